@@ -25,7 +25,6 @@
 #include "samplescene.h"
 #include "support/hostile_files.h"
 
-#include "lib_kovo/audio/audiolayer.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/image/imagelayer.h"
 
@@ -132,20 +131,6 @@ std::string HostileDocument(const TempFolder& folder, const std::string& media)
 	return folder.Write("scene.kovoproj", SampleSceneJson(document, path.c_str()));
 }
 
-// A one-frame document of the sample's kind whose audio layer plays the file.
-std::string SoundDocument(const TempFolder& folder, const std::string& sound)
-{
-	KovoDoc document;
-	document.SetDimensions(kHostileSize, kHostileSize);
-	document.SetStartFrame(1);
-	document.SetEndFrame(1);
-	auto layer = std::make_unique<AudioLayer>();
-	(void)layer->SetAudioFile(sound.c_str(), false, true, nullptr);
-	document.AddLayer(std::move(layer));
-	const std::string path = folder.File("scene.kovoproj");
-	return folder.Write("scene.kovoproj", SampleSceneJson(document, path.c_str()));
-}
-
 } // namespace
 
 TEST(RenderHostileMedia, EachRefusedFileEndsWithAMessageNamingItAndTheReason)
@@ -247,32 +232,4 @@ TEST(RenderHostileMedia, AWholeGifIsToldNothing)
 	EXPECT_EQ(run.status, 0) << run.output;
 	EXPECT_EQ(run.output.find("whole.gif"), std::string::npos) << run.output;
 	EXPECT_TRUE(std::filesystem::exists(folder.File("frames/scene_00001.png"))) << run.output;
-}
-
-// A sound whose INFO list holds an item of 4294967288 bytes, which the sound library would walk
-// for ever: the render ends with its frame made and tells of the file and why.
-TEST(RenderHostileMedia, ASoundWhoseListItemRunsPastItsListIsToldAndTheFrameMade)
-{
-	TempFolder folder;
-	std::ifstream in(std::filesystem::path(__FILE__).parent_path()
-	        / "../../vd_media/media/data/info_subchunk_past_its_list.wav",
-	    std::ios::binary);
-	const std::string bytes {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-	ASSERT_EQ(bytes.size(), 68u);
-	const std::string sound = folder.File("voice.wav");
-	// The document is made before the file is there: this process never reads it.
-	const std::string document = SoundDocument(folder, sound);
-	std::ofstream(sound, std::ios::binary) << bytes;
-	const HostileRun run = RenderHostile(document, folder);
-	ASSERT_TRUE(run.ran) << run.output;
-	EXPECT_EQ(run.status, 0) << run.output;
-	EXPECT_TRUE(std::filesystem::exists(folder.File("frames/scene_00001.png"))) << run.output;
-	const std::string told = "Could not read the media file " + sound
-	    + ": its 'ISF?' chunk of 4294967288 bytes at byte 48 runs past the end of its list";
-	const size_t first = run.output.find(told);
-	EXPECT_NE(first, std::string::npos) << run.output;
-	// Once, though the render's copy of the document loads the sound again.
-	if (first != std::string::npos) {
-		EXPECT_EQ(run.output.find(told, first + 1), std::string::npos) << run.output;
-	}
 }

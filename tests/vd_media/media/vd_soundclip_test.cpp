@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +15,12 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "image_tool.h"
 #include "media_temp_dir.h"
@@ -30,6 +40,17 @@ std::vector<int16_t> Ramp(int32_t frames, int32_t channels)
 			samples.push_back(int16_t(-100 * i - 7));
 	}
 	return samples;
+}
+
+// The process's peak mapped size (VmPeak), in kilobytes; 0 when unknown.
+long PeakMappedKilobytes()
+{
+	std::ifstream status("/proc/self/status");
+	std::string line;
+	while (std::getline(status, line))
+		if (line.rfind("VmPeak:", 0) == 0)
+			return std::atol(line.c_str() + 7);
+	return 0;
 }
 
 class SoundClipTest : public testing::Test {
@@ -79,24 +100,116 @@ protected:
 	MediaTempDir fDir;
 };
 
+// Short files, and a long one read over many blocks into a buffer that grows as it reads.
 TEST_F(SoundClipTest, LosslessFilesLoadWithTheirSamples)
 {
-	const std::vector<int16_t> ramp = Ramp(100, 2);
-	for (const char* name : {"ramp.wav", "ramp.flac", "ramp.aiff"}) {
-		SCOPED_TRACE(name);
-		const std::string path = MakeSound(name, 8000, 2, ramp);
-		ASSERT_FALSE(path.empty());
-		VD_SoundClip clip(path.c_str());
-		ASSERT_TRUE(clip.HasSamples());
-		EXPECT_EQ(clip.Channels(), 2);
-		EXPECT_EQ(clip.SampleRate(), 8000);
-		EXPECT_EQ(clip.Frames(), 100);
-		EXPECT_EQ(clip.fLoadedFrames, 100);
-		EXPECT_EQ(clip.TotalSamples(), 200u);
-		for (size_t i = 0; i < ramp.size(); i++)
-			ASSERT_NEAR(clip.Samples()[i], ramp[i] * kPcm16Step, 1e-6) << "sample " << i;
-		EXPECT_DOUBLE_EQ(clip.Duration(), 100.0 / 8000.0);
+	for (const int32_t frames : {100, 150001}) {
+		const std::vector<int16_t> ramp = Ramp(frames, 2);
+		for (const char* name : {"ramp.wav", "ramp.flac", "ramp.aiff"}) {
+			SCOPED_TRACE(std::string(name) + ", " + std::to_string(frames) + " frames");
+			const std::string path = MakeSound(name, 8000, 2, ramp);
+			ASSERT_FALSE(path.empty());
+			VD_SoundClip clip(path.c_str());
+			ASSERT_TRUE(clip.HasSamples());
+			EXPECT_EQ(clip.Channels(), 2);
+			EXPECT_EQ(clip.SampleRate(), 8000);
+			EXPECT_EQ(clip.Frames(), frames);
+			EXPECT_EQ(clip.fLoadedFrames, frames);
+			EXPECT_EQ(clip.TotalSamples(), uint32_t(2 * frames));
+			for (size_t i = 0; i < ramp.size(); i++)
+				ASSERT_NEAR(clip.Samples()[i], ramp[i] * kPcm16Step, 1e-6) << "sample " << i;
+			EXPECT_DOUBLE_EQ(clip.Duration(), frames / 8000.0);
+
+			VD_SoundClip16 clip16(path.c_str());
+			ASSERT_TRUE(clip16.Load());
+			EXPECT_EQ(clip16.Frames(), frames);
+			ASSERT_EQ(clip16.TotalSamples(), uint32_t(2 * frames));
+			for (size_t i = 0; i < ramp.size(); i++)
+				ASSERT_EQ(clip16.Samples()[i], ramp[i]) << "sample " << i;
+		}
 	}
+}
+
+// A FLAC of 0.05 s whose header claims 2^36 frames: both clips hold the 2,205 frames it has, and
+// the load takes memory for those (a buffer for the claim, cut to the frame limit, took 1.7 GB).
+// Loaded in a child, whose peak resident size tells what the load took.
+TEST_F(SoundClipTest, AClaimedLengthTakesMemoryOnlyForTheFramesTheFileHolds)
+{
+	const std::string path = (std::filesystem::path(__FILE__).parent_path() / "data/sound"
+	    / "flac-claims-2pow36-frames.flac")
+	                             .string();
+	ASSERT_TRUE(std::filesystem::exists(path));
+	int channel[2];
+	ASSERT_EQ(pipe(channel), 0);
+	std::fflush(nullptr);
+	const pid_t child = fork();
+	if (child == 0) {
+		close(channel[0]);
+		rusage before {};
+		getrusage(RUSAGE_SELF, &before);
+		const long mappedBefore = PeakMappedKilobytes();
+		VD_SoundClip clip(path.c_str());
+		VD_SoundClip16 clip16(path.c_str());
+		const bool loaded16 = clip16.Load();
+		rusage after {};
+		getrusage(RUSAGE_SELF, &after);
+		const long mappedAfter = PeakMappedKilobytes();
+		const std::string answer = std::to_string(clip.Channels()) + " "
+		    + std::to_string(clip.Frames()) + " " + std::to_string(clip.TotalSamples()) + " "
+		    + std::to_string(loaded16 ? clip16.Frames() : -1) + " "
+		    + std::to_string(after.ru_maxrss - before.ru_maxrss) + " "
+		    + std::to_string(mappedAfter - mappedBefore);
+		(void)!write(channel[1], answer.data(), answer.size());
+		_exit(0);
+	}
+	close(channel[1]);
+	// Far beyond what the load takes on a busy machine (the claim's buffer took 47 s).
+	std::string answer;
+	const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+	bool ended = false;
+	while (!ended) {
+		const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+		    end - std::chrono::steady_clock::now());
+		if (left.count() <= 0)
+			break;
+		pollfd wait {channel[0], POLLIN, 0};
+		const int ready = poll(&wait, 1, int(left.count()));
+		if (ready < 0 && errno == EINTR)
+			continue;
+		if (ready <= 0)
+			break;
+		char buffer[256];
+		const ssize_t got = read(channel[0], buffer, sizeof buffer);
+		if (got > 0)
+			answer.append(buffer, size_t(got));
+		else
+			ended = got == 0 || errno != EINTR;
+	}
+	close(channel[0]);
+	if (!ended)
+		kill(child, SIGKILL);
+	int status = 0;
+	ASSERT_EQ(waitpid(child, &status, 0), child);
+	ASSERT_TRUE(ended) << "still loading after 5 minutes";
+	ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+	int channels = 0;
+	long long frames = 0;
+	long long samples = 0;
+	long long frames16 = 0;
+	long long grownKilobytes = 0;
+	long long mappedKilobytes = 0;
+	ASSERT_EQ(std::sscanf(answer.c_str(), "%d %lld %lld %lld %lld %lld", &channels, &frames,
+	              &samples, &frames16, &grownKilobytes, &mappedKilobytes),
+	    6)
+	    << answer;
+	EXPECT_EQ(channels, 8);
+	EXPECT_EQ(frames, 2205);
+	EXPECT_EQ(samples, 8 * 2205);
+	EXPECT_EQ(frames16, 2205);
+	// Loose: the library's own buffers count too; the claim's buffer would be 1.7 GB, resident
+	// when filled, mapped even when not.
+	EXPECT_LT(grownKilobytes, 64 * 1024) << answer;
+	EXPECT_LT(mappedKilobytes, 256 * 1024) << answer;
 }
 
 TEST_F(SoundClipTest, OggVorbisLoads)
@@ -189,7 +302,8 @@ TEST_F(SoundClipTest, ReverseSwapsWholeFrames)
 	}
 }
 
-TEST_F(SoundClipTest, FileShorterThanItsHeaderEndsInSilence)
+// The clip holds the frames the file delivers, however many its header claims.
+TEST_F(SoundClipTest, AFileShorterThanItsHeaderEndsWhereItsFramesEnd)
 {
 	std::vector<int16_t> sine;
 	for (int32_t i = 0; i < 20000; i++)
@@ -201,17 +315,20 @@ TEST_F(SoundClipTest, FileShorterThanItsHeaderEndsInSilence)
 
 	VD_SoundClip clip(path.c_str());
 	ASSERT_TRUE(clip.HasSamples());
-	EXPECT_EQ(clip.Frames(), 20000);
-	EXPECT_EQ(clip.TotalSamples(), 20000u);
 	ASSERT_GT(clip.fLoadedFrames, 0);
 	ASSERT_LT(clip.fLoadedFrames, 20000);
-	for (uint32_t i = uint32_t(clip.fLoadedFrames); i < clip.TotalSamples(); i++)
-		ASSERT_EQ(clip.Samples()[i], 0.0f) << "sample " << i;
+	EXPECT_EQ(clip.Frames(), clip.fLoadedFrames);
+	EXPECT_EQ(clip.TotalSamples(), uint32_t(clip.fLoadedFrames));
+	EXPECT_DOUBLE_EQ(clip.Duration(), double(clip.fLoadedFrames) / 8000.0);
+	for (uint32_t i = 0; i < clip.TotalSamples(); i++)
+		ASSERT_NEAR(clip.Samples()[i], sine[i] * kPcm16Step, 1e-6) << "sample " << i;
 
 	VD_SoundClip16 clip16(path.c_str());
 	ASSERT_TRUE(clip16.Load());
 	EXPECT_EQ(int64_t(clip16.Frames()), clip.fLoadedFrames);
 	EXPECT_EQ(clip16.TotalSamples(), uint32_t(clip16.Frames()));
+	for (uint32_t i = 0; i < clip16.TotalSamples(); i++)
+		ASSERT_EQ(clip16.Samples()[i], sine[i]) << "sample " << i;
 }
 
 TEST_F(SoundClipTest, SaveWavWritesTheClipAsItIs)

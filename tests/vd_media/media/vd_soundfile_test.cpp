@@ -1,6 +1,7 @@
-// Sound files whose chunks do not hold together, refused before the sound library walks them
-// (its own walk can spin for ever), and whole files still read. Each load runs in a child
-// process, so a walk that never ends fails the case instead of hanging the suite.
+// Sound files on which the sound library spins are refused, told why, within the open's bound;
+// every file it reads in bounded time is read with the frames it delivers. Each load runs in a
+// child process of the test too, so a guard that lets a spinning file through fails the case
+// instead of hanging the suite.
 #include "vd_media/media/vd_soundfile_p.h"
 
 #include <gtest/gtest.h>
@@ -10,24 +11,34 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include <sndfile.h>
 
 #include "image_tool.h"
 #include "media_temp_dir.h"
 #include "vd_media/media/vd_soundclip.h"
 #include "vd_media/media/vd_soundclip16.h"
+#include "vd_media/media/vd_soundformat.h"
 #include "vd_media/media/vd_unloadablemedia.h"
 
 namespace {
 
-// Far beyond what a few dozen bytes take on a busy machine; a walk that spins never ends.
-constexpr auto kLoadLimit = std::chrono::seconds(60);
+// Far beyond what the open's bound takes on a busy machine; a library that spins never ends.
+constexpr auto kLoadLimit = std::chrono::seconds(90);
+// The open's processor-time bound in these tests, shorter than the program's.
+constexpr int32_t kTestCpuSeconds = 1;
 
 std::string Size32(uint32_t size, bool bigEndian = false)
 {
@@ -76,6 +87,8 @@ std::string Data(bool bigEndian = false)
 	return Chunk("data", std::string("\x00\x00\x00\x40", 4), bigEndian);
 }
 
+// A file of tests/vd_media/media/data (the sound/ files are sounds found to spin the library or
+// to be read by it whole).
 std::string Fixture(const char* name)
 {
 	std::ifstream in(std::filesystem::path(__FILE__).parent_path() / "data" / name,
@@ -90,8 +103,8 @@ struct Loaded {
 	std::string refusal;
 };
 
-// Loads the file through the sound library's half of the clip in a child; what it answered,
-// or ended false when the child was still loading at the limit.
+// Opens the file and reads its frames as the clips do, in a child; what it answered, or ended
+// false when the child was still loading at the limit.
 Loaded LoadInChild(const std::string& path)
 {
 	Loaded loaded;
@@ -102,10 +115,17 @@ Loaded LoadInChild(const std::string& path)
 	const pid_t child = fork();
 	if (child == 0) {
 		close(channel[0]);
-		VD_SoundClip clip;
-		const bool opened = clip.LoadFromSoundFile(path.c_str());
-		const std::string answer = std::string(opened ? "1 " : "0 ")
-		    + std::to_string(clip.fTotalSamples) + " " + SoundFileRefusal();
+		VD_SoundFormat format;
+		std::string refusal;
+		SNDFILE* file = OpenSoundFile(path.c_str(), kSoundFileRead, &format, &refusal);
+		int64_t frames = 0;
+		if (file != nullptr) {
+			std::unique_ptr<float[]> samples;
+			(void)ReadSoundFrames(file, format, samples, frames);
+			sf_close(file);
+		}
+		const std::string answer = std::string(file != nullptr ? "1 " : "0 ")
+		    + std::to_string(frames * format.channels) + " " + refusal;
 		(void)!write(channel[1], answer.data(), answer.size());
 		_exit(0);
 	}
@@ -118,7 +138,10 @@ Loaded LoadInChild(const std::string& path)
 		if (left.count() <= 0)
 			break;
 		pollfd wait {channel[0], POLLIN, 0};
-		if (poll(&wait, 1, int(left.count())) <= 0)
+		const int ready = poll(&wait, 1, int(left.count()));
+		if (ready < 0 && errno == EINTR)
+			continue;
+		if (ready <= 0)
 			break;
 		char buffer[512];
 		const ssize_t got = read(channel[0], buffer, sizeof buffer);
@@ -143,6 +166,18 @@ Loaded LoadInChild(const std::string& path)
 	return loaded;
 }
 
+// Loads every file side by side, so the ones that spin are waited for once.
+std::vector<Loaded> LoadAllInChildren(const std::vector<std::string>& paths)
+{
+	std::vector<Loaded> loaded(paths.size());
+	std::vector<std::thread> threads;
+	for (size_t i = 0; i < paths.size(); i++)
+		threads.emplace_back([&, i] { loaded[i] = LoadInChild(paths[i]); });
+	for (std::thread& thread : threads)
+		thread.join();
+	return loaded;
+}
+
 std::string sReported;
 std::string sReportedReason;
 
@@ -152,66 +187,29 @@ void RecordReport(const char* path)
 	sReportedReason = LastUnloadableMediaReason();
 }
 
+// The open's bound shortened for one test.
+class ShortTrialBound {
+public:
+	ShortTrialBound() { SetSoundFileTrialBounds(kTestCpuSeconds, 0); }
+	~ShortTrialBound() { SetSoundFileTrialBounds(0, 0); }
+	ShortTrialBound(const ShortTrialBound&) = delete;
+	ShortTrialBound& operator=(const ShortTrialBound&) = delete;
+};
+
+const std::string kSpun = "the sound library spent " + std::to_string(kTestCpuSeconds)
+    + " s of processor time on it without reading on";
+
 } // namespace
 
-TEST(SoundFileChunks, ChunksOutsideTheirParentAreRefusedAndWholeOnesRead)
+// What the sound library does with each file decides: refused (told why) where it spins, read
+// with the frames it delivers where it finishes, not opened (no refusal: the movie decoder may
+// try) where it gives up.
+TEST(SoundFileChunks, SpinningFilesAreRefusedAndEveryOtherOneRead)
 {
+	const ShortTrialBound bound;
 	MediaTempDir dir;
 	const std::string badItem = Header("ISFT", 0xFFFFFFF8);
 	const std::string badList = Header("LIST", 12) + "INFO" + badItem;
-	struct Case {
-		const char* label;
-		std::string bytes;
-		const char* reason;
-	};
-	const Case refused[] = {
-	    {"the 68-byte WAV whose INFO item claims 4294967288 bytes",
-	        Fixture("info_subchunk_past_its_list.wav"), "runs past the end of its list"},
-	    {"an INFO item past the end of its list",
-	        Riff({Fmt(), Header("LIST", 16) + "INFO" + Header("ISFT", 100) + "kovo", Data()}),
-	        "its 'ISFT' chunk of 100 bytes at byte 48 runs past the end of its list"},
-	    {"an unknown item of 0xFFFFFFF8 bytes",
-	        Riff({Fmt(), Header("LIST", 12) + "INFO" + Header("zzzz", 0xFFFFFFF8), Data()}),
-	        "'zzzz' chunk of 4294967288 bytes"},
-	    {"a chunk past the end of the file", Riff({Fmt(), Data(), Header("LIST", 1000) + "INFO"}),
-	        "its 'LIST' chunk of 1000 bytes at byte 48 runs past the end of the file"},
-	    {"an empty chunk, then a list walked from past it",
-	        Riff({Fmt(), Header("JUNK", 0), badList, Data()}), "runs past the end of its list"},
-	    {"an odd chunk and its pad byte, then a list walked from past them",
-	        Riff({Fmt(), Chunk("JUNK", "abc"), badList, Data()}), "runs past the end of its list"},
-	    {"a list in a list whose item runs past the inner one",
-	        Riff({Fmt(),
-	            Chunk("LIST", "INFO" + Header("LIST", 12) + "INFO" + Header("ISFT", 40)
-	                    + std::string(40, 'x')),
-	            Data()}),
-	        "its 'ISFT' chunk of 40 bytes"},
-	    {"an INFO chunk at the top, as the library reads a list",
-	        Riff({Fmt(), Header("INFO", 12) + Header("zzzz", 0xFFFFFFF8) + "abcd", Data()}),
-	        "runs past the end of its list"},
-	    {"sound data inside a list", Riff({Fmt(), Chunk("LIST", "INFO" + Data()), Data()}),
-	        "a 'data' chunk inside a list"},
-	    {"a header cut short", std::string("RIFF\x20\x00\x00\x00WA", 10),
-	        "the file ends inside its 12-byte header"},
-	    {"a big-endian RIFX list item past its list",
-	        Riff({Fmt(true), Header("LIST", 12, true) + "INFO" + Header("ISFT", 0xFFFFFFF8, true),
-	                 Data(true)},
-	            "RIFX", true),
-	        "runs past the end of its list"},
-	    {"an AIFF chunk past the end of the file",
-	        "FORM" + Size32(40, true) + "AIFF" + Header("COMM", 4000, true) + std::string(24, '\0'),
-	        "its 'COMM' chunk of 4000 bytes at byte 12 runs past the end of the file"},
-	};
-	for (const Case& c : refused) {
-		SCOPED_TRACE(c.label);
-		const std::string path = dir.File("refused.wav");
-		std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
-		const Loaded loaded = LoadInChild(path);
-		ASSERT_TRUE(loaded.ended) << "still inside the sound library after "
-		                          << kLoadLimit.count() << " s";
-		EXPECT_FALSE(loaded.opened);
-		EXPECT_NE(loaded.refusal.find(c.reason), std::string::npos) << loaded.refusal;
-	}
-
 	const std::string aiff = dir.File("tone.aiff");
 	ASSERT_TRUE(RunImageTool(
 	    {"sox", "-n", "-r", "8000", "-c", "1", "-b", "16", aiff, "synth", "0.01", "sine", "300"},
@@ -219,43 +217,115 @@ TEST(SoundFileChunks, ChunksOutsideTheirParentAreRefusedAndWholeOnesRead)
 	std::ifstream aiffIn(aiff, std::ios::binary);
 	const std::string aiffBytes {
 	    std::istreambuf_iterator<char>(aiffIn), std::istreambuf_iterator<char>()};
-	struct Whole {
+	enum class Kind { kRefused, kRead, kNotOpened };
+	struct Case {
 		const char* label;
 		std::string bytes;
+		Kind kind;
+		// Samples read, for a file read.
 		int64_t samples;
 	};
-	const Whole whole[] = {
-	    {"a plain WAV", Riff({Fmt(), Data()}), 2},
-	    {"an odd chunk with its pad byte", Riff({Fmt(), Chunk("JUNK", "abc"), Data()}), 2},
+	const Case cases[] = {
+	    {"the 68-byte WAV whose INFO item claims 4294967288 bytes",
+	        Fixture("info_subchunk_past_its_list.wav"), Kind::kRefused, 0},
+	    {"the 68-byte WAV behind an ID3v2 tag",
+	        Fixture("sound/id3v2-tag-then-wrapping-info-item.wav"), Kind::kRefused, 0},
+	    {"an exif item, then a list item that wraps",
+	        Fixture("sound/exif-list-then-wrapping-info-item.wav"), Kind::kRefused, 0},
+	    {"an INFO item that claims 2 GB", Fixture("sound/info-item-of-2gb.wav"), Kind::kRead, 2},
+	    {"a float WAV whose 18-byte fmt is followed by 0xFF bytes",
+	        Fixture("sound/readable-float-fmt18-then-ff-bytes.wav"), Kind::kRead, 400},
+	    {"an ID3v1 trailer", Fixture("sound/readable-id3v1-trailer.wav"), Kind::kRead, 1000},
+	    {"a last list cut short", Fixture("sound/readable-last-list-cut-short.wav"), Kind::kRead, 1000},
+	    {"a list of another type", Fixture("sound/readable-list-of-another-type.wav"),
+	        Kind::kRead, 1000},
+	    {"an odd data chunk without its pad byte, then a list",
+	        Fixture("sound/readable-odd-data-unpadded-then-list.wav"), Kind::kRead, 1001},
+	    {"odd INFO items without pad bytes", Fixture("sound/readable-odd-info-items-unpadded.wav"),
+	        Kind::kRead, 1000},
+	    {"text after the RIFF body", Fixture("sound/readable-text-after-riff.wav"), Kind::kRead, 1000},
+	    {"an INFO item past the end of its list",
+	        Riff({Fmt(), Header("LIST", 16) + "INFO" + Header("ISFT", 100) + "kovo", Data()}),
+	        Kind::kRead, 2},
+	    {"an unknown item of 0xFFFFFFF8 bytes",
+	        Riff({Fmt(), Header("LIST", 12) + "INFO" + Header("zzzz", 0xFFFFFFF8), Data()}),
+	        Kind::kRefused, 0},
+	    {"a chunk past the end of the file", Riff({Fmt(), Data(), Header("LIST", 1000) + "INFO"}),
+	        Kind::kRead, 2},
+	    {"an empty chunk, then a list walked from past it",
+	        Riff({Fmt(), Header("JUNK", 0), badList, Data()}), Kind::kRead, 2},
+	    {"an odd chunk and its pad byte, then a list walked from past them",
+	        Riff({Fmt(), Chunk("JUNK", "abc"), badList, Data()}), Kind::kRead, 2},
+	    {"a list in a list whose item runs past the inner one",
+	        Riff({Fmt(),
+	            Chunk("LIST", "INFO" + Header("LIST", 12) + "INFO" + Header("ISFT", 40)
+	                    + std::string(40, 'x')),
+	            Data()}),
+	        Kind::kRead, 2},
+	    {"an INFO chunk at the top, as the library reads a list",
+	        Riff({Fmt(), Header("INFO", 12) + Header("zzzz", 0xFFFFFFF8) + "abcd", Data()}),
+	        Kind::kRefused, 0},
+	    {"sound data inside a list", Riff({Fmt(), Chunk("LIST", "INFO" + Data()), Data()}),
+	        Kind::kNotOpened, 0},
+	    {"a header cut short", std::string("RIFF\x20\x00\x00\x00WA", 10), Kind::kNotOpened, 0},
+	    {"a big-endian RIFX list item past its list",
+	        Riff({Fmt(true), Header("LIST", 12, true) + "INFO" + Header("ISFT", 0xFFFFFFF8, true),
+	                 Data(true)},
+	            "RIFX", true),
+	        Kind::kRead, 2},
+	    {"an AIFF chunk past the end of the file",
+	        "FORM" + Size32(40, true) + "AIFF" + Header("COMM", 4000, true) + std::string(24, '\0'),
+	        Kind::kNotOpened, 0},
+	    {"a plain WAV", Riff({Fmt(), Data()}), Kind::kRead, 2},
+	    {"an odd chunk with its pad byte", Riff({Fmt(), Chunk("JUNK", "abc"), Data()}), Kind::kRead,
+	        2},
 	    {"an INFO list of an odd item with its pad byte",
-	        Riff({Fmt(), Chunk("LIST", "INFO" + Chunk("ISFT", "kovo1")), Data()}), 2},
+	        Riff({Fmt(), Chunk("LIST", "INFO" + Chunk("ISFT", "kovo1")), Data()}), Kind::kRead, 2},
 	    {"an INFO list after the sound",
-	        Riff({Fmt(), Data(), Chunk("LIST", "INFO" + Chunk("INAM", "tone"))}), 2},
-	    {"a last chunk without its pad byte",
-	        Riff({Fmt(), Data(), Header("JUNK", 3) + "abc"}), 2},
-	    {"sound data cut short", Riff({Fmt(), Header("data", 400) + std::string(4, '\0')}), 2},
-	    {"an AIFF", aiffBytes, 80},
+	        Riff({Fmt(), Data(), Chunk("LIST", "INFO" + Chunk("INAM", "tone"))}), Kind::kRead, 2},
+	    {"a last chunk without its pad byte", Riff({Fmt(), Data(), Header("JUNK", 3) + "abc"}),
+	        Kind::kRead, 2},
+	    {"sound data cut short", Riff({Fmt(), Header("data", 400) + std::string(4, '\0')}),
+	        Kind::kRead, 2},
+	    {"an AIFF", aiffBytes, Kind::kRead, 80},
 	};
-	for (const Whole& w : whole) {
-		SCOPED_TRACE(w.label);
-		const std::string path = dir.File("whole.wav");
-		std::ofstream(path, std::ios::binary | std::ios::trunc) << w.bytes;
-		const Loaded loaded = LoadInChild(path);
-		ASSERT_TRUE(loaded.ended) << "still inside the sound library after "
-		                          << kLoadLimit.count() << " s";
-		EXPECT_TRUE(loaded.opened) << loaded.refusal;
-		EXPECT_EQ(loaded.samples, w.samples);
-		EXPECT_EQ(loaded.refusal, "");
+	std::vector<std::string> paths;
+	for (size_t i = 0; i < std::size(cases); i++) {
+		paths.push_back(dir.File("case" + std::to_string(i) + ".wav"));
+		std::ofstream(paths.back(), std::ios::binary) << cases[i].bytes;
+	}
+	const std::vector<Loaded> loaded = LoadAllInChildren(paths);
+	for (size_t i = 0; i < std::size(cases); i++) {
+		const Case& c = cases[i];
+		SCOPED_TRACE(c.label);
+		ASSERT_TRUE(loaded[i].ended) << "still inside the sound library after "
+		                             << kLoadLimit.count() << " s";
+		switch (c.kind) {
+		case Kind::kRefused:
+			EXPECT_FALSE(loaded[i].opened);
+			EXPECT_EQ(loaded[i].refusal, kSpun);
+			break;
+		case Kind::kRead:
+			EXPECT_TRUE(loaded[i].opened) << loaded[i].refusal;
+			EXPECT_EQ(loaded[i].refusal, "");
+			EXPECT_EQ(loaded[i].samples, c.samples);
+			break;
+		case Kind::kNotOpened:
+			EXPECT_FALSE(loaded[i].opened);
+			EXPECT_EQ(loaded[i].refusal, "");
+			break;
+		}
 	}
 }
 
 // A refused file is not handed to the movie decoder, which would take the same sizes at their
-// word: it is told as media that cannot be read, with why.
+// word: it is told as media that cannot be read, with why, by the clip and by the soundtrack.
 TEST(SoundFileChunks, ARefusedFileIsToldWithWhy)
 {
+	const ShortTrialBound bound;
 	MediaTempDir dir;
 	const std::string path = dir.File("voice.wav");
-	std::ofstream(path, std::ios::binary) << Fixture("info_subchunk_past_its_list.wav");
+	std::ofstream(path, std::ios::binary) << Fixture("sound/id3v2-tag-then-wrapping-info-item.wav");
 	ASSERT_TRUE(LoadInChild(path).ended) << "still inside the sound library after "
 	                                     << kLoadLimit.count() << " s";
 
@@ -264,13 +334,13 @@ TEST(SoundFileChunks, ARefusedFileIsToldWithWhy)
 	VD_SoundClip clip(path.c_str(), false);
 	EXPECT_FALSE(clip.HasSamples());
 	EXPECT_EQ(sReported, path);
-	EXPECT_EQ(sReportedReason,
-	    "its 'ISF?' chunk of 4294967288 bytes at byte 48 runs past the end of its list");
+	EXPECT_EQ(sReportedReason, kSpun);
 
-	// The movie writer's soundtrack likewise.
+	// The movie writer's soundtrack likewise, having read the file as 16-bit samples.
 	sReported.clear();
 	VD_SoundClip16 soundtrack(path.c_str());
 	EXPECT_FALSE(soundtrack.Load());
 	EXPECT_EQ(sReported, path);
+	EXPECT_EQ(sReportedReason, kSpun);
 	SetUnloadableMediaHook(nullptr);
 }

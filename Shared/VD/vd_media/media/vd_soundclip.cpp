@@ -60,11 +60,12 @@ void VD_SoundClip::Load(const char* path, bool reverse)
 	_Clear();
 	if (path == nullptr)
 		return;
-	if (!LoadFromSoundFile(path) && path[0] != '\0') {
-		// A file whose chunks do not hold together is not handed on: the movie decoder takes
-		// the same sizes at their word (over a gigabyte for a file of a few hundred bytes).
-		if (SoundFileRefusal()[0] != '\0')
-			ReportUnloadableMedia(path, SoundFileRefusal());
+	std::string refusal;
+	if (!_LoadFromSoundFile(path, &refusal) && path[0] != '\0') {
+		// A file the sound library spun or crashed on is not handed on: it is told as media
+		// that cannot be read. One it simply could not open goes to the movie decoder.
+		if (!refusal.empty())
+			ReportUnloadableMedia(path, refusal.c_str());
 		else if (!LoadWithMovieDecoder(path))
 			_Clear();
 	}
@@ -74,30 +75,28 @@ void VD_SoundClip::Load(const char* path, bool reverse)
 
 bool VD_SoundClip::LoadFromSoundFile(const char* path)
 {
+	return _LoadFromSoundFile(path, nullptr);
+}
+
+bool VD_SoundClip::_LoadFromSoundFile(const char* path, std::string* refusal)
+{
 	_Clear();
 	if (path == nullptr)
 		return false;
-	SNDFILE* file = OpenSoundFile(path, kSoundFileRead, &fFormat);
+	SNDFILE* file = OpenSoundFile(path, kSoundFileRead, &fFormat, refusal);
 	if (file == nullptr) {
 		_Clear();
 		return false;
 	}
-	if (fFormat.frames > kMaxFileFrames)
-		fFormat.frames = kMaxFileFrames;
-	if (fFormat.frames < 0)
-		fFormat.frames = 0;
-	// The sample count is a 32-bit figure: a file of very many channels is cut shorter still.
-	if (fFormat.channels > 0
-	    && fFormat.frames * fFormat.channels > std::numeric_limits<uint32_t>::max())
-		fFormat.frames = std::numeric_limits<uint32_t>::max() / fFormat.channels;
-	const uint64_t total = fFormat.channels > 0 ? uint64_t(fFormat.frames) * fFormat.channels : 0;
-	// Zero-filled, so a file shorter than its header says ends in silence.
-	fSamples = NewSamples(total);
-	if (fSamples != nullptr) {
-		fTotalSamples = uint32_t(total);
-		fLoadedFrames = sf_readf_float(file, fSamples.get(), fFormat.frames);
-	}
+	// The buffer grows with the frames read, and the clip ends where they end, however long the
+	// header says the sound is.
+	int64_t frames = 0;
+	if (!ReadSoundFrames(file, fFormat, fSamples, frames))
+		frames = 0;
 	sf_close(file);
+	fFormat.frames = frames;
+	fLoadedFrames = frames;
+	fTotalSamples = uint32_t(frames * std::max(fFormat.channels, 0));
 	return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "vd_media/media/vd_soundformat.h"
 
@@ -26,13 +27,16 @@ public:
 	~VD_SoundClip();
 
 	// Drops what the clip held and loads path through libsndfile, or through the movie decoder
-	// when libsndfile cannot open it; reverse plays the frames backwards. Never reports: a file
-	// neither can read leaves the clip empty.
+	// when libsndfile cannot open it; reverse plays the frames backwards. A file neither can read
+	// leaves the clip empty. A file libsndfile spins or crashes on (see OpenSoundFile) is told
+	// through ReportUnloadableMedia and not handed to the movie decoder.
 	void Load(const char* path, bool reverse);
 	// The movie-decoder half of Load alone; false for a null or empty path or when the decoder
 	// cannot open the file.
 	[[nodiscard]] bool LoadWithMovieDecoder(const char* path);
-	// The libsndfile half of Load alone (no reversal, no fall-back).
+	// The libsndfile half of Load alone (no reversal, no fall-back). The clip holds the frames
+	// the file delivered (at most kMaxFileFrames): a file shorter than its header claims gives
+	// a shorter clip.
 	[[nodiscard]] bool LoadFromSoundFile(const char* path);
 	// Writes the clip as a 16-bit WAV file. With upsample set a clip below 44,100 Hz is written
 	// as 44,100 Hz stereo followed by 1/24 s of silence. False for an empty clip or a file that
@@ -62,7 +66,8 @@ public:
 	int64_t Frames() const { return fFormat.frames; }
 	uint32_t TotalSamples() const { return fTotalSamples; }
 
-	// As the library filled it when the file was opened, frames limited as above.
+	// As the library filled it when the file was opened, frames being those read (limited as
+	// above).
 	VD_SoundFormat fFormat;
 	// frames * channels: the number of floats fSamples holds.
 	uint32_t fTotalSamples = 0;
@@ -72,6 +77,9 @@ public:
 	std::unique_ptr<float[]> fSamples;
 
 private:
+	// LoadFromSoundFile, telling why the file was refused when the sound library spun or
+	// crashed on it.
+	[[nodiscard]] bool _LoadFromSoundFile(const char* path, std::string* refusal);
 	void _Clear();
 	void _Reverse();
 	// The interleaved index of a time, moved down to a whole frame (unclamped).

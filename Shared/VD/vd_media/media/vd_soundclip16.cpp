@@ -2,8 +2,7 @@
 
 #include <sndfile.h>
 
-#include <limits>
-#include <new>
+#include <string>
 
 #include "vd_media/media/vd_soundclip.h"
 #include "vd_media/media/vd_soundfile_p.h"
@@ -20,36 +19,25 @@ VD_SoundClip16::~VD_SoundClip16() = default;
 bool VD_SoundClip16::Load()
 {
 	VD_SoundFormat format;
-	SNDFILE* file = OpenSoundFile(fPath, kSoundFileRead, &format);
+	std::string refusal;
+	SNDFILE* file = OpenSoundFile(fPath, kSoundFileRead, &format, &refusal, SoundSamples::kShort);
 	if (file == nullptr) {
-		if (SoundFileRefusal()[0] != '\0')
-			ReportUnloadableMedia(fPath, SoundFileRefusal());
+		if (!refusal.empty())
+			ReportUnloadableMedia(fPath, refusal.c_str());
 		return false;
 	}
 	fChannels = format.channels;
 	fSampleRate = format.samplerate;
-	int64_t frames = format.frames;
-	if (frames > VD_SoundClip::kMaxFileFrames)
-		frames = VD_SoundClip::kMaxFileFrames;
-	if (frames < 0 || fChannels <= 0)
-		frames = 0;
-	else if (frames * fChannels > std::numeric_limits<uint32_t>::max())
-		frames = std::numeric_limits<uint32_t>::max() / fChannels;
-	fSamples.reset();
 	fTotalSamples = 0;
 	fFrames = 0;
-	const uint64_t count = uint64_t(frames) * uint64_t(fChannels > 0 ? fChannels : 0);
-	if (count > 0) {
-		// Zero-filled, so a file shorter than its header says ends in silence.
-		fSamples.reset(new (std::nothrow) int16_t[count]());
-		if (fSamples == nullptr) {
-			sf_close(file);
-			return false;
-		}
-		fFrames = int32_t(sf_readf_short(file, fSamples.get(), frames));
-		fTotalSamples = uint32_t(fFrames) * uint32_t(fChannels);
-	}
+	// The buffer grows with the frames read: memory follows what the file holds.
+	int64_t frames = 0;
+	const bool read = ReadSoundFrames(file, format, fSamples, frames);
 	sf_close(file);
+	if (!read)
+		return false;
+	fFrames = int32_t(frames);
+	fTotalSamples = uint32_t(frames * fChannels);
 	fLoaded = true;
 	return true;
 }

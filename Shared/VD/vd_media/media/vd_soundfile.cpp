@@ -5,14 +5,22 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <sys/stat.h>
-
+#include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
+#include <limits>
+#include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "vd_base/foundation/vd_encoding.h"
+#include "vd_media/media/vd_soundclip.h"
 #include "vd_media/media/vd_soundformat.h"
+#include "vd_platform/process/vdp_boundedchild.h"
 
 static_assert(offsetof(VD_SoundFormat, frames) == offsetof(SF_INFO, frames));
 static_assert(offsetof(VD_SoundFormat, samplerate) == offsetof(SF_INFO, samplerate));
@@ -27,233 +35,214 @@ static_assert(VD_SoundFormat::kWav16 == (SF_FORMAT_WAV | SF_FORMAT_PCM_16));
 
 namespace {
 
-// Renders and the interface load sounds on several threads: each keeps its own.
-thread_local std::string sRefusal;
+// Samples per block read: progress is told after each, and the trial read's scratch holds one.
+constexpr int64_t kBlockSamples = 1 << 16;
+// Samples the growing buffer first holds; it doubles from there.
+constexpr int64_t kFirstSamples = 1 << 18;
+// The trial read's bounds. Processor time is the main measure, so that a loaded machine does not
+// refuse a good file; the wall bound is for a child stuck without spending any.
+constexpr int32_t kTrialCpuSeconds = 5;
+constexpr int64_t kTrialWallMilliseconds = 25000;
+// Memory the library may take for one file beyond what the process held: a sound at the frame
+// limit is read in blocks, so this is the library's own working memory.
+constexpr uint64_t kTrialMemory = uint64_t(1) << 30;
 
-constexpr uint32_t FourCC(const char (&text)[5])
+std::atomic<int32_t> sTrialCpuSeconds {kTrialCpuSeconds};
+std::atomic<int64_t> sTrialWallMilliseconds {kTrialWallMilliseconds};
+
+sf_count_t ReadFrames(SNDFILE* file, float* into, sf_count_t frames)
 {
-	return uint32_t(uint8_t(text[0])) << 24 | uint32_t(uint8_t(text[1])) << 16
-	    | uint32_t(uint8_t(text[2])) << 8 | uint32_t(uint8_t(text[3]));
+	return sf_readf_float(file, into, frames);
 }
 
-// Lists nest a level or two in real files; a deeper pile is built to exhaust the walk.
-constexpr int32_t kMaxListDepth = 8;
-// A header of a chunk: four-character name and 32-bit size.
-constexpr uint64_t kChunkHeader = 8;
-// RIFF, RIFX, RF64 or FORM, the outer size and the form type.
-constexpr uint64_t kFileHeader = 12;
+sf_count_t ReadFrames(SNDFILE* file, int16_t* into, sf_count_t frames)
+{
+	return sf_readf_short(file, into, frames);
+}
 
-// Walks the chunks of a RIFF or IFF file, by reads at offsets, and says what is wrong with
-// them. libsndfile's own walk, on Debian 12's 1.2.0, can run backwards for ever when a size
-// wraps its 32-bit sums (a 0xFFFFFFF8-byte item in a 12-byte LIST), so nothing it would walk
-// may reach past its parent.
-class ChunkWalk {
-public:
-	ChunkWalk(int descriptor, uint64_t fileSize)
-	    : fDescriptor(descriptor)
-	    , fFileSize(fileSize)
-	{
+// The read loop every reader of a sound file runs: blocks of at most kBlockSamples samples,
+// until the frame limit or a short read. room(held, wanted) gives where the next wanted frames
+// go (null when memory is short); told(held) follows each block. The frames read, or -1 when
+// room had none.
+template <typename Sample, typename Room, typename Told>
+int64_t ReadBlocks(SNDFILE* file, const VD_SoundFormat& format, Room room, Told told)
+{
+	const int64_t limit = SoundFramesToRead(format);
+	if (limit <= 0)
+		return 0;
+	const int64_t blockFrames = std::max<int64_t>(1, kBlockSamples / format.channels);
+	int64_t held = 0;
+	while (held < limit) {
+		const int64_t wanted = std::min(blockFrames, limit - held);
+		Sample* into = room(held, wanted);
+		if (into == nullptr)
+			return -1;
+		const sf_count_t got = ReadFrames(file, into, wanted);
+		if (got <= 0)
+			break;
+		held += got;
+		told(held);
+		if (got < wanted)
+			break;
 	}
+	return held;
+}
 
-	// The fault, "" for a file whose structure holds, or for one no chunk reader takes.
-	std::string Fault()
-	{
-		if (fFileSize < 4)
-			return std::string();
-		uint32_t magic = 0;
-		if (!_Read32(0, magic))
-			return std::string();
-		const bool riff = magic == FourCC("RIFF") || magic == FourCC("RF64");
-		const bool rifx = magic == FourCC("RIFX");
-		const bool form = magic == FourCC("FORM");
-		if (!riff && !rifx && !form)
-			return std::string();
-		if (fFileSize < kFileHeader)
-			return "the file ends inside its " + std::to_string(kFileHeader) + "-byte header";
-		fLittleEndian = riff;
-		fForm = form;
-		uint32_t type = 0;
-		(void)_Read32(8, type);
-		if (form) {
-			if (type != FourCC("AIFF") && type != FourCC("AIFC") && type != FourCC("8SVX")
-			    && type != FourCC("16SV"))
-				return std::string();
-			return _WalkTop(FourCC("SSND"), FourCC("BODY"));
-		}
-		if (type != FourCC("WAVE"))
-			return std::string();
-		(void)_ReadSize(4, fRiffSize);
-		fRf64 = magic == FourCC("RF64");
-		return _WalkTop(FourCC("data"), FourCC("data"));
-	}
-
-private:
-	bool _Read(uint64_t at, void* out, size_t count) const
-	{
-		if (at > fFileSize || count > fFileSize - at)
+// Reads into an array that grows geometrically as frames arrive (never past the frame limit),
+// then is cut to the frames read.
+template <typename Sample>
+bool ReadGrowing(SNDFILE* file, const VD_SoundFormat& format, std::unique_ptr<Sample[]>& samples,
+    int64_t& frames)
+{
+	samples.reset();
+	frames = 0;
+	const int64_t channels = format.channels;
+	const int64_t limitSamples = SoundFramesToRead(format) * channels;
+	int64_t capacity = 0;
+	std::unique_ptr<Sample[]> buffer;
+	const auto resize = [&](int64_t count, int64_t keep) {
+		std::unique_ptr<Sample[]> larger(new (std::nothrow) Sample[size_t(count)]);
+		if (larger == nullptr)
 			return false;
-		return pread(fDescriptor, out, count, off_t(at)) == ssize_t(count);
-	}
-	bool _Read32(uint64_t at, uint32_t& value) const
-	{
-		uint8_t b[4];
-		if (!_Read(at, b, sizeof b))
-			return false;
-		// Names are read as they stand; sizes in the file's byte order.
-		value = uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+		if (keep > 0)
+			std::memcpy(larger.get(), buffer.get(), size_t(keep) * sizeof(Sample));
+		buffer = std::move(larger);
+		capacity = count;
 		return true;
-	}
-	bool _ReadSize(uint64_t at, uint32_t& value) const
-	{
-		if (!_Read32(at, value))
-			return false;
-		if (fLittleEndian)
-			value = __builtin_bswap32(value);
-		return true;
-	}
-	bool _ReadSize64(uint64_t at, uint64_t& value) const
-	{
-		uint32_t low = 0;
-		uint32_t high = 0;
-		if (!_ReadSize(at, low) || !_ReadSize(at + 4, high))
-			return false;
-		value = uint64_t(high) << 32 | low;
-		return true;
-	}
-	static std::string _Name(uint32_t id)
-	{
-		std::string name = "'";
-		for (int32_t shift = 24; shift >= 0; shift -= 8) {
-			const char c = char((id >> shift) & 0xFF);
-			name += c >= 0x20 && c < 0x7F ? c : '?';
+	};
+	const auto room = [&](int64_t held, int64_t wanted) -> Sample* {
+		const int64_t need = (held + wanted) * channels;
+		if (need > capacity) {
+			int64_t grown = std::max(need, std::min(limitSamples, std::max(kFirstSamples, capacity * 2)));
+			if (!resize(grown, held * channels))
+				return nullptr;
 		}
-		return name + "'";
-	}
-	static bool _Printable(uint32_t id)
-	{
-		for (int32_t shift = 24; shift >= 0; shift -= 8) {
-			const uint32_t c = (id >> shift) & 0xFF;
-			if (c < 0x20 || c >= 0x7F)
-				return false;
-		}
+		return buffer.get() + held * channels;
+	};
+	const int64_t read = ReadBlocks<Sample>(file, format, room, [](int64_t) {});
+	if (read < 0)
+		return false;
+	if (read == 0)
 		return true;
-	}
-	static std::string _PastEnd(uint32_t id, uint64_t at, uint64_t size, const std::string& parent)
-	{
-		return "its " + _Name(id) + " chunk of " + std::to_string(size) + " bytes at byte "
-		    + std::to_string(at) + " runs past the end of " + parent;
-	}
+	if (read * channels < capacity && !resize(read * channels, read * channels))
+		return false;
+	samples = std::move(buffer);
+	frames = read;
+	return true;
+}
 
-	// The chunks after the file header. The outer size is often wrong (streamed and cut-short
-	// recordings) and the library walks to the file's end regardless; so does this walk. The
-	// sound data may run past the end, as in a recording cut short.
-	std::string _WalkTop(uint32_t sound, uint32_t otherSound)
-	{
-		uint64_t at = kFileHeader;
-		uint64_t rf64DataSize = 0;
-		bool haveRf64Size = false;
-		while (at + kChunkHeader <= fFileSize) {
-			uint32_t id = 0;
-			uint32_t size32 = 0;
-			if (!_Read32(at, id) || !_ReadSize(at + 4, size32))
-				return "the file could not be read";
-			// Zeros after the last chunk are common padding; the library stops there too.
-			if (id == 0)
-				return std::string();
-			if (!_Printable(id)) {
-				// The library stops at a name it cannot read on a four-byte boundary and
-				// feels its way byte by byte anywhere else, into bytes no walk has checked.
-				if (at % 4 != 0)
-					return "an unreadable chunk name at byte " + std::to_string(at);
-				return std::string();
-			}
-			uint64_t size = size32;
-			if (fRf64 && id == FourCC("ds64") && size >= 16)
-				haveRf64Size = _ReadSize64(at + kChunkHeader + 8, rf64DataSize);
-			if (fRf64 && id == FourCC("data") && size32 == 0xFFFFFFFF && haveRf64Size)
-				size = rf64DataSize;
-			const uint64_t start = at + kChunkHeader;
-			const bool isSound = id == sound || id == otherSound;
-			// A recording never closed: the library takes everything after it as sound.
-			if (isSound && size == 0 && !fForm && fRiffSize == kChunkHeader)
-				return std::string();
-			// The sound may run past the end (a recording cut short) and ends the walk; so
-			// does a last chunk without its pad byte.
-			if (size > fFileSize - start) {
-				if (isSound)
-					return std::string();
-				return _PastEnd(id, at, size, "the file");
-			}
-			if (!fForm && (id == FourCC("LIST") || id == FourCC("INFO"))) {
-				std::string fault = _WalkList(start, start + size, 1);
-				if (!fault.empty())
-					return fault;
-			}
-			at = start + size + (size & 1);
-		}
-		return std::string();
-	}
+// The trial read in the child: the same loop into one block of scratch, telling progress after
+// the open and after each block.
+template <typename Sample>
+vdp::ChildVerdict TrialRead(int descriptor, SF_INFO info, vdp::ChildProgress& progress)
+{
+	SNDFILE* file = sf_open_fd(descriptor, SFM_READ, &info, SF_FALSE);
+	if (file == nullptr)
+		return vdp::ChildVerdict::kFailed;
+	progress.Tell();
+	VD_SoundFormat format;
+	format.frames = info.frames;
+	format.channels = info.channels;
+	std::vector<Sample> scratch;
+	const auto room = [&](int64_t, int64_t wanted) -> Sample* {
+		const size_t need = size_t(wanted * format.channels);
+		if (scratch.size() < need)
+			scratch.resize(need);
+		return scratch.data();
+	};
+	(void)ReadBlocks<Sample>(file, format, room, [&](int64_t) { progress.Tell(); });
+	sf_close(file);
+	return vdp::ChildVerdict::kDone;
+}
 
-	// A LIST as the library reads it: from its first byte, "INFO" and "adtl" are bare marks,
-	// a zero mark or "exif" ends what it reads by chunk, "data" sends it back to the top level
-	// from inside the list; every other name is followed by a size.
-	std::string _WalkList(uint64_t begin, uint64_t end, int32_t depth)
-	{
-		// The library skips short lists whole.
-		if (end - begin <= kChunkHeader)
-			return std::string();
-		if (depth > kMaxListDepth)
-			return "its lists nest deeper than " + std::to_string(kMaxListDepth) + " levels";
-		uint64_t at = begin;
-		while (at + 4 <= end) {
-			uint32_t id = 0;
-			if (!_Read32(at, id))
-				return "the file could not be read";
-			if (id == FourCC("INFO") || id == FourCC("adtl")) {
-				at += 4;
-				continue;
-			}
-			if (id == 0 || id == FourCC("exif"))
-				return std::string();
-			if (id == FourCC("data"))
-				return "a 'data' chunk inside a list at byte " + std::to_string(at);
-			if (end - at < kChunkHeader)
-				return "the list ending at byte " + std::to_string(end)
-				    + " cuts the header of its " + _Name(id) + " chunk";
-			uint32_t size32 = 0;
-			if (!_ReadSize(at + 4, size32))
-				return "the file could not be read";
-			const uint64_t size = size32;
-			const uint64_t start = at + kChunkHeader;
-			if (size > end - start)
-				return _PastEnd(id, at, size, "its list");
-			if (id == FourCC("LIST")) {
-				std::string fault = _WalkList(start, start + size, depth + 1);
-				if (!fault.empty())
-					return fault;
-			}
-			at = start + size + (size & 1);
-		}
-		return std::string();
-	}
-
-	int fDescriptor;
-	uint64_t fFileSize;
-	bool fLittleEndian = true;
-	bool fForm = false;
-	bool fRf64 = false;
-	uint32_t fRiffSize = 0;
+struct Trial {
+	// The library opened the file in the child and read it.
+	bool opened = false;
+	// Why the file is refused, "" when the child finished.
+	std::string refusal;
 };
+
+// Opens the file through the library in a bounded child and reads it as a caller would. The
+// descriptor's offset is the child's to move: the caller rewinds it.
+Trial TryInChild(int descriptor, const SF_INFO& info, SoundSamples samples)
+{
+	vdp::ChildBounds bounds;
+	bounds.cpuSecondsWithoutProgress = sTrialCpuSeconds.load();
+	bounds.wallMillisecondsWithoutProgress = sTrialWallMilliseconds.load();
+	bounds.extraAddressSpace = kTrialMemory;
+	const vdp::ChildOutcome outcome = vdp::RunInBoundedChild(
+	    [&](vdp::ChildProgress& progress) {
+		    return samples == SoundSamples::kShort ? TrialRead<int16_t>(descriptor, info, progress)
+		                                           : TrialRead<float>(descriptor, info, progress);
+	    },
+	    bounds);
+	Trial trial;
+	switch (outcome.end) {
+	case vdp::ChildEnd::kDone:
+		trial.opened = true;
+		break;
+	case vdp::ChildEnd::kFailed:
+		break;
+	case vdp::ChildEnd::kOvertime:
+		if (outcome.signal == SIGXCPU)
+			trial.refusal = "the sound library spent "
+			    + std::to_string(bounds.cpuSecondsWithoutProgress)
+			    + " s of processor time on it without reading on";
+		else
+			trial.refusal = "the sound library made no progress on it for "
+			    + std::to_string(bounds.wallMillisecondsWithoutProgress / 1000) + " s";
+		break;
+	case vdp::ChildEnd::kOutOfMemory:
+		trial.refusal = "the sound library needed more than " + std::to_string(kTrialMemory >> 20)
+		    + " MiB of memory for it";
+		break;
+	case vdp::ChildEnd::kCrashed:
+		trial.refusal = "the sound library crashed on it"
+		    + (outcome.signal != 0 ? " (signal " + std::to_string(outcome.signal) + ")"
+		                           : std::string());
+		break;
+	case vdp::ChildEnd::kNotStarted:
+		trial.refusal = "no process could be started to try it";
+		break;
+	}
+	return trial;
+}
 
 } // namespace
 
-const char* SoundFileRefusal()
+int64_t SoundFramesToRead(const VD_SoundFormat& format)
 {
-	return sRefusal.c_str();
+	if (format.channels <= 0 || format.frames <= 0)
+		return 0;
+	int64_t frames = std::min(format.frames, VD_SoundClip::kMaxFileFrames);
+	// The sample count is a 32-bit figure: a file of very many channels is cut shorter still.
+	frames = std::min<int64_t>(frames, std::numeric_limits<uint32_t>::max() / format.channels);
+	return frames;
 }
 
-sf_private_tag* OpenSoundFile(const char* path, int32_t mode, VD_SoundFormat* format)
+bool ReadSoundFrames(sf_private_tag* file, const VD_SoundFormat& format,
+    std::unique_ptr<float[]>& samples, int64_t& frames)
 {
+	return ReadGrowing(file, format, samples, frames);
+}
+
+bool ReadSoundFrames(sf_private_tag* file, const VD_SoundFormat& format,
+    std::unique_ptr<int16_t[]>& samples, int64_t& frames)
+{
+	return ReadGrowing(file, format, samples, frames);
+}
+
+void SetSoundFileTrialBounds(int32_t cpuSeconds, int64_t wallMilliseconds)
+{
+	sTrialCpuSeconds = cpuSeconds > 0 ? cpuSeconds : kTrialCpuSeconds;
+	sTrialWallMilliseconds = wallMilliseconds > 0 ? wallMilliseconds : kTrialWallMilliseconds;
+}
+
+sf_private_tag* OpenSoundFile(const char* path, int32_t mode, VD_SoundFormat* format,
+    std::string* refusal, SoundSamples samples)
+{
+	if (refusal != nullptr)
+		refusal->clear();
 	if (path == nullptr || format == nullptr)
 		return nullptr;
 	SF_INFO info = {};
@@ -269,19 +258,24 @@ sf_private_tag* OpenSoundFile(const char* path, int32_t mode, VD_SoundFormat* fo
 	SNDFILE* file = nullptr;
 	if (mode == kSoundFileRead) {
 		// Read from a regular file only, checked without blocking: a FIFO would wait for ever.
-		// The library reads the very file whose chunks were checked.
-		sRefusal.clear();
+		// The trial and the open read the same open file.
 		FILE* regular = OpenRegularFileForReading(path);
 		if (regular == nullptr)
 			return nullptr;
-		struct stat status {};
-		if (fstat(fileno(regular), &status) == 0)
-			sRefusal = ChunkWalk(fileno(regular), uint64_t(status.st_size)).Fault();
-		const int descriptor
-		    = sRefusal.empty() ? fcntl(fileno(regular), F_DUPFD_CLOEXEC, 0) : -1;
+		const int descriptor = fcntl(fileno(regular), F_DUPFD_CLOEXEC, 0);
 		std::fclose(regular);
 		if (descriptor < 0)
 			return nullptr;
+		const Trial trial = TryInChild(descriptor, info, samples);
+		// A file the library could not open in the child is not opened again. The library takes
+		// the descriptor's offset for the file's start, and the child moved the offset it shares
+		// with this process.
+		if (!trial.opened || lseek(descriptor, 0, SEEK_SET) != 0) {
+			close(descriptor);
+			if (refusal != nullptr)
+				*refusal = trial.refusal;
+			return nullptr;
+		}
 		file = sf_open_fd(descriptor, mode, &info, SF_TRUE);
 	} else {
 		file = sf_open(path, mode, &info);
