@@ -15,6 +15,7 @@
 #include "dialogs/keys/audioleveldlog.h"
 #include "dialogs/keys/motiontrackingdlog.h"
 #include "kovownd_command_fixture.h"
+#include "mainwindow/documenttabwnd.h"
 #include "lib_kovo/audio/audiolayer.h"
 #include "lib_kovo/image/imagelayer.h"
 #include "lib_kovo/image/trackingpoint.h"
