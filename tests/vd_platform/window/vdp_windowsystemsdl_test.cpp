@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -29,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include "support/skip_missing.h"
+#include "vd_widgets/support/private_display.h"
 #include "vd_platform/fs/scoped_environment.h"
 #include "vd_platform/fs/vdp_savesinprogress.h"
 #include "vd_platform/pump/vdp_messagepump.h"
@@ -684,11 +686,14 @@ protected:
 	    : fDriver("SDL_VIDEODRIVER", "x11")
 	{
 	}
+	// A display of its own: the pixels read back are the window's, never those of another
+	// test's window laid over it on a shared display.
 	void SetUp() override
 	{
-		const char* name = std::getenv("DISPLAY");
-		if (name == nullptr || name[0] == '\0')
-			KOVO_SKIP_MISSING() << "no X display";
+		const std::string failed = fScreen.Start(false);
+		if (!failed.empty())
+			KOVO_SKIP_MISSING() << failed;
+		fDisplayName.emplace("DISPLAY", fScreen.Name());
 		vdp::ClearQuit();
 		auto sdl = std::make_unique<vdp::SdlWindowSystem>();
 		fSdl = sdl.get();
@@ -724,6 +729,7 @@ protected:
 			XCloseDisplay(fX);
 		(void)vdp::WindowSystem::Install(nullptr);
 		vdp::ClearQuit();
+		fScreen.Stop();
 	}
 
 	// The colour the server shows at a pixel of the window, 0xRRGGBB.
@@ -741,6 +747,8 @@ protected:
 		std::fill(fWindow->Surface(), fWindow->Surface() + 64 * 48, color);
 	}
 
+	PrivateDisplay fScreen;
+	std::optional<ScopedEnvironment> fDisplayName;
 	ScopedEnvironment fDriver;
 	vdp::SdlWindowSystem* fSdl = nullptr;
 	Display* fX = nullptr;
