@@ -317,7 +317,9 @@ TEST_F(FFMPEGReaderTest, OpenFailures)
 TEST_F(FFMPEGReaderTest, AFileClaimingGigabytesIsRefusedInBoundedMemory)
 {
 	const std::filesystem::path data = std::filesystem::path(__FILE__).parent_path() / "data";
-	for (const char* name : {"info_item_of_2gb.avi", "info_item_of_2gb.mov", "info_item_of_2gb.mp4"}) {
+	// The last, found by the sound fuzz target: an INAM item of 0x7FFFFFF0 bytes after the sound.
+	for (const char* name : {"info_item_of_2gb.avi", "info_item_of_2gb.mov", "info_item_of_2gb.mp4",
+	         "inam_item_of_2gb_after_data.avi"}) {
 		SCOPED_TRACE(name);
 		ASSERT_EQ(std::filesystem::file_size(data / name), 71u);
 		const ChildOpen open = OpenInChild((data / name).string());
