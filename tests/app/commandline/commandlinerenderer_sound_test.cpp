@@ -7,8 +7,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -24,12 +22,6 @@ const std::filesystem::path kDocument = std::filesystem::path(__FILE__).parent_p
     / "../../lib_kovo/fuzz/corpus/json/image_layers.kovoproj";
 const std::filesystem::path kSounds
     = std::filesystem::path(__FILE__).parent_path() / "../../vd_media/media/data";
-
-std::string Bytes(const std::filesystem::path& path)
-{
-	std::ifstream in(path, std::ios::binary);
-	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 } // namespace
 
@@ -59,12 +51,12 @@ TEST(RenderSoundFile, SpinningSoundsAreToldAndTheFrameMadeEveryOtherIsRead)
 	std::vector<HostileRun> renders(std::size(cases));
 	std::vector<std::thread> threads;
 	for (size_t i = 0; i < std::size(cases); i++) {
-		const std::string sound = Bytes(kSounds / cases[i].file);
+		const std::string sound = FileText((kSounds / cases[i].file).string());
 		ASSERT_FALSE(sound.empty()) << cases[i].file;
 		folders.push_back(std::make_unique<TempFolder>());
 		const TempFolder& folder = *folders.back();
 		(void)folder.Write("voice.wav", sound);
-		const std::string document = folder.Write("scene.kovoproj", Bytes(kDocument));
+		const std::string document = folder.Write("scene.kovoproj", FileText(kDocument.string()));
 		threads.emplace_back(
 		    [&renders, &folder, document, i] { renders[i] = RenderHostile(document, folder); });
 	}
