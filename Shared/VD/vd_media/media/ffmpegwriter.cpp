@@ -202,6 +202,8 @@ bool FFMPEGWriter::Open(const char* outputPath, float frameRate, uint32_t /*fram
 		}
 	}
 
+	// The encoders' blocks need the full limit, which no reader's open lowers while this runs.
+	const FFmpegWork work;
 	fPixelFormat = 0;
 	fHasVideo = false;
 	fHasAudio = false;
@@ -469,6 +471,7 @@ AVFrame* FFMPEGWriter::AllocAudioFrame(
 
 int32_t FFMPEGWriter::WriteVideoFrame(VD_PixelBuffer& frame)
 {
+	const FFmpegWork work;
 	FFMPEGOutputStream& video = fVideoStream;
 	if (video.frame == nullptr || fOutput == nullptr || !fHeaderWritten)
 		return 0;
@@ -634,6 +637,7 @@ bool FFMPEGWriter::Close()
 
 bool FFMPEGWriter::_Release(bool finish)
 {
+	const FFmpegWork work;
 	bool complete = true;
 	if (fOutput != nullptr) {
 		complete = finish && fHeaderWritten;
