@@ -223,3 +223,20 @@ inline bool MakeFifo(const std::string& path)
 {
 	return mkfifo(path.c_str(), 0600) == 0;
 }
+
+// An AVI file with the bytes of each of its video chunks zeroed and its index left as it was:
+// the container reads, no picture decodes.
+inline std::string AviWithPicturesZeroed(std::string avi)
+{
+	const size_t index = avi.rfind("idx1");
+	for (size_t at = avi.find("00dc"); at != std::string::npos && index != std::string::npos
+	     && at + 8 <= index;
+	     at = avi.find("00dc", at + 8)) {
+		const uint32_t size = uint32_t(uint8_t(avi[at + 4])) | uint32_t(uint8_t(avi[at + 5])) << 8
+		    | uint32_t(uint8_t(avi[at + 6])) << 16 | uint32_t(uint8_t(avi[at + 7])) << 24;
+		if (at + 8 + size > index)
+			break;
+		std::fill(avi.begin() + long(at + 8), avi.begin() + long(at + 8 + size), '\0');
+	}
+	return avi;
+}

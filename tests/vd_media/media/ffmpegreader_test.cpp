@@ -18,6 +18,7 @@
 #include "media_temp_dir.h"
 #include "movie_test_util.h"
 #include "support/child_wait.h"
+#include "support/hostile_files.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_error.h"
 #include "vd_base/foundation/vd_string.h"
@@ -234,16 +235,51 @@ TEST_F(FFMPEGReaderTest, FrameCountComesFromTheDurationWhenTheStreamHasNone)
 	EXPECT_EQ(7, NearestFrame(PixelAt(target, 10, 10)));
 }
 
-TEST_F(FFMPEGReaderTest, NtscRateReportsTheNearestWholeRate)
+TEST_F(FFMPEGReaderTest, NtscRateIsReportedExactly)
 {
 	const std::string path = CommandMovie("ntsc.mov", {"-c:v", "mjpeg"}, "30000/1001");
 	FFMPEGReader reader;
 	ASSERT_TRUE(reader.Open(path.c_str(), true, false));
-	EXPECT_EQ(30.0f, reader.FrameRate());
+	// Rounded to 30, frame times drift a whole frame by the 500th.
+	EXPECT_EQ(30000, reader.FrameRateNumerator());
+	EXPECT_EQ(1001, reader.FrameRateDenominator());
+	EXPECT_FLOAT_EQ(float(30000.0 / 1001.0), reader.FrameRate());
 	EXPECT_EQ(kFrames, reader.FrameCount());
 	// Frame times of the exact rate, truncated into the stream's time base.
 	EXPECT_EQ(0, reader.FrameToTimestamp(0));
 	EXPECT_EQ(29, reader.TimestampToFrame(reader.FrameToTimestamp(29) + 1));
+}
+
+// Movies whose headers do not tell their length, or tell it wrong, are as long as what decodes;
+// a movie none of whose pictures decode is refused with why.
+TEST_F(FFMPEGReaderTest, LengthComesFromWhatDecodes)
+{
+	const std::string path = CommandMovie("count.avi", {"-c:v", "mjpeg", "-q:v", "2"});
+	std::string bytes = ReadWholeFile(path);
+	// The frame counts of the main header and of the stream header become 0xffffffff.
+	const size_t main = bytes.find("avih");
+	const size_t stream = bytes.find("strh");
+	ASSERT_NE(main, std::string::npos);
+	ASSERT_NE(stream, std::string::npos);
+	bytes.replace(main + 8 + 16, 4, "\xFF\xFF\xFF\xFF", 4);
+	bytes.replace(stream + 8 + 32, 4, "\xFF\xFF\xFF\xFF", 4);
+	fDir.Write("count-unknown.avi", bytes);
+	// Every picture's bytes zeroed: the container reads, no picture decodes.
+	fDir.Write("undecodable.avi", AviWithPicturesZeroed(ReadWholeFile(path)));
+
+	FFMPEGReader reader;
+	ASSERT_TRUE(reader.Open(fDir.File("count-unknown.avi").c_str(), true, false));
+	EXPECT_EQ(kFrames, reader.FrameCount());
+	VD_BaseImage target;
+	ASSERT_EQ(0, target.Allocate(kWidth, kHeight, 32));
+	for (int32_t n : {kFrames - 1, 3}) {
+		reader.ReadFrame(n, *target.Buffer());
+		EXPECT_EQ(n, NearestFrame(PixelAt(target, kWidth / 2, kHeight / 2))) << n;
+	}
+
+	EXPECT_FALSE(reader.Open(fDir.File("undecodable.avi").c_str(), true, false));
+	EXPECT_EQ("none of its pictures can be decoded", reader.FailureReason());
+	EXPECT_EQ(nullptr, reader.Input());
 }
 
 TEST_F(FFMPEGReaderTest, TargetsOfAnotherSizeStayUnchanged)
@@ -292,15 +328,13 @@ TEST_F(FFMPEGReaderTest, OpenFailures)
 		EXPECT_STREQ("MediaPluginErrorDomain", reader.LastError()->fDomain->Buffer());
 		EXPECT_EQ(nullptr, reader.Input());
 	}
-	// The line on the error output names the file and the reason.
+	// The reason is kept for the caller to tell, once; the reader itself prints nothing.
 	{
 		FFMPEGReader reader;
 		testing::internal::CaptureStderr();
 		EXPECT_FALSE(reader.Open(sound.c_str(), true, false));
-		const std::string told = testing::internal::GetCapturedStderr();
-		EXPECT_NE(told.find("Could not open the movie " + sound + ": "), std::string::npos)
-		    << told;
-		EXPECT_NE(told.find("no stream"), std::string::npos) << told;
+		EXPECT_EQ("", testing::internal::GetCapturedStderr());
+		EXPECT_EQ("Could not find audio or video stream in the input", reader.FailureReason());
 	}
 	FFMPEGReader reader;
 	EXPECT_FALSE(reader.Open("", false, false));
@@ -313,28 +347,44 @@ TEST_F(FFMPEGReaderTest, OpenFailures)
 
 // A 71-byte WAV whose INFO item claims 2 GiB, named as a movie of each kind: the file is probed
 // by its bytes, and its claim was once filled with zeros before the open went on. It is refused
-// in a small part of that memory.
+// in a small part of that memory. So are claims below the libraries' limit on one block, which
+// the writer needs high: an open is held to what the file can justify.
 TEST_F(FFMPEGReaderTest, AFileClaimingGigabytesIsRefusedInBoundedMemory)
 {
 	const std::filesystem::path data = std::filesystem::path(__FILE__).parent_path() / "data";
+	std::vector<std::string> files;
 	// The last, found by the sound fuzz target: an INAM item of 0x7FFFFFF0 bytes after the sound.
 	for (const char* name : {"info_item_of_2gb.avi", "info_item_of_2gb.mov", "info_item_of_2gb.mp4",
-	         "inam_item_of_2gb_after_data.avi"}) {
-		SCOPED_TRACE(name);
-		ASSERT_EQ(std::filesystem::file_size(data / name), 71u);
-		const ChildOpen open = OpenInChild((data / name).string());
+	         "inam_item_of_2gb_after_data.avi"})
+		files.push_back((data / name).string());
+	// The same file with its item claiming 1 GiB, 512 MiB and 128 MiB.
+	const std::string claim = ReadWholeFile((data / "info_item_of_2gb.avi").string());
+	ASSERT_EQ(claim.size(), 71u);
+	ASSERT_EQ(claim.substr(0x3C, 4), "INAM");
+	for (const uint32_t size : {0x40000000u, 0x20000000u, 0x08000000u}) {
+		std::string smaller = claim;
+		for (int32_t i = 0; i < 4; i++)
+			smaller[size_t(0x40 + i)] = char(size >> (8 * i) & 0xFF);
+		const std::string name = "info_item_of_" + std::to_string(size >> 20) + "mib.avi";
+		fDir.Write(name, smaller);
+		files.push_back(fDir.File(name));
+	}
+	for (const std::string& file : files) {
+		SCOPED_TRACE(file);
+		ASSERT_EQ(std::filesystem::file_size(file), 71u);
+		const ChildOpen open = OpenInChild(file);
 		ASSERT_TRUE(open.ended);
 		EXPECT_FALSE(open.opened);
 		EXPECT_EQ("Could not find audio or video stream in the input", open.error);
-		// The program's own pages take far less; the claim far more.
-		EXPECT_LT(open.peakKilobytes, 400L * 1024);
-		std::printf("[ figures  ] %s: peak %ld KiB\n", name, open.peakKilobytes);
+		// The program's own pages take far less; the claims far more.
+		EXPECT_LT(open.peakKilobytes, 100L * 1024);
+		std::printf("[ figures  ] %s: peak %ld KiB\n", file.c_str(), open.peakKilobytes);
 	}
 }
 
 // An FLV of a million video packets of one byte each, none of which tells the picture's size:
-// probing it held every packet it read, 585 MB for 17 MB of file. It is refused after a bounded
-// number of them.
+// probing would hold every packet it reads, many times the file's 17 MB. It is refused after a
+// bounded number of them.
 TEST_F(FFMPEGReaderTest, AMovieOfCountlessTinyPacketsIsRefusedInBoundedMemory)
 {
 	std::string flv("FLV\x01\x01\x00\x00\x00\x09\x00\x00\x00\x00", 13);

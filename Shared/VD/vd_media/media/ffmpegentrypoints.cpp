@@ -120,6 +120,11 @@ int av_frame_make_writable(AVFrame* frame)
 	return KOVO_FF_ENTRY(av_frame_make_writable)(frame);
 }
 
+void av_frame_move_ref(AVFrame* dst, AVFrame* src)
+{
+	KOVO_FF_ENTRY(av_frame_move_ref)(dst, src);
+}
+
 void av_frame_unref(AVFrame* frame)
 {
 	KOVO_FF_ENTRY(av_frame_unref)(frame);
@@ -341,6 +346,12 @@ void avformat_close_input(AVFormatContext** s)
 int avformat_find_stream_info(AVFormatContext* ic, AVDictionary** options)
 {
 	return KOVO_FF_ENTRY(avformat_find_stream_info)(ic, options);
+}
+
+int avformat_seek_file(
+    AVFormatContext* s, int stream_index, int64_t min_ts, int64_t ts, int64_t max_ts, int flags)
+{
+	return KOVO_FF_ENTRY(avformat_seek_file)(s, stream_index, min_ts, ts, max_ts, flags);
 }
 
 void avformat_free_context(AVFormatContext* s)

@@ -9,15 +9,19 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/version.h>
 #include <libswscale/swscale.h>
 }
 
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/foundation/vd_encoding.h"
+#include "vd_base/foundation/vd_error.h"
 #include "vd_base/foundation/vd_string.h"
 #include "vd_media/media/ffmpegsetup_p.h"
 #include "vd_media/media/vd_imagefiles.h"
@@ -30,8 +34,11 @@ constexpr int32_t kOpenFailed = 6503;
 constexpr int32_t kStreamFailed = 6505;
 constexpr int32_t kDecodeFailed = 6402;
 constexpr int32_t kConversionFailed = 6606;
-// How far ahead of the last picture a frame may lie for decoding to go on without a seek.
-constexpr int64_t kResumeFrames = 30;
+// How far past the pictures held a time may lie for decoding to go on without a seek: a render's
+// workers each ask for every few frames, and a seek decodes from a key frame.
+constexpr int64_t kGoOnMicroseconds = 1000000;
+// The first step back when a seek lands past the time asked for; each further one doubles.
+constexpr int64_t kFirstStepBackMicroseconds = 1000000;
 // The processor time opening a movie may take: a good one takes a small part of a second, even
 // one of the largest pictures, whose probing decodes a few of them.
 constexpr int64_t kOpenBudgetSeconds = 15;
@@ -39,15 +46,17 @@ constexpr int64_t kOpenBudgetSeconds = 15;
 constexpr int64_t kProbeBytes = 5000000;
 // While the streams are probed the libraries ask whether to stop before each packet they read
 // and each read of the file, and they hold every packet read. The bytes of those packets are
-// bounded above, not their count: a 17 MB file of a million one-byte packets that never tell
-// the picture's size held 585 MB. A good movie's streams are known after a few thousand.
+// bounded above, not their count: a file of a million one-byte packets that never tell the
+// picture's size would hold many times its own size. A good movie's streams are known after a
+// few thousand.
 constexpr int64_t kMaxProbeQuestions = 100000;
-
-// The nearest integer, halves away from zero, of num / den in single precision.
-float RoundedRate(AVRational rate)
-{
-	return std::round(float(rate.num) / float(rate.den));
-}
+// While a file is opened for reading, no block FFmpeg allocates may be larger than the file plus
+// this: what the libraries keep whatever the file (probe and I/O buffers, tables) is far less.
+// Once the streams are declared, a picture of the size declared may be decoded too.
+constexpr size_t kOpenBlockSlack = size_t(16) << 20;
+// Bytes per pixel of the widest picture format a decoder gives (16-bit RGBA).
+constexpr int64_t kWidestPixelBytes = 8;
+constexpr AVRational kMicroseconds = {1, 1000000};
 
 // One sample of a frame as a float around 0; planar formats keep channel c in plane c.
 float SampleValue(const AVFrame* frame, int32_t format, int32_t i, int32_t c, int32_t channels)
@@ -97,6 +106,15 @@ const char* OpenFailureReason(int status, const char* stoppedBecause, const char
 	return otherwise;
 }
 
+bool IsKeyPicture(const AVFrame* frame)
+{
+#if LIBAVUTIL_VERSION_INT >= AV_VERSION_INT(58, 7, 100)
+	return (frame->flags & AV_FRAME_FLAG_KEY) != 0;
+#else
+	return frame->key_frame != 0;
+#endif
+}
+
 // "video", "audio"... for a message; never null.
 const char* MediaTypeName(AVMediaType type)
 {
@@ -122,8 +140,11 @@ bool FFMPEGReader::Open(const char* path, bool wantVideo, bool wantSound)
 	fWidth = 0;
 	fHeight = 0;
 	fFrameRate = 0;
+	fRateNum = 0;
+	fRateDen = 1;
 	fFrameCount = 0;
 	fPixelFormat = -1;
+	fFailureReason.clear();
 	fPath = path != nullptr ? path : "";
 	// A regular file only: a FIFO or device would block or never end, and the demuxer would
 	// take other texts for network addresses.
@@ -134,27 +155,38 @@ bool FFMPEGReader::Open(const char* path, bool wantVideo, bool wantSound)
 		SetError(kOpenFailed,
 		    path != nullptr && cause != ENOENT ? FileOpenFailureReason(path, cause).Buffer()
 		                                       : "could not open video file");
+		fFailureReason = LastError() != nullptr && LastError()->fMessage != nullptr
+		    ? LastError()->fMessage->Buffer()
+		    : "";
 		return false;
 	}
+	struct stat info {};
+	const int64_t fileBytes = fstat(fileno(regular), &info) == 0 ? int64_t(info.st_size) : 0;
 	std::fclose(regular);
+	// Alone among the process's FFmpeg work, the open allocates no block larger than the file
+	// can justify.
+	FFmpegBoundedOpen bounds;
 	// Opening and probing stop once this thread has used its budget of processor time, a measure
 	// that does not grow with the machine's load.
 	fOpenBudget.processorEnd
 	    = vdp::ThreadProcessorNanoseconds() + kOpenBudgetSeconds * 1000000000;
 	fOpenBudget.probeQuestions = -1;
 	fOpenBudget.stoppedBecause = nullptr;
-	const bool opened = _OpenInput(path, wantVideo, wantSound);
+	const bool opened = _OpenInput(path, fileBytes, wantVideo, wantSound, bounds);
 	fOpenBudget.processorEnd = 0;
+	if (opened)
+		fFailureReason.clear();
 	return opened;
 }
 
-bool FFMPEGReader::_OpenInput(const char* path, bool wantVideo, bool wantSound)
+bool FFMPEGReader::_OpenInput(
+    const char* path, int64_t fileBytes, bool wantVideo, bool wantSound, FFmpegBoundedOpen& bounds)
 {
+	const size_t fileBlock = size_t(std::max<int64_t>(fileBytes, 0)) + kOpenBlockSlack;
+	bounds.Limit(fileBlock);
 	fInput = avformat_alloc_context();
-	if (fInput == nullptr) {
-		SetError(kOpenFailed, "could not open video file");
-		return false;
-	}
+	if (fInput == nullptr)
+		return _FailOpen(kOpenFailed, "could not open video file", "out of memory");
 	fInput->interrupt_callback.callback = &FFMPEGReader::_OverBudget;
 	fInput->interrupt_callback.opaque = &fOpenBudget;
 	// The packets read while probing are held until the streams are known: no more than this
@@ -163,9 +195,9 @@ bool FFMPEGReader::_OpenInput(const char* path, bool wantVideo, bool wantSound)
 	// A context of ours that does not open is freed by the library.
 	const int status = avformat_open_input(&fInput, path, nullptr, nullptr);
 	if (status < 0) {
-		SetError(kOpenFailed, OpenFailureReason(status, fOpenBudget.stoppedBecause, "could not open video file"));
-		Close();
-		return false;
+		const char* why
+		    = OpenFailureReason(status, fOpenBudget.stoppedBecause, "could not open video file");
+		return _FailOpen(kOpenFailed, why, why);
 	}
 	// The picture size the container declares is checked before any decoder allocates a
 	// picture, and the decoders probing the streams are held to the same limit: a few kilobytes
@@ -174,6 +206,8 @@ bool FFMPEGReader::_OpenInput(const char* path, bool wantVideo, bool wantSound)
 		Close();
 		return false;
 	}
+	// From here on the decoders may allocate a picture of the size the streams declare.
+	bounds.Limit(std::max(fileBlock, size_t(_LargestPictureBytes()) + kOpenBlockSlack));
 	std::vector<AVDictionary*> probeOptions(fInput->nb_streams, nullptr);
 	for (AVDictionary*& options : probeOptions)
 		av_dict_set_int(&options, "max_pixels", kMaxImageFilePixels, 0);
@@ -185,11 +219,9 @@ bool FFMPEGReader::_OpenInput(const char* path, bool wantVideo, bool wantSound)
 	// Stopped by the budget, the probe may still answer with what it had found: the file is
 	// refused all the same, as one that takes that much to open.
 	if (probed < 0 || fOpenBudget.stoppedBecause != nullptr) {
-		SetError(kStreamFailed,
-		    OpenFailureReason(
-		        probed, fOpenBudget.stoppedBecause, "could not find stream information"));
-		Close();
-		return false;
+		const char* why = OpenFailureReason(
+		    probed, fOpenBudget.stoppedBecause, "could not find stream information");
+		return _FailOpen(kStreamFailed, why, why);
 	}
 	if (!_PicturesWithinLimit()) {
 		Close();
@@ -200,57 +232,62 @@ bool FFMPEGReader::_OpenInput(const char* path, bool wantVideo, bool wantSound)
 		fVideoStream = fInput->streams[fVideoStreamIndex];
 		fWidth = fVideoDecoder->width;
 		fHeight = fVideoDecoder->height;
-		AVRational rate = fVideoStream->avg_frame_rate;
-		// Without an average rate the stream's base rate is the best guess; without either,
-		// the rate a reader with nothing open answers.
-		if (rate.num <= 0 || rate.den <= 0)
-			rate = fVideoStream->r_frame_rate;
-		fFrameRate = rate.num > 0 && rate.den > 0 ? RoundedRate(rate) : 30.0f;
-		if (fVideoStream->nb_frames >= 1) {
-			fFrameCount = int32_t(fVideoStream->nb_frames);
-		} else {
-			const AVRational base = fVideoStream->r_frame_rate;
-			const AVRational timeBase = fVideoStream->time_base;
-			int64_t duration = fVideoStream->duration;
-			int64_t count = 0;
-			if (duration != AV_NOPTS_VALUE && duration > 0 && base.den != 0 && timeBase.den != 0) {
-				count = duration * base.num * timeBase.num / (int64_t(base.den) * timeBase.den);
-			} else if (fInput->duration != AV_NOPTS_VALUE && fInput->duration > 0
-			    && base.den != 0) {
-				// Containers that give no stream duration still know the whole file's.
-				count = av_rescale(fInput->duration, base.num, int64_t(base.den) * AV_TIME_BASE);
-			}
-			fFrameCount = int32_t(count);
-		}
 		fPixelFormat = fVideoDecoder->pix_fmt;
+		_ChooseRate();
 	}
 	if (wantSound
 	    && OpenCodecContext(fAudioStreamIndex, fAudioDecoder, fInput, AVMEDIA_TYPE_AUDIO) >= 0)
 		fAudioStream = fInput->streams[fAudioStreamIndex];
 	if (fVideoStream == nullptr && fAudioStream == nullptr) {
-		SetError(kStreamFailed, "Could not find audio or video stream in the input");
-		// Asked for sound alone, a file without any (an animated GIF's sound track is looked
-		// for) is an answer, not a failure to tell.
-		if (wantVideo)
-			_Complain("Could not open the movie", "it holds no stream this program can decode");
-		Close();
-		return false;
+		const char* noStream = "Could not find audio or video stream in the input";
+		return _FailOpen(kStreamFailed, noStream, fFailureReason.empty() ? noStream : fFailureReason);
 	}
 	fFrame = av_frame_alloc();
-	if (fFrame == nullptr) {
-		SetError(kDecodeFailed, "Could not allocate frame");
-		_Complain("Could not open the movie", "out of memory for a frame");
-		Close();
-		return false;
-	}
+	fShown = av_frame_alloc();
+	fAhead = av_frame_alloc();
+	if (fFrame == nullptr || fShown == nullptr || fAhead == nullptr)
+		return _FailOpen(kDecodeFailed, "Could not allocate frame", "out of memory for a frame");
 	fPacket = av_packet_alloc();
-	if (fPacket == nullptr) {
-		SetError(kDecodeFailed, "Could not allocate packet");
-		_Complain("Could not open the movie", "out of memory for a packet");
-		Close();
-		return false;
+	if (fPacket == nullptr)
+		return _FailOpen(kDecodeFailed, "Could not allocate packet", "out of memory for a packet");
+	if (fVideoStream == nullptr)
+		return true;
+
+	// The length comes from what the file holds, not from what its header says (a count of
+	// 0xffffffff, none at all, or one that a cut file no longer has): the span of the video's
+	// packets, measured from the last key frame to the end.
+	int64_t end = 0;
+	const bool spanned = _MeasurePacketSpan(end);
+	if (!_FindFirstPicture()) {
+		const char* why = fOpenBudget.stoppedBecause != nullptr
+		    ? fOpenBudget.stoppedBecause
+		    : "none of its pictures can be decoded";
+		return _FailOpen(kDecodeFailed, "Error during decoding", why);
 	}
+	int64_t count = _HeaderFrameCount();
+	if (spanned) {
+		int64_t first = fOrigin;
+		if (fVideoStream->start_time != AV_NOPTS_VALUE)
+			first = std::min(first, fVideoStream->start_time);
+		const int64_t span = av_rescale_q(end - first, fVideoStream->time_base, kMicroseconds);
+		const int64_t measured = av_rescale(span, fRateNum, int64_t(fRateDen) * 1000000);
+		if (measured >= 1)
+			count = measured;
+	}
+	// A picture was decoded: the movie is at least one frame long.
+	fFrameCount = int32_t(std::clamp<int64_t>(count, 1, INT32_MAX));
+	// A caller's own packet loop over the sound starts from the first packet.
+	if (fAudioDecoder != nullptr)
+		_Rewind();
 	return true;
+}
+
+bool FFMPEGReader::_FailOpen(int32_t code, const char* message, const std::string& reason)
+{
+	SetError(code, message);
+	fFailureReason = reason;
+	Close();
+	return false;
 }
 
 int FFMPEGReader::_OverBudget(void* budget)
@@ -279,6 +316,8 @@ void FFMPEGReader::Close()
 	avformat_close_input(&fInput);
 	av_packet_free(&fPacket);
 	av_frame_free(&fFrame);
+	av_frame_free(&fShown);
+	av_frame_free(&fAhead);
 	sws_freeContext(fScaler);
 	fScaler = nullptr;
 	fSamples.reset();
@@ -289,7 +328,15 @@ void FFMPEGReader::Close()
 	fVideoStreamIndex = -1;
 	fAudioStreamIndex = -1;
 	fTarget = nullptr;
-	fNextPicture = -1;
+	fHasShown = false;
+	fHasAhead = false;
+	fGoesOn = false;
+	fDrained = false;
+	fEnded = false;
+	fAwaitKey = false;
+	fOriginKnown = false;
+	fOrigin = 0;
+	fLastPictureTime = 0;
 }
 
 int32_t FFMPEGReader::OpenCodecContext(
@@ -305,25 +352,21 @@ int32_t FFMPEGReader::OpenCodecContext(
 	const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
 	if (codec == nullptr) {
 		SetError(kStreamFailed, "Failed to match codec");
-		const std::string why = std::string("no decoder for its ")
-		    + MediaTypeName(type) + " codec " + avcodec_get_name(stream->codecpar->codec_id);
-		_Complain("Could not open the movie", why.c_str());
+		fFailureReason = std::string("no decoder for its ") + MediaTypeName(type) + " codec "
+		    + avcodec_get_name(stream->codecpar->codec_id);
 		return AVERROR(EINVAL);
 	}
 	decoder = avcodec_alloc_context3(codec);
 	if (decoder == nullptr) {
 		SetError(kDecodeFailed, "Failed to allocate the codec context");
-		const std::string why = std::string("out of memory for the ") + MediaTypeName(type)
-		    + " decoder";
-		_Complain("Could not open the movie", why.c_str());
+		fFailureReason = std::string("out of memory for the ") + MediaTypeName(type) + " decoder";
 		return AVERROR(ENOMEM);
 	}
 	int32_t status = avcodec_parameters_to_context(decoder, stream->codecpar);
 	if (status < 0) {
 		SetError(kDecodeFailed, "Failed to copy codec parameters to decoder context");
-		const std::string why = std::string("its ") + MediaTypeName(type)
+		fFailureReason = std::string("its ") + MediaTypeName(type)
 		    + " stream's parameters were refused (" + StatusText(status) + ")";
-		_Complain("Could not open the movie", why.c_str());
 		// A context that never opened is no decoder: flushing it later would crash.
 		avcodec_free_context(&decoder);
 		return status;
@@ -333,9 +376,8 @@ int32_t FFMPEGReader::OpenCodecContext(
 	status = avcodec_open2(decoder, codec, nullptr);
 	if (status < 0) {
 		SetError(kStreamFailed, "Failed to open codec");
-		const std::string why = std::string("its ") + MediaTypeName(type)
-		    + " decoder did not open (" + StatusText(status) + ")";
-		_Complain("Could not open the movie", why.c_str());
+		fFailureReason = std::string("its ") + MediaTypeName(type) + " decoder did not open ("
+		    + StatusText(status) + ")";
 		avcodec_free_context(&decoder);
 		return status;
 	}
@@ -356,34 +398,134 @@ bool FFMPEGReader::_PicturesWithinLimit()
 			    + std::to_string(height) + " pixels, more than the limit of "
 			    + std::to_string(kMaxImageFilePixels) + " pixels";
 			SetError(kStreamFailed, why.c_str());
+			fFailureReason = why;
 			return false;
 		}
 	}
 	return true;
 }
 
-void FFMPEGReader::_Complain(const char* what, const char* reason) const
+int64_t FFMPEGReader::_LargestPictureBytes() const
 {
-	fprintf(stderr, "%s %s: %s\n", what, fPath.c_str(), reason != nullptr ? reason : "");
+	int64_t largest = 0;
+	for (unsigned i = 0; i < fInput->nb_streams; i++) {
+		const AVCodecParameters* parameters = fInput->streams[i]->codecpar;
+		if (parameters->codec_type != AVMEDIA_TYPE_VIDEO)
+			continue;
+		int64_t pixels = int64_t(std::max(parameters->width, 0)) * std::max(parameters->height, 0);
+		if (pixels == 0)
+			pixels = kMaxImageFilePixels;
+		largest = std::max(largest, pixels * kWidestPixelBytes);
+	}
+	return largest;
 }
 
-int64_t FFMPEGReader::_StartTime() const
+void FFMPEGReader::_ChooseRate()
 {
-	if (fVideoStream == nullptr || fVideoStream->start_time == AV_NOPTS_VALUE)
-		return 0;
-	return fVideoStream->start_time;
+	// The average rate is the one a person reads in the file's description. Where the base rate
+	// (the rate every stamp is a multiple of) agrees with it but for the rounding of a length,
+	// the base rate is the exact one. A stream without an average has at least a base rate;
+	// without either, the rate a reader with nothing open answers.
+	const AVRational base = fVideoStream->r_frame_rate;
+	const bool hasBase = base.num > 0 && base.den > 0;
+	AVRational rate = fVideoStream->avg_frame_rate;
+	if (rate.num <= 0 || rate.den <= 0)
+		rate = base;
+	else if (hasBase && std::fabs(av_q2d(base) / av_q2d(rate) - 1.0) < 0.001)
+		rate = base;
+	if (rate.num <= 0 || rate.den <= 0)
+		rate = AVRational {30, 1};
+	fRateNum = rate.num;
+	fRateDen = rate.den;
+	fFrameRate = float(double(rate.num) / double(rate.den));
+	// A picture's stamp, rounded into the stream's time base, may lie up to a tick past the exact
+	// time of its frame; never as much as a quarter of a frame.
+	const AVRational timeBase = fVideoStream->time_base;
+	const int64_t tick = timeBase.num > 0 && timeBase.den > 0
+	    ? av_rescale_q_rnd(1, timeBase, kMicroseconds, AV_ROUND_UP)
+	    : 0;
+	const int64_t period = av_rescale(1000000, rate.den, rate.num);
+	fTolerance = std::max<int64_t>(1, std::min(tick + 1, period / 4));
 }
 
-int64_t FFMPEGReader::_PictureNumber(const AVFrame* frame) const
+int32_t FFMPEGReader::_HeaderFrameCount() const
 {
-	int64_t pts = frame->best_effort_timestamp;
-	if (pts == AV_NOPTS_VALUE)
-		pts = frame->pts;
-	const AVRational rate = fVideoStream->r_frame_rate;
-	if (pts == AV_NOPTS_VALUE || rate.num <= 0 || rate.den <= 0)
-		return fWantedFrame;
-	return av_rescale_q_rnd(pts - _StartTime(), fVideoStream->time_base, av_inv_q(rate),
-	    AVRounding(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+	if (fVideoStream->nb_frames >= 1 && fVideoStream->nb_frames <= INT32_MAX)
+		return int32_t(fVideoStream->nb_frames);
+	const AVRational base = fVideoStream->time_base;
+	int64_t count = 0;
+	if (fVideoStream->duration != AV_NOPTS_VALUE && fVideoStream->duration > 0 && base.den > 0)
+		count = av_rescale(av_rescale_q(fVideoStream->duration, base, kMicroseconds), fRateNum,
+		    int64_t(fRateDen) * 1000000);
+	else if (fInput->duration != AV_NOPTS_VALUE && fInput->duration > 0)
+		// Containers that give no stream duration still know the whole file's.
+		count = av_rescale(fInput->duration, fRateNum, int64_t(fRateDen) * AV_TIME_BASE);
+	return int32_t(std::clamp<int64_t>(count, 0, INT32_MAX));
+}
+
+bool FFMPEGReader::_MeasurePacketSpan(int64_t& end)
+{
+	const AVRational base = fVideoStream->time_base;
+	if (base.num <= 0 || base.den <= 0)
+		return false;
+	// A packet without a duration lasts one frame.
+	const int64_t frame = std::max<int64_t>(
+	    1, av_rescale_q(1, AVRational {fRateDen, fRateNum}, base));
+	bool any = false;
+	end = 0;
+	const auto readToTheEnd = [&] {
+		while (av_read_frame(fInput, fPacket) >= 0) {
+			if (fPacket->stream_index == fVideoStreamIndex) {
+				const int64_t stamp = fPacket->pts != AV_NOPTS_VALUE ? fPacket->pts : fPacket->dts;
+				if (stamp != AV_NOPTS_VALUE) {
+					const int64_t last = stamp + (fPacket->duration > 0 ? fPacket->duration : frame);
+					end = any ? std::max(end, last) : last;
+					any = true;
+				}
+			}
+			av_packet_unref(fPacket);
+		}
+	};
+	const int64_t start
+	    = fVideoStream->start_time != AV_NOPTS_VALUE ? fVideoStream->start_time : 0;
+	// Far past any movie's end: the seek goes back to the last key frame.
+	if (av_seek_frame(fInput, fVideoStreamIndex, start + (int64_t(1) << 40), AVSEEK_FLAG_BACKWARD)
+	    >= 0)
+		readToTheEnd();
+	// A container that cannot seek there is read whole.
+	if (!any && _RewindInput())
+		readToTheEnd();
+	return any;
+}
+
+bool FFMPEGReader::_FindFirstPicture()
+{
+	_Rewind();
+	fOriginKnown = false;
+	// Every picture lies after this time: the search ends with the first one held ahead.
+	_DecodeForward(INT64_MIN / 4);
+	if (!fHasAhead)
+		return false;
+	fOriginKnown = true;
+	return true;
+}
+
+int64_t FFMPEGReader::_FrameTime(int64_t frameNumber) const
+{
+	return av_rescale(frameNumber, int64_t(fRateDen) * 1000000, fRateNum);
+}
+
+int64_t FFMPEGReader::_PictureTime(const AVFrame* frame) const
+{
+	int64_t stamp = frame->best_effort_timestamp;
+	if (stamp == AV_NOPTS_VALUE)
+		stamp = frame->pts;
+	if (stamp == AV_NOPTS_VALUE)
+		stamp = frame->pkt_dts;
+	// A picture without any stamp follows the one before by a frame.
+	if (stamp == AV_NOPTS_VALUE)
+		return fLastPictureTime + _FrameTime(1);
+	return av_rescale_q(stamp - fOrigin, fVideoStream->time_base, kMicroseconds);
 }
 
 void FFMPEGReader::ReadFrame(int32_t frameNumber, VD_PixelBuffer& target)
@@ -392,58 +534,187 @@ void FFMPEGReader::ReadFrame(int32_t frameNumber, VD_PixelBuffer& target)
 		return;
 	if (target.width < fWidth || target.height < fHeight)
 		return;
-	fTarget = &target;
-	fWantedFrame = frameNumber;
-	fConverted = false;
-	fReached = false;
-	// Playing forward, the decoder goes on from the picture after the last one delivered
-	// instead of going back to a key frame.
-	const bool resume = fNextPicture >= 0 && frameNumber >= fNextPicture
-	    && frameNumber - fNextPicture < kResumeFrames;
-	fNextPicture = -1;
-	fLastPicture = -1;
-	if (!resume) {
-		const int64_t t = FrameToTimestamp(frameNumber) + _StartTime();
-		if (av_seek_frame(fInput, fVideoStreamIndex, t, AVSEEK_FLAG_BACKWARD) < 0)
-			av_seek_frame(fInput, fVideoStreamIndex, _StartTime(), AVSEEK_FLAG_BACKWARD);
-		// The decoders forget what they held for the previous position, so that nothing from
-		// before the seek is taken for a picture after it.
-		avcodec_flush_buffers(fVideoDecoder);
-		if (fAudioDecoder != nullptr)
-			avcodec_flush_buffers(fAudioDecoder);
+	const FFmpegWork work;
+	_Search(_FrameTime(std::max(frameNumber, 0)));
+	// Before the first picture, the first one.
+	AVFrame* picture = fHasShown ? fShown : fHasAhead ? fAhead : nullptr;
+	if (picture == nullptr) {
+		SetError(kDecodeFailed, "Error during decoding");
+		return;
 	}
+	if (target.width != fWidth || target.height != fHeight)
+		return;
+	fTarget = &target;
+	(void)_ConvertPicture(picture);
+	fTarget = nullptr;
+}
 
-	bool failed = false;
-	while (!fReached && av_read_frame(fInput, fPacket) >= 0) {
-		int32_t status = 0;
-		if (fPacket->stream_index == fVideoStreamIndex)
-			status = DecodePacket(fVideoDecoder, fPacket);
-		else if (fPacket->stream_index == fAudioStreamIndex && fAudioDecoder != nullptr)
-			status = DecodePacket(fAudioDecoder, fPacket);
-		av_packet_unref(fPacket);
-		if (status < 0) {
-			failed = true;
-			break;
+void FFMPEGReader::_Search(int64_t time)
+{
+	if (fGoesOn) {
+		// The picture held is still the one on screen, or the last one there is.
+		if (fHasShown && time + fTolerance >= fShownTime
+		    && (fHasAhead ? time + fTolerance < fAheadTime : fEnded))
+			return;
+		// Not far ahead: decoding goes on from where it stands.
+		if (fHasAhead && time + fTolerance >= fAheadTime && time - fAheadTime <= kGoOnMicroseconds) {
+			av_frame_unref(fShown);
+			av_frame_move_ref(fShown, fAhead);
+			fShownTime = fAheadTime;
+			fHasShown = true;
+			fHasAhead = false;
+			_DecodeForward(time);
+			return;
+		}
+		if (!fHasAhead && !fEnded && fHasShown && time + fTolerance >= fShownTime
+		    && time - fShownTime <= kGoOnMicroseconds) {
+			_DecodeForward(time);
+			return;
 		}
 	}
-	// At the end of the file, decoders that hold pictures back still have the last ones.
-	if (!fReached && !failed)
-		DecodePacket(fVideoDecoder, nullptr);
-	else if (fReached && !failed)
-		fNextPicture = fLastPicture + 1;
-	fWantedFrame = -1;
-	fTarget = nullptr;
+	// A seek to the key frame at or before the time. Containers seek by decoding stamps, or to
+	// any packet: when the first key picture decoded lies past the time, the seek goes further
+	// back, until decoding starts from the first packet.
+	int64_t stepBack = 0;
+	for (;;) {
+		const int64_t seekTime = time - stepBack;
+		const bool fromStart = seekTime <= 0 || !_SeekTo(seekTime);
+		if (fromStart)
+			_Rewind();
+		_DecodeForward(time);
+		if (fHasShown || fromStart)
+			return;
+		stepBack = stepBack == 0 ? kFirstStepBackMicroseconds : stepBack * 2;
+	}
+}
+
+void FFMPEGReader::_DecodeForward(int64_t time)
+{
+	// What the decoder holds comes first, then packets until a picture past the time arrives.
+	_ReceivePictures(time);
+	while (!fHasAhead && !fEnded) {
+		if (fDrained) {
+			// The decoder gave an error after the end instead of its last pictures.
+			fEnded = true;
+			break;
+		}
+		if (av_read_frame(fInput, fPacket) < 0) {
+			// At the end, decoders that hold pictures back give them up.
+			(void)avcodec_send_packet(fVideoDecoder, nullptr);
+			fDrained = true;
+		} else {
+			if (fPacket->stream_index == fVideoStreamIndex) {
+				// A packet the decoder refuses is passed over, as the rest may still decode.
+				if (avcodec_send_packet(fVideoDecoder, fPacket) < 0)
+					SetError(kDecodeFailed, "Error submitting a packet for decoding");
+			}
+			av_packet_unref(fPacket);
+		}
+		_ReceivePictures(time);
+	}
+}
+
+void FFMPEGReader::_ReceivePictures(int64_t time)
+{
+	while (!fHasAhead) {
+		const int status = avcodec_receive_frame(fVideoDecoder, fFrame);
+		if (status == AVERROR(EAGAIN))
+			return;
+		if (status == AVERROR_EOF) {
+			fEnded = true;
+			return;
+		}
+		if (status < 0) {
+			SetError(kDecodeFailed, "Error during decoding");
+			return;
+		}
+		// After a seek into the stream, pictures before the first key picture are made of
+		// references the decoder never had.
+		if (fAwaitKey && !IsKeyPicture(fFrame)) {
+			av_frame_unref(fFrame);
+			continue;
+		}
+		fAwaitKey = false;
+		if (!fOriginKnown) {
+			const int64_t stamp = fFrame->best_effort_timestamp != AV_NOPTS_VALUE
+			    ? fFrame->best_effort_timestamp
+			    : fFrame->pts;
+			fOrigin = stamp != AV_NOPTS_VALUE ? stamp
+			    : fVideoStream->start_time != AV_NOPTS_VALUE ? fVideoStream->start_time
+			                                                  : 0;
+			fOriginKnown = true;
+		}
+		const int64_t at = _PictureTime(fFrame);
+		fLastPictureTime = at;
+		if (at > time + fTolerance) {
+			av_frame_move_ref(fAhead, fFrame);
+			fAheadTime = at;
+			fHasAhead = true;
+		} else if (!fHasShown || at >= fShownTime) {
+			// Of the pictures up to the time, the latest is the one on screen then.
+			av_frame_unref(fShown);
+			av_frame_move_ref(fShown, fFrame);
+			fShownTime = at;
+			fHasShown = true;
+		} else {
+			av_frame_unref(fFrame);
+		}
+	}
+}
+
+bool FFMPEGReader::_SeekTo(int64_t time)
+{
+	const int64_t stamp = fOrigin + av_rescale_q(time, kMicroseconds, fVideoStream->time_base);
+	if (av_seek_frame(fInput, fVideoStreamIndex, stamp, AVSEEK_FLAG_BACKWARD) < 0)
+		return false;
+	_ForgetPictures();
+	fAwaitKey = true;
+	return true;
+}
+
+void FFMPEGReader::_Rewind()
+{
+	(void)_RewindInput();
+	_ForgetPictures();
+	fAwaitKey = false;
+}
+
+bool FFMPEGReader::_RewindInput()
+{
+	const int64_t start
+	    = fVideoStream->start_time != AV_NOPTS_VALUE ? fVideoStream->start_time : 0;
+	if (avformat_seek_file(fInput, fVideoStreamIndex, INT64_MIN, start, start, 0) >= 0)
+		return true;
+	if (av_seek_frame(fInput, fVideoStreamIndex, start, AVSEEK_FLAG_BACKWARD) >= 0)
+		return true;
+	return av_seek_frame(fInput, -1, 0, AVSEEK_FLAG_BYTE) >= 0;
+}
+
+void FFMPEGReader::_ForgetPictures()
+{
+	// The decoders forget what they held for the previous position, so that nothing from
+	// before the seek is taken for a picture after it.
+	avcodec_flush_buffers(fVideoDecoder);
+	if (fAudioDecoder != nullptr)
+		avcodec_flush_buffers(fAudioDecoder);
+	av_frame_unref(fShown);
+	av_frame_unref(fAhead);
+	fHasShown = false;
+	fHasAhead = false;
+	fDrained = false;
+	fEnded = false;
+	fGoesOn = true;
 }
 
 int32_t FFMPEGReader::DecodePacket(AVCodecContext* decoder, AVPacket* packet)
 {
-	// Packets fed from outside a frame search move the decoder on unseen.
-	if (fWantedFrame < 0)
-		fNextPicture = -1;
+	const FFmpegWork work;
+	// Packets fed from outside a frame search move the picture decoder on unseen.
+	if (decoder == fVideoDecoder)
+		fGoesOn = false;
 	int32_t status = avcodec_send_packet(decoder, packet);
 	if (status < 0 && !(packet == nullptr && status == AVERROR_EOF)) {
 		SetError(kDecodeFailed, "Error submitting a packet for decoding");
-		_Complain("Could not decode the movie", StatusText(status));
 		return status;
 	}
 	for (;;) {
@@ -452,31 +723,11 @@ int32_t FFMPEGReader::DecodePacket(AVCodecContext* decoder, AVPacket* packet)
 			return 0;
 		if (status < 0) {
 			SetError(kDecodeFailed, "Error during decoding");
-			_Complain("Could not decode the movie", StatusText(status));
 			return status;
 		}
-		if (decoder->codec_type == AVMEDIA_TYPE_VIDEO) {
-			status = 0;
-			if (fWantedFrame >= 0) {
-				const int64_t number = _PictureNumber(fFrame);
-				fLastPicture = number;
-				// Pictures arrive in display order: each one up to the wanted frame replaces
-				// the one before; a later one is taken only when nothing came before it.
-				const bool fits = fTarget->width == fWidth && fTarget->height == fHeight;
-				if (fits && (number <= fWantedFrame || !fConverted)) {
-					status = _ConvertPicture(fFrame);
-					fConverted = status >= 0;
-				}
-				if (number >= fWantedFrame)
-					fReached = true;
-			}
-			av_frame_unref(fFrame);
-			if (status < 0)
-				return status;
-		} else {
+		if (decoder->codec_type == AVMEDIA_TYPE_AUDIO)
 			_AppendSamples(fFrame, decoder->ch_layout.nb_channels);
-			av_frame_unref(fFrame);
-		}
+		av_frame_unref(fFrame);
 	}
 }
 
@@ -501,8 +752,6 @@ int32_t FFMPEGReader::_ConvertPicture(const AVFrame* frame)
 		    AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
 		if (fScaler == nullptr) {
 			SetError(kConversionFailed, "could not initialize the conversion context");
-			_Complain("Could not convert the movie's pictures",
-			    "the converter refused the picture's size or format");
 			return -1;
 		}
 	}
@@ -548,6 +797,7 @@ bool FFMPEGReader::DecodeAll()
 {
 	if (fInput == nullptr || fAudioStream == nullptr)
 		return false;
+	const FFmpegWork work;
 	while (av_read_frame(fInput, fPacket) >= 0) {
 		int32_t status = 0;
 		if (fPacket->stream_index == fVideoStreamIndex && fVideoDecoder != nullptr)
@@ -596,22 +846,20 @@ int64_t FFMPEGReader::FrameToTimestamp(int32_t frameNumber) const
 {
 	if (fVideoStream == nullptr)
 		return 0;
-	const AVRational rate = fVideoStream->r_frame_rate;
 	const AVRational timeBase = fVideoStream->time_base;
-	const int64_t divisor = int64_t(rate.num) * timeBase.num;
+	const int64_t divisor = int64_t(fRateNum) * timeBase.num;
 	if (divisor == 0)
 		return 0;
-	return int64_t(frameNumber) * rate.den * timeBase.den / divisor;
+	return int64_t(frameNumber) * fRateDen * timeBase.den / divisor;
 }
 
 int64_t FFMPEGReader::TimestampToFrame(int64_t timestamp) const
 {
 	if (fVideoStream == nullptr)
 		return 0;
-	const AVRational rate = fVideoStream->r_frame_rate;
 	const AVRational timeBase = fVideoStream->time_base;
-	const int64_t divisor = int64_t(rate.den) * timeBase.den;
+	const int64_t divisor = int64_t(fRateDen) * timeBase.den;
 	if (divisor == 0)
 		return 0;
-	return timestamp * timeBase.num * rate.num / divisor;
+	return timestamp * timeBase.num * fRateNum / divisor;
 }

@@ -6,6 +6,7 @@
 
 #include "vd_media/media/vd_mediabaseio.h"
 
+class FFmpegBoundedOpen;
 struct AVCodecContext;
 struct AVFormatContext;
 struct AVFrame;
@@ -28,11 +29,12 @@ public:
 	[[nodiscard]] bool Open(const char* path, bool wantVideo, bool wantSound);
 	void Close();
 
-	// Puts the picture of frame n into the target, which must be at least as large as the video;
-	// a target of another size than the video's is left unchanged.
+	// Puts the picture on screen at frame n's time (n over the rate, from the first picture)
+	// into the target, which must be at least as large as the video; a target of another size
+	// than the video's is left unchanged. Past the end, the last picture.
 	void ReadFrame(int32_t frameNumber, VD_PixelBuffer& target);
-	// Decodes one packet (null drains the decoder): pictures go into the target of the current
-	// ReadFrame, sound is appended to the samples. Negative FFmpeg status on failure.
+	// Decodes one packet (null drains the decoder) for a caller's own packet loop: sound is
+	// appended to the samples, pictures are dropped. Negative FFmpeg status on failure.
 	int32_t DecodePacket(AVCodecContext* decoder, AVPacket* packet);
 	// Decodes every packet of the file; false without an open input or sound stream.
 	bool DecodeAll();
@@ -40,7 +42,13 @@ public:
 	int32_t Width() const { return fWidth; }
 	int32_t Height() const { return fHeight; }
 	int32_t FrameCount() const { return fFrameCount; }
+	// The video's rate, the one frame numbers count in: exact as a fraction, a float otherwise.
 	float FrameRate() const { return fFrameRate; }
+	int32_t FrameRateNumerator() const { return fRateNum; }
+	int32_t FrameRateDenominator() const { return fRateDen; }
+	// Why the last open failed, in a few words for a person ("no decoder for its video codec
+	// ..."); empty after a successful one. The reader prints nothing: its callers tell it.
+	const std::string& FailureReason() const { return fFailureReason; }
 
 	uint32_t SampleCount() const { return fSampleCount; }
 	const float* Samples() const { return fSamples.get(); }
@@ -52,7 +60,8 @@ public:
 	// Hands the samples over; the reader keeps none.
 	std::unique_ptr<float[]> TakeSamples();
 
-	// Between frame numbers and time stamps in the video stream's time base (truncating).
+	// Between frame numbers and time stamps in the video stream's time base (truncating), at the
+	// reader's rate.
 	int64_t FrameToTimestamp(int32_t frameNumber) const;
 	int64_t TimestampToFrame(int64_t timestamp) const;
 
@@ -66,8 +75,10 @@ public:
 	int32_t AudioStreamIndex() const { return fAudioStreamIndex; }
 
 private:
-	// Open's work once the path is known to be a regular file, within the open's budget.
-	bool _OpenInput(const char* path, bool wantVideo, bool wantSound);
+	// Open's work once the path is known to be a regular file of that many bytes, within the
+	// open's budget.
+	bool _OpenInput(const char* path, int64_t fileBytes, bool wantVideo, bool wantSound,
+	    FFmpegBoundedOpen& bounds);
 	// The libraries' question whether to stop, asked of the open's budget: non-zero once the
 	// open has used its processor time or probed too many packets.
 	static int _OverBudget(void* budget);
@@ -76,14 +87,40 @@ private:
 	    int32_t& streamIndex, AVCodecContext*& decoder, AVFormatContext* input, int32_t mediaType);
 	void _AppendSamples(const AVFrame* frame, int32_t channels);
 	int32_t _ConvertPicture(const AVFrame* frame);
-	// The frame number a decoded picture's time stamp stands for, rounded to the nearest.
-	int64_t _PictureNumber(const AVFrame* frame) const;
 	// False, with the error record made, when a video stream declares more pixels than a still
 	// image may have.
 	bool _PicturesWithinLimit();
-	int64_t _StartTime() const;
-	// One line on the error output naming the file, what failed and why.
-	void _Complain(const char* what, const char* reason) const;
+	// The largest picture block the video streams declare, or the largest any may have when one
+	// declares no size.
+	int64_t _LargestPictureBytes() const;
+	// Failure of an open: the error record, the reason for a person, everything closed.
+	bool _FailOpen(int32_t code, const char* message, const std::string& reason);
+
+	// The video's rate and count, from the stream's header, then from its packets and pictures.
+	void _ChooseRate();
+	int32_t _HeaderFrameCount() const;
+	// The time the video's packets span, in the stream's time base from the first picture's time
+	// stamp; false when no packet tells.
+	bool _MeasurePacketSpan(int64_t& end);
+	// Decodes from the start until the first picture, whose time stamp becomes the movie's
+	// origin; false when no picture can be decoded.
+	bool _FindFirstPicture();
+
+	// The frame search (times in microseconds from the origin).
+	int64_t _FrameTime(int64_t frameNumber) const;
+	int64_t _PictureTime(const AVFrame* frame) const;
+	// Leaves the picture on screen at the time, or when none is, the first one after it.
+	void _Search(int64_t time);
+	// Decodes on until a picture after the time arrives or the stream ends.
+	void _DecodeForward(int64_t time);
+	void _ReceivePictures(int64_t time);
+	// To the key frame at or before the time; false when the container cannot seek there.
+	bool _SeekTo(int64_t time);
+	// Back to the start of the stream, as decoding from the first packet would be.
+	void _Rewind();
+	bool _RewindInput();
+	// Forgets every picture held and what the decoder had, after a seek.
+	void _ForgetPictures();
 
 	// What an open may still take.
 	struct OpenBudget {
@@ -97,9 +134,12 @@ private:
 	OpenBudget fOpenBudget;
 	// The file opened last, for the messages.
 	std::string fPath;
+	std::string fFailureReason;
 	int32_t fWidth = 0;
 	int32_t fHeight = 0;
 	float fFrameRate = 0;
+	int32_t fRateNum = 0;
+	int32_t fRateDen = 1;
 	int32_t fFrameCount = 0;
 	uint32_t fSampleCount = 0;
 	uint32_t fSampleCapacity = 0;
@@ -117,13 +157,25 @@ private:
 	SwsContext* fScaler = nullptr;
 	VD_PixelBuffer* fTarget = nullptr;
 
-	// While ReadFrame searches: the wanted frame, whether a picture was put into the target, and
-	// whether a picture at or past the wanted frame arrived.
-	int64_t fWantedFrame = -1;
-	bool fConverted = false;
-	bool fReached = false;
-	// The number of the last picture the decoder delivered, and of the one it delivers next
-	// when nothing has moved it since (-1 when unknown).
-	int64_t fLastPicture = -1;
-	int64_t fNextPicture = -1;
+	// The search: the first picture's time stamp (the movie's time 0), how far past a time a
+	// picture's stamp may lie and still count as on screen then (its rounding in the stream's
+	// time base), the picture on screen at the time asked last and the first picture after it,
+	// held by reference, with their times.
+	int64_t fOrigin = 0;
+	bool fOriginKnown = false;
+	int64_t fTolerance = 0;
+	int64_t fLastPictureTime = 0;
+	AVFrame* fShown = nullptr;
+	AVFrame* fAhead = nullptr;
+	int64_t fShownTime = 0;
+	int64_t fAheadTime = 0;
+	bool fHasShown = false;
+	bool fHasAhead = false;
+	// Whether decoding can go on from where it stands (after the pictures held), whether the end
+	// of the file was handed to the decoder and whether it has given its last picture since, and
+	// whether it waits for a key picture after a seek into the stream.
+	bool fGoesOn = false;
+	bool fDrained = false;
+	bool fEnded = false;
+	bool fAwaitKey = false;
 };

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 #include "vd_base/foundation/vd_encoding.h"
 #include "vd_base/foundation/vd_error.h"
@@ -68,7 +69,9 @@ bool VD_MovieReader::Open(const char* path)
 	if (video) {
 		fDecoder = std::make_unique<FFMPEGReader>();
 		if (!fDecoder->Open(path, true, false)) {
-			ReportUnloadableMedia(path, ReasonOf(*fDecoder));
+			// The decoder's own words say more than its error record's.
+			const std::string& reason = fDecoder->FailureReason();
+			ReportUnloadableMedia(path, reason.empty() ? ReasonOf(*fDecoder) : reason.c_str());
 			fDecoder.reset();
 			return false;
 		}
