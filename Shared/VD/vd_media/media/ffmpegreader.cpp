@@ -269,8 +269,11 @@ bool FFMPEGReader::_OpenInput(
 		int64_t first = fOrigin;
 		if (fVideoStream->start_time != AV_NOPTS_VALUE)
 			first = std::min(first, fVideoStream->start_time);
-		const int64_t span = av_rescale_q(end - first, fVideoStream->time_base, kMicroseconds);
-		const int64_t measured = av_rescale(span, fRateNum, int64_t(fRateDen) * 1000000);
+		// Every frame time before the end has a picture; a stamp's rounding adds none.
+		const int64_t span
+		    = av_rescale_q(end - first, fVideoStream->time_base, kMicroseconds) - fTolerance;
+		const int64_t measured
+		    = av_rescale_rnd(span, fRateNum, int64_t(fRateDen) * 1000000, AV_ROUND_UP);
 		if (measured >= 1)
 			count = measured;
 	}
@@ -472,10 +475,12 @@ bool FFMPEGReader::_MeasurePacketSpan(int64_t& end)
 	const int64_t frame = std::max<int64_t>(
 	    1, av_rescale_q(1, AVRational {fRateDen, fRateNum}, base));
 	bool any = false;
+	bool stampless = false;
 	end = 0;
 	const auto readToTheEnd = [&] {
 		while (av_read_frame(fInput, fPacket) >= 0) {
 			if (fPacket->stream_index == fVideoStreamIndex) {
+				stampless = stampless || fPacket->pts == AV_NOPTS_VALUE;
 				const int64_t stamp = fPacket->pts != AV_NOPTS_VALUE ? fPacket->pts : fPacket->dts;
 				if (stamp != AV_NOPTS_VALUE) {
 					const int64_t last = stamp + (fPacket->duration > 0 ? fPacket->duration : frame);
@@ -489,9 +494,35 @@ bool FFMPEGReader::_MeasurePacketSpan(int64_t& end)
 	const int64_t start
 	    = fVideoStream->start_time != AV_NOPTS_VALUE ? fVideoStream->start_time : 0;
 	// Far past any movie's end: the seek goes back to the last key frame.
-	if (av_seek_frame(fInput, fVideoStreamIndex, start + (int64_t(1) << 40), AVSEEK_FLAG_BACKWARD)
-	    >= 0)
+	const int64_t far = start + (int64_t(1) << 40);
+	if (av_seek_frame(fInput, fVideoStreamIndex, far, AVSEEK_FLAG_BACKWARD) >= 0)
 		readToTheEnd();
+	if (any && stampless && av_seek_frame(fInput, fVideoStreamIndex, far, AVSEEK_FLAG_BACKWARD) >= 0) {
+		// Packets that leave their presentation time out (B-frames in program streams and AVI)
+		// do not say where the last picture shows: the pictures decoded from the last key frame do.
+		avcodec_flush_buffers(fVideoDecoder);
+		int64_t previous = AV_NOPTS_VALUE;
+		const auto takePictures = [&] {
+			while (avcodec_receive_frame(fVideoDecoder, fFrame) >= 0) {
+				int64_t stamp = fFrame->best_effort_timestamp;
+				if (stamp == AV_NOPTS_VALUE && previous != AV_NOPTS_VALUE)
+					stamp = previous + frame;
+				if (stamp != AV_NOPTS_VALUE) {
+					end = std::max(end, stamp + frame);
+					previous = stamp;
+				}
+				av_frame_unref(fFrame);
+			}
+		};
+		while (av_read_frame(fInput, fPacket) >= 0) {
+			if (fPacket->stream_index == fVideoStreamIndex
+			    && avcodec_send_packet(fVideoDecoder, fPacket) >= 0)
+				takePictures();
+			av_packet_unref(fPacket);
+		}
+		if (avcodec_send_packet(fVideoDecoder, nullptr) >= 0)
+			takePictures();
+	}
 	// A container that cannot seek there is read whole.
 	if (!any && _RewindInput())
 		readToTheEnd();

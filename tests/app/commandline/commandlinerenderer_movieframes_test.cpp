@@ -1,0 +1,300 @@
+// Movies whose every frame shows its own index in stripes, made by the ffmpeg program in each
+// codec and container the program takes by name, shown by an image layer of a document at the
+// movie's rate and rendered by the program from the command line: ranges in fresh processes (each
+// one's first frame a seek) and one render on several threads. Every rendered frame must show the
+// picture that ffmpeg itself decodes for the frame's time: the one on screen then.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app_test_util.h"
+#include "samplescene.h"
+#include "support/hostile_files.h"
+
+#include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/image/imagelayer.h"
+#include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/drawing/vd_pixelbuffer.h"
+#include "vd_media/media/vd_imagefiles.h"
+
+namespace {
+
+// The movies are 64 x 16: two rows of eight 8 x 8 blocks, block b white when bit b of the frame's
+// index is set. Blocks that large come through every lossy codec here.
+constexpr int32_t kMovieWidth = 64;
+constexpr int32_t kMovieHeight = 16;
+constexpr int32_t kBlock = 8;
+const char* const kStripes = "format=yuv420p,geq=lum='255*mod(floor(N/pow(2\\,floor(X/8)+8*floor(Y/"
+                             "8)))\\,2)':cb=128:cr=128";
+
+// The index a picture shows: each block's middle, light or dark. Pixels are 32-bit, the
+// luminance read from green; rows of the given stride in bytes.
+int32_t StripesIndex(const uint8_t* pixels, int32_t stride, int32_t bytesPerPixel, int32_t offset)
+{
+	int32_t index = 0;
+	for (int32_t b = 0; b < 16; b++) {
+		const int32_t left = (b % 8) * kBlock + 2;
+		const int32_t top = (b / 8) * kBlock + 2;
+		int32_t sum = 0;
+		for (int32_t y = top; y < top + 4; y++) {
+			for (int32_t x = left; x < left + 4; x++)
+				sum += pixels[y * stride + x * bytesPerPixel + offset];
+		}
+		if (sum > 16 * 128)
+			index |= 1 << b;
+	}
+	return index;
+}
+
+// What ffmpeg decodes: each picture's index and its time from the first picture, in seconds,
+// in the order the decoder gives them; and the movie's rate.
+struct Decoded {
+	std::vector<std::pair<double, int32_t>> pictures;
+	int32_t rateNum = 0;
+	int32_t rateDen = 1;
+};
+
+Decoded DecodeWithFFmpeg(const std::string& movie)
+{
+	Decoded decoded;
+	std::istringstream probed(ToolOutput("ffprobe -v error -select_streams v:0 -show_entries "
+	                                     "stream=avg_frame_rate,r_frame_rate:frame="
+	                                     "best_effort_timestamp_time -of default=nw=1 "
+	    + ShellQuoted(movie)));
+	// The average rate, or without one the base rate, as the reader takes it.
+	const auto fraction = [](const std::string& text, int32_t& num, int32_t& den) {
+		const size_t slash = text.find('/');
+		num = std::atoi(text.substr(0, slash).c_str());
+		den = slash == std::string::npos ? 1 : std::atoi(text.substr(slash + 1).c_str());
+		return num > 0 && den > 0;
+	};
+	std::vector<double> times;
+	int32_t baseNum = 0;
+	int32_t baseDen = 1;
+	std::string line;
+	while (std::getline(probed, line)) {
+		const size_t equals = line.find('=');
+		const std::string key = line.substr(0, equals);
+		const std::string value = equals == std::string::npos ? "" : line.substr(equals + 1);
+		// A picture without a stamp ("N/A") follows the one before by a frame, as ffmpeg has it.
+		if (key == "best_effort_timestamp_time")
+			times.push_back(value == "N/A" ? -1.0 : std::atof(value.c_str()));
+		else if (key == "avg_frame_rate" && !fraction(value, decoded.rateNum, decoded.rateDen))
+			decoded.rateNum = 0;
+		else if (key == "r_frame_rate")
+			(void)fraction(value, baseNum, baseDen);
+	}
+	if (decoded.rateNum <= 0) {
+		decoded.rateNum = baseNum;
+		decoded.rateDen = baseDen;
+	}
+	for (size_t i = 1; i < times.size(); i++) {
+		if (times[i] < 0)
+			times[i] = times[i - 1] + double(decoded.rateDen) / decoded.rateNum;
+	}
+	const std::string gray = ToolOutput("ffmpeg -v error -i " + ShellQuoted(movie)
+	    + " -map 0:v:0 -fps_mode passthrough -f rawvideo -pix_fmt gray -");
+	const size_t frameBytes = size_t(kMovieWidth) * kMovieHeight;
+	for (size_t i = 0; i < times.size() && (i + 1) * frameBytes <= gray.size(); i++) {
+		decoded.pictures.emplace_back(times[i] - times[0],
+		    StripesIndex(reinterpret_cast<const uint8_t*>(gray.data()) + i * frameBytes,
+		        kMovieWidth, 1, 0));
+	}
+	return decoded;
+}
+
+// The index of the picture on screen at the document frame's time (frames count from 1).
+int32_t ExpectedIndex(const Decoded& decoded, int32_t documentFrame)
+{
+	const double time = double(documentFrame - 1) * decoded.rateDen / decoded.rateNum;
+	int32_t index = decoded.pictures.front().second;
+	double latest = -1;
+	for (const auto& [at, shown] : decoded.pictures) {
+		// ffprobe prints stamps to the microsecond.
+		if (at <= time + 0.0005 && at >= latest) {
+			latest = at;
+			index = shown;
+		}
+	}
+	return index;
+}
+
+// A document of the movie's size whose one image layer shows it whole, at the movie's rate.
+std::string MovieDocument(const TempFolder& folder, const std::string& movie, float rate,
+    int32_t frames)
+{
+	KovoDoc document;
+	document.SetDimensions(kMovieWidth, kMovieHeight);
+	document.SetFps(rate);
+	document.SetStartFrame(1);
+	document.SetEndFrame(frames);
+	auto layer = std::make_unique<ImageLayer>();
+	layer->SetSourceImage(movie.c_str());
+	document.AddLayer(std::move(layer));
+	const std::string path = folder.File("scene.kovoproj");
+	return folder.Write("scene.kovoproj", SampleSceneJson(document, path.c_str()));
+}
+
+// Renders the frames as PNG into a fresh folder; false when the program fails.
+bool RenderRange(const std::string& document, const std::string& out, int32_t start, int32_t end,
+    bool threads, std::string& output)
+{
+	std::filesystem::remove_all(out);
+	std::filesystem::create_directories(out);
+	output = ToolOutput(ShellQuoted(KOVO_PROGRAM) + " -r " + ShellQuoted(document)
+	    + " -format png -multithread " + (threads ? "yes" : "no") + " -start "
+	    + std::to_string(start) + " -end " + std::to_string(end) + " -outfolder "
+	    + ShellQuoted(out) + " 2>&1; echo \"exit $?\"");
+	return output.find("exit 0") != std::string::npos;
+}
+
+// The index each rendered frame shows, -1 for one that is missing.
+int32_t RenderedIndex(const std::string& out, int32_t frame)
+{
+	char name[32];
+	std::snprintf(name, sizeof(name), "/scene_%05d.png", frame);
+	VD_BaseImage image;
+	if (ReadImageFile((out + name).c_str(), &image) != 0 || image.Width() != kMovieWidth
+	    || image.Height() != kMovieHeight)
+		return -1;
+	VD_PixelBuffer& pixels = *image.Buffer();
+	pixels.EnsureRowBytes();
+	// Blue, green, red, alpha: green is byte 1.
+	return StripesIndex(pixels.data, pixels.rowBytes, 4, 1);
+}
+
+struct MovieCase {
+	const char* name;
+	const char* rate;
+	int32_t frames;
+	std::vector<std::string> encoding;
+	// The range rendered on several threads, and those rendered in fresh processes on one.
+	std::pair<int32_t, int32_t> threaded;
+	std::vector<std::pair<int32_t, int32_t>> ranges;
+	// Stamps of its own in hundredths of a second instead of the rate's (an expression of N for
+	// setpts), or none.
+	const char* stamps = nullptr;
+};
+
+} // namespace
+
+TEST(RenderMovieFrames, EveryFrameShowsThePictureOnScreenAtItsTime)
+{
+	InitImageFiles();
+	// Around the key frames of a 12-frame GOP.
+	const std::vector<std::pair<int32_t, int32_t>> gopEdges = {{1, 3}, {11, 14}, {23, 26}, {35, 37}};
+	const MovieCase cases[] = {
+	    // Long-GOP H.264 at NTSC rates: a rate rounded to 30 or 24 drifts a frame by the 500th.
+	    {"ntsc.mp4", "30000/1001", 1000,
+	        {"-c:v", "libx264", "-g", "30", "-bf", "2", "-crf", "12", "-pix_fmt", "yuv420p"},
+	        {480, 540}, {{1, 2}, {499, 503}, {996, 1000}}},
+	    {"film.mov", "24000/1001", 530,
+	        {"-c:v", "libx264", "-g", "24", "-bf", "3", "-crf", "12", "-pix_fmt", "yuv420p"},
+	        {490, 530}, {{1, 2}, {500, 504}}},
+	    // B-frames in MPEG program streams and in AVI.
+	    {"mpeg2.mpg", "25", 48, {"-c:v", "mpeg2video", "-bf", "2", "-g", "12", "-q:v", "2"},
+	        {1, 48}, gopEdges},
+	    {"mpeg4.avi", "25", 48, {"-c:v", "mpeg4", "-bf", "2", "-g", "12", "-q:v", "2"}, {1, 48},
+	        gopEdges},
+	    // HEVC whose key frames come every 12 frames, B-frames between.
+	    {"hevc.mp4", "25", 48,
+	        {"-c:v", "libx265", "-x265-params", "keyint=12:min-keyint=12:scenecut=0:log-level=error",
+	            "-crf", "10"},
+	        {1, 48}, gopEdges},
+	    // Stamps of no fixed rate: a frame lasts from 4 to 9 hundredths of a second.
+	    {"variable.mp4", "25", 48,
+	        {"-enc_time_base", "1/100", "-c:v", "libx264", "-g", "12", "-bf", "2", "-crf", "12",
+	            "-pix_fmt", "yuv420p", "-fps_mode", "vfr"},
+	        {1, 48}, gopEdges, "N*4+floor(N/3)*2+floor(N/5)*3"},
+	    // Kinds that were right before, kept right.
+	    {"mjpeg.avi", "25", 30, {"-c:v", "mjpeg", "-q:v", "2"}, {1, 30}, {{17, 19}}},
+	    {"wmv2.wmv", "25", 30, {"-c:v", "wmv2", "-q:v", "2", "-g", "12"}, {1, 30}, {{12, 14}}},
+	    {"prores.mov", "24", 30, {"-c:v", "prores_ks"}, {1, 30}, {{17, 19}}},
+	};
+	for (const MovieCase& c : cases) {
+		SCOPED_TRACE(c.name);
+		TempFolder folder;
+		const std::string movie = folder.File(c.name);
+		std::string filter = kStripes;
+		if (c.stamps != nullptr)
+			filter += std::string(",settb=1/100,setpts='") + c.stamps + "'";
+		std::string command = "ffmpeg -v error -y -f lavfi -i "
+		    + ShellQuoted("color=black:s=64x16:r=" + std::string(c.rate)) + " -frames:v "
+		    + std::to_string(c.frames) + " -vf " + ShellQuoted(filter);
+		for (const std::string& word : c.encoding)
+			command += " " + ShellQuoted(word);
+		command += " " + ShellQuoted(movie) + " 2>&1; echo \"exit $?\"";
+		const std::string made = ToolOutput(command);
+		ASSERT_NE(made.find("exit 0"), std::string::npos) << made;
+
+		const Decoded decoded = DecodeWithFFmpeg(movie);
+		ASSERT_EQ(decoded.pictures.size(), size_t(c.frames));
+		ASSERT_GT(decoded.rateNum, 0);
+		// The stripes survive the codec: ffmpeg's own pictures show their indices in order.
+		for (int32_t i = 0; i < c.frames; i++)
+			ASSERT_EQ(decoded.pictures[size_t(i)].second, i) << "ffmpeg's picture " << i;
+		// The movie's length at its rate (for the variable one, its frames over its span).
+		const int32_t frames = c.frames;
+		const std::string document = MovieDocument(
+		    folder, movie, float(double(decoded.rateNum) / decoded.rateDen), frames);
+
+		const auto check = [&](const std::string& out, int32_t start, int32_t end,
+		                       const std::string& how) {
+			int32_t wrong = 0;
+			for (int32_t frame = start; frame <= end; frame++) {
+				const int32_t shown = RenderedIndex(out, frame);
+				const int32_t expected = ExpectedIndex(decoded, frame);
+				if (shown != expected && wrong++ < 5)
+					ADD_FAILURE() << how << ": document frame " << frame << " shows " << shown
+					              << ", ffmpeg's picture at its time is " << expected;
+			}
+			EXPECT_EQ(wrong, 0) << how;
+		};
+		std::string output;
+		const std::string out = folder.File("frames");
+		const auto [first, last] = c.threaded;
+		ASSERT_TRUE(RenderRange(document, out, first, last, true, output)) << output;
+		check(out, first, last, "a render on several threads");
+		for (const auto& [start, end] : c.ranges) {
+			if (end > frames)
+				continue;
+			ASSERT_TRUE(RenderRange(document, out, start, end, false, output)) << output;
+			check(out, start, end,
+			    "a fresh render of " + std::to_string(start) + " to " + std::to_string(end));
+		}
+	}
+}
+
+// A movie whose container reads but none of whose pictures decode is told once, though the
+// render's copies of the document open it again, and the layer shows the unreadable-file picture.
+TEST(RenderMovieFrames, AMovieWhosePicturesDoNotDecodeIsToldOnce)
+{
+	InitImageFiles();
+	TempFolder folder;
+	const std::string made = folder.File("made.avi");
+	const std::string output = ToolOutput("ffmpeg -v error -y -f lavfi -i "
+	    + ShellQuoted("color=black:s=64x16:r=25") + " -frames:v 12 -c:v mjpeg "
+	    + ShellQuoted(made) + " 2>&1; echo \"exit $?\"");
+	ASSERT_NE(output.find("exit 0"), std::string::npos) << output;
+	const std::string bytes = AviWithPicturesZeroed(FileText(made));
+	ASSERT_NE(bytes, FileText(made));
+	const std::string movie = folder.Write("movie.avi", bytes);
+	const std::string document = MovieDocument(folder, movie, 25.0f, 12);
+	std::string told;
+	ASSERT_TRUE(RenderRange(document, folder.File("frames"), 1, 6, true, told)) << told;
+	const std::string line
+	    = "Could not read the media file " + movie + ": none of its pictures can be decoded\n";
+	const size_t first = told.find(line);
+	ASSERT_NE(first, std::string::npos) << told;
+	EXPECT_EQ(told.find(line, first + 1), std::string::npos) << told;
+	EXPECT_EQ(told.find("Could not open the movie"), std::string::npos) << told;
+}
