@@ -139,9 +139,14 @@ std::string MovieDocument(const TempFolder& folder, const std::string& movie, fl
 	document.SetEndFrame(frames);
 	auto layer = std::make_unique<ImageLayer>();
 	layer->SetSourceImage(movie.c_str());
+	// No rate of its own: the program takes the movie's when it opens it, as for a layer the
+	// person never gave one.
+	layer->SetMovieFps(-1.0f);
 	document.AddLayer(std::move(layer));
 	const std::string path = folder.File("scene.kovoproj");
-	return folder.Write("scene.kovoproj", SampleSceneJson(document, path.c_str()));
+	const std::string text = SampleSceneJson(document, path.c_str());
+	EXPECT_NE(text.find("\"interpreted_fps\": -1"), std::string::npos) << text;
+	return folder.Write("scene.kovoproj", text);
 }
 
 // Renders the frames as PNG into a fresh folder; false when the program fails.

@@ -266,15 +266,27 @@ TEST_F(FFMPEGReaderTest, LengthComesFromWhatDecodes)
 	fDir.Write("count-unknown.avi", bytes);
 	// Every picture's bytes zeroed: the container reads, no picture decodes.
 	fDir.Write("undecodable.avi", AviWithPicturesZeroed(ReadWholeFile(path)));
+	// An ASF file whose play and send durations are 0: no length anywhere in its header.
+	std::string asf = ReadWholeFile(CommandMovie("made.wmv", {"-c:v", "wmv2", "-q:v", "2"}));
+	const std::string fileProperties("\xA1\xDC\xAB\x8C\x47\xA9\xCF\x11\x8E\xE4\x00\xC0\x0C"
+	                                 "\x20\x53\x65",
+	    16);
+	const size_t properties = asf.find(fileProperties);
+	ASSERT_NE(properties, std::string::npos);
+	asf.replace(properties + 64, 16, std::string(16, '\0'));
+	fDir.Write("duration-unknown.wmv", asf);
 
 	FFMPEGReader reader;
-	ASSERT_TRUE(reader.Open(fDir.File("count-unknown.avi").c_str(), true, false));
-	EXPECT_EQ(kFrames, reader.FrameCount());
-	VD_BaseImage target;
-	ASSERT_EQ(0, target.Allocate(kWidth, kHeight, 32));
-	for (int32_t n : {kFrames - 1, 3}) {
-		reader.ReadFrame(n, *target.Buffer());
-		EXPECT_EQ(n, NearestFrame(PixelAt(target, kWidth / 2, kHeight / 2))) << n;
+	for (const char* name : {"count-unknown.avi", "duration-unknown.wmv"}) {
+		SCOPED_TRACE(name);
+		ASSERT_TRUE(reader.Open(fDir.File(name).c_str(), true, false));
+		EXPECT_EQ(kFrames, reader.FrameCount());
+		VD_BaseImage target;
+		ASSERT_EQ(0, target.Allocate(kWidth, kHeight, 32));
+		for (int32_t n : {kFrames - 1, 3}) {
+			reader.ReadFrame(n, *target.Buffer());
+			EXPECT_EQ(n, NearestFrame(PixelAt(target, kWidth / 2, kHeight / 2))) << n;
+		}
 	}
 
 	EXPECT_FALSE(reader.Open(fDir.File("undecodable.avi").c_str(), true, false));
