@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <thread>
+
+#include "support/child_wait.h"
 
 extern "C" {
 #include <libavutil/mem.h>
@@ -66,4 +73,41 @@ TEST(FFmpegAllocationLimit, AnOpenInsideWorkDoesNotWaitForIt)
 	FFmpegBoundedOpen open;
 	open.Limit(kMiB);
 	EXPECT_TRUE(FFmpegAllocates(8 * kMiB));
+}
+
+// A child forked while another thread holds an open (the sound loader's trial children are
+// forked from a program whose render workers open movies) does not wait for that thread, which
+// it does not have, and works under the full limit.
+TEST(FFmpegAllocationLimit, AChildForkedDuringAnOpenWorks)
+{
+	std::atomic<bool> opened {false};
+	std::atomic<bool> forked {false};
+	std::thread opener([&] {
+		FFmpegBoundedOpen open;
+		open.Limit(kMiB);
+		opened.store(true);
+		while (!forked.load())
+			std::this_thread::yield();
+	});
+	while (!opened.load())
+		std::this_thread::yield();
+	std::fflush(nullptr);
+	const pid_t child = fork();
+	if (child == 0) {
+		bool allocated = false;
+		{
+			const FFmpegWork work;
+			allocated = FFmpegAllocates(64 * kMiB);
+		}
+		_exit(allocated ? 0 : 1);
+	}
+	forked.store(true);
+	opener.join();
+	ASSERT_GT(child, 0);
+	int status = 0;
+	rusage usage {};
+	// Far beyond what the child takes; one that waits for good is killed then.
+	ASSERT_TRUE(WaitForChildUntil(
+	    child, std::chrono::steady_clock::now() + std::chrono::seconds(60), status, usage));
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }

@@ -4,6 +4,9 @@
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
+#include <new>
+
+#include <pthread.h>
 
 extern "C" {
 #include <libavutil/log.h>
@@ -29,15 +32,34 @@ struct Gate {
 	int32_t opensWaiting = 0;
 };
 
-Gate& TheGate()
-{
-	static Gate sGate;
-	return sGate;
-}
-
 // This thread's part: how deep in work scopes, and whether it holds the open.
 thread_local int32_t tWorkDepth = 0;
 thread_local bool tOpening = false;
+
+// Storage that outlives every thread, so that a forked child can make the gate anew.
+alignas(Gate) unsigned char sGateStorage[sizeof(Gate)];
+
+// A child forked while another thread held the gate (or its lock) would wait for that thread
+// for ever: it starts with the gate as its forking thread alone left it, under the full limit.
+void RenewGateInChild()
+{
+	const bool limitLowered = reinterpret_cast<Gate*>(sGateStorage)->opening && !tOpening;
+	Gate* gate = new (sGateStorage) Gate();
+	gate->working = tWorkDepth > 0 ? 1 : 0;
+	gate->opening = tOpening;
+	if (limitLowered)
+		av_max_alloc(kLargestBlock);
+}
+
+Gate& TheGate()
+{
+	static Gate* sGate = [] {
+		Gate* gate = new (sGateStorage) Gate();
+		pthread_atfork(nullptr, nullptr, &RenewGateInChild);
+		return gate;
+	}();
+	return *sGate;
+}
 
 } // namespace
 
