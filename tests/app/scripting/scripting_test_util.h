@@ -203,7 +203,7 @@ inline constexpr WalkingLoop kWalkingLoops[] = {
     {"string.format", "local f, a = ('%c'):rep(25000), {} for i = 1, 25000 do a[i] = 0 end",
         "string.format(f, unpack(a))"},
     {"math.max", "local a = {} for i = 1, 100000 do a[i] = i end", "math.max(unpack(a))"},
-    {"tonumber", "local s = ('1'):rep(500000)", "tonumber(s)"},
+    {"tonumber", "local s = ('1'):rep(1000000)", "tonumber(s)"},
     {"string.find of a long pattern", "local p = ('bbbbbbbbbb'):rep(200000) .. '.'",
         "string.find('a', p)"},
 };

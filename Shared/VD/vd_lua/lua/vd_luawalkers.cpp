@@ -17,17 +17,19 @@
 namespace {
 namespace walkers {
 
-// What one element costs, in instructions of an empty Lua loop (as bench/luapatterns_bench
-// measures them): an element table.concat adds, a value pushed (unpack, string.byte, a piece of
-// string.rep), an argument walked (string.char, math.max and min, bit32's), an element moved by
-// table.insert or table.remove, an argument string.format converts; tonumber reads kNumberBytesPerInstruction digits an instruction. The bytes a call
-// makes are counted apart, as the allocator counts every byte.
+// What one element costs, in instructions of an empty Lua loop (as bench/luapatterns_bench's
+// BM_Walk cases measure them): an element table.concat adds, a value pushed (unpack,
+// string.byte, a piece of string.rep), an argument walked (math.max and min, bit32's), a code
+// string.char writes, an element moved by table.insert or table.remove, an argument
+// string.format converts; tonumber reads kNumberBytesPerInstruction digits an instruction. The
+// bytes a call makes are counted apart, as the allocator counts every byte.
 constexpr int64_t kPerConcatElement = 10;
 constexpr int64_t kPerValue = 1;
 constexpr int64_t kPerArgument = 2;
+constexpr int64_t kPerCharacter = 3;
 constexpr int64_t kPerMove = 3;
-constexpr int64_t kPerFormatArgument = 8;
-constexpr int64_t kNumberBytesPerInstruction = 2;
+constexpr int64_t kPerFormatArgument = 14;
+constexpr int64_t kNumberBytesPerInstruction = 4;
 
 void Charge(lua_State* L, int64_t instructions)
 {
@@ -81,6 +83,13 @@ int HandOnNamed(lua_State* L)
 int HandOnByArguments(lua_State* L)
 {
 	Charge(L, lua_gettop(L) * kPerArgument);
+	return HandOnNamed(L);
+}
+
+// string.char: a byte written for each argument.
+int Char(lua_State* L)
+{
+	Charge(L, lua_gettop(L) * kPerCharacter);
 	return HandOnNamed(L);
 }
 
@@ -322,7 +331,7 @@ void OpenBudgetedWalkers(lua_State* L)
 	const bool sameUnpack = lua_rawequal(L, -1, -2) != 0;
 	lua_pop(L, 3);
 	WrapModule(L, "string",
-	    {{"rep", &Rep}, {"byte", &Byte}, {"char", &HandOnByArguments}, {"format", &Format}});
+	    {{"rep", &Rep}, {"byte", &Byte}, {"char", &Char}, {"format", &Format}});
 	WrapModule(L, "table",
 	    {{"concat", &Concat}, {"unpack", &Unpack}, {"sort", &Sort}, {"insert", &Insert, true},
 	        {"remove", &Remove, true}});
