@@ -95,4 +95,29 @@ void BM_RepOfThreeMegabytes(benchmark::State& state)
 }
 BENCHMARK(BM_RepOfThreeMegabytes)->Unit(benchmark::kMillisecond);
 
+// The standard library's walking functions, each over and over on an input of many elements
+// that makes little or nothing: charged by the elements they walk, each takes about as long per
+// budget as the empty loop.
+#define WALKER_CASE(name, setup, call)                                                             \
+	void BM_Walk##name(benchmark::State& state)                                                    \
+	{                                                                                              \
+		SpendBudget(state, setup " while true do " call " end");                                   \
+	}                                                                                              \
+	BENCHMARK(BM_Walk##name)->Unit(benchmark::kMillisecond)
+
+WALKER_CASE(Concat, "local t = {} for i = 1, 20000 do t[i] = '' end", "table.concat(t)");
+WALKER_CASE(Unpack, "local t = {} for i = 1, 20000 do t[i] = i end", "unpack(t)");
+WALKER_CASE(InsertAndRemove, "local t = {} for i = 1, 20000 do t[i] = i end",
+    "table.insert(t, 1, 0) table.remove(t, 1)");
+WALKER_CASE(Byte, "local s = ('x'):rep(20000)", "s:byte(1, -1)");
+WALKER_CASE(Char, "local a = {} for i = 1, 20000 do a[i] = 65 end", "string.char(unpack(a))");
+WALKER_CASE(FormatArguments,
+    "local f, a = ('%c'):rep(20000), {} for i = 1, 20000 do a[i] = 0 end",
+    "string.format(f, unpack(a))");
+WALKER_CASE(Max, "local a = {} for i = 1, 20000 do a[i] = i end", "math.max(unpack(a))");
+WALKER_CASE(ToNumber, "local s = ('1'):rep(20000)", "tonumber(s)");
+WALKER_CASE(LoadComment, "local s = '--' .. ('x'):rep(20000)", "load(s)");
+WALKER_CASE(RepOfAByte, "", "string.rep('x', 20000)");
+WALKER_CASE(Collect, "local t = {} for i = 1, 100000 do t[i] = {} end", "collectgarbage()");
+
 } // namespace

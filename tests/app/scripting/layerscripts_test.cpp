@@ -289,6 +289,32 @@ TEST_F(LayerScriptRuns, AnEndlessScriptEndsAtItsBudgetAndIsReportedOnce)
 	EXPECT_EQ(bed.Run("ok = 1"), "");
 }
 
+// A layer script's loop around a call of C that walks a long input ends at the instruction
+// budget within a few turns, well before any time limit, and is reported as stopped by it.
+TEST_F(LayerScriptRuns, CallsOfCArePaidForByWhatTheyWalk)
+{
+	bed.manager->SetInstructionBudget(kWalkingBudget);
+	const std::string stopped
+	    = "ran past its budget of " + std::to_string(kWalkingBudget) + " instructions";
+	int file = 0;
+	for (const WalkingLoop& loop : kWalkingLoops) {
+		SCOPED_TRACE(loop.what);
+		const int before = bed.ConsoleLinesWith(stopped);
+		const int turnsBefore = bed.ConsoleLinesWith("walked turn ");
+		const std::string path = folder.Write("walker" + std::to_string(file++) + ".lua",
+		    std::string("function LayerScript(si)\n") + loop.setup + "\nfor i = 1, "
+		        + std::to_string(kWalkingTurns) + " do " + loop.body
+		        + " print('walked turn ' .. i) end\nprint('finished')\nend\n");
+		first->SetLayerScript(path.c_str());
+		first->RunLayerScript(nullptr);
+		EXPECT_EQ(bed.ConsoleLinesWith(stopped), before + 1);
+		EXPECT_EQ(bed.ConsoleLinesWith("finished"), 0);
+		EXPECT_LE(bed.ConsoleLinesWith("walked turn ") - turnsBefore, kWalkingMostTurns);
+	}
+	EXPECT_EQ(bed.ConsoleLinesWith("processor time"), 0);
+	bed.manager->SetInstructionBudget(VD_LuaEngine::kDefaultInstructionBudget);
+}
+
 // A script that allocates without end fails at the cap, and what it held is freed.
 TEST_F(LayerScriptRuns, AnAllocatingScriptStopsAtTheMemoryCapAndLetsGo)
 {

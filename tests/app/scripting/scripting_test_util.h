@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <lua.hpp>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
@@ -173,6 +174,38 @@ public:
 
 private:
 	KovoModelState fSavedState;
+};
+
+// Loops around one call of C that walks its input many times over, makes nothing and runs a few
+// instructions a turn. Each runs kWalkingTurns turns at most, in a fraction of a second, which
+// counts a few thousand instructions unless the calls are charged for what they walk; charged,
+// each turn costs a good part of kWalkingBudget (setup is far below it) and the loop ends at
+// the budget within kWalkingMostTurns turns. Both tool and layer scripts have every name used.
+struct WalkingLoop {
+	const char* what;
+	const char* setup;
+	const char* body;
+};
+inline constexpr int64_t kWalkingBudget = 5'000'000;
+inline constexpr int kWalkingTurns = 400;
+inline constexpr int kWalkingMostTurns = 40;
+inline constexpr WalkingLoop kWalkingLoops[] = {
+    {"a table.concat that fails, asked for by string.gsub",
+        "local t = setmetatable({}, {__index = table.concat}) "
+        "for i = 1, 49999 do t[i] = '' end t[50000] = {}",
+        "pcall(string.gsub, 'b', '', t)"},
+    {"table.concat", "local t = {} for i = 1, 50000 do t[i] = '' end", "table.concat(t)"},
+    {"unpack", "local t = {} for i = 1, 250000 do t[i] = true end", "unpack(t)"},
+    {"table.insert and table.remove at the front",
+        "local t = {} for i = 1, 50000 do t[i] = true end",
+        "table.insert(t, 1, true) table.remove(t, 1)"},
+    {"string.byte", "local s = ('x'):rep(250000)", "s:byte(1, -1)"},
+    {"string.format", "local f, a = ('%c'):rep(25000), {} for i = 1, 25000 do a[i] = 0 end",
+        "string.format(f, unpack(a))"},
+    {"math.max", "local a = {} for i = 1, 100000 do a[i] = i end", "math.max(unpack(a))"},
+    {"tonumber", "local s = ('1'):rep(1000000)", "tonumber(s)"},
+    {"string.find of a long pattern", "local p = ('bbbbbbbbbb'):rep(200000) .. '.'",
+        "string.find('a', p)"},
 };
 
 // A 640 x 480 document whose current layer is a vector layer, and the interface scripts reach as

@@ -95,6 +95,45 @@ TEST(ScriptLimits, AToolScriptsReplacementsStopAtItsBudget)
 	}
 }
 
+// A loop around a call of C that walks a long input stops at the budget, where the user is
+// asked, within a few turns rather than running on for as long as the user waits.
+TEST(ScriptLimits, AToolScriptsCallsOfCArePaidForByWhatTheyWalk)
+{
+	ScriptingTestBed bed;
+	bed.manager->SetInstructionBudget(kWalkingBudget);
+	const std::string stopped = "walker: stopped after running past its budget of "
+	    + std::to_string(kWalkingBudget) + " instructions";
+	for (const WalkingLoop& loop : kWalkingLoops) {
+		SCOPED_TRACE(loop.what);
+		bed.host.stopQuestions = 0;
+		const int before = bed.ConsoleLinesWith(stopped);
+		const std::string script = std::string("turns, finished = 0, false\n") + loop.setup
+		    + "\nfor i = 1, " + std::to_string(kWalkingTurns) + " do " + loop.body
+		    + " turns = i end\nfinished = true\n";
+		EXPECT_EQ(bed.manager->RunString(script.c_str(), "=walker"), kLuaRunError);
+		EXPECT_EQ(bed.host.stopQuestions, 1);
+		EXPECT_EQ(bed.ConsoleLinesWith(stopped), before + 1);
+		EXPECT_EQ(bed.Global("finished"), "false");
+		EXPECT_LE(std::stoi(bed.Global("turns")), kWalkingMostTurns);
+	}
+}
+
+// Work that depends on the state rather than on the arguments is paid for by its processor
+// time: a full collection of a big heap, over and over.
+TEST(ScriptLimits, AToolScriptsCollectionsArePaidForByTheirTime)
+{
+	ScriptingTestBed bed;
+	bed.manager->SetInstructionBudget(kWalkingBudget);
+	EXPECT_EQ(bed.manager->RunString("turns, kept = 0, {}\n"
+	                                 "for i = 1, 200000 do kept[i] = {} end\n"
+	                                 "for i = 1, 100 do collectgarbage() turns = i end\n",
+	              "=collector"),
+	    kLuaRunError);
+	EXPECT_EQ(bed.host.stopQuestions, 1);
+	EXPECT_LT(std::stoi(bed.Global("turns")), 20);
+	EXPECT_EQ(bed.Run("kept = nil"), "");
+}
+
 TEST(ScriptLimits, AToolScriptPastTheMemoryCapGetsAScriptError)
 {
 	ScriptingTestBed bed;

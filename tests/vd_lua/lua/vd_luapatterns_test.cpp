@@ -9,37 +9,19 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 
-#include "lua/luatestconsole.h"
+#include "lua/lualibrarytest.h"
 #include "vd_base/foundation/vd_string.h"
 #include "vd_lua/lua/vd_luaengine.h"
 #include "vd_lua/lua/vd_scriptlock.h"
+#include "vd_platform/thread/vdp_thread.h"
 
 namespace {
 
 // Runs every function of both libraries over the table and counts the answers that differ; the
 // stock functions are Lua's own, taken from a plain state.
 const char* const kPatternComparison = R"LUA(
--- stock.* holds Lua's own functions; string.* ours
-local function pack(...) return {n = select('#', ...), ...} end
-local function show(r)
-  local parts = {}
-  for i = 1, r.n do
-    -- Called through pcall, a function is named by where it is kept: stock.find or string.find.
-    local text = tostring(r[i]):gsub("to '[%w.]+'", "to 'f'")
-    parts[#parts + 1] = type(r[i]) .. ':' .. text
-  end
-  return table.concat(parts, '|')
-end
-local function same(name, a, b, ...)
-  local x = show(pack(pcall(a, ...)))
-  local y = show(pack(pcall(b, ...)))
-  if x ~= y then
-    bad = (bad or 0) + 1
-    print('DIFF', name, x, y, ...)
-  end
-  count = (count or 0) + 1
-end
 local subjects = {'', 'a', 'hello world', 'aaa', ' key = value ', 'THE (quick) fox',
   'x = [[a]] .. "b"', 'f(a(b)c)d', '\0a\0b', 'caf\195\169 1.5e10 -3', 'one two  three',
   'THE (quick) brown fox jumps over the lazy dog 12345', '%d%%', 'aXbXc'}
@@ -123,49 +105,14 @@ int PatternConsoleLinesWith(const LuaTestConsole& console, const std::string& pa
 	return count;
 }
 
-class LuaPatternsTest : public testing::Test {
-protected:
-	// Lua's own functions, in the engine's state as the table "stock".
-	void PushStockFunctions()
-	{
-		lua_State* plain = luaL_newstate();
-		luaL_openlibs(plain);
-		VD_ScriptLock lock;
-		lua_State* L = fEngine.State();
-		lua_newtable(L);
-		const struct {
-			const char* module;
-			const char* name;
-		} functions[] = {{"string", "find"}, {"string", "match"}, {"string", "gmatch"},
-		    {"string", "gsub"}, {"string", "rep"}, {"table", "sort"}};
-		for (const auto& f : functions) {
-			lua_getglobal(plain, f.module);
-			lua_getfield(plain, -1, f.name);
-			lua_pushcfunction(L, lua_tocfunction(plain, -1));
-			lua_setfield(L, -2, f.name);
-			lua_pop(plain, 2);
-		}
-		lua_setglobal(L, "stock");
-		lua_close(plain);
-	}
-
-	double Global(const char* name)
-	{
-		VD_ScriptLock lock;
-		lua_getglobal(fEngine.State(), name);
-		const double value = lua_tonumber(fEngine.State(), -1);
-		lua_pop(fEngine.State(), 1);
-		return value;
-	}
-
-	LuaTestConsole fConsole;
-	VD_LuaEngine fEngine;
-};
+class LuaPatternsTest : public LuaLibraryTest {};
 
 TEST_F(LuaPatternsTest, AnswersAndErrorsAreLuasOwn)
 {
-	PushStockFunctions();
-	ASSERT_EQ(fEngine.RunString(kPatternComparison, "=compare"), kLuaOK);
+	PushStockFunctions({{"string", "find"}, {"string", "match"}, {"string", "gmatch"},
+	    {"string", "gsub"}, {"string", "rep"}, {"table", "sort"}});
+	const std::string script = std::string(kSameAsStock) + kPatternComparison;
+	ASSERT_EQ(fEngine.RunString(script.c_str(), "=compare"), kLuaOK);
 	EXPECT_GT(Global("compared"), 40000);
 	EXPECT_EQ(Global("differ"), 0) << testing::PrintToString(fConsole.Texts());
 }
@@ -290,9 +237,25 @@ int Spin(lua_State*)
 	return 0;
 }
 
+// Spins through the same work as Spin, then fails: the error leaves the call before any charge
+// made on its return.
+int SpinThenFail(lua_State* L)
+{
+	Spin(L);
+	return luaL_error(L, "spun and failed");
+}
+
+// Asks for more memory than the scripts may hold.
+int Hog(lua_State* L)
+{
+	(void)lua_newuserdata(L, size_t {64} << 20);
+	return 1;
+}
+
 // A function of C's that string.gsub asks for each match, as a table's __index or as the
 // replacement, costs what its work takes: a gsub over two thousand places stops at a budget of
 // a few milliseconds' work after a few calls, not after the whole text at a fixed price a match.
+// So does one that fails each time, in a loop of two thousand protected gsubs.
 TEST_F(LuaPatternsTest, AFunctionOfCsAskedForEachMatchPaysForItsWork)
 {
 	{
@@ -303,12 +266,13 @@ TEST_F(LuaPatternsTest, AFunctionOfCsAskedForEachMatchPaysForItsWork)
 		lua_pushcclosure(L, &CountedConcat, 1);
 		lua_setglobal(L, "concat");
 		lua_pop(L, 1);
-		lua_pushcfunction(L, &Spin);
-		lua_setglobal(L, "spin");
 	}
+	SetGlobalFunction("spin", &Spin);
+	SetGlobalFunction("fail", &SpinThenFail);
 	const struct {
 		const char* what;
 		const char* replacement;
+		bool fails = false;
 	} cases[] = {
 	    {"table.concat over 20,000 texts as __index",
 	        "setmetatable({}, {__index = concat}) for i = 1, 20000 do r[i] = '' end"},
@@ -316,14 +280,19 @@ TEST_F(LuaPatternsTest, AFunctionOfCsAskedForEachMatchPaysForItsWork)
 	    {"a slow function as __index of an __index",
 	        "setmetatable({}, {__index = setmetatable({}, {__index = spin})})"},
 	    {"a slow function as the replacement", "spin"},
+	    {"a failing function as __index", "setmetatable({}, {__index = fail})", true},
+	    {"a failing function as __index of an __index",
+	        "setmetatable({}, {__index = setmetatable({}, {__index = fail})})", true},
+	    {"a failing function as the replacement", "fail", true},
 	};
 	const int kPlaces = 2001;
 	fEngine.SetInstructionBudget(1'000'000);
 	for (const auto& c : cases) {
 		sCCalls = 0;
 		VD_LuaEngine::Budget budget(fEngine, "asked", VD_ScriptOverrun::kStop);
-		const std::string script
-		    = std::string("r = ") + c.replacement + "\nstring.gsub(('b'):rep(2000), '', r)\n";
+		const std::string script = std::string("r = ") + c.replacement
+		    + (c.fails ? "\nfor i = 1, 2000 do pcall(string.gsub, 'b', '', r) end\n"
+		               : "\nstring.gsub(('b'):rep(2000), '', r)\n");
 		EXPECT_EQ(fEngine.RunString(script.c_str(), "=asked"), kLuaRunError) << c.what;
 		EXPECT_TRUE(budget.Stopped()) << c.what;
 		EXPECT_FALSE(budget.StoppedByTime()) << c.what;
@@ -342,6 +311,63 @@ TEST_F(LuaPatternsTest, AFunctionOfCsAskedForEachMatchPaysForItsWork)
 	EXPECT_STREQ(text.Buffer(), "1x2 1y2");
 	ASSERT_EQ(fEngine.GetGlobalString("b", text), kLuaOK);
 	EXPECT_STREQ(text.Buffer(), "X Y");
+}
+
+// A memory error in a function of C's that string.gsub asks for goes on as the memory error it
+// is; any other error is the function's, caught by the script as before.
+TEST_F(LuaPatternsTest, AFunctionOfCsAskedForEachMatchFailsWithItsOwnError)
+{
+	SetGlobalFunction("fail", &SpinThenFail);
+	SetGlobalFunction("hog", &Hog);
+	ASSERT_EQ(fEngine.RunString("ok, message = pcall(string.gsub, 'b', '', fail)", "=caught"),
+	    kLuaOK);
+	EXPECT_EQ(GlobalText("message"), "spun and failed");
+	fEngine.SetMemoryLimit(size_t {32} << 20);
+	{
+		VD_LuaEngine::Budget budget(fEngine, "hogging", VD_ScriptOverrun::kStop);
+		EXPECT_EQ(fEngine.RunString("string.gsub('b', '', setmetatable({}, {__index = hog}))",
+		              "=hogging"),
+		    kLuaRunError);
+		EXPECT_TRUE(budget.OutOfMemory());
+	}
+	EXPECT_EQ(PatternConsoleLinesWith(fConsole, "hogging: not enough memory"), 1);
+	fEngine.SetMemoryLimit(VD_LuaEngine::kDefaultMemoryLimit);
+}
+
+// The processor time the calls of ShortOrWaiting used.
+std::chrono::nanoseconds sOwnTime {0};
+
+// Short calls (key "a") spin briefly; a long one (key "b") first sleeps, as a thread waiting for
+// a core does, then spins as briefly. Each adds the processor time it used to sOwnTime.
+int ShortOrWaiting(lua_State* L)
+{
+	const int64_t start = vdp::ThreadProcessorNanoseconds();
+	if (std::string(lua_tostring(L, 2)) == "b")
+		std::this_thread::sleep_for(std::chrono::milliseconds(2));
+	volatile uint64_t sum = 0;
+	for (uint64_t i = 0; i < 20'000; i++)
+		sum = sum + i;
+	sOwnTime += std::chrono::nanoseconds(vdp::ThreadProcessorNanoseconds() - start);
+	return 0;
+}
+
+// A call charged by its processor time pays for its own, not for what the thread did before it
+// since the clock was last read (the shorter calls, charged already) nor for time it waited: a
+// gsub of many short calls and a few waiting ones is charged about the processor time they used.
+TEST_F(LuaPatternsTest, ACallOfCPaysForItsOwnProcessorTime)
+{
+	SetGlobalFunction("asked", &ShortOrWaiting);
+	sOwnTime = std::chrono::nanoseconds {0};
+	fEngine.SetInstructionBudget(int64_t {1} << 50);
+	VD_LuaEngine::Budget budget(fEngine, "share", VD_ScriptOverrun::kStop);
+	ASSERT_EQ(fEngine.RunString("string.gsub((('a'):rep(20) .. 'b'):rep(20), '.',"
+	                            " setmetatable({}, {__index = asked}))",
+	              "=share"),
+	    kLuaOK);
+	ASSERT_GT(sOwnTime.count(), 0);
+	const int64_t own = sOwnTime.count() * (VD_LuaEngine::kInstructionsPerSecond / 1'000'000) / 1'000;
+	// The matcher's steps and the script's instructions come on top: a few dozen a place.
+	EXPECT_LT(fEngine.PeakCallInstructions(), own + own / 4 + 420 * 100);
 }
 
 // A plain search walks its text and its pattern in C: a loop of a few instructions around the

@@ -18,6 +18,7 @@ extern "C" {
 #include "vd_lua/lua/vd_console.h"
 #include "vd_lua/lua/vd_luaconsole.h"
 #include "vd_lua/lua/vd_luapatterns.h"
+#include "vd_lua/lua/vd_luawalkers.h"
 #include "vd_lua/lua/vd_scriptlock.h"
 #include "vd_lua/packages/pkg_vd.h"
 #include "vd_lua/packages/pkg_vd_gui.h"
@@ -110,6 +111,12 @@ int Print(lua_State* L)
 // them) can break the interpreter's checks.
 int LoadText(lua_State* L)
 {
+	// A text chunk is compiled byte by byte in one call (a function handing pieces over costs
+	// its instructions).
+	if (lua_type(L, 1) == LUA_TSTRING) {
+		if (VD_LuaEngine* engine = VD_LuaEngine::Of(L); engine != nullptr)
+			engine->ChargeWork(L, static_cast<int64_t>(lua_rawlen(L, 1)));
+	}
 	const int modeArgument = lua_tointeger(L, lua_upvalueindex(2));
 	lua_settop(L, std::max(lua_gettop(L), modeArgument));
 	lua_pushliteral(L, "t");
@@ -237,6 +244,7 @@ int OpenBase(lua_State* L)
 	FixModuleSearcher(L);
 	GuardXPCall(L);
 	OpenBudgetedStrings(L);
+	OpenBudgetedWalkers(L);
 	luaL_requiref(L, "lfs", &luaopen_lfs, 1);
 	lua_pop(L, 1);
 	lua_pushcfunction(L, &Alert);
@@ -347,13 +355,26 @@ VD_LuaEngine::CallTimer::CallTimer(lua_State* L)
 {
 }
 
+void VD_LuaEngine::CallTimer::Call(int arguments, int results)
+{
+	_Begin();
+	const int status = lua_pcall(fL, arguments, results, 0);
+	_End();
+	if (status == LUA_ERRMEM)
+		RaiseMemoryError(fL);
+	if (status != LUA_OK)
+		lua_error(fL);
+}
+
 void VD_LuaEngine::CallTimer::_Begin()
 {
 	if (fEngine == nullptr)
 		return;
-	if (fThreadTime.count() < 0)
-		fThreadTime = ThreadTime();
 	fCounted = fEngine->_Counted();
+	if (fThreadTime.count() < 0) {
+		fThreadTime = ThreadTime();
+		fCountedAtReading = fCounted;
+	}
 	fStart = std::chrono::steady_clock::now();
 }
 
@@ -361,18 +382,33 @@ void VD_LuaEngine::CallTimer::_End()
 {
 	if (fEngine == nullptr)
 		return;
-	std::chrono::nanoseconds took = std::chrono::steady_clock::now() - fStart;
-	if (took > kLongCall) {
-		const std::chrono::nanoseconds now = ThreadTime();
-		took = std::min(took, now - fThreadTime);
-		fThreadTime = now;
-	}
-	// Whatever the call ran of the script's own, or made, was counted as it went. The rate is
-	// taken per microsecond, so that hours of nanoseconds do not overflow.
+	// The rate is taken per microsecond, so that hours of nanoseconds do not overflow.
 	constexpr int64_t kPerMicrosecond = kInstructionsPerSecond / 1'000'000;
-	const int64_t instructions
-	    = took.count() * kPerMicrosecond / 1'000 - (fEngine->_Counted() - fCounted);
+	const auto instructionsIn
+	    = [](std::chrono::nanoseconds time) { return time.count() * kPerMicrosecond / 1'000; };
+	const std::chrono::nanoseconds took = std::chrono::steady_clock::now() - fStart;
+	const int64_t counted = fEngine->_Counted();
+	// Whatever the call ran of the script's own, or made, was counted as it went.
+	int64_t instructions = instructionsIn(took) - (counted - fCounted);
+	if (took > kLongCall) {
+		// The clock time may hold waits for a core. The processor time since the last reading
+		// holds none, but holds work before the call that was paid for: by the budget's count
+		// (instructions, steps, bytes and the charges of shorter calls). The rest is this call's.
+		const std::chrono::nanoseconds now = ThreadTime();
+		// A count given back by the user's "go on" is no measure of what was paid.
+		const int64_t paid = std::max<int64_t>(counted - fCountedAtReading, 0);
+		instructions = std::min(instructions, instructionsIn(now - fThreadTime) - paid);
+		fThreadTime = now;
+		fCountedAtReading = counted + std::max<int64_t>(instructions, 0);
+	}
 	fEngine->ChargeWork(fL, instructions);
+}
+
+void VD_LuaEngine::RaiseMemoryError(lua_State* L)
+{
+	// A block no allocation can give: the allocator refuses it, and Lua raises its memory
+	// error as for any failed allocation.
+	(void)lua_newuserdata(L, kUnallocatable);
 }
 
 bool VD_LuaEngine::_Overrun(Budget& budget, std::chrono::steady_clock::time_point now)
@@ -454,6 +490,8 @@ void* VD_LuaEngine::_Allocate(void* block, size_t oldSize, size_t size)
 	// Shrinking never fails; growing past the limit fails as running out of memory does.
 	if (size > held && fMemoryLimit != 0
 	    && fMemoryInUse + fNativeInUse.load(std::memory_order_relaxed) - held + size > fMemoryLimit)
+		return nullptr;
+	if (size >= kUnallocatable)
 		return nullptr;
 	void* moved = realloc(block, size);
 	if (moved == nullptr)

@@ -79,8 +79,8 @@ public:
 	// The engine whose state L (or a thread of it) is; null for a state of no engine.
 	static VD_LuaEngine* Of(lua_State* L);
 
-	// Instructions one script call may run (counted in steps of kInstructionStep). The
-	// bundled and test scripts run at most a twentieth of the default in one call.
+	// Instructions one script call may run (counted in steps of kInstructionStep): far above what
+	// a bundled script's call runs, so that only a runaway meets it.
 	static constexpr int64_t kInstructionStep = 1000;
 	static constexpr int64_t kDefaultInstructionBudget = 100'000'000;
 	void SetInstructionBudget(int64_t instructions);
@@ -88,32 +88,28 @@ public:
 	// The most instructions a budgeted call has run so far (to the nearest step).
 	int64_t PeakCallInstructions() const { return fPeakCallInstructions; }
 	// Work done in C for a script counts as instructions too: every kBytesPerInstruction bytes
-	// the state allocates, and each step of the pattern matcher. A loop of cheap instructions that
-	// each make a megabyte ends after a few hundred turns, not a hundred million: the default
-	// budget lets one call make 800 MB, which takes about as long as its instructions (allocating,
-	// filling and collecting a megabyte takes a few milliseconds).
+	// the state allocates, each step of the pattern matcher and each element a library function
+	// walks. A loop of cheap instructions that each make a megabyte ends after a few hundred
+	// turns, not a hundred million.
 	static constexpr int64_t kBytesPerInstruction = 8;
 	// Counts work a C function does for the running script against its budget, as that many
 	// instructions: past the budget, the script error the count hook raises.
 	void ChargeWork(lua_State* L, int64_t instructions);
 	// Time spent in a C function whose work no count sees is charged as the instructions an empty
-	// loop runs meanwhile: the low end of the rate bench/luapatterns_bench's BM_EmptyLoop measures
-	// (250 to 370 million a second on the machine the pattern functions' step costs come from).
+	// loop runs meanwhile, at the low end of the rate bench/luapatterns_bench's BM_EmptyLoop
+	// measures.
 	static constexpr int64_t kInstructionsPerSecond = 250'000'000;
 
-	// Charges each C call run through it by the time it takes, beyond the instructions and bytes
-	// counted meanwhile: table.concat asked for each match of string.gsub walks a big table
-	// without running an instruction or making a byte. One timer serves a run of calls.
+	// Charges each C call run through it by the processor time it takes, beyond the instructions
+	// and bytes counted meanwhile: table.concat asked for each match of string.gsub walks a big
+	// table without running an instruction or making a byte. One timer serves a run of calls.
 	class CallTimer {
 	public:
 		explicit CallTimer(lua_State* L);
-		// Runs call(), then charges it; past the budget, raises the budget's error.
-		template <class F> void Run(const F& call)
-		{
-			_Begin();
-			call();
-			_End();
-		}
+		// Calls the function below the top `arguments` values as lua_call does, then charges it.
+		// A call that raises an error is charged too before the error goes on; past the budget,
+		// the budget's error goes instead.
+		void Call(int arguments, int results);
 
 	private:
 		void _Begin();
@@ -122,14 +118,20 @@ public:
 		VD_LuaEngine* fEngine;
 		std::chrono::steady_clock::time_point fStart;
 		int64_t fCounted = 0;
-		// The thread's processor time when last read; negative before the first call.
+		// The thread's processor time when last read, and the budget's count then (the charge
+		// of that reading's call included); negative before the first call.
 		std::chrono::nanoseconds fThreadTime {-1};
+		int64_t fCountedAtReading = 0;
 	};
+
+	// Raises Lua's memory error ("not enough memory", with its status) from a C function: a
+	// memory error caught to be charged goes on as the memory error it was.
+	static void RaiseMemoryError(lua_State* L);
 
 	// The processor time one call under a stopping budget (a layer script's) may take on its
 	// thread: the backstop for work no count sees, such as a slow program call repeated. Far
-	// above what the counted budget takes (a few seconds): a script that makes program objects
-	// until the memory limit stops it takes half a minute on a busy machine. 0: no limit.
+	// above what the counted budget takes, so that a script that fills the memory limit with
+	// program objects meets the memory limit first. 0: no limit.
 	static constexpr std::chrono::milliseconds kDefaultTimeBudget {60'000};
 	void SetTimeBudget(std::chrono::milliseconds time);
 	std::chrono::milliseconds TimeBudget() const { return fTimeBudget; }
@@ -235,8 +237,13 @@ private:
 	// How often the processor time is read (a system call) while a call runs.
 	static constexpr std::chrono::milliseconds kTimeLookInterval {1};
 	// A timed C call longer than this by the clock may hold time the thread waited for a core:
-	// the processor time, a system call too slow to make at every call, bounds its charge.
+	// it is charged by the processor time the thread used since the clock was last read, less
+	// what the budget counted meanwhile (reading that clock is a system call, too slow to make
+	// at every call).
 	static constexpr std::chrono::microseconds kLongCall {50};
+	// A size the allocator never gives (RaiseMemoryError asks for it); a userdata this large is
+	// no object Lua refuses as too big.
+	static constexpr size_t kUnallocatable = (SIZE_MAX >> 1) + 1;
 	// Instructions and bytes the running budget has counted.
 	int64_t _Counted() const;
 

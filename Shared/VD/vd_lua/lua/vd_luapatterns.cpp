@@ -504,12 +504,15 @@ int FindOrMatch(lua_State* L, bool find)
 		lua_pushnil(L);
 		return 1;
 	}
+	// A search walks the pattern, as does the look for specials in it.
+	if (find)
+		ChargeSearch(L, pLength);
 	if (find && (lua_toboolean(L, 4) || NoSpecials(p, pLength))) {
 		const char* const from = s + init - 1;
 		const char* at = FindPlain(from, sLength - init + 1, p, pLength);
-		// The pattern and the text as far as the search went, walked in C: a loop of a few
-		// instructions around a search of a long text does not run for ever uncounted.
-		ChargeSearch(L, pLength + static_cast<size_t>((at != nullptr ? at : s + sLength) - from));
+		// The text as far as the search went, walked in C: a loop of a few instructions around
+		// a search of a long text does not run for ever uncounted.
+		ChargeSearch(L, static_cast<size_t>((at != nullptr ? at : s + sLength) - from));
 		if (at != nullptr) {
 			lua_pushinteger(L, at - s + 1);
 			lua_pushinteger(L, static_cast<lua_Integer>(at - s + pLength));
@@ -661,6 +664,13 @@ struct Asking {
 	VD_LuaEngine::CallTimer* timer = nullptr;
 };
 
+// table[key], metamethods and all.
+int GetTable(lua_State* L)
+{
+	lua_gettable(L, 1);
+	return 1;
+}
+
 // A table's lookup or a function's call: the work of the captures pushed and of the value added
 // besides the instructions a function of the script's runs, or the time one of C's takes.
 void AddReplacement(MatchState& ms, luaL_Buffer& buffer, const char* s, const char* e, int kind,
@@ -672,17 +682,24 @@ void AddReplacement(MatchState& ms, luaL_Buffer& buffer, const char* s, const ch
 		const int count = PushCaptures(ms, s, e);
 		Step(ms, count * kStepsPerValue + kStepsPerCall);
 		if (asking.runsC)
-			asking.timer->Run([L, count] { lua_call(L, count, 1); });
+			asking.timer->Call(count, 1);
 		else
 			lua_call(L, count, 1);
 	} else if (kind == LUA_TTABLE) {
 		PushOneCapture(ms, 0, s, e);
 		Step(ms,
 		    kStepsPerValue + (asking.indexed ? kStepsPerLookup + kStepsPerCall : kStepsPerLookup));
-		if (asking.runsC)
-			asking.timer->Run([L] { lua_gettable(L, 3); });
-		else
+		if (asking.runsC) {
+			// The lookup as a call of its own: the table and the key under a function that
+			// looks up.
+			lua_pushcfunction(L, &GetTable);
+			lua_insert(L, -2);
+			lua_pushvalue(L, 3);
+			lua_insert(L, -2);
+			asking.timer->Call(2, 1);
+		} else {
 			lua_gettable(L, 3);
+		}
 	} else {
 		AddReplacementText(ms, buffer, s, e);
 		return;
@@ -757,57 +774,6 @@ int GSub(lua_State* L)
 	return 2;
 }
 
-// string.rep: an empty text with an empty separator is empty however many times repeated (Lua's
-// own loops once per repetition making nothing); anything else goes on to Lua's, whose bytes
-// the allocator counts. The arguments are checked here, so that an error names 'rep'.
-int Rep(lua_State* L)
-{
-	size_t length = 0;
-	size_t separatorLength = 0;
-	(void)luaL_checklstring(L, 1, &length);
-	(void)luaL_checkint(L, 2);
-	(void)luaL_optlstring(L, 3, "", &separatorLength);
-	if (length == 0 && separatorLength == 0) {
-		lua_pushliteral(L, "");
-		return 1;
-	}
-	lua_pushvalue(L, lua_upvalueindex(1));
-	lua_insert(L, 1);
-	lua_call(L, lua_gettop(L) - 1, 1);
-	return 1;
-}
-
-// table.sort: the comparisons Lua's sort makes without a function of the script's run no
-// instruction, so about n log n of them are counted before it starts.
-int Sort(lua_State* L)
-{
-	luaL_checktype(L, 1, LUA_TTABLE);
-	if (!lua_isnoneornil(L, 2))
-		luaL_checktype(L, 2, LUA_TFUNCTION);
-	const size_t count = lua_rawlen(L, 1);
-	int64_t work = 0;
-	for (size_t left = count; left > 1; left >>= 1)
-		work += static_cast<int64_t>(count);
-	if (VD_LuaEngine* engine = VD_LuaEngine::Of(L); engine != nullptr)
-		engine->ChargeWork(L, work);
-	lua_pushvalue(L, lua_upvalueindex(1));
-	lua_insert(L, 1);
-	lua_call(L, lua_gettop(L) - 1, 0);
-	return 0;
-}
-
-// Replaces module[name] by the closure of wrapper over the function it held.
-void Wrap(lua_State* L, int module, const char* name, lua_CFunction wrapper)
-{
-	lua_getfield(L, module, name);
-	if (!lua_isfunction(L, -1)) {
-		lua_pop(L, 1);
-		return;
-	}
-	lua_pushcclosure(L, wrapper, 1);
-	lua_setfield(L, module, name);
-}
-
 } // namespace patterns
 } // namespace
 
@@ -816,15 +782,9 @@ void OpenBudgetedStrings(lua_State* L)
 	using namespace patterns;
 	lua_getglobal(L, "string");
 	if (lua_istable(L, -1)) {
-		const int strings = lua_gettop(L);
 		const luaL_Reg functions[] = {{"find", &Find}, {"match", &MatchFunction},
 		    {"gmatch", &GMatch}, {"gsub", &GSub}, {nullptr, nullptr}};
 		luaL_setfuncs(L, functions, 0);
-		Wrap(L, strings, "rep", &Rep);
 	}
-	lua_pop(L, 1);
-	lua_getglobal(L, "table");
-	if (lua_istable(L, -1))
-		Wrap(L, lua_gettop(L), "sort", &Sort);
 	lua_pop(L, 1);
 }

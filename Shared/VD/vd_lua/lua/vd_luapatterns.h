@@ -6,7 +6,6 @@ struct lua_State;
 // the same results and errors but count each matching step against the running script's budget:
 // the library's own matcher is one C call, so a pattern that backtracks without end would never
 // reach the count hook. A function of C's that gsub asks for each match (the replacement, or a
-// table's __index) is charged by the time it takes, which no count sees either. string.rep and
-// table.sort are counted too: rep of an empty text loops in C without making anything, and sort
-// compares without running an instruction.
+// table's __index) is charged by the processor time it takes, which no count sees either, also
+// when it ends in an error.
 void OpenBudgetedStrings(lua_State* L);
