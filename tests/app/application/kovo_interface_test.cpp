@@ -1817,11 +1817,16 @@ protected:
 			ASSERT_EQ(kill(fChild, SIGTERM), 0);
 	}
 	// Answers the save question that comes in a window outside the set; false when none came.
-	bool Answer(const std::vector<Window>& known, SaveAnswer answer)
+	// The modal run (its window, or the chooser) has ended by then: the question never comes
+	// over it.
+	bool Answer(const std::vector<Window>& known, SaveAnswer answer, Window modal, pid_t chooser)
 	{
 		const Window question = NewWindow(known, std::chrono::seconds(30));
 		if (question == 0)
 			return false;
+		EXPECT_FALSE(modal != 0 && IsShown(modal)) << "the question came over the modal run";
+		EXPECT_FALSE(chooser != 0 && RunningChildNamed(fChild, "zenity") == chooser)
+		    << "the question came over the chooser";
 		// Return saves, "d" is Don't Save, Escape cancels.
 		KeysTo(question,
 		    answer == SaveAnswer::kSave       ? "Return"
@@ -1912,7 +1917,8 @@ TEST_P(KovoUiModalClose, EndsTheRunFirstThenAsksAndEndsCleanly)
 	if (c.answer == SaveAnswer::kNone) {
 		EXPECT_EQ(Wait(std::chrono::seconds(60)), 0) << fErr;
 	} else {
-		ASSERT_TRUE(Answer({main, modal}, c.answer)) << "no save question; " << Report();
+		ASSERT_TRUE(Answer({main, modal}, c.answer, modal, chooser))
+		    << "no save question; " << Report();
 		if (c.answer == SaveAnswer::kCancel) {
 			// The program runs on without its modal run; a later close ends it as usual.
 			std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -1920,7 +1926,7 @@ TEST_P(KovoUiModalClose, EndsTheRunFirstThenAsksAndEndsCleanly)
 			EXPECT_TRUE(IsShown(main)) << Report();
 			EXPECT_FALSE(modal != 0 && IsShown(modal)) << "the modal run is still open";
 			fConnection->RequestClose(main);
-			ASSERT_TRUE(Answer({main, modal}, SaveAnswer::kDontSave)) << Report();
+			ASSERT_TRUE(Answer({main, modal}, SaveAnswer::kDontSave, 0, 0)) << Report();
 		}
 		EXPECT_EQ(Wait(std::chrono::seconds(60)), 0) << fErr;
 	}
@@ -1958,8 +1964,8 @@ INSTANTIATE_TEST_SUITE_P(EveryRunKind, KovoUiModalClose,
             ModalEnd::kTerminate, SaveAnswer::kSave},
         ModalCloseCase {"WelcomeTerminate", TestWindowManager::kOpenbox, ModalKind::kWelcome,
             ModalEnd::kTerminate, SaveAnswer::kNone},
-        ModalCloseCase {"WelcomeCloseBox", TestWindowManager::kFluxbox, ModalKind::kWelcome,
-            ModalEnd::kCloseBox, SaveAnswer::kNone}),
+        ModalCloseCase {"WelcomeTerminateUnderFluxbox", TestWindowManager::kFluxbox,
+            ModalKind::kWelcome, ModalEnd::kTerminate, SaveAnswer::kNone}),
     [](const ::testing::TestParamInfo<ModalCloseCase>& info) { return info.param.name; });
 
 // Where the keys are once the program has started, and the first drag in the Layers panel after
