@@ -24,9 +24,13 @@ std::vector<const void*> sCarrying;
 
 void CarryOut(const void* key, const std::function<void()>& request)
 {
-	sCarrying.push_back(key);
+	struct Carrying {
+		explicit Carrying(const void* key) { sCarrying.push_back(key); }
+		~Carrying() { sCarrying.pop_back(); }
+		Carrying(const Carrying&) = delete;
+		Carrying& operator=(const Carrying&) = delete;
+	} carrying(key);
 	request();
-	sCarrying.pop_back();
 }
 
 bool Listed(const void* key)
@@ -86,7 +90,7 @@ void ModalRun::CarryOutWaiting()
 	std::vector<WaitingRequest> due;
 	due.swap(sWaiting);
 	for (size_t i = 0; i < due.size(); i++) {
-		// A request may start a run of its own (the save question); the rest wait for it.
+		// A request may leave a run of its own going; the rest wait for it.
 		if (!sRuns.empty()) {
 			sWaiting.insert(sWaiting.begin(), std::make_move_iterator(due.begin() + ptrdiff_t(i)),
 			    std::make_move_iterator(due.end()));
