@@ -1755,6 +1755,219 @@ TEST_F(KovoUiPlacesUnderWindowManager, DialogsAndTheLibraryStandWhereTheyFirstSt
 	}
 }
 
+// A close of the main window (its close box, as the window manager asks it) or a session's end
+// (SIGTERM) while one of the program's modal runs is open ends that run first, as its Cancel
+// would, then goes the usual way: the question about a changed document, answered here each way.
+// Nothing crashes and nothing is lost: the program ends cleanly, writes the document on Save, and
+// runs on when Cancel is answered.
+enum class ModalKind { kProjectSettings, kPreferences, kShortcuts, kSaveAs, kAlert, kWelcome };
+enum class ModalEnd { kCloseBox, kTerminate };
+enum class SaveAnswer { kNone, kSave, kDontSave, kCancel };
+
+struct ModalCloseCase {
+	const char* name;
+	TestWindowManager manager;
+	ModalKind kind;
+	ModalEnd end;
+	// kNone: the document is unchanged and nothing is asked.
+	SaveAnswer answer;
+};
+
+class KovoUiModalClose : public KovoUiPlacesUnderWindowManager,
+                         public ::testing::WithParamInterface<ModalCloseCase> {
+protected:
+	TestWindowManager Manager() const override { return GetParam().manager; }
+
+	// The first shown window of the child outside the set; 0 when none comes within the time
+	// or the child ends.
+	Window NewWindow(const std::vector<Window>& known, std::chrono::seconds limit)
+	{
+		const auto end = std::chrono::steady_clock::now() + limit;
+		while (std::chrono::steady_clock::now() < end && !Ended().has_value()) {
+			for (const auto& [window, attributes] : ShownWindows()) {
+				if (std::find(known.begin(), known.end(), window) == known.end()
+				    && !attributes.override_redirect)
+					return window;
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		}
+		return 0;
+	}
+	bool IsShown(Window window)
+	{
+		for (const auto& [shown, attributes] : ShownWindows()) {
+			if (shown == window)
+				return true;
+		}
+		return false;
+	}
+	// Gives the window the keys and types them there (a focus the manager refuses is not waited
+	// for beyond a bound).
+	void KeysTo(Window window, const std::string& keys)
+	{
+		(void)ToolOutput("DISPLAY=" + fName + " timeout 20 xdotool windowfocus --sync "
+		    + std::to_string(window) + " key --window " + std::to_string(window) + " " + keys
+		    + " 2>/dev/null");
+	}
+	void End(Window main)
+	{
+		if (GetParam().end == ModalEnd::kCloseBox)
+			fConnection->RequestClose(main);
+		else
+			ASSERT_EQ(kill(fChild, SIGTERM), 0);
+	}
+	// Answers the save question that comes in a window outside the set; false when none came.
+	// The modal run (its window, or the chooser) has ended by then: the question never comes
+	// over it.
+	bool Answer(const std::vector<Window>& known, SaveAnswer answer, Window modal, pid_t chooser)
+	{
+		const Window question = NewWindow(known, std::chrono::seconds(30));
+		if (question == 0)
+			return false;
+		EXPECT_FALSE(modal != 0 && IsShown(modal)) << "the question came over the modal run";
+		EXPECT_FALSE(chooser != 0 && RunningChildNamed(fChild, "zenity") == chooser)
+		    << "the question came over the chooser";
+		// Return saves, "d" is Don't Save, Escape cancels.
+		KeysTo(question,
+		    answer == SaveAnswer::kSave       ? "Return"
+		        : answer == SaveAnswer::kDontSave ? "d"
+		                                          : "Escape");
+		return true;
+	}
+};
+
+TEST_P(KovoUiModalClose, EndsTheRunFirstThenAsksAndEndsCleanly)
+{
+	const ModalCloseCase& c = GetParam();
+	std::ofstream(SettingsFile(), std::ios::binary)
+	    << "\"KovoVersion\"\t\"20220425\"\n\"AskToCopyAppFiles\"\t\"FALSE\"\n"
+	    << (c.kind == ModalKind::kWelcome ? "" : "\"WelcomeScreen\"\t\"FALSE\"\n")
+	    << "\"StyleWnd_Open\"\t\"FALSE\"\n\"LibraryDockingView_Open\"\t\"FALSE\"\n";
+	// A changed document: saved by the start script, then changed and left unsaved. An
+	// unchanged one: the sample, opened (a start script would skip the start screen).
+	const std::string saved = fFolder.File("modal.kovoproj");
+	const bool changed = c.answer != SaveAnswer::kNone;
+	if (changed) {
+		const std::string done = fFolder.File("changed.txt");
+		ASSERT_TRUE(Start({WriteChangingScript(saved, "AddedBeforeTheClose", done)}));
+		for (int attempt = 0; attempt < 600 && !std::filesystem::exists(done) && !Ended();
+		     attempt++)
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		ASSERT_TRUE(std::filesystem::exists(done)) << Report();
+	} else {
+		std::filesystem::copy_file(KOVO_SAMPLE, saved);
+		ASSERT_TRUE(Start({saved}));
+	}
+	const Window main = Shown("modal.kovoproj - Kovo Vantor");
+	ASSERT_NE(main, 0u) << Report();
+	// The start-up splash (480 x 320, titled with the program's name) goes first.
+	const auto splashEnd = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	for (bool splash = true; splash && std::chrono::steady_clock::now() < splashEnd;) {
+		splash = false;
+		for (const auto& [window, attributes] : ShownWindows("Kovo Vantor"))
+			splash = splash || (attributes.width == 480 && attributes.height == 320);
+		if (splash)
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	}
+	const std::string before = FileText(saved);
+
+	// The modal run, open.
+	Window modal = 0;
+	pid_t chooser = 0;
+	switch (c.kind) {
+	case ModalKind::kProjectSettings:
+		Keys("ctrl+shift+p");
+		modal = Shown("Project Settings", std::chrono::seconds(30));
+		break;
+	case ModalKind::kPreferences:
+		EditMenuItem(main, 17);
+		modal = Shown("Preferences", std::chrono::seconds(30));
+		break;
+	case ModalKind::kShortcuts:
+		EditMenuItem(main, 38);
+		modal = Shown("Keyboard Shortcuts", std::chrono::seconds(30));
+		break;
+	case ModalKind::kSaveAs: {
+		Keys("ctrl+shift+s");
+		const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+		while ((chooser = RunningChildNamed(fChild, "zenity")) == 0
+		    && std::chrono::steady_clock::now() < end)
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		ASSERT_NE(chooser, 0) << "no chooser came up; " << Report();
+		// The chooser's window shows; it is zenity's own, not the program's.
+		const std::string search = "DISPLAY=" + fName + " xdotool search --onlyvisible --pid "
+		    + std::to_string(chooser) + " 2>/dev/null";
+		while (ToolOutput(search).empty() && std::chrono::steady_clock::now() < end + std::chrono::seconds(30))
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		break;
+	}
+	case ModalKind::kAlert:
+		// Closing the changed document asks about it.
+		Keys("ctrl+w");
+		modal = NewWindow({main}, std::chrono::seconds(30));
+		break;
+	case ModalKind::kWelcome:
+		modal = NewWindow({main}, std::chrono::seconds(60));
+		break;
+	}
+	ASSERT_TRUE(modal != 0 || chooser != 0) << "the modal run did not open; " << Report();
+	std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+	End(main);
+	if (c.answer == SaveAnswer::kNone) {
+		EXPECT_EQ(Wait(std::chrono::seconds(60)), 0) << fErr;
+	} else {
+		ASSERT_TRUE(Answer({main, modal}, c.answer, modal, chooser))
+		    << "no save question; " << Report();
+		if (c.answer == SaveAnswer::kCancel) {
+			// The program runs on without its modal run; a later close ends it as usual.
+			std::this_thread::sleep_for(std::chrono::seconds(1));
+			EXPECT_FALSE(Ended().has_value()) << Report();
+			EXPECT_TRUE(IsShown(main)) << Report();
+			EXPECT_FALSE(modal != 0 && IsShown(modal)) << "the modal run is still open";
+			fConnection->RequestClose(main);
+			ASSERT_TRUE(Answer({main, modal}, SaveAnswer::kDontSave, 0, 0)) << Report();
+		}
+		EXPECT_EQ(Wait(std::chrono::seconds(60)), 0) << fErr;
+	}
+	if (c.answer == SaveAnswer::kSave) {
+		EXPECT_NE(FileText(saved).find("AddedBeforeTheClose"), std::string::npos);
+	} else {
+		EXPECT_EQ(FileText(saved), before);
+	}
+	if (chooser != 0) {
+		EXPECT_NE(kill(chooser, 0), 0) << "the chooser outlived the program";
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRunKind, KovoUiModalClose,
+    ::testing::Values(
+        ModalCloseCase {"ProjectSettingsCloseBox", TestWindowManager::kOpenbox,
+            ModalKind::kProjectSettings, ModalEnd::kCloseBox, SaveAnswer::kNone},
+        ModalCloseCase {"ProjectSettingsTerminateSave", TestWindowManager::kFluxbox,
+            ModalKind::kProjectSettings, ModalEnd::kTerminate, SaveAnswer::kSave},
+        ModalCloseCase {"PreferencesTerminate", TestWindowManager::kOpenbox,
+            ModalKind::kPreferences, ModalEnd::kTerminate, SaveAnswer::kNone},
+        ModalCloseCase {"PreferencesCloseBoxDontSave", TestWindowManager::kOpenbox,
+            ModalKind::kPreferences, ModalEnd::kCloseBox, SaveAnswer::kDontSave},
+        ModalCloseCase {"ShortcutsCloseBoxSave", TestWindowManager::kOpenbox,
+            ModalKind::kShortcuts, ModalEnd::kCloseBox, SaveAnswer::kSave},
+        ModalCloseCase {"ShortcutsTerminateCancel", TestWindowManager::kOpenbox,
+            ModalKind::kShortcuts, ModalEnd::kTerminate, SaveAnswer::kCancel},
+        ModalCloseCase {"SaveAsCloseBoxCancel", TestWindowManager::kOpenbox, ModalKind::kSaveAs,
+            ModalEnd::kCloseBox, SaveAnswer::kCancel},
+        ModalCloseCase {"SaveAsTerminateSave", TestWindowManager::kFluxbox, ModalKind::kSaveAs,
+            ModalEnd::kTerminate, SaveAnswer::kSave},
+        ModalCloseCase {"AlertCloseBoxDontSave", TestWindowManager::kFluxbox, ModalKind::kAlert,
+            ModalEnd::kCloseBox, SaveAnswer::kDontSave},
+        ModalCloseCase {"AlertTerminateSave", TestWindowManager::kOpenbox, ModalKind::kAlert,
+            ModalEnd::kTerminate, SaveAnswer::kSave},
+        ModalCloseCase {"WelcomeTerminate", TestWindowManager::kOpenbox, ModalKind::kWelcome,
+            ModalEnd::kTerminate, SaveAnswer::kNone},
+        ModalCloseCase {"WelcomeTerminateUnderFluxbox", TestWindowManager::kFluxbox,
+            ModalKind::kWelcome, ModalEnd::kTerminate, SaveAnswer::kNone}),
+    [](const ::testing::TestParamInfo<ModalCloseCase>& info) { return info.param.name; });
+
 // Where the keys are once the program has started, and the first drag in the Layers panel after
 // a start, on a display of the test's own without a window manager and under openbox. The
 // Library floats in a window of its own (it opens at a start unless it was closed), and the

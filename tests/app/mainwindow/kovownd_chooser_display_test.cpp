@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include <dirent.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 #include "support/skip_missing.h"
 #include "vd_platform/window/vdp_windowsystem.h"
+#include "vd_widgets/support/private_display.h"
 #include "mainwindow/mainwindow_display_fixture.h"
 
 namespace {
@@ -23,35 +23,7 @@ namespace {
 // The zenity this test process started; 0 for none.
 pid_t ChooserChild()
 {
-	pid_t found = 0;
-	DIR* processes = opendir("/proc");
-	if (processes == nullptr)
-		return 0;
-	while (dirent* entry = readdir(processes)) {
-		const pid_t pid = pid_t(std::atoi(entry->d_name));
-		if (pid <= 0)
-			continue;
-		const std::string path = "/proc/" + std::string(entry->d_name) + "/stat";
-		FILE* file = std::fopen(path.c_str(), "r");
-		if (file == nullptr)
-			continue;
-		char line[512] = {};
-		const bool read = std::fgets(line, sizeof(line), file) != nullptr;
-		std::fclose(file);
-		// "pid (name) state ppid ..."
-		const char* open = std::strchr(line, '(');
-		const char* close = std::strrchr(line, ')');
-		if (!read || open == nullptr || close == nullptr || close[1] == '\0')
-			continue;
-		const std::string name(open + 1, close);
-		char state = 0;
-		int parent = 0;
-		if (std::sscanf(close + 2, "%c %d", &state, &parent) == 2 && parent == getpid()
-		    && name == "zenity" && state != 'Z')
-			found = pid;
-	}
-	closedir(processes);
-	return found;
+	return RunningChildNamed(getpid(), "zenity");
 }
 
 // The window property's 32-bit items; empty when it has none or the window has gone.

@@ -179,6 +179,52 @@ TEST_F(ModalTest, APostedCloseEndsTheRunWhileAWorkerTakesTheMainMutex)
 	main->Close();
 }
 
+// A close of the main window while a dialog runs over it ends the run as a close of the dialog
+// would, with MSG_CANCEL; the main window goes only at the outermost loop's next turn, once the
+// code that ran the dialog has gone on, not while it still holds what the close destroys.
+TEST_F(ModalTest, TheMainWindowsCloseDuringARunEndsTheRunThenClosesTheWindow)
+{
+	bool mainDestroyed = false;
+	auto* main = new ModalWnd(nullptr, &mainDestroyed);
+	auto* dialog = new ModalWnd(main);
+	dialog->onShow = [&] { fFake->InjectClose(main->GetHWND()); };
+	int32_t result = 0;
+	bool mainLivedAfterTheRun = false;
+	RunInMessageOf(main, [&] {
+		result = dialog->DoModal();
+		// The caller's own loop afterwards (a wait for the dialog's window to go).
+		Drain();
+		mainLivedAfterTheRun = !mainDestroyed;
+	});
+	EXPECT_EQ(result, VD_Wnd::MSG_CANCEL);
+	EXPECT_TRUE(mainLivedAfterTheRun);
+	EXPECT_FALSE(mainDestroyed);
+	vdp::MessagePump::Shared().PostCall(nullptr, [] {});
+	ASSERT_TRUE(vdp::NextMessage());
+	EXPECT_TRUE(mainDestroyed);
+}
+
+// A run without a loop of its own (a progress window's) ends with its caller's work, which the
+// close waits for.
+TEST_F(ModalTest, TheMainWindowsCloseWaitsForAProgressWindowsRun)
+{
+	bool mainDestroyed = false;
+	auto* main = new ModalWnd(nullptr, &mainDestroyed);
+	auto* progress = new ModalWnd(main);
+	progress->BeginModal();
+	fFake->InjectClose(main->GetHWND());
+	Drain();
+	EXPECT_TRUE(progress->IsModal());
+	EXPECT_FALSE(progress->modalDone);
+	EXPECT_FALSE(mainDestroyed);
+	progress->EndModal();
+	Drain();
+	EXPECT_FALSE(mainDestroyed);
+	vdp::MessagePump::Shared().PostCall(nullptr, [] {});
+	ASSERT_TRUE(vdp::NextMessage());
+	EXPECT_TRUE(mainDestroyed);
+}
+
 TEST_F(ModalTest, TheBaseWindowIgnoresACloseWhileModal)
 {
 	auto* dialog = new ModalWnd();

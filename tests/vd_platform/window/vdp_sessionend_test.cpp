@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -12,6 +13,7 @@
 
 #include "vd_platform/fs/scoped_environment.h"
 #include "vd_platform/pump/vdp_messagepump.h"
+#include "vd_platform/window/vdp_modalrun.h"
 #include "vd_platform/window/vdp_nativewindow.h"
 #include "vd_platform/window/vdp_windowloop.h"
 #include "vd_platform/window/vdp_windowmessages.h"
@@ -130,4 +132,21 @@ TEST_F(SdlSessionEndTest, TheWindowSystemsQuitEventAsksTheWindow)
 		EXPECT_EQ(sQuestions.flags.back(), vdp::kEndSessionLogoff);
 		EXPECT_EQ(vdp::QuitPending(), c.quits) << c.answer;
 	}
+}
+
+// A session's end during a modal run ends the run as its Cancel would and asks the window only
+// once the run has gone, at a turn of the outermost loop, where nothing holds what the end
+// destroys.
+TEST_F(FakeSessionEndTest, DuringAModalRunTheRunEndsFirstThenTheWindowIsAsked)
+{
+	bool cancelled = false;
+	std::optional<vdp::ModalRun> run(std::in_place, [&cancelled] { cancelled = true; });
+	EXPECT_FALSE(vdp::EndSession());
+	EXPECT_TRUE(cancelled);
+	EXPECT_TRUE(sQuestions.flags.empty()) << "asked inside the run";
+	run.reset();
+	vdp::MessagePump::Shared().PostCall(nullptr, [] {});
+	EXPECT_FALSE(vdp::NextMessage()) << "the agreed end ends the loop";
+	ASSERT_EQ(sQuestions.flags.size(), 1u);
+	EXPECT_EQ(sQuestions.flags[0], vdp::kEndSessionLogoff);
 }

@@ -18,6 +18,7 @@
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_resourceimages.h"
 #include "vd_guibase/shell/vd_wnd.h"
+#include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/thread/vdp_beep.h"
 #include "vd_platform/window/vdp_nativewindow.h"
 #include "vd_platform/window/vdp_windowloop.h"
@@ -220,6 +221,58 @@ TEST_F(AlertTest, AMessageAloneHasOneOKButtonThatEscapeDoesNotPress)
 	});
 	EXPECT_EQ(VD_QuickAlert(fWindow, "Done.", VD_ALERT_INFO), 0);
 	EXPECT_EQ(vdp::BeepCount(), beepsBefore + 1);
+}
+
+// A close of the window an alert asks over ends the alert as its cancel button would, or with
+// its only button; an alert with several buttons and no cancel among them waits for an answer.
+// The window goes once the code that asked is done.
+TEST_F(AlertTest, TheOwnersCloseEndsTheAlertAsItsCancelWould)
+{
+	const struct {
+		const char* name;
+		std::vector<const char*> buttons;
+		int32_t cancel;
+		// -1: the alert stays open, and Return answers it.
+		int32_t answer;
+	} cases[] = {
+	    {"save question", {"Save", "Don't Save", "Cancel"}, 2, 2},
+	    {"a message alone", {"OK"}, 1, 0},
+	    {"no cancel among two", {"Replace", "Keep Both"}, -1, -1},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		auto* owner = new VD_Wnd("Owner", VD_Rect(0, 0, 299, 199), false, 0, nullptr);
+		vdp::NativeWindow* native = owner->GetHWND();
+		VD_SmartAlert alert;
+		alert.fMessage = "A question";
+		VD_String* labels[] = {&alert.fButton1, &alert.fButton2, &alert.fButton3};
+		for (size_t i = 0; i < c.buttons.size(); i++)
+			labels[i]->Set(c.buttons[i]);
+		alert.fDefaultButton = 0;
+		alert.fCancelButton = c.cancel;
+		int32_t answer = -2;
+		bool openAfterTheClose = false;
+		bool ownerLivedAfterTheAlert = false;
+		vdp::MessagePump::Shared().PostCall(nullptr, [&] {
+			WhileOpen([&](SmartAlertWnd* shown) {
+				fFake->InjectClose(native);
+				fFake->InjectEvent([&, shown] {
+					openAfterTheClose = OpenAlert() == shown && shown->IsModalLoopRunning();
+					if (openAfterTheClose)
+						fFake->InjectKeyDown(shown->GetHWND(), vdp::kVkReturn);
+				});
+			});
+			answer = alert.Show(owner);
+			ownerLivedAfterTheAlert = vdp::NativeWindow::IsLive(native);
+		});
+		(void)vdp::MessagePump::Shared().PumpOne(false);
+		EXPECT_EQ(answer, c.answer < 0 ? 0 : c.answer);
+		EXPECT_EQ(openAfterTheClose, c.answer < 0);
+		EXPECT_TRUE(ownerLivedAfterTheAlert);
+		vdp::MessagePump::Shared().PostCall(nullptr, [] {});
+		ASSERT_TRUE(vdp::NextMessage());
+		EXPECT_FALSE(vdp::NativeWindow::IsLive(native));
+	}
 }
 
 TEST_F(AlertTest, AltReturnPressesTheAltDefaultButton)

@@ -256,6 +256,32 @@ TEST_F(DialogTest, CloseEndsAModalRunWithZero)
 	EXPECT_EQ(dialog.DialogWindow(), nullptr);
 }
 
+// A close of the window a dialog runs over, run from one of its messages as a menu command
+// runs it, ends the dialog as its Cancel button would: the cancel climbs through the dialog's
+// own handling, nothing is stored, and the window goes only once the command is done.
+TEST_F(DialogTest, TheOwnersCloseDuringTheRunCancelsTheDialogFirst)
+{
+	auto* owner = new VD_Wnd("Owner", VD_Rect(0, 0, 299, 199), false, 0, nullptr);
+	vdp::NativeWindow* native = owner->GetHWND();
+	RecordingDialog dialog(owner);
+	int32_t result = 0;
+	bool ownerLivedAfterTheRun = false;
+	vdp::MessagePump::Shared().PostCall(nullptr, [&] {
+		WhileOpen([&] { fFake->InjectClose(native); });
+		result = dialog.DoModal();
+		ownerLivedAfterTheRun = vdp::NativeWindow::IsLive(native);
+	});
+	(void)vdp::MessagePump::Shared().PumpOne(false);
+	EXPECT_EQ(result, VD_Dialog::MSG_CANCEL);
+	EXPECT_EQ(dialog.codes, (std::vector<int32_t> {VD_Dialog::MSG_CANCEL}));
+	EXPECT_EQ(dialog.stores, 0);
+	EXPECT_EQ(dialog.ended, (std::vector<int32_t> {VD_Dialog::MSG_CANCEL}));
+	EXPECT_TRUE(ownerLivedAfterTheRun);
+	vdp::MessagePump::Shared().PostCall(nullptr, [] {});
+	ASSERT_TRUE(vdp::NextMessage());
+	EXPECT_FALSE(vdp::NativeWindow::IsLive(native));
+}
+
 TEST_F(DialogTest, KeyTable)
 {
 	struct Case {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -41,6 +43,40 @@ inline bool TestToolInstalled(const char* name)
 		start = end + 1;
 	}
 	return false;
+}
+
+// A child of the process running the program of that name (a chooser a program started), not
+// yet ended; 0 for none.
+inline pid_t RunningChildNamed(pid_t parent, const std::string& name)
+{
+	pid_t found = 0;
+	DIR* processes = opendir("/proc");
+	if (processes == nullptr)
+		return 0;
+	while (dirent* entry = readdir(processes)) {
+		const pid_t pid = pid_t(std::atoi(entry->d_name));
+		if (pid <= 0)
+			continue;
+		const std::string path = "/proc/" + std::string(entry->d_name) + "/stat";
+		FILE* file = std::fopen(path.c_str(), "r");
+		if (file == nullptr)
+			continue;
+		char line[512] = {};
+		const bool read = std::fgets(line, sizeof(line), file) != nullptr;
+		std::fclose(file);
+		// "pid (name) state ppid ..."
+		const char* open = std::strchr(line, '(');
+		const char* close = std::strrchr(line, ')');
+		if (!read || open == nullptr || close == nullptr || close[1] == '\0')
+			continue;
+		char state = 0;
+		int parentPid = 0;
+		if (std::sscanf(close + 2, "%c %d", &state, &parentPid) == 2 && parentPid == parent
+		    && std::string(open + 1, close) == name && state != 'Z')
+			found = pid;
+	}
+	closedir(processes);
+	return found;
 }
 
 // What a child a test starts gets.

@@ -294,14 +294,17 @@ int32_t VD_App::Run()
 		LoadStringTable();
 	SetUpUIFonts();
 	LoadColorTheme();
-	Start(FirstDocumentPath().Buffer());
-	if (!fQuitting) {
-		// A log-out asks the front window before the process ends.
+	{
+		// A log-out asks the front window before the process ends, from the start on: the start
+		// screen runs modally inside Start.
 		vdp::SessionEndWatch sessionEnd;
-		while (vdp::NextMessage()) { }
-	} else {
-		// The start ended the program; its quit is not for a later loop.
-		vdp::ClearQuit();
+		Start(FirstDocumentPath().Buffer());
+		if (!fQuitting) {
+			while (vdp::NextMessage()) { }
+		} else {
+			// The start ended the program; its quit is not for a later loop.
+			vdp::ClearQuit();
+		}
 	}
 	OnQuit();
 	if (fSaveAtQuit) {

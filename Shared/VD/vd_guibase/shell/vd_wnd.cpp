@@ -15,6 +15,7 @@
 #include "vd_guibase/views/vd_view.h"
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/thread/vdp_thread.h"
+#include "vd_platform/window/vdp_modalrun.h"
 #include "vd_platform/window/vdp_nativewindow.h"
 #include "vd_platform/window/vdp_windowloop.h"
 #include "vd_platform/window/vdp_windowmessages.h"
@@ -164,6 +165,7 @@ VD_Wnd::VD_Wnd(const char* title, const VD_Rect& frame, bool resizable, int32_t 
 
 VD_Wnd::~VD_Wnd()
 {
+	fModalRun.reset();
 	std::replace(sTimerGuards.begin(), sTimerGuards.end(), this, static_cast<VD_Wnd*>(nullptr));
 	while (!timers.empty())
 		StopTimer(timers.front()->id);
@@ -841,8 +843,12 @@ void VD_Wnd::_BroadcastModal(bool modal)
 	BroadcastModal(this, modal);
 }
 
-void VD_Wnd::_EnterModal()
+void VD_Wnd::_EnterModal(bool withLoop)
 {
+	std::function<void()> cancel;
+	if (withLoop)
+		cancel = [this] { CancelModalRun(); };
+	fModalRun = std::make_unique<vdp::ModalRun>(std::move(cancel));
 	modalOpener = WindowHoldingKeys();
 	if (modalOpener == hwnd)
 		modalOpener = nullptr;
@@ -857,7 +863,7 @@ void VD_Wnd::_EnterModal()
 int32_t VD_Wnd::DoModal()
 {
 	VD_Wnd* rememberedOwner = owner;
-	_EnterModal();
+	_EnterModal(true);
 	vdp::NativeWindow* native = hwnd;
 	// The window may be destroyed by a message of its own loop; the loop then ends with it.
 	bool gone = false;
@@ -874,13 +880,20 @@ int32_t VD_Wnd::DoModal()
 	GiveFocusBackAfterModal(this, rememberedOwner, modalOpener);
 	const int32_t result = modalResult;
 	inModal = false;
+	fModalRun.reset();
 	_FinishModal(rememberedOwner);
 	return result;
 }
 
+void VD_Wnd::CancelModalRun()
+{
+	if (inModal)
+		EndModalLoop(MSG_CANCEL, true);
+}
+
 void VD_Wnd::BeginModal()
 {
-	_EnterModal();
+	_EnterModal(false);
 }
 
 void VD_Wnd::EndModal()
@@ -889,6 +902,7 @@ void VD_Wnd::EndModal()
 	_BroadcastModal(false);
 	GiveFocusBackAfterModal(this, rememberedOwner, modalOpener);
 	inModal = false;
+	fModalRun.reset();
 	_FinishModal(rememberedOwner);
 }
 

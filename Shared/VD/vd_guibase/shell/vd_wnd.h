@@ -23,6 +23,7 @@ class VD_Message;
 class VD_View;
 
 namespace vdp {
+class ModalRun;
 class NativeWindow;
 }
 
@@ -180,6 +181,11 @@ public:
 	int32_t PumpMessage();
 	bool IsModal() const { return inModal; }
 	bool IsModalLoopRunning() const { return !modalDone; }
+	// Ends the running modal loop as the window's Cancel would, for a close of the program that
+	// comes meanwhile (vdp::ModalRun): the base ends it as an accepted close does, with
+	// MSG_CANCEL, the window closed after it. A run without a loop of its own (BeginModal) is
+	// never asked: it ends with its caller's work.
+	virtual void CancelModalRun();
 	void EnterModalDisable() { modalDisableCount++; }
 	// Answers the new count, never below 0.
 	int32_t LeaveModalDisable();
@@ -403,7 +409,8 @@ private:
 	bool _PassesKeyToOwner(const VD_Layer* front, int32_t key, bool commandShortcut) const;
 	void _Broadcast(int32_t code);
 	void _BroadcastModal(bool modal);
-	void _EnterModal();
+	// withLoop: DoModal's run, which a close of the program may cancel.
+	void _EnterModal(bool withLoop);
 	// The end of every modal run: focus back, and the window hidden and closed when asked.
 	void _FinishModal(VD_Wnd* rememberedOwner);
 	bool _SetNativeTimer(int32_t id, float seconds, VD_Handler* target);
@@ -443,6 +450,9 @@ private:
 	// The press held here (or being dispatched) goes to a pop-up window shown active, which
 	// gets its release: this window and its layers let go of it.
 	void _HandOverPress();
+
+	// Lives from the start of a modal run to its end.
+	std::unique_ptr<vdp::ModalRun> fModalRun;
 };
 
 // Payload of WM_COPYDATA; lParam points to one.

@@ -1,5 +1,7 @@
 #include "vd_platform/process/vdp_filechooser.h"
 
+#include <signal.h>
+
 #include <atomic>
 #include <cstdio>
 #include <memory>
@@ -12,6 +14,7 @@
 #include "vd_platform/process/vdp_process.h"
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/pump/vdp_timertable.h"
+#include "vd_platform/window/vdp_modalrun.h"
 #include "vd_platform/window/vdp_mouse.h"
 #include "vd_platform/window/vdp_nativewindow.h"
 #include "vd_platform/window/vdp_windowsystem.h"
@@ -142,6 +145,8 @@ int _RunWatched(const std::vector<std::string>& argv, NativeWindow* owner, std::
 		int code = kProgramNotStarted;
 		std::atomic<int32_t> pid {0};
 		std::atomic<bool> done {false};
+		// Set on the pump's thread when the run was ended as a cancel would end it.
+		bool cancelled = false;
 	};
 	auto run = std::make_shared<Run>();
 	std::thread watcher;
@@ -186,8 +191,18 @@ int _RunWatched(const std::vector<std::string>& argv, NativeWindow* owner, std::
 		if (WindowSystem* system = WindowSystem::Current(); system != nullptr && pid > 0)
 			(void)system->RaiseProgramWindow(pid);
 	});
-	while (!run->done.load(std::memory_order_acquire))
-		(void)pump.PumpOne(true);
+	{
+		// A close of the program meanwhile ends the chooser as its Cancel would: the chooser is
+		// our child, which goes on SIGTERM (once it has started: the start wakes the pump).
+		const ModalRun modal([run] { run->cancelled = true; });
+		bool ended = false;
+		while (!run->done.load(std::memory_order_acquire)) {
+			const int32_t pid = run->pid.load(std::memory_order_acquire);
+			if (run->cancelled && !ended && pid > 0)
+				ended = kill(pid, SIGTERM) == 0;
+			(void)pump.PumpOne(true);
+		}
+	}
 	(void)Mouse::SetBlockedPressHook(std::move(outer));
 	(void)timers.Kill(lookKey, 1);
 	watcher.join();
@@ -200,7 +215,8 @@ int _RunWatched(const std::vector<std::string>& argv, NativeWindow* owner, std::
 		holder->Activate();
 	output = std::move(run->output);
 	errors = std::move(run->errors);
-	return run->code;
+	// zenity's own answer to a cancel.
+	return run->cancelled ? 1 : run->code;
 }
 
 } // namespace

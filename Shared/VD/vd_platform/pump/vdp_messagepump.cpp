@@ -59,6 +59,22 @@ private:
 	std::function<void()> fCall;
 };
 
+// Counts a pass for as long as it runs, however it ends.
+class PassScope {
+public:
+	explicit PassScope(int32_t& depth)
+	    : fDepth(depth)
+	{
+		fDepth++;
+	}
+	~PassScope() { fDepth--; }
+	PassScope(const PassScope&) = delete;
+	PassScope& operator=(const PassScope&) = delete;
+
+private:
+	int32_t& fDepth;
+};
+
 } // namespace
 
 struct MessagePump::PendingSend::Completion {
@@ -202,6 +218,7 @@ bool MessagePump::Send(PumpTarget target, std::unique_ptr<PumpMessage> message)
 
 bool MessagePump::PumpOne(bool wait)
 {
+	const PassScope pass(fPassDepth);
 	bool handled = _DispatchSources();
 	handled = _DeliverQueued() || handled;
 	handled = fTimers->DispatchPending() || handled;
@@ -224,6 +241,7 @@ bool MessagePump::PumpOne(bool wait)
 
 bool MessagePump::DeliverQueued()
 {
+	const PassScope pass(fPassDepth);
 	return _DeliverQueued();
 }
 

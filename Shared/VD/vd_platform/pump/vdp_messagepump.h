@@ -82,6 +82,9 @@ public:
 	// no timers): what a wait on the pump's thread runs so that a worker's synchronous send to
 	// it can never deadlock. True when anything was delivered.
 	bool DeliverQueued();
+	// How many passes (PumpOne, DeliverQueued) are running on the pump's thread: 0 between the
+	// outermost loop's turns, above 0 inside a message handler's nested loop.
+	int32_t PassDepth() const { return fPassDepth; }
 	// Whether a pass would find work now: a queued message, a source with pending work, a
 	// timer due. Sources that cannot tell (the SDL queue) count as idle.
 	bool HasWork() const;
@@ -130,6 +133,8 @@ private:
 	std::unique_ptr<TimerTable> fTimers;
 	PumpWaiter* fWaiter;
 	std::atomic<uint32_t> fThreadId;
+	// Only the pump's thread reads and writes it.
+	int32_t fPassDepth = 0;
 };
 
 } // namespace vdp

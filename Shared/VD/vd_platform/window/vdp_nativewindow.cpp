@@ -8,6 +8,7 @@
 #include "vd_platform/pump/vdp_pumpmessage.h"
 #include "vd_platform/pump/vdp_timertable.h"
 #include "vd_platform/window/vdp_inputhold.h"
+#include "vd_platform/window/vdp_modalrun.h"
 #include "vd_platform/window/vdp_taskbar.h"
 #include "vd_platform/window/vdp_touch.h"
 #include "vd_platform/window/vdp_windowmessages.h"
@@ -139,6 +140,20 @@ intptr_t NativeWindow::Send(
 	if (window->fProcedure == nullptr)
 		return DefaultProcedure(window, message, wParam, lParam);
 	return window->fProcedure(window, message, wParam, lParam);
+}
+
+void NativeWindow::RequestClose(NativeWindow* window)
+{
+	if (!IsLive(window))
+		return;
+	const auto close = [window] {
+		if (IsLive(window))
+			(void)Send(window, kWmClose, 0, 0);
+	};
+	if (window->IsEnabled())
+		close();
+	else
+		ModalRun::WhenNoneRuns(window, close);
 }
 
 void NativeWindow::Post(NativeWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam)

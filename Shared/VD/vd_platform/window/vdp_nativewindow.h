@@ -84,6 +84,10 @@ public:
 	// first. Like every call here, on the pump's thread only: other threads hand their work
 	// over through the message pump.
 	static void Post(NativeWindow* window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+	// A close the user or the window manager asks for (the close box, WM_DELETE_WINDOW): WM_CLOSE
+	// at once, except for a window a modal run keeps from taking input, whose close waits until
+	// the runs have ended (ModalRun).
+	static void RequestClose(NativeWindow* window);
 	// What a window does with a message its procedure passes on: WM_CLOSE destroys the window,
 	// WM_SYSCHAR beeps, the rest is answered 0.
 	static intptr_t DefaultProcedure(

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "vd_platform/pump/vdp_messagepump.h"
+#include "vd_platform/window/vdp_modalrun.h"
 #include "vd_platform/window/vdp_nativewindow.h"
 #include "vd_platform/window/vdp_windowloop.h"
 #include "vd_platform/window/vdp_windowmessages.h"
@@ -52,6 +53,12 @@ bool EndSession()
 {
 	if (sAsking)
 		return false;
+	// Not inside a modal run, whose caller still holds what the end destroys: the runs end as
+	// their Cancel would and the session ends after them.
+	if (ModalRun::AnyRunning()) {
+		ModalRun::WhenNoneRuns(&sAsking, [] { (void)EndSession(); });
+		return false;
+	}
 	NativeWindow* front = nullptr;
 	for (NativeWindow* window : NativeWindow::LiveWindows()) {
 		if (window->Owner() == nullptr) {

@@ -10,7 +10,9 @@ namespace vdp {
 
 // Asks the first live top-level window; when it agrees, or no window is there to ask, the
 // running loop is asked to end. True when the end was agreed to. On the pump's thread; a
-// request that comes while the question is still open is dropped.
+// request that comes while the question is still open is dropped. One that comes during a modal
+// run ends the runs first, as their Cancel would, and is asked once they have ended (ModalRun);
+// the answer is then false.
 bool EndSession();
 
 // While one lives, SIGTERM asks EndSession on the pump's thread instead of ending the process

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "vd_platform/pump/vdp_messagepump.h"
+#include "vd_platform/window/vdp_modalrun.h"
 
 namespace vdp {
 
@@ -45,8 +46,16 @@ bool NextMessage()
 {
 	if (_TakeQuit())
 		return false;
+	MessagePump& pump = MessagePump::Shared();
+	// Between the outermost loop's turns nothing holds what a close waiting for the modal runs
+	// destroys.
+	if (pump.PassDepth() == 0) {
+		ModalRun::CarryOutWaiting();
+		if (_TakeQuit())
+			return false;
+	}
 	// A quit posted while the pump sleeps wakes it; it is seen on the next turn.
-	MessagePump::Shared().PumpOne(true);
+	pump.PumpOne(true);
 	return true;
 }
 

@@ -18,7 +18,8 @@ int32_t QuitCode();
 void ClearQuit();
 
 // One turn of a loop on the pump's thread: false, taking the quit, when one is pending; else
-// handles what is there, waiting for work first when nothing is, and answers true.
+// handles what is there, waiting for work first when nothing is, and answers true. A turn of the
+// outermost loop first carries out the closes that waited for the modal runs (ModalRun).
 bool NextMessage();
 
 // Turns the pump until done answers true (asked before every turn) or a quit arrives. True when

@@ -260,7 +260,7 @@ void FakeWindowSystem::InjectWheel(
 
 void FakeWindowSystem::InjectClose(NativeWindow* window)
 {
-	InjectMessage(window, kWmClose, 0, 0);
+	InjectEvent([window] { NativeWindow::RequestClose(window); });
 }
 
 void FakeWindowSystem::InjectMessage(

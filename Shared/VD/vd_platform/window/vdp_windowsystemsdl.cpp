@@ -858,7 +858,7 @@ void DispatchWindowEvent(const SDL_WindowEvent& event)
 		return;
 	switch (event.event) {
 	case SDL_WINDOWEVENT_CLOSE:
-		NativeWindow::Send(window, kWmClose, 0, 0);
+		NativeWindow::RequestClose(window);
 		break;
 	case SDL_WINDOWEVENT_EXPOSED:
 		window->Invalidate({0, 0, window->Width(), window->Height()});

@@ -85,3 +85,19 @@ void SmartAlertWnd::HandleMessage(VD_Message* message)
 	}
 	VD_Wnd::HandleMessage(message);
 }
+
+void SmartAlertWnd::CancelModalRun()
+{
+	int32_t shown = 0;
+	for (int32_t i = 0; i < 4; i++) {
+		if (fLayer->Button(i) != nullptr)
+			shown++;
+	}
+	int32_t button = fModel->fCancelButton;
+	if (button < 0 || button > 3 || fLayer->Button(button) == nullptr)
+		button = shown == 1 ? 0 : -1;
+	if (button < 0 || fLayer->Button(button) == nullptr)
+		return;
+	VD_Message pressed(VD_SmartAlert::kButtonMessage + button);
+	HandleMessage(&pressed);
+}

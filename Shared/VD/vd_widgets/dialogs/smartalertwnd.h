@@ -23,6 +23,9 @@ public:
 	const char* ClassName() const override;
 	bool IsKindOf(const char* name) const override;
 	void HandleMessage(VD_Message* message) override;
+	// As the alert's cancel button; an alert without one ends with its only button, and one
+	// with several buttons and none of them the cancel waits for the user's answer.
+	void CancelModalRun() override;
 
 	// The window's modal run; the answer comes once the window has gone, so that the model
 	// may go right after.

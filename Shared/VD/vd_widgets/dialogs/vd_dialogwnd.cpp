@@ -72,3 +72,13 @@ void VD_DialogWnd::Deactivated()
 	if (fDialog != nullptr)
 		fDialog->WindowDeactivated();
 }
+
+void VD_DialogWnd::CancelModalRun()
+{
+	if (fDialog == nullptr) {
+		VD_Wnd::CancelModalRun();
+		return;
+	}
+	// The message climbs from the dialog as the button's does, through a dialog's own handling.
+	fDialog->SendMessage(VD_Dialog::MSG_CANCEL);
+}

@@ -26,6 +26,8 @@ public:
 	void WillOpen() override;
 	void Activated() override;
 	void Deactivated() override;
+	// As the dialog's Cancel button: the dialog reports the end and ends the run.
+	void CancelModalRun() override;
 
 	VD_Dialog* Dialog() const { return fDialog; }
 	// Cleared by the dialog when it goes first.
