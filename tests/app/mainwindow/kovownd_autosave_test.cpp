@@ -29,6 +29,7 @@
 #include "lib_kovo/image/imagelayer.h"
 #include "mainlayer/mainlayer.h"
 #include "mainlayer/previewwriter.h"
+#include "support/child_wait.h"
 #include "test_picture.h"
 #include "vd_widgets/dialogs/smartalertwnd.h"
 #include "vd_widgets/dialogs/vd_smartalert.h"
@@ -297,19 +298,12 @@ TEST_F(MainWindowAutosaveTest, AStartRemovesTheTemporaryFilesOfSavesCutShort)
 		Seconds(31);
 		_exit(0);
 	}
-	// Two minutes of pauses, far longer than a loaded machine needs, bound the wait.
+	// Two minutes, far longer than a loaded machine needs, bound the wait.
 	int status = 0;
-	pid_t ended = 0;
-	for (int pause = 0; pause < 12000 && ended == 0; pause++) {
-		ended = waitpid(child, &status, WNOHANG);
-		if (ended == 0)
-			std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	}
-	if (ended == 0) {
-		(void)kill(child, SIGKILL);
-		(void)waitpid(child, &status, 0);
-	}
-	ASSERT_EQ(ended, child) << "the autosave did not end its process";
+	rusage usage {};
+	ASSERT_TRUE(WaitForChildUntil(
+	    child, std::chrono::steady_clock::now() + std::chrono::minutes(2), status, usage))
+	    << "the autosave did not end its process";
 	ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
 	const std::vector<std::string> leftBehind = FileNames(AutosaveFolder());
 	ASSERT_EQ(leftBehind.size(), 1u);
