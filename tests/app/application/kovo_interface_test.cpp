@@ -136,8 +136,10 @@ protected:
 		fEnvironment["XDG_CONFIG_HOME"] = fFolder.File("config");
 		fEnvironment["XDG_CACHE_HOME"] = fFolder.File("cache");
 		fEnvironment["XDG_DATA_HOME"] = fFolder.File("data");
-		// No desktop secret service is ever reached from the tests.
-		fEnvironment["DBUS_SESSION_BUS_ADDRESS"] = "";
+		// No session bus is ever reached or started from the tests: without an address, libdbus
+		// (through SDL, on a display) launches a bus of its own that outlives the test. An
+		// address of no known kind connects nowhere.
+		fEnvironment["DBUS_SESSION_BUS_ADDRESS"] = "disabled:";
 		// A runtime folder of the test's own: instance locks and sockets meet no other test's.
 		std::filesystem::create_directory(fFolder.File("runtime"));
 		std::filesystem::permissions(
