@@ -88,9 +88,11 @@ macro(_kovo_add_gtest test_name filter suite_name count)
   if(kovo_timeout GREATER 1800)
     set(kovo_timeout 1800)
   endif()
+  # No test reaches or starts a session bus: without an address, libdbus (SDL's, on a display)
+  # launches a bus of its own that outlives the run. An address of no known kind connects nowhere.
   set_tests_properties("${test_name}" PROPERTIES
     WORKING_DIRECTORY "${K_WORKING_DIRECTORY}"
-    ENVIRONMENT "KOVO_TEST_DATA=${K_DATA}"
+    ENVIRONMENT "KOVO_TEST_DATA=${K_DATA};DBUS_SESSION_BUS_ADDRESS=disabled:"
     TIMEOUT ${kovo_timeout}
     LABELS "${K_NAME}")
   # Suites that run the program itself as a child process are end-to-end tests.

@@ -135,7 +135,8 @@ bool CanRead(const VD_Path& path)
 
 // A save cut short (the process ended before its renames) leaves its temporary file, or the
 // one the format's writer was building, in the folder, where nothing else would ever remove it.
-// Only the names our own saves give are touched; a folder of that name stays.
+// Only the names our own saves give are touched; a folder of that name stays, and so does a file
+// a live save holds: another instance sharing the folder may be writing it now.
 void RemoveUnfinishedSaves(const VD_Path& folder)
 {
 	if (folder.IsEmpty())
@@ -150,7 +151,7 @@ void RemoveUnfinishedSaves(const VD_Path& folder)
 		unfinished.push_back(path);
 	}
 	for (const VD_Path& path : unfinished)
-		(void)unlink(path.Buffer());
+		(void)vdp::RemoveUnheldSaveTemporary(path.Buffer());
 }
 
 } // namespace

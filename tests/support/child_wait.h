@@ -24,3 +24,15 @@ inline bool WaitForChildUntil(
 	(void)wait4(child, &status, 0, &usage);
 	return false;
 }
+
+// Waits for the child to stop (SIGSTOP, or a stop it raised itself) until the moment given;
+// false when it ended or still ran then. A stopped child is not reaped.
+inline bool WaitForChildStopUntil(pid_t child, std::chrono::steady_clock::time_point end)
+{
+	int status = 0;
+	pid_t seen = 0;
+	while ((seen = waitpid(child, &status, WUNTRACED | WNOHANG)) == 0
+	    && std::chrono::steady_clock::now() < end)
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	return seen == child && WIFSTOPPED(status);
+}

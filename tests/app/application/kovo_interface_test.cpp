@@ -3,6 +3,7 @@
 // X display (Xvfb in the tests) the main window, its close and the fatal shortcuts failure; a
 // second start handing its documents to the running window; the display going away under it.
 #include "application/kovo.h"
+#include "support/child_wait.h"
 #include "support/skip_missing.h"
 
 #include <gtest/gtest.h>
@@ -135,8 +136,10 @@ protected:
 		fEnvironment["XDG_CONFIG_HOME"] = fFolder.File("config");
 		fEnvironment["XDG_CACHE_HOME"] = fFolder.File("cache");
 		fEnvironment["XDG_DATA_HOME"] = fFolder.File("data");
-		// No desktop secret service is ever reached from the tests.
-		fEnvironment["DBUS_SESSION_BUS_ADDRESS"] = "";
+		// No session bus is ever reached or started from the tests: without an address, libdbus
+		// (through SDL, on a display) launches a bus of its own that outlives the test. An
+		// address of no known kind connects nowhere.
+		fEnvironment["DBUS_SESSION_BUS_ADDRESS"] = "disabled:";
 		// A runtime folder of the test's own: instance locks and sockets meet no other test's.
 		std::filesystem::create_directory(fFolder.File("runtime"));
 		std::filesystem::permissions(
@@ -189,22 +192,20 @@ protected:
 	{
 		if (fChild == 0)
 			return -1;
-		const auto end = std::chrono::steady_clock::now() + limit;
 		int status = 0;
-		while (true) {
-			const pid_t done = waitpid(fChild, &status, WNOHANG);
-			if (done == fChild)
-				break;
-			if (std::chrono::steady_clock::now() > end) {
-				fErr = "the program did not end within " + std::to_string(limit.count())
-				    + " s and was killed; its standard error:\n"
-				    + FileText(fFolder.File("stderr.txt"));
-				Stop();
-				return -1;
-			}
-			std::this_thread::sleep_for(std::chrono::milliseconds(20));
+		rusage usage {};
+		const bool ended = WaitForChildUntil(
+		    fChild, std::chrono::steady_clock::now() + limit, status, usage);
+		if (!ended) {
+			fErr = "the program did not end within " + std::to_string(limit.count())
+			    + " s and was killed; its standard error:\n"
+			    + FileText(fFolder.File("stderr.txt"));
+			// The programs it started go with it.
+			(void)kill(-fChild, SIGKILL);
 		}
 		fChild = 0;
+		if (!ended)
+			return -1;
 		fErr = FileText(fFolder.File("stderr.txt"));
 		return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 	}

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <signal.h>
 #include <unistd.h>
 #include <vector>
 
@@ -23,7 +24,6 @@
 #include "mainlayer/mainlayer_fixture.h"
 #include "mainlayer/previewwriter.h"
 #include "mainwindow/alert_answers.h"
-#include "support/clock_jump.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_guibase/shell/vd_app.h"
@@ -321,42 +321,43 @@ TEST_F(PreviewRenderTest, WhenXdgOpenFindsNoProgramTheAlertNamesTheMovie)
 	EXPECT_EQ(answers.Seen()[0].informative, sCacheFolder + "/Scene Preview 1.mp4");
 }
 
-// An opener that fails long after its start (here an hour, as the test's clock tells it) did not
-// open the movie: the alert names it all the same. Run by the test below under a clock that
-// jumps when the stand-in opener runs.
-TEST_F(PreviewRenderTest, DISABLED_AnOpenerThatFailsAnHourLaterIsToldUnderAJumpingClock)
+// The desktop's opener waits for the player it started, which may end with a failure once the
+// movie was watched, long after: no alert comes then. The stand-in opener's player runs longer
+// than the opener's own checks can take; the opener then ends with 4, as xdg-open does.
+TEST_F(PreviewRenderTest, NoAlertComesWhenThePlayerEndsWithAFailureAfterItRan)
 {
-	const char* mark = std::getenv("KOVO_TEST_CLOCK_JUMP");
-	ASSERT_NE(mark, nullptr);
 	const std::string bin = fFolder.File("bin");
 	std::filesystem::create_directory(bin);
-	std::ofstream(bin + "/xdg-open") << "#!/bin/sh\n: > \"$KOVO_TEST_CLOCK_JUMP\"\nexit 4\n";
+	const std::string ended = fFolder.File("ended");
+	std::ofstream(bin + "/xdg-open") << "#!/bin/sh\nsleep 6\necho $$ > \"" << ended
+	                                 << ".part\"\nmv \"" << ended << ".part\" \"" << ended
+	                                 << "\"\nexit 4\n";
 	std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
-	ScopedEnvironment path("PATH", bin.c_str());
+	ScopedEnvironment path("PATH", (bin + ":/usr/bin:/bin").c_str());
 	vdp::SetDesktopOpener({});
-
-	Send(3128);
-	fMain->EndPreviewRender();
-	// The clock jumps when the opener runs: the answers' wait is armed after it. A minute of
-	// pauses bounds the wait, whatever the clock says.
-	for (int pause = 0; pause < 6000 && access(mark, F_OK) != 0; pause++)
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	ASSERT_EQ(access(mark, F_OK), 0) << "the opener did not run";
+	// An alert that comes all the same is answered: the test fails instead of waiting in it.
 	AlertAnswers answers(fFake);
 	answers.Press(0);
-	PumpUntilAnswered(answers);
-	ASSERT_EQ(answers.Seen().size(), 1u) << "no alert";
-	EXPECT_EQ(answers.Seen()[0].message, "No program opened the preview movie listed below.");
-	EXPECT_EQ(answers.Seen()[0].informative, sCacheFolder + "/Scene Preview 1.mp4");
-}
+	Send(3128);
+	fMain->EndPreviewRender();
 
-TEST_F(PreviewRenderTest, AMovieAnOpenerFailedToOpenLongAfterItsStartIsNamedInAnAlert)
-{
-	EXPECT_EQ(RunTestUnderClockJump(
-	              "PreviewRenderTest.DISABLED_AnOpenerThatFailsAnHourLaterIsToldUnderAJumpingClock",
-	              fFolder.File("jumped")),
-	    0);
-	EXPECT_TRUE(std::filesystem::exists(fFolder.File("jumped")));
+	// Pumping, until the opener has ended and been reaped, as long as a loaded machine may need;
+	// then its answer, posted as it was reaped, has a moment to arrive.
+	const auto pump = [&](std::chrono::steady_clock::time_point until, auto done) {
+		while (!done() && answers.Seen().empty() && std::chrono::steady_clock::now() < until) {
+			if (!vdp::MessagePump::Shared().PumpOne(false))
+				std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		}
+	};
+	pid_t opener = 0;
+	pump(std::chrono::steady_clock::now() + std::chrono::seconds(60), [&] {
+		if (opener == 0)
+			opener = pid_t(std::atol(FileText(ended).c_str()));
+		return opener != 0 && kill(opener, 0) != 0;
+	});
+	ASSERT_NE(opener, 0) << "the opener did not end";
+	pump(std::chrono::steady_clock::now() + std::chrono::seconds(1), [] { return false; });
+	EXPECT_TRUE(answers.Seen().empty()) << answers.Seen()[0].message;
 }
 
 TEST(MoviePreviewWriter, WritesAnMp4ThroughTheMovieWriter)

@@ -29,6 +29,7 @@
 #include "lib_kovo/image/imagelayer.h"
 #include "mainlayer/mainlayer.h"
 #include "mainlayer/previewwriter.h"
+#include "support/child_wait.h"
 #include "test_picture.h"
 #include "vd_widgets/dialogs/smartalertwnd.h"
 #include "vd_widgets/dialogs/vd_smartalert.h"
@@ -68,6 +69,21 @@ protected:
 		return path;
 	}
 	std::string BackupsFolder() const { return AutosaveFolder() + "/Backups"; }
+	// The autosave due after half a minute, in a copy of this process that may not write a byte:
+	// its first write ends it (SIGXFSZ), or with stop, stops it there (SIGSTOP). The copy's id.
+	pid_t AutosaveInACopy(bool stop)
+	{
+		const pid_t child = fork();
+		if (child != 0)
+			return child;
+		const struct rlimit none = {0, 0};
+		(void)setrlimit(RLIMIT_CORE, &none);
+		(void)setrlimit(RLIMIT_FSIZE, &none);
+		if (stop)
+			(void)signal(SIGXFSZ, [](int) { (void)raise(SIGSTOP); });
+		Seconds(31);
+		_exit(0);
+	}
 	static void SetAgeInDays(const std::string& path, double days)
 	{
 		const time_t when = std::time(nullptr) - static_cast<time_t>(days * 24 * 60 * 60);
@@ -286,30 +302,15 @@ TEST_F(MainWindowAutosaveTest, AStartRemovesTheTemporaryFilesOfSavesCutShort)
 {
 	fMain->OpenStartupDocuments(nullptr);
 	ChangedDocument();
-	// The autosave due after half a minute, in a copy of this process that may not write a
-	// byte: the first write ends it (SIGXFSZ), as a kill would, with the file begun.
-	const pid_t child = fork();
+	// The first write ends the copy (SIGXFSZ), as a kill would, with the file begun.
+	const pid_t child = AutosaveInACopy(false);
 	ASSERT_NE(child, -1);
-	if (child == 0) {
-		const struct rlimit none = {0, 0};
-		(void)setrlimit(RLIMIT_CORE, &none);
-		(void)setrlimit(RLIMIT_FSIZE, &none);
-		Seconds(31);
-		_exit(0);
-	}
-	// Two minutes of pauses, far longer than a loaded machine needs, bound the wait.
+	// Two minutes, far longer than a loaded machine needs, bound the wait.
 	int status = 0;
-	pid_t ended = 0;
-	for (int pause = 0; pause < 12000 && ended == 0; pause++) {
-		ended = waitpid(child, &status, WNOHANG);
-		if (ended == 0)
-			std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	}
-	if (ended == 0) {
-		(void)kill(child, SIGKILL);
-		(void)waitpid(child, &status, 0);
-	}
-	ASSERT_EQ(ended, child) << "the autosave did not end its process";
+	rusage usage {};
+	ASSERT_TRUE(WaitForChildUntil(
+	    child, std::chrono::steady_clock::now() + std::chrono::minutes(2), status, usage))
+	    << "the autosave did not end its process";
 	ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
 	const std::vector<std::string> leftBehind = FileNames(AutosaveFolder());
 	ASSERT_EQ(leftBehind.size(), 1u);
@@ -359,6 +360,54 @@ TEST_F(MainWindowAutosaveTest, AStartRemovesTheTemporaryFilesOfSavesCutShort)
 	EXPECT_EQ(FileNames(AutosaveFolder()), kept);
 	EXPECT_TRUE(std::filesystem::is_directory(folder));
 	EXPECT_EQ(FileNames(BackupsFolder()), std::vector<std::string> {"Autosave_Scene_1.kovo"});
+}
+
+// Two instances may share the autosave folder (a start that finds the instance lock held and
+// nobody listening goes on as the first). A start removes no file of a save another instance is
+// writing: here a copy of this process held in its autosave's write, as a slow disk holds it.
+// Once that process has ended, as a crash ends it, the next start removes what it left.
+TEST_F(MainWindowAutosaveTest, AStartLeavesTheFilesOfASaveAnotherInstanceIsWriting)
+{
+	fMain->OpenStartupDocuments(nullptr);
+	ChangedDocument();
+	// The copy stops at its first byte written, its files open.
+	const pid_t child = AutosaveInACopy(true);
+	ASSERT_NE(child, -1);
+	// The copy goes however the test ends.
+	struct Ender {
+		pid_t pid;
+		~Ender()
+		{
+			if (pid <= 0)
+				return;
+			(void)kill(pid, SIGKILL);
+			(void)waitpid(pid, nullptr, 0);
+		}
+	} ender {child};
+	ASSERT_TRUE(WaitForChildStopUntil(
+	    child, std::chrono::steady_clock::now() + std::chrono::minutes(2)))
+	    << "the autosave did not stop in its write";
+	const std::vector<std::string> writing = FileNames(AutosaveFolder());
+	ASSERT_EQ(writing.size(), 1u);
+	const auto restart = [this] {
+		if (KovoDoc* document = fMain->CurrentDocument())
+			document->ClearDirty();
+		while (fMain->CountDocuments() > 0)
+			ASSERT_TRUE(fMain->CloseDocument());
+		fMain->OpenStartupDocuments(nullptr);
+		Pump();
+	};
+	restart();
+	EXPECT_EQ(FileNames(AutosaveFolder()), writing) << "a start removed the file being written";
+
+	int status = 0;
+	rusage usage {};
+	(void)kill(child, SIGKILL);
+	ASSERT_TRUE(WaitForChildUntil(
+	    child, std::chrono::steady_clock::now() + std::chrono::minutes(2), status, usage));
+	ender.pid = 0;
+	restart();
+	EXPECT_EQ(FileNames(AutosaveFolder()), std::vector<std::string> {});
 }
 
 TEST_F(MainWindowAutosaveTest, RecoveryThenTheCommandLineDocument)

@@ -1,14 +1,18 @@
 #include "vd_platform/fs/vdp_files.h"
 
+#include <chrono>
 #include <string>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "support/child_wait.h"
 #include "vd_platform/fs/scratch_folder.h"
+#include "vd_platform/fs/vdp_savesinprogress.h"
 
 namespace {
 
@@ -214,6 +218,77 @@ TEST_F(FilesTest, SaveTemporariesAreNewFilesBesideTheTarget)
 	EXPECT_EQ(vdp::CreateSaveTemporary(P("missing/settings.json").c_str(), none), -1);
 	EXPECT_TRUE(none.empty());
 	EXPECT_EQ(vdp::CreateSaveTemporary("", none), -1);
+}
+
+// What a save cut short left is removed only when no live save holds it: a save in progress in
+// another process keeps its temporary file for as long as it lasts, even after its writer
+// closed the descriptor and renamed the file, as the package writer does; outside a save, the
+// file is held while its descriptor is open.
+TEST_F(FilesTest, OnlyTemporariesNoLiveSaveHoldsAreRemoved)
+{
+	const std::string target = P("scene.kovo");
+	const std::string held = target + ".renamed";
+	int toChild[2];
+	int fromChild[2];
+	ASSERT_EQ(pipe(toChild), 0);
+	ASSERT_EQ(pipe(fromChild), 0);
+	const pid_t child = fork();
+	ASSERT_NE(child, -1);
+	if (child == 0) {
+		close(toChild[1]);
+		close(fromChild[0]);
+		int result = 1;
+		{
+			const vdp::SaveInProgress saving;
+			std::string temporary;
+			const int fd = vdp::CreateSaveTemporary(target.c_str(), temporary);
+			char go = 0;
+			if (fd != -1 && close(fd) == 0 && rename(temporary.c_str(), held.c_str()) == 0
+			    && write(fromChild[1], "r", 1) == 1 && read(toChild[0], &go, 1) == 1)
+				result = 0;
+		}
+		_exit(result);
+	}
+	close(toChild[0]);
+	close(fromChild[1]);
+	// The child's end closes the pipe: the read does not wait for ever.
+	char ready = 0;
+	ASSERT_EQ(read(fromChild[0], &ready, 1), 1);
+	close(fromChild[0]);
+	EXPECT_FALSE(vdp::RemoveUnheldSaveTemporary(held.c_str()));
+	EXPECT_TRUE(Exists(held));
+
+	std::string own;
+	const int fd = vdp::CreateSaveTemporary(target.c_str(), own);
+	ASSERT_NE(fd, -1);
+	EXPECT_FALSE(vdp::RemoveUnheldSaveTemporary(own.c_str()));
+	close(fd);
+	EXPECT_TRUE(vdp::RemoveUnheldSaveTemporary(own.c_str()));
+	EXPECT_FALSE(Exists(own));
+
+	// The save ends.
+	ASSERT_EQ(write(toChild[1], "g", 1), 1);
+	close(toChild[1]);
+	int status = 0;
+	rusage usage {};
+	ASSERT_TRUE(WaitForChildUntil(
+	    child, std::chrono::steady_clock::now() + std::chrono::minutes(1), status, usage));
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+	EXPECT_TRUE(vdp::RemoveUnheldSaveTemporary(held.c_str()));
+	EXPECT_FALSE(Exists(held));
+
+	// Never a folder, a link or what the link names.
+	const std::string folder = P("folder.temp");
+	ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+	const std::string named = P("named");
+	ASSERT_TRUE(vdp::CreateFileExclusive(named.c_str()));
+	const std::string link = P("link.temp");
+	ASSERT_EQ(symlink(named.c_str(), link.c_str()), 0);
+	EXPECT_FALSE(vdp::RemoveUnheldSaveTemporary(folder.c_str()));
+	EXPECT_FALSE(vdp::RemoveUnheldSaveTemporary(link.c_str()));
+	EXPECT_TRUE(Exists(folder));
+	EXPECT_TRUE(Exists(link));
+	EXPECT_TRUE(Exists(named));
 }
 
 TEST_F(FilesTest, FoldersAreNeverWorldWritable)

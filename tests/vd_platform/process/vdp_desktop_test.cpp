@@ -2,8 +2,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -16,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include "support/clock_jump.h"
 #include "vd_platform/fs/scoped_environment.h"
 #include "vd_platform/fs/scratch_folder.h"
 
@@ -142,34 +139,34 @@ TEST(DesktopOpener, AnswersWhetherTheOpenerOpenedTheTarget)
 	EXPECT_EQ(told, (std::vector<bool> {false, false, true, false}));
 }
 
-// An opener still running long after its start (xdg-open's generic fallback waits for the
-// program it started; a loaded machine is slow) and then failing did not open the target. Run by
-// the test below in a copy of this program whose monotonic clock jumps an hour ahead when the
-// stand-in opener runs.
-TEST(DesktopOpenerUnderAJumpingClock, DISABLED_AFailureAnHourLaterIsAFailure)
+// xdg-open's generic fallback waits for the program it found, a player, and ends with 4 when
+// the player ends with a failure, which may be long after the movie was watched: a failure after
+// the player ran says nothing of the opening. An opener that found no program did not open the
+// target, however long it looked.
+TEST(DesktopOpener, AFailureAfterTheProgramRanIsNoFailureToOpen)
 {
-	const char* mark = std::getenv("KOVO_TEST_CLOCK_JUMP");
-	ASSERT_NE(mark, nullptr);
-	ScratchFolder bin;
-	WriteTextFile(bin / "xdg-open", "#!/bin/sh\n: > \"$KOVO_TEST_CLOCK_JUMP\"\nexit 4\n");
-	chmod((bin / "xdg-open").c_str(), 0755);
-	ScopedEnvironment path("PATH", bin.Path().c_str());
-	const auto started = std::chrono::steady_clock::now();
-	auto answer = std::make_shared<OpenerAnswer>();
-	vdp::OpenWithDesktop("/some file", OpenerAnswer::To(answer));
-	EXPECT_EQ(answer->Wait(), std::vector<bool> {false});
-	// The clock did jump: the opener ended an hour after its start, as far as the code knew.
-	EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::minutes(59));
-}
-
-TEST(DesktopOpener, AnOpenerThatFailsLongAfterItsStartDidNotOpenTheTarget)
-{
-	ScratchFolder folder;
-	EXPECT_EQ(RunTestUnderClockJump(
-	              "DesktopOpenerUnderAJumpingClock.DISABLED_AFailureAnHourLaterIsAFailure",
-	              folder / "jumped"),
-	    0);
-	EXPECT_TRUE(std::filesystem::exists(folder / "jumped"));
+	const struct {
+		const char* opener;
+		bool opened;
+	} cases[] = {{"\"${0%/*}/player\" \"$1\" || exit 4\n", true},
+	    {"\"${0%/*}/player\" \"$1\" || exit 3\n", false}};
+	// Started together, so that the players' runs overlap.
+	std::vector<std::unique_ptr<ScratchFolder>> bins;
+	std::vector<std::shared_ptr<OpenerAnswer>> answers;
+	for (const auto& c : cases) {
+		bins.push_back(std::make_unique<ScratchFolder>());
+		const ScratchFolder& bin = *bins.back();
+		WriteTextFile(bin / "xdg-open", std::string("#!/bin/sh\n") + c.opener);
+		// Watched for a while longer than the opener's own checks can take, then ended badly.
+		WriteTextFile(bin / "player", "#!/bin/sh\nsleep 6\nexit 1\n");
+		chmod((bin / "xdg-open").c_str(), 0755);
+		chmod((bin / "player").c_str(), 0755);
+		ScopedEnvironment path("PATH", (bin.Path() + ":/usr/bin:/bin").c_str());
+		answers.push_back(std::make_shared<OpenerAnswer>());
+		vdp::OpenWithDesktop("/some file", OpenerAnswer::To(answers.back()));
+	}
+	for (size_t i = 0; i < answers.size(); i++)
+		EXPECT_EQ(answers[i]->Wait(), std::vector<bool> {cases[i].opened}) << cases[i].opener;
 }
 
 TEST(Choosers, CanBeReplaced)

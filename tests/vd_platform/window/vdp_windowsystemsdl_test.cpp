@@ -25,6 +25,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <gtest/gtest.h>
@@ -242,6 +243,8 @@ enum class XRefusal {
 	kVanishedRequester, // an answer sent to a clipboard requester that quit: BadWindow
 	kFocusOnUnmapped,   // the keys given to a window not mapped yet: BadMatch
 	kResizeToNothing,   // a window configured to no size: BadValue
+	kResizedTwice,      // the same, twice
+	kNoSizeFormat,      // a property changed with a format of no size: BadValue
 	kGeometryOfGone,    // the geometry of a window gone: BadDrawable
 	kUnknownAtom,       // the name of an atom that does not exist: BadAtom
 };
@@ -302,6 +305,16 @@ Display* SdlXConnection()
 	case XRefusal::kResizeToNothing:
 		XResizeWindow(display, window, 0, 0);
 		break;
+	case XRefusal::kResizedTwice:
+		XResizeWindow(display, window, 0, 0);
+		XSync(display, False);
+		XResizeWindow(display, window, 0, 16);
+		break;
+	case XRefusal::kNoSizeFormat: {
+		const unsigned char value[4] = {};
+		XChangeProperty(display, window, XA_WM_NAME, XA_STRING, 7, PropModeReplace, value, 4);
+		break;
+	}
 	case XRefusal::kGeometryOfGone: {
 		XDestroyWindow(display, window);
 		gone = true;
@@ -327,34 +340,38 @@ Display* SdlXConnection()
 	std::exit(exitInHandler ? 4 : 0);
 }
 
-// Whether a child's standard error mentions a text.
+// Whether a child's standard error mentions a text so many times.
 class Mentions : public ::testing::MatcherInterface<const std::string&> {
 public:
-	Mentions(std::string text, bool mentioned)
+	Mentions(std::string text, int times)
 	    : fText(std::move(text))
-	    , fMentioned(mentioned)
+	    , fTimes(times)
 	{
 	}
 	bool MatchAndExplain(const std::string& said, ::testing::MatchResultListener*) const override
 	{
-		return (said.find(fText) != std::string::npos) == fMentioned;
+		int times = 0;
+		for (size_t at = said.find(fText); at != std::string::npos;
+		     at = said.find(fText, at + fText.size()))
+			times++;
+		return times == fTimes;
 	}
 	void DescribeTo(std::ostream* out) const override
 	{
-		*out << (fMentioned ? "mentions \"" : "does not mention \"") << fText << "\"";
+		*out << "mentions \"" << fText << "\" " << fTimes << " times";
 	}
 
 private:
 	std::string fText;
-	bool fMentioned;
+	int fTimes;
 };
 
 } // namespace
 
 // No request the server refuses ends the program: those a window manager's timing or another
 // program's going cause (a window gone, the keys given to a window the manager has not mapped
-// yet, a window configured while it is being reframed) pass without a word; any other is told on
-// the standard error, and the program goes on.
+// yet) pass without a word; any other, a request built wrong, is told on the standard error
+// once per request code, and the program goes on.
 TEST(SdlWindowSystemOnX11, NoRefusedRequestEndsTheProgram)
 {
 	const std::string missing = SdlX11Missing();
@@ -369,7 +386,12 @@ TEST(SdlWindowSystemOnX11, NoRefusedRequestEndsTheProgram)
 	const Case cases[] = {
 	    {"a clipboard requester that quit", XRefusal::kVanishedRequester, nullptr},
 	    {"the keys to a window not mapped yet", XRefusal::kFocusOnUnmapped, nullptr},
-	    {"a window configured to no size", XRefusal::kResizeToNothing, nullptr},
+	    {"a window configured to no size", XRefusal::kResizeToNothing,
+	        "the X server refused a request (BadValue"},
+	    {"a window configured to no size twice", XRefusal::kResizedTwice,
+	        "the X server refused a request (BadValue"},
+	    {"a property of no format", XRefusal::kNoSizeFormat,
+	        "the X server refused a request (BadValue"},
 	    {"the geometry of a window gone", XRefusal::kGeometryOfGone, nullptr},
 	    {"an atom that does not exist", XRefusal::kUnknownAtom,
 	        "the X server refused a request (BadAtom"},
@@ -377,8 +399,8 @@ TEST(SdlWindowSystemOnX11, NoRefusedRequestEndsTheProgram)
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.what);
 		const ::testing::Matcher<const std::string&> told = c.told != nullptr
-		    ? ::testing::MakeMatcher(new Mentions(c.told, true))
-		    : ::testing::MakeMatcher(new Mentions("refused a request", false));
+		    ? ::testing::MakeMatcher(new Mentions(c.told, 1))
+		    : ::testing::MakeMatcher(new Mentions("refused a request", 0));
 		EXPECT_EXIT(SdlProvokeXError(c.refusal), ::testing::ExitedWithCode(0), told);
 	}
 }

@@ -201,6 +201,8 @@ void _RemoveFile(const std::string& path)
 // Runs the writer on a fresh temporary path beside the target, then puts the file in place. On
 // any failure the temporary file is removed and the target is left as it was.
 // The process ending on a lost display waits for it, so that the file is not left half written.
+// The save in progress also keeps the files its writers make locked until it ends, renamed or
+// not, so that another instance's start sharing the folder never removes them.
 int32_t _WriteBeside(const char* target, const std::function<int32_t(const char*)>& write)
 {
 	const vdp::SaveInProgress inProgress;

@@ -8,9 +8,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "vd_platform/fs/vdp_savesinprogress.h"
 
 namespace vdp {
 
@@ -156,6 +159,25 @@ bool _EmptyFolder(int folderFd)
 	return ok;
 }
 
+int _Flock(int fd, int operation)
+{
+	int result;
+	do {
+		result = flock(fd, operation);
+	} while (result != 0 && errno == EINTR);
+	return result;
+}
+
+// Takes the shared lock a live save holds on its new temporary file. False when a removal of
+// leftovers took the file before the lock (the name is gone): the caller makes another.
+bool _LockNewTemporary(int fd)
+{
+	if (_Flock(fd, LOCK_SH) != 0)
+		return true; // a file system without locks: nothing can remove it by one either
+	struct stat info;
+	return fstat(fd, &info) == 0 && info.st_nlink > 0;
+}
+
 } // namespace
 
 bool CopyDescriptorBytes(int from, int to)
@@ -258,12 +280,18 @@ int CreateSaveTemporary(const char* target, std::string& temporary)
 		}
 		path += kSaveTemporaryExtension;
 		const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-		if (fd != -1) {
-			temporary = std::move(path);
-			return fd;
+		if (fd == -1) {
+			if (errno != EEXIST)
+				return -1;
+			continue;
 		}
-		if (errno != EEXIST)
-			return -1;
+		if (!_LockNewTemporary(fd)) {
+			close(fd);
+			continue;
+		}
+		HoldUntilSaveEnds(fd);
+		temporary = std::move(path);
+		return fd;
 	}
 	return -1;
 }
@@ -282,6 +310,24 @@ std::string_view SaveTemporaryTarget(std::string_view name)
 			return {};
 	}
 	return name.substr(0, dot);
+}
+
+bool RemoveUnheldSaveTemporary(const char* path)
+{
+	if (path == nullptr || *path == 0)
+		return false;
+	const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+	if (fd == -1)
+		return false;
+	const FdCloser closer(fd);
+	struct stat opened;
+	if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || _Flock(fd, LOCK_EX | LOCK_NB) != 0)
+		return false;
+	// Removed while locked, and only if the name still holds the file locked.
+	struct stat named;
+	if (lstat(path, &named) != 0 || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino)
+		return false;
+	return unlink(path) == 0;
 }
 
 SaveTarget ResolveSaveTarget(const char* path)

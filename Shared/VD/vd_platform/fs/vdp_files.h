@@ -35,11 +35,18 @@ inline constexpr int kMoveDestinationExists = -12;
 // Creates and opens for reading and writing (mode 0666 less the umask) a new file named
 // "<target>.<random>.temp" in the target's folder, made with O_EXCL so that no other save, in
 // this process or another, can share it; its path goes to temporary. -1 when it cannot be made.
+// The file is locked (a shared flock) for as long as the descriptor is open, and within a save in
+// progress (SaveInProgress) until that ends, renamed or not: RemoveUnheldSaveTemporary never
+// takes it from a live save.
 [[nodiscard]] int CreateSaveTemporary(const char* target, std::string& temporary);
 // The target's file name within a file name CreateSaveTemporary makes (the name less its random
 // part and ".temp"); empty when the name is not of that shape. A save cut short (the process
 // ended before its rename) leaves a file of that name.
 [[nodiscard]] std::string_view SaveTemporaryTarget(std::string_view name);
+
+// Removes a file a save cut short left (the process ended before its rename), unless a live save
+// still holds it; false when it stays (held, not a regular file, a link, gone).
+[[nodiscard]] bool RemoveUnheldSaveTemporary(const char* path);
 
 // Where a save of a path goes. A link is saved through to the file it names. An existing device,
 // pipe or other file that is not a regular one cannot be replaced by a renamed file: it is

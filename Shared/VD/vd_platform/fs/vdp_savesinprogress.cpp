@@ -2,6 +2,10 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vdp {
 
@@ -11,6 +15,7 @@ std::mutex sSavesLock;
 std::condition_variable sSaveEnded;
 int sSaves = 0;
 thread_local int sSavesHere = 0;
+thread_local std::vector<int> sHeldHere;
 
 } // namespace
 
@@ -23,12 +28,27 @@ SaveInProgress::SaveInProgress()
 
 SaveInProgress::~SaveInProgress()
 {
+	bool outermost = false;
 	{
 		const std::lock_guard<std::mutex> hold(sSavesLock);
 		sSaves--;
-		sSavesHere--;
+		outermost = --sSavesHere == 0;
+	}
+	if (outermost) {
+		for (const int descriptor : sHeldHere)
+			(void)close(descriptor);
+		sHeldHere.clear();
 	}
 	sSaveEnded.notify_all();
+}
+
+void HoldUntilSaveEnds(int descriptor)
+{
+	if (sSavesHere == 0 || descriptor < 0)
+		return;
+	const int held = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+	if (held >= 0)
+		sHeldHere.push_back(held);
 }
 
 bool WaitForSavesInProgress(std::chrono::milliseconds limit)

@@ -17,6 +17,12 @@ public:
 	SaveInProgress& operator=(const SaveInProgress&) = delete;
 };
 
+// Keeps a duplicate of the descriptor open until the calling thread's outermost save in progress
+// ends, so that a lock taken on its file holds until the save's files are in place or removed,
+// whichever of its writers closed the descriptor and renamed the file meanwhile. Nothing is
+// kept when no save is in progress on the thread.
+void HoldUntilSaveEnds(int descriptor);
+
 // Waits until the saves in progress on other threads have ended, at most for the limit; true
 // when none is left. The calling thread's own saves are not waited for: they cannot go on while
 // it waits.

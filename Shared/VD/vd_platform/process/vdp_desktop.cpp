@@ -1,5 +1,6 @@
 #include "vd_platform/process/vdp_desktop.h"
 
+#include <chrono>
 #include <mutex>
 
 #include "vd_platform/process/vdp_process.h"
@@ -32,6 +33,14 @@ std::optional<std::string> _RunZenity(std::vector<std::string> argv)
 	return output;
 }
 
+// xdg-open's exit code when it found no program for the target.
+constexpr int kNoProgramForTarget = 3;
+// An opener still running this long after its start has started the program it found: xdg-open's
+// generic fallback waits for that program and passes on its exit code, which then tells how the
+// watching ended, not whether the target opened. xdg-open's own checks, and a desktop's opener
+// that hands the target on, end well within it.
+constexpr std::chrono::seconds kProgramStartedAfter {5};
+
 // A target that looks like a switch is refused rather than handed over as one.
 bool _Refused(const std::string& target)
 {
@@ -61,7 +70,11 @@ void OpenWithDesktop(const std::string& target, std::function<void(bool opened)>
 		answered(false);
 		return;
 	}
-	auto ended = [answered](int exitCode) { answered(exitCode == 0); };
+	const auto started = std::chrono::steady_clock::now();
+	auto ended = [started, answered](int exitCode) {
+		const bool programRan = std::chrono::steady_clock::now() - started >= kProgramStartedAfter;
+		answered(exitCode == 0 || (exitCode != kNoProgramForTarget && programRan));
+	};
 	if (!StartProgramQuietly({"xdg-open", target}, std::move(ended)))
 		answered(false);
 }

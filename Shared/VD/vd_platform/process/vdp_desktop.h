@@ -15,9 +15,11 @@ namespace vdp {
 [[nodiscard]] bool OpenWithDesktop(const std::string& target);
 // The same, telling answered once whether a program opened the target: at once when the opener
 // could not be started or a replaced opener answered, else on the thread that reaps xdg-open
-// when it ends, however long it runs, by its exit code (0: opened; 3: no program for the target,
-// 4: the program failed). Not told when a replaced program starter (SetProgramStarter) took
-// xdg-open.
+// when it ends. Not opened: it found no program for the target (exit code 3), or it failed
+// before the program it found could have started (4: the program failed, and the like, within
+// seconds of its start). A failure after that is the program's own, once it has run (xdg-open's
+// generic fallback waits for it and passes on its exit code): the target was opened. Not told
+// when a replaced program starter (SetProgramStarter) took xdg-open.
 void OpenWithDesktop(const std::string& target, std::function<void(bool opened)> answered);
 
 using DesktopOpener = std::function<bool(const std::string& target)>;

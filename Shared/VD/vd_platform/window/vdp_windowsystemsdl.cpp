@@ -1477,45 +1477,31 @@ XErrorHandlerFn sOuterXErrorHandler = nullptr;
 bool sXErrorHandlerInstalled = false;
 
 // Whether a refused request is one a window manager's timing or another program's going can
-// cause: a window or pixmap gone before the request reached the server, or a request about a
-// window the manager has not mapped yet or is unmapping (the keys given to a window whose frame
-// is not shown, a move of a window being reframed).
+// cause: a window or pixmap gone before the request reached the server, or the keys given to a
+// window the manager has not mapped yet or is unmapping. Any other refusal (a BadMatch or
+// BadValue of a property change, a sent event or a configure among them) is a request built
+// wrong.
 bool XErrorFromWindowTiming(const XErrorEvent& error)
 {
 	if (error.error_code == BadWindow || error.error_code == BadDrawable)
 		return true;
-	if (error.error_code != BadMatch && error.error_code != BadValue)
-		return false;
-	switch (error.request_code) {
-	case X_SetInputFocus:
-	case X_ConfigureWindow:
-	case X_ChangeWindowAttributes:
-	case X_GetWindowAttributes:
-	case X_MapWindow:
-	case X_UnmapWindow:
-	case X_ReparentWindow:
-	case X_ChangeProperty:
-	case X_DeleteProperty:
-	case X_GetProperty:
-	case X_SendEvent:
-	case X_GetGeometry:
-	case X_TranslateCoords:
-	case X_QueryTree:
-		return true;
-	default:
-		return false;
-	}
+	return error.error_code == BadMatch && error.request_code == X_SetInputFocus;
 }
+
+// The request codes refused and told so far: each is told once, so that a request made again
+// on every frame or move does not flood the standard error.
+std::atomic<bool> sXRequestTold[256];
 
 // Xlib's default handler ends the process on any refused request, unsaved documents and all,
 // and the teardown that runs then waits on the connection for ever; SDL makes requests about
 // windows (the keys to a window just shown, a clipboard answer to a requester that quit) without
 // guarding them. No refused request ends the program: those a window manager's timing or
 // another program's going cause pass without a word, any other is written to the standard
-// error. A lost connection is no such error: it ends through SdlEndOnLostDisplay.
+// error, once per request code. A lost connection is no such error: it ends through
+// SdlEndOnLostDisplay.
 int SdlLetXErrorsPass(Display* display, XErrorEvent* error)
 {
-	if (XErrorFromWindowTiming(*error))
+	if (XErrorFromWindowTiming(*error) || sXRequestTold[error->request_code].exchange(true))
 		return 0;
 	char text[256] = "";
 	XGetErrorText(display, error->error_code, text, sizeof text);
