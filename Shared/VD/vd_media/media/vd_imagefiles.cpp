@@ -4,8 +4,8 @@
 #include <webp/decode.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -217,13 +217,13 @@ VD_PixelBuffer EightBitsInPlace(FIBITMAP* bitmap)
 	return pixels;
 }
 
+// Rows converted between two reports of progress.
+constexpr unsigned kRowsBetweenProgress = 512;
+
 // Floating-point RGB or RGBA pixels tone-mapped to 8 bits into out (allocated at the bitmap's
 // size), as the image library maps them (Reinhard 2005 at its defaults, alpha made opaque), but in
 // the bitmap's own memory: the library's own mapping holds a copy of three floats a pixel, a
 // luminance image and a 24-bit one beside the bitmap, 2.1 GB at the most pixels allowed.
-// Rows converted between two reports of progress.
-constexpr unsigned kRowsBetweenProgress = 512;
-
 void ToneMapInPlace(FIBITMAP* bitmap, VD_PixelBuffer& out)
 {
 	const unsigned width = FreeImage_GetWidth(bitmap);
@@ -244,11 +244,14 @@ void ToneMapInPlace(FIBITMAP* bitmap, VD_PixelBuffer& out)
 		const float value = 0.2126F * pixel[0] + 0.7152F * pixel[1] + 0.0722F * pixel[2];
 		return value > 0 ? value : 0.0F;
 	};
-	// The scene's luminance: its largest, its smallest above 0, and its log average.
+	// The scene's luminance: its largest, its smallest (zero counts, as the library counts it),
+	// and its log average.
 	float maxLum = -1e20F;
 	float minLum = 1e20F;
 	double sumLogLum = 0;
 	for (unsigned y = 0; y < height; y++) {
+		if (y % kRowsBetweenProgress == 0)
+			VD_ImageDecodeWall::TellProgress();
 		const float* pixel = row(y);
 		for (unsigned x = 0; x < width; x++, pixel += floats) {
 			const float lum = luminance(pixel);
