@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app_test_util.h"
@@ -47,23 +46,18 @@ TEST(RenderHostileImage, EachPictureIsToldOnceAndTheFrameMade)
 	    {"jpeg-exif-claims-10496-entries.jpg", nullptr},
 	    {"jpeg-cut-short.jpg", "its image data is damaged or cut short"},
 	};
+	// Each render in a folder of its own, all at once.
 	std::vector<std::unique_ptr<TempFolder>> folders;
-	std::vector<HostileRun> renders(std::size(cases));
-	std::vector<std::thread> threads;
-	for (size_t i = 0; i < std::size(cases); i++) {
-		const std::string picture = FileText((kPictures / cases[i].file).string());
-		ASSERT_FALSE(picture.empty()) << cases[i].file;
+	for (const Case& c : cases) {
+		const std::string picture = FileText((kPictures / c.file).string());
+		ASSERT_FALSE(picture.empty()) << c.file;
 		folders.push_back(std::make_unique<TempFolder>());
-		const TempFolder& folder = *folders.back();
-		std::filesystem::create_directories(folder.File("frames"));
-		const std::string name = std::string("frames/") + cases[i].file;
-		(void)folder.Write(name, picture);
-		const std::string document = folder.Write("scene.kovoproj", ShowingPicture(name));
-		threads.emplace_back(
-		    [&renders, &folder, document, i] { renders[i] = RenderHostile(document, folder); });
+		std::filesystem::create_directories(folders.back()->File("frames"));
+		const std::string name = std::string("frames/") + c.file;
+		(void)folders.back()->Write(name, picture);
+		(void)folders.back()->Write("scene.kovoproj", ShowingPicture(name));
 	}
-	for (std::thread& thread : threads)
-		thread.join();
+	const std::vector<HostileRun> renders = RenderHostileSideBySide(folders);
 	for (size_t i = 0; i < std::size(cases); i++) {
 		const Case& c = cases[i];
 		const HostileRun& run = renders[i];
