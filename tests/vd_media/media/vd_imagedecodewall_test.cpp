@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ctime>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -136,4 +137,37 @@ TEST_F(ImageDecodeWallTest, ADecodeThatFailsCostsItsFileOnlyWithWhy)
 		EXPECT_NE(answer.why.find(c.why), std::string::npos) << answer.why;
 		EXPECT_FALSE(image.HasPixels());
 	}
+}
+
+// A decode that tells of progress as it goes (reading further, converting rows) may take longer
+// than the bound between two reports; one that stops telling is ended at the bound.
+TEST_F(ImageDecodeWallTest, ProgressToldKeepsALongDecodeGoing)
+{
+	const auto spend = [](int64_t milliseconds) {
+		const std::clock_t start = std::clock();
+		volatile uint64_t turns = 0;
+		while (std::clock() - start < std::clock_t(milliseconds) * (CLOCKS_PER_SEC / 1000))
+			turns = turns + 1;
+	};
+	VD_BaseImage image;
+	const VD_ImageDecodeWall::Answer told = VD_ImageDecodeWall::Run(
+	    [&spend](VD_BaseImage& pixels, VD_ImageDecodeWall::Answer& answer) {
+		    // Three processor seconds in all, half a second between reports, against a bound of one.
+		    for (int step = 0; step < 6; step++) {
+			    spend(500);
+			    VD_ImageDecodeWall::TellProgress();
+		    }
+		    answer.status = pixels.Allocate(2, 2, 32);
+	    },
+	    image);
+	EXPECT_EQ(told.status, 0) << told.why;
+	EXPECT_EQ(image.Width(), 2);
+	const VD_ImageDecodeWall::Answer silent = VD_ImageDecodeWall::Run(
+	    [&spend](VD_BaseImage&, VD_ImageDecodeWall::Answer& answer) {
+		    spend(3000);
+		    answer.status = 0;
+	    },
+	    image);
+	EXPECT_EQ(silent.status, -5);
+	EXPECT_NE(silent.why.find("processor time"), std::string::npos) << silent.why;
 }
