@@ -27,8 +27,9 @@ namespace {
 constexpr int32_t kCpuSeconds = 15;
 constexpr int64_t kWallMilliseconds = 60000;
 // Memory the libraries may take for one file beyond what the process held: the largest picture
-// allowed (8192 x 8192) as four floats a pixel is 1 GiB, and its conversion to 8 bits holds a
-// copy of three floats a pixel and the 8-bit result beside it.
+// allowed (8192 x 8192) is 1 GiB as four floats a pixel, beside its 8-bit result; the image
+// library's own tone mapping of the rarer deep kinds (doubles) holds a copy of three floats a
+// pixel and a luminance image besides.
 constexpr uint64_t kMemoryBytes = uint64_t(3) << 30;
 
 std::atomic<int32_t> sCpuSeconds {kCpuSeconds};
