@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app_test_util.h"
@@ -48,20 +47,14 @@ TEST(RenderSoundFile, SpinningSoundsAreToldAndTheFrameMadeEveryOtherIsRead)
 	};
 	// Each render in a folder of its own, all at once: the spinning ones wait out their bound.
 	std::vector<std::unique_ptr<TempFolder>> folders;
-	std::vector<HostileRun> renders(std::size(cases));
-	std::vector<std::thread> threads;
-	for (size_t i = 0; i < std::size(cases); i++) {
-		const std::string sound = FileText((kSounds / cases[i].file).string());
-		ASSERT_FALSE(sound.empty()) << cases[i].file;
+	for (const Case& c : cases) {
+		const std::string sound = FileText((kSounds / c.file).string());
+		ASSERT_FALSE(sound.empty()) << c.file;
 		folders.push_back(std::make_unique<TempFolder>());
-		const TempFolder& folder = *folders.back();
-		(void)folder.Write("voice.wav", sound);
-		const std::string document = folder.Write("scene.kovoproj", FileText(kDocument.string()));
-		threads.emplace_back(
-		    [&renders, &folder, document, i] { renders[i] = RenderHostile(document, folder); });
+		(void)folders.back()->Write("voice.wav", sound);
+		(void)folders.back()->Write("scene.kovoproj", FileText(kDocument.string()));
 	}
-	for (std::thread& thread : threads)
-		thread.join();
+	const std::vector<HostileRun> renders = RenderHostileSideBySide(folders);
 	for (size_t i = 0; i < std::size(cases); i++) {
 		const Case& c = cases[i];
 		const HostileRun& run = renders[i];

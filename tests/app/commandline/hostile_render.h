@@ -10,7 +10,9 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app_test_util.h"
@@ -61,4 +63,21 @@ inline HostileRun RenderHostile(
 	run.peakKilobytes = usage.ru_maxrss;
 	run.output = FileText(log);
 	return run;
+}
+
+// Renders the "scene.kovoproj" of each folder, all at once: files that spin wait out their bound
+// side by side.
+inline std::vector<HostileRun> RenderHostileSideBySide(
+    const std::vector<std::unique_ptr<TempFolder>>& folders)
+{
+	std::vector<HostileRun> runs(folders.size());
+	std::vector<std::thread> threads;
+	for (size_t i = 0; i < folders.size(); i++) {
+		threads.emplace_back([&runs, &folders, i] {
+			runs[i] = RenderHostile(folders[i]->File("scene.kovoproj"), *folders[i]);
+		});
+	}
+	for (std::thread& thread : threads)
+		thread.join();
+	return runs;
 }

@@ -1,18 +1,22 @@
 // The still-image loader under libFuzzer: the first byte picks the kind (PNG, JPEG, Targa, TIFF,
 // BMP, WebP, OpenEXR, Photoshop), the rest is the file, read through the program's loader with its
-// size limit.
+// size limit. The image library decodes behind the program's wall, so a crash, hang or memory
+// blow-up found here is one of the program itself.
 #include <cstddef>
 #include <cstdint>
 
 #include "../../support/fuzz_scratch.h"
 #include "image_fuzz_kinds.h"
 #include "vd_base/drawing/vd_baseimage.h"
+#include "vd_media/media/vd_imagedecodewall.h"
 #include "vd_media/media/vd_imagefiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	static const bool ready = [] {
 		InitImageFiles();
+		// A file the library spins on costs two seconds, not the wall's default.
+		VD_ImageDecodeWall::SetBounds(2, 10000, 0);
 		return true;
 	}();
 	(void)ready;

@@ -22,6 +22,7 @@
 #include "support/skip_missing.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_string.h"
+#include "vd_media/media/vd_imagedecodewall.h"
 #include "vd_media/media/vd_unloadablemedia.h"
 
 namespace {
@@ -1049,3 +1050,344 @@ TEST_F(ImageFilesTest, OnlyRegularFilesAreOpened)
 }
 
 } // namespace
+
+namespace {
+
+const std::filesystem::path kImageData = std::filesystem::path(__FILE__).parent_path() / "data/image";
+
+// Paths told to the application, in order.
+std::vector<std::string> sToldFiles;
+
+void RecordTold(const char* path)
+{
+	sToldFiles.emplace_back(path);
+}
+
+// The decode wall's bounds for one test, the defaults again after it.
+struct WallBounds {
+	WallBounds(int32_t cpuSeconds, int64_t wallMilliseconds, uint64_t memoryBytes = 0)
+	{
+		VD_ImageDecodeWall::SetBounds(cpuSeconds, wallMilliseconds, memoryBytes);
+	}
+	~WallBounds() { VD_ImageDecodeWall::SetBounds(0, 0, 0); }
+	WallBounds(const WallBounds&) = delete;
+	WallBounds& operator=(const WallBounds&) = delete;
+};
+
+// A little-endian TIFF of 8 x 8 pixels in one strip per plane, shaped by its header fields. The
+// strips hold noise of the size the fields ask for, whatever the compression says.
+std::string ShapedTiff(int bits, int samples, int photometric, int sampleFormat, int planar,
+    int compression)
+{
+	constexpr int kSide = 8;
+	struct Entry {
+		uint16_t tag;
+		uint16_t type;
+		std::vector<uint32_t> values;
+	};
+	constexpr uint16_t kShort = 3;
+	constexpr uint16_t kLong = 4;
+	const int planes = planar == 2 ? samples : 1;
+	const int64_t rowBytes = (int64_t(kSide) * bits * (planar == 2 ? 1 : samples) + 7) / 8;
+	const int64_t stripBytes = rowBytes * kSide;
+	std::vector<Entry> entries = {{256, kLong, {kSide}}, {257, kLong, {kSide}},
+	    {258, kShort, std::vector<uint32_t>(size_t(samples), uint32_t(bits))},
+	    {259, kShort, {uint32_t(compression)}}, {262, kShort, {uint32_t(photometric)}},
+	    {273, kLong, std::vector<uint32_t>(size_t(planes), 0)}, {277, kShort, {uint32_t(samples)}},
+	    {278, kLong, {kSide}},
+	    {279, kLong, std::vector<uint32_t>(size_t(planes), uint32_t(stripBytes))},
+	    {284, kShort, {uint32_t(planar)}}};
+	if (photometric == 3 && bits <= 8) {
+		std::vector<uint32_t> map(size_t(3) << bits);
+		for (size_t i = 0; i < map.size(); i++)
+			map[i] = uint32_t(i * 2654435761u) & 0xFFFF;
+		entries.push_back({320, kShort, map});
+	}
+	// Colour samples by photometric interpretation; the rest are extra (unassociated alpha).
+	static constexpr int kColourSamples[] = {1, 1, 3, 1, 1, 4, 3, 0, 3};
+	const int colour = photometric < 9 ? kColourSamples[photometric] : 1;
+	if (samples > colour)
+		entries.push_back({338, kShort, std::vector<uint32_t>(size_t(samples - colour), 2)});
+	entries.push_back({339, kShort, std::vector<uint32_t>(size_t(samples), uint32_t(sampleFormat))});
+
+	const auto put = [](std::string& out, uint32_t value, int bytes) {
+		out += HostileFilesLittleEndian(value, bytes);
+	};
+	const uint32_t ifdBytes = uint32_t(2 + entries.size() * 12 + 4);
+	uint32_t extraAt = 8 + ifdBytes;
+	std::string extra;
+	// The strips follow every value that does not fit its entry.
+	uint32_t extraBytes = 0;
+	for (const Entry& entry : entries) {
+		const uint32_t bytes = uint32_t(entry.values.size()) * (entry.type == kShort ? 2 : 4);
+		if (bytes > 4)
+			extraBytes += bytes;
+	}
+	const uint32_t stripsAt = extraAt + extraBytes;
+	for (size_t p = 0; p < size_t(planes); p++)
+		entries[5].values[p] = stripsAt + uint32_t(p * stripBytes);
+	std::string tiff = "II";
+	put(tiff, 42, 2);
+	put(tiff, 8, 4);
+	put(tiff, uint32_t(entries.size()), 2);
+	for (const Entry& entry : entries) {
+		const int size = entry.type == kShort ? 2 : 4;
+		const uint32_t bytes = uint32_t(entry.values.size()) * uint32_t(size);
+		put(tiff, entry.tag, 2);
+		put(tiff, entry.type, 2);
+		put(tiff, uint32_t(entry.values.size()), 4);
+		if (bytes <= 4) {
+			std::string inline_;
+			for (uint32_t value : entry.values)
+				put(inline_, value, size);
+			tiff += inline_ + std::string(4 - inline_.size(), '\0');
+		} else {
+			put(tiff, extraAt + uint32_t(extra.size()), 4);
+			for (uint32_t value : entry.values)
+				put(extra, value, size);
+		}
+	}
+	put(tiff, 0, 4);
+	tiff += extra;
+	uint32_t noise = uint32_t(bits * 131 + samples * 17 + photometric * 7 + compression);
+	for (int64_t i = 0; i < stripBytes * planes; i++) {
+		noise = noise * 1103515245u + 12345u;
+		tiff += char(noise >> 16);
+	}
+	return tiff;
+}
+
+} // namespace
+
+// Files on which the image library aborts or faults, even reading their header alone: each costs
+// itself only, refused with why; told once.
+TEST_F(ImageFilesTest, PicturesTheImageLibraryCrashesOnAreRefusedWithWhy)
+{
+	struct Case {
+		const char* name;
+		// The library reads past its Exif block into whatever memory lies there: it faults, or,
+		// where that memory is readable, finishes on the damaged data it finds.
+		bool mayFinish;
+	};
+	sToldFiles.clear();
+	SetUnloadableMediaHook(&RecordTold);
+	for (const Case& c : {Case {"tiff-one-sample-planar2-aborts.tif", false},
+	         Case {"tiff-palette-two-samples-segfaults.tif", false},
+	         Case {"jpeg-exif-claims-10496-entries.jpg", true}}) {
+		SCOPED_TRACE(c.name);
+		const std::string path = (kImageData / c.name).string();
+		ClearLastUnloadableMediaReason();
+		VD_BaseImage image;
+		const int32_t status = LoadImageFile(path.c_str(), &image, 0, true, nullptr, true);
+		const std::string why = LastUnloadableMediaReason();
+		if (status == 0 && c.mayFinish) {
+			EXPECT_NE(why.find("its image data is damaged"), std::string::npos) << why;
+		} else {
+			EXPECT_EQ(status, -5);
+			EXPECT_NE(why.find("the image library crashed on it"), std::string::npos) << why;
+			EXPECT_FALSE(image.HasPixels());
+		}
+		EXPECT_EQ(sToldFiles, std::vector<std::string> {path});
+		sToldFiles.clear();
+	}
+	SetUnloadableMediaHook(nullptr);
+}
+
+// Every shape of TIFF header over bits, samples, photometric interpretation and planar
+// configuration, each with a compression and a sample format in turn (every pair of those over the
+// shapes), is read or refused with why; none ends the program.
+TEST_F(ImageFilesTest, EveryShapeOfTiffIsReadOrRefusedWithWhy)
+{
+	// Short bounds: a file the library spins on costs seconds, not the default's.
+	WallBounds bounds(2, 20000);
+	constexpr int kCompressions[] = {1, 5, 7, 8, 32773};
+	constexpr int kFormats[] = {1, 2, 3};
+	int read = 0;
+	int refused = 0;
+	int crashed = 0;
+	int shape = 0;
+	const std::string path = fDir.File("shape.tif");
+	for (int bits : {1, 2, 4, 8, 12, 16, 32, 64}) {
+		for (int samples : {1, 2, 3, 4}) {
+			for (int photometric : {0, 1, 2, 3, 5, 6}) {
+				for (int planar : {1, 2}) {
+					const int compression = kCompressions[shape % std::size(kCompressions)];
+					const int format = kFormats[shape / std::size(kCompressions) % std::size(kFormats)];
+					shape++;
+					fDir.Write("shape.tif",
+					    ShapedTiff(bits, samples, photometric, format, planar, compression));
+					ClearLastUnloadableMediaReason();
+					VD_BaseImage image;
+					const int32_t status = LoadImageFile(path.c_str(), &image, 64, true, nullptr, true);
+					const std::string why = LastUnloadableMediaReason();
+					SCOPED_TRACE(testing::Message() << bits << " bits, " << samples << " samples, photometric "
+					                                << photometric << ", format " << format << ", planar "
+					                                << planar << ", compression " << compression << ": "
+					                                << why);
+					if (status == 0) {
+						read++;
+						EXPECT_TRUE(image.HasPixels());
+						continue;
+					}
+					EXPECT_TRUE(status == -5 || status == -1) << status;
+					EXPECT_FALSE(why.empty());
+					refused++;
+					crashed += why.find("crashed") != std::string::npos;
+				}
+			}
+		}
+	}
+	std::printf("[ figures  ] TIFF shapes: %d read, %d refused, %d of them on a crash\n", read,
+	    refused, crashed);
+	EXPECT_GT(read, 0);
+}
+
+// A file whose data cannot fill its picture is refused before its pixels are allocated.
+TEST_F(ImageFilesTest, PicturesWithoutTheDataToFillThemAreRefused)
+{
+	const auto chunk = [](const char* type, const std::string& data) {
+		std::string out;
+		for (int shift = 24; shift >= 0; shift -= 8)
+			out += char((data.size() >> shift) & 0xFF);
+		return out + type + data + std::string(4, '\0');
+	};
+	const std::string header = std::string("\x00\x00\x20\x00\x00\x00\x20\x00\x08\x06\x00\x00\x00", 13);
+	const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header);
+	// A JPEG with its start, a comment and its end, and no scan.
+	const std::string jpeg = std::string("\xFF\xD8\xFF\xFE\x00\x04hi\xFF\xD9", 10);
+	struct Case {
+		const char* file;
+		std::string bytes;
+		const char* reason;
+	};
+	const Case cases[] = {
+	    {"cut.png", png + chunk("IDAT", std::string(1000, 'x')) + chunk("IEND", ""),
+	        "its 1000 bytes of image data cannot fill its 8192 x 8192 pixels"},
+	    {"empty.png", png + chunk("IEND", ""), "it holds no image data"},
+	    {"empty.jpg", jpeg, "it holds no image data"},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.file);
+		fDir.Write(c.file, c.bytes);
+		ClearLastUnloadableMediaReason();
+		VD_BaseImage image;
+		EXPECT_EQ(LoadImageFile(fDir.File(c.file).c_str(), &image, 0, false, nullptr, false), -5);
+		EXPECT_NE(std::string(LastUnloadableMediaReason()).find(c.reason), std::string::npos)
+		    << LastUnloadableMediaReason();
+	}
+}
+
+// A JPEG cut short shows what could be read, and the file is told once.
+TEST_F(ImageFilesTest, AJpegCutShortIsShownAndTold)
+{
+	sToldFiles.clear();
+	SetUnloadableMediaHook(&RecordTold);
+	const std::string path = (kImageData / "jpeg-cut-short.jpg").string();
+	ClearLastUnloadableMediaReason();
+	VD_BaseImage image;
+	EXPECT_EQ(LoadImageFile(path.c_str(), &image, 0, true, nullptr, true), 0);
+	EXPECT_TRUE(image.HasPixels());
+	EXPECT_NE(std::string(LastUnloadableMediaReason()).find("cut short"), std::string::npos)
+	    << LastUnloadableMediaReason();
+	EXPECT_EQ(sToldFiles, std::vector<std::string> {path});
+	SetUnloadableMediaHook(nullptr);
+	// A whole JPEG is told nothing.
+	VD_BaseImage picture;
+	MakePattern(picture, 16, 16, false);
+	const std::string whole = fDir.File("whole.jpg");
+	ASSERT_EQ(SaveImageFile(whole.c_str(), &picture), 0);
+	sToldFiles.clear();
+	SetUnloadableMediaHook(&RecordTold);
+	EXPECT_EQ(LoadImageFile(whole.c_str(), &image, 0, true, nullptr, true), 0);
+	EXPECT_TRUE(sToldFiles.empty());
+	SetUnloadableMediaHook(nullptr);
+}
+
+// A picture that memory cannot hold is refused as that.
+TEST_F(ImageFilesTest, APictureMemoryCannotHoldIsToldAsThat)
+{
+	VD_BaseImage picture;
+	MakePattern(picture, 2048, 2048, true);
+	const std::string path = fDir.File("large.png");
+	ASSERT_EQ(SaveImageFile(path.c_str(), &picture), 0);
+	WallBounds bounds(0, 0, uint64_t(8) << 20);
+	ClearLastUnloadableMediaReason();
+	VD_BaseImage image;
+	EXPECT_EQ(LoadImageFile(path.c_str(), &image, 0, false, nullptr, false), -1);
+	EXPECT_NE(std::string(LastUnloadableMediaReason()).find("memory was short"), std::string::npos)
+	    << LastUnloadableMediaReason();
+}
+
+// Floating-point pictures are tone-mapped as the image library maps them, in the decoded bitmap's
+// own memory rather than beside copies of it.
+TEST_F(ImageFilesTest, FloatingPointPicturesAreToneMappedAsTheImageLibraryMapsThem)
+{
+	constexpr int kWidth = 37;
+	constexpr int kHeight = 23;
+	for (const FREE_IMAGE_TYPE type : {FIT_RGBAF, FIT_RGBF}) {
+		FIBITMAP* bitmap = FreeImage_AllocateT(type, kWidth, kHeight);
+		ASSERT_NE(bitmap, nullptr);
+		const int floats = type == FIT_RGBAF ? 4 : 3;
+		uint32_t noise = 12345;
+		for (int y = 0; y < kHeight; y++) {
+			auto* pixel = reinterpret_cast<float*>(FreeImage_GetScanLine(bitmap, y));
+			for (int x = 0; x < kWidth * floats; x++) {
+				noise = noise * 1103515245u + 12345u;
+				// Dark, bright and over-bright values, some zero.
+				pixel[x] = (noise >> 16) % 7 == 0 ? 0.0F : float((noise >> 16) % 4000) / 500.0F;
+			}
+		}
+		for (const auto& [format, name] : {std::pair {FIF_EXR, "deep.exr"}, std::pair {FIF_TIFF, "deep.tif"}}) {
+			SCOPED_TRACE(name);
+			const std::string path = fDir.File(name);
+			ASSERT_TRUE(FreeImage_Save(format, bitmap, path.c_str(), format == FIF_EXR ? EXR_FLOAT : 0));
+			FIBITMAP* read = FreeImage_Load(format, path.c_str(), 0);
+			ASSERT_NE(read, nullptr);
+			FIBITMAP* mapped = FreeImage_ToneMapping(read, FITMO_REINHARD05, 0, 0);
+			ASSERT_NE(mapped, nullptr);
+			std::vector<uint32_t> expected(size_t(kWidth) * kHeight);
+			FreeImage_ConvertToRawBits(reinterpret_cast<BYTE*>(expected.data()), mapped, kWidth * 4, 32,
+			    0x00FF0000, 0x0000FF00, 0x000000FF, TRUE);
+			FreeImage_Unload(mapped);
+			FreeImage_Unload(read);
+			VD_BaseImage image;
+			ASSERT_EQ(LoadImageFile(path.c_str(), &image, 0, false, nullptr, false), 0);
+			ASSERT_EQ(image.Width(), kWidth);
+			ASSERT_EQ(image.Height(), kHeight);
+			int far = 0;
+			for (int y = 0; y < kHeight; y++) {
+				for (int x = 0; x < kWidth; x++)
+					far += !PixelNear(PixelAt(image, x, y), expected[size_t(y) * kWidth + x], 1);
+			}
+			EXPECT_EQ(far, 0);
+		}
+		FreeImage_Unload(bitmap);
+	}
+}
+
+// A picture held in memory is decoded behind the wall too: its pixels come back, scaled to fit,
+// and bytes the library faults on cost the call only.
+TEST_F(ImageFilesTest, APictureInMemoryIsDecodedBehindTheWall)
+{
+	VD_BaseImage picture;
+	MakePattern(picture, 40, 20, true);
+	const std::string path = fDir.File("preview.png");
+	ASSERT_EQ(SaveImageFile(path.c_str(), &picture), 0);
+	const std::string png = ReadWholeFile(path);
+	VD_BaseImage image;
+	ASSERT_EQ(ReadImageData(png.data(), int64_t(png.size()), &image, 0), 0);
+	ASSERT_EQ(image.Width(), 40);
+	ASSERT_EQ(image.Height(), 20);
+	EXPECT_EQ(PixelAt(image, 5, 7), PixelAt(picture, 5, 7));
+	ASSERT_EQ(ReadImageData(png.data(), int64_t(png.size()), &image, 10), 0);
+	EXPECT_EQ(image.Width(), 10);
+	EXPECT_EQ(image.Height(), 5);
+	for (const char* name : {"jpeg-exif-claims-10496-entries.jpg", "tiff-palette-two-samples-segfaults.tif"}) {
+		SCOPED_TRACE(name);
+		const std::string bytes = ReadWholeFile((kImageData / name).string());
+		ASSERT_FALSE(bytes.empty());
+		VD_BaseImage hostile;
+		const int32_t status = ReadImageData(bytes.data(), int64_t(bytes.size()), &hostile, 0);
+		EXPECT_TRUE(status == 0 || status == -5) << status;
+	}
+}

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "vd_base/foundation/vd_path.h"
 #include "vd_base/foundation/vd_rect.h"
 #include "vd_base/foundation/vd_string.h"
+#include "vd_media/media/vd_imagedecodewall.h"
 #include "vd_media/media/vd_pngwriter.h"
 #include "vd_media/media/vd_psdlayerinfo.h"
 #include "vd_media/media/vd_psdreader.h"
@@ -215,6 +217,92 @@ VD_PixelBuffer EightBitsInPlace(FIBITMAP* bitmap)
 	return pixels;
 }
 
+// Rows converted between two reports of progress.
+constexpr unsigned kRowsBetweenProgress = 512;
+
+// Floating-point RGB or RGBA pixels tone-mapped to 8 bits into out (allocated at the bitmap's
+// size), as the image library maps them (Reinhard 2005 at its defaults, alpha made opaque), but in
+// the bitmap's own memory: the library's own mapping holds a copy of three floats a pixel, a
+// luminance image and a 24-bit one beside the bitmap, 2.1 GB at the most pixels allowed.
+void ToneMapInPlace(FIBITMAP* bitmap, VD_PixelBuffer& out)
+{
+	const unsigned width = FreeImage_GetWidth(bitmap);
+	const unsigned height = FreeImage_GetHeight(bitmap);
+	const bool alpha = FreeImage_GetImageType(bitmap) == FIT_RGBAF;
+	const unsigned floats = alpha ? 4 : 3;
+	const auto row
+	    = [bitmap](unsigned y) { return reinterpret_cast<float*>(FreeImage_GetScanLine(bitmap, int(y))); };
+	// The library's mapping of RGBA goes through RGB clamped to 0 ... 1.
+	if (alpha) {
+		for (unsigned y = 0; y < height; y++) {
+			float* pixel = row(y);
+			for (unsigned x = 0; x < width * floats; x++)
+				pixel[x] = std::clamp(pixel[x], 0.0F, 1.0F);
+		}
+	}
+	const auto luminance = [](const float* pixel) {
+		const float value = 0.2126F * pixel[0] + 0.7152F * pixel[1] + 0.0722F * pixel[2];
+		return value > 0 ? value : 0.0F;
+	};
+	// The scene's luminance: its largest, its smallest (zero counts, as the library counts it),
+	// and its log average.
+	float maxLum = -1e20F;
+	float minLum = 1e20F;
+	double sumLogLum = 0;
+	for (unsigned y = 0; y < height; y++) {
+		if (y % kRowsBetweenProgress == 0)
+			VD_ImageDecodeWall::TellProgress();
+		const float* pixel = row(y);
+		for (unsigned x = 0; x < width; x++, pixel += floats) {
+			const float lum = luminance(pixel);
+			maxLum = maxLum < lum ? lum : maxLum;
+			minLum = (lum > 0 && minLum < lum) ? minLum : lum;
+			sumLogLum += std::log(2.3e-5F + lum);
+		}
+	}
+	const float logAverage = float(std::exp(sumLogLum / (double(width) * double(height))));
+	// The key of the scene sets the contrast.
+	float key = (std::log(maxLum) - logAverage) / (std::log(maxLum) - std::log(minLum));
+	float contrast = 0;
+	if (key < 0) {
+		key = (std::log(maxLum) - std::log(logAverage)) / (std::log(maxLum) - std::log(minLum));
+		if (key < 0)
+			contrast = 0.3F;
+	}
+	if (contrast <= 0)
+		contrast = float(0.3 + 0.7 * std::pow(key, 1.4F));
+	// Each channel over itself plus the adapted luminance, written over the channel.
+	float maxColour = -1e6F;
+	float minColour = 1e6F;
+	for (unsigned y = 0; y < height; y++) {
+		if (y % kRowsBetweenProgress == 0)
+			VD_ImageDecodeWall::TellProgress();
+		float* pixel = row(y);
+		for (unsigned x = 0; x < width; x++, pixel += floats) {
+			const float adapted = std::pow(luminance(pixel), contrast);
+			for (unsigned c = 0; c < 3; c++) {
+				pixel[c] /= pixel[c] + adapted;
+				maxColour = pixel[c] > maxColour ? pixel[c] : maxColour;
+				minColour = pixel[c] < minColour ? pixel[c] : minColour;
+			}
+		}
+	}
+	// Stretched over 0 to 1, then 8 bits, the rows top first.
+	const float range = maxColour - minColour;
+	const auto byte = [range, minColour](float value) {
+		if (range != 0)
+			value = (value - minColour) / range;
+		value = value > 1 ? 1.0F : value;
+		return uint32_t(value > 0 ? uint8_t(255.0F * value + 0.5F) : 0);
+	};
+	for (unsigned y = 0; y < height; y++) {
+		const float* pixel = row(height - 1 - y);
+		auto* target = reinterpret_cast<uint32_t*>(out.data + int64_t(y) * out.rowBytes);
+		for (unsigned x = 0; x < width; x++, pixel += floats)
+			target[x] = 0xFF000000u | byte(pixel[0]) << 16 | byte(pixel[1]) << 8 | byte(pixel[2]);
+	}
+}
+
 void AttachCompanion(
     VD_BaseImage& image, const VD_Path& path, int32_t maxSize, bool bleedTransparent)
 {
@@ -289,9 +377,27 @@ bool TiffHasAssociatedAlpha(const char* path)
 
 using FilePtr = std::unique_ptr<FILE, int (*)(FILE*)>;
 
+// How far into its file a decode has read, and the next mark at which that is progress.
+thread_local long sFurthestRead = 0;
+thread_local long sNextProgressMark = 0;
+// Progress is told every this many bytes read further into the file.
+constexpr long kProgressBytes = 1 << 20;
+
 unsigned ReadFromFile(void* buffer, unsigned size, unsigned count, fi_handle handle)
 {
-	return unsigned(std::fread(buffer, size, count, static_cast<FILE*>(handle)));
+	auto* file = static_cast<FILE*>(handle);
+	const unsigned got = unsigned(std::fread(buffer, size, count, file));
+	// Only bytes never read before count: a library that seeks back and reads again for ever
+	// makes no progress.
+	const long at = std::ftell(file);
+	if (at > sFurthestRead) {
+		sFurthestRead = at;
+		if (at >= sNextProgressMark) {
+			sNextProgressMark = at + kProgressBytes;
+			VD_ImageDecodeWall::TellProgress();
+		}
+	}
+	return got;
 }
 
 unsigned WriteNothing(void*, unsigned, unsigned, fi_handle)
@@ -330,6 +436,13 @@ std::string TooManyPixels(int64_t width, int64_t height)
 	    + " pixels, more than the limit of " + std::to_string(kMaxImageFilePixels) + " pixels";
 }
 
+// The text of pixels that memory could not hold.
+std::string PixelsMemoryShort(int64_t width, int64_t height)
+{
+	return "memory was short for its " + std::to_string(width) + " x " + std::to_string(height)
+	    + " pixels";
+}
+
 // Whether every chunk of a PNG file lies within the file. The PNG library allocates a chunk's
 // declared length before reading it: a few hundred bytes may claim a gigabyte of text.
 bool PngChunksFitTheFile(FILE* file)
@@ -355,6 +468,98 @@ bool PngChunksFitTheFile(FILE* file)
 		at += kChunkFrameBytes + data;
 	}
 	return std::fseek(file, 0, SEEK_SET) == 0 && fits;
+}
+
+// Why the image data of a PNG file cannot fill the picture its header declares, or empty. The
+// image library allocates the whole picture before the PNG library finds the data short: a
+// kilobyte with a cut IDAT took 566 MB. Deflate codes at best 258 bytes in two bits, so the
+// compressed bytes bound what they can inflate to.
+std::string PngDataShortfall(FILE* file)
+{
+	constexpr long kSignatureBytes = 8;
+	constexpr long kChunkFrameBytes = 12;
+	constexpr int64_t kMostInflation = 258 * 8 / 2;
+	int64_t width = 0;
+	int64_t height = 0;
+	int64_t bitsPerPixel = 0;
+	int64_t dataBytes = 0;
+	bool sawHeader = false;
+	for (long at = kSignatureBytes;;) {
+		uint8_t chunk[8 + 13];
+		if (std::fseek(file, at, SEEK_SET) != 0)
+			break;
+		const size_t got = std::fread(chunk, 1, sizeof chunk, file);
+		if (got < 8)
+			break;
+		const int64_t length = int64_t(chunk[0]) << 24 | int64_t(chunk[1]) << 16
+		    | int64_t(chunk[2]) << 8 | int64_t(chunk[3]);
+		if (std::memcmp(chunk + 4, "IHDR", 4) == 0 && got == sizeof chunk && !sawHeader) {
+			const auto u32 = [&chunk](int i) {
+				return int64_t(chunk[i]) << 24 | int64_t(chunk[i + 1]) << 16
+				    | int64_t(chunk[i + 2]) << 8 | int64_t(chunk[i + 3]);
+			};
+			width = u32(8);
+			height = u32(12);
+			// Samples a pixel by colour type: grey, -, RGB, palette, grey and alpha, -, RGBA.
+			static constexpr int kSamples[] = {1, 0, 3, 1, 2, 0, 4};
+			const int colourType = chunk[17];
+			const int samples = colourType < 7 ? kSamples[colourType] : 0;
+			bitsPerPixel = int64_t(chunk[16]) * samples;
+			sawHeader = true;
+		} else if (std::memcmp(chunk + 4, "IDAT", 4) == 0) {
+			dataBytes += length;
+		} else if (std::memcmp(chunk + 4, "IEND", 4) == 0) {
+			break;
+		}
+		at += kChunkFrameBytes + long(length);
+	}
+	if (std::fseek(file, 0, SEEK_SET) != 0)
+		return "it could not be read";
+	// A header the library refuses on its own.
+	if (!sawHeader || bitsPerPixel <= 0 || !IsAllowedSize(width, height))
+		return {};
+	if (dataBytes == 0)
+		return "it holds no image data";
+	// Each row starts with its filter byte; interlaced rows need more, never less.
+	const int64_t need = height * (1 + (width * bitsPerPixel + 7) / 8);
+	if (need <= dataBytes * kMostInflation)
+		return {};
+	return "its " + std::to_string(dataBytes) + " bytes of image data cannot fill its "
+	    + std::to_string(width) + " x " + std::to_string(height) + " pixels";
+}
+
+// Whether a JPEG file reaches the start of a scan, its segments walked by their lengths and
+// stray bytes between them passed over, as the JPEG library reads them. The image library
+// allocates the whole picture from the frame header alone.
+bool JpegHasScan(FILE* file)
+{
+	constexpr int kStartOfScan = 0xDA;
+	bool found = false;
+	if (std::fseek(file, 2, SEEK_SET) == 0) {
+		for (;;) {
+			int c = std::fgetc(file);
+			while (c != 0xFF && c != EOF)
+				c = std::fgetc(file);
+			// Fill bytes may stand before any marker.
+			while (c == 0xFF)
+				c = std::fgetc(file);
+			if (c == EOF)
+				break;
+			if (c == kStartOfScan) {
+				found = true;
+				break;
+			}
+			// No marker (a stuffed zero), or one without a length: TEM and the restart markers.
+			if (c == 0 || c == 0x01 || (c >= 0xD0 && c <= 0xD7))
+				continue;
+			const int high = std::fgetc(file);
+			const int low = std::fgetc(file);
+			const long length = long(high << 8 | low);
+			if (high == EOF || low == EOF || length < 2 || std::fseek(file, length - 2, SEEK_CUR) != 0)
+				break;
+		}
+	}
+	return std::fseek(file, 0, SEEK_SET) == 0 && found;
 }
 
 // The bytes the OpenEXR library reads for a value of a fixed-size attribute type, whatever size the
@@ -893,6 +1098,15 @@ BitmapPtr LoadWithinLimit(FREE_IMAGE_FORMAT format, FILE* file, std::string& why
 		why = "a chunk of it claims more bytes than the file holds";
 		return nullptr;
 	}
+	if (format == FIF_PNG) {
+		why = PngDataShortfall(file);
+		if (!why.empty())
+			return nullptr;
+	}
+	if (format == FIF_JPEG && !JpegHasScan(file)) {
+		why = "it holds no image data";
+		return nullptr;
+	}
 	if (format == FIF_EXR || format == FIF_WEBP) {
 		why = format == FIF_EXR ? ExrHeaderRefusal(file) : WebpShortfall(file);
 		if (!why.empty())
@@ -1039,6 +1253,7 @@ int32_t ReadPhotoshopMerged(const char* path, VD_BaseImage* image)
 void InitImageFiles()
 {
 	FreeImage_Initialise(TRUE);
+	VD_ImageDecodeWall::Init();
 	sPatternList.Set("*.png;*.jpg;*.jpeg;*.bmp;*.tga;*.webp;*.gif");
 }
 
@@ -1161,28 +1376,15 @@ int32_t SaveImageFile(const char* path, VD_BaseImage* image)
 
 namespace {
 
-// ReadImageFile, scaling down to fit maxSize (when above 0) the pixels that are not first copied
-// whole: `scaled` says whether it did.
-int32_t ReadImage(const char* path, VD_BaseImage* image, int32_t maxSize, bool& scaled)
+// The tail of ReadImage that the outside libraries do, run behind the decode wall: file is open
+// on path, whose format is known and not Photoshop.
+int32_t DecodeWithLibrary(const char* path, int format, FILE* file, VD_BaseImage& image,
+    int32_t maxSize, bool& scaled)
 {
-	scaled = false;
-	sReadFailure.clear();
-	// Anything but a regular file is refused before its kind is guessed: a FIFO would block.
-	errno = 0;
-	FilePtr file(OpenRegularFileForReading(path), std::fclose);
-	if (!file)
-		return ReadFailed(-5, FileOpenFailureReason(path, errno).Buffer());
-	const int format = ImageFormatForPath(path);
-	if (format == FIF_UNKNOWN)
-		return ReadFailed(-8, "its extension names no image kind this program reads");
-	// The image library's Photoshop reader is not safe on damaged files.
-	if (format == FIF_PSD) {
-		file.reset();
-		return ReadPhotoshopMerged(path, image);
-	}
+	sFurthestRead = 0;
+	sNextProgressMark = kProgressBytes;
 	std::string why;
-	BitmapPtr bitmap = LoadWithinLimit(static_cast<FREE_IMAGE_FORMAT>(format), file.get(), why);
-	file.reset();
+	BitmapPtr bitmap = LoadWithinLimit(static_cast<FREE_IMAGE_FORMAT>(format), file, why);
 	if (!bitmap)
 		return ReadFailed(-5, why);
 	const int width = static_cast<int>(FreeImage_GetWidth(bitmap.get()));
@@ -1200,11 +1402,17 @@ int32_t ReadImage(const char* path, VD_BaseImage* image, int32_t maxSize, bool& 
 			pixels.UnpremultiplyTranslucent();
 		if (Exceeds(pixels, maxSize)) {
 			scaled = true;
-			return ScaleInto(pixels, *image, maxSize);
+			return ScaleInto(pixels, image, maxSize);
 		}
-		if (image->Allocate(width, height, 32) != 0)
-			return -1;
-		pixels.Blit(*image->Buffer(), 0, 0);
+		if (image.Allocate(width, height, 32) != 0)
+			return ReadFailed(-1, PixelsMemoryShort(width, height));
+		pixels.Blit(*image.Buffer(), 0, 0);
+		return 0;
+	}
+	if (type == FIT_RGBF || type == FIT_RGBAF) {
+		if (image.Allocate(width, height, 32) != 0)
+			return ReadFailed(-1, PixelsMemoryShort(width, height));
+		ToneMapInPlace(bitmap.get(), *image.Buffer());
 		return 0;
 	}
 	if (FreeImage_GetBPP(bitmap.get()) > 32) {
@@ -1219,15 +1427,68 @@ int32_t ReadImage(const char* path, VD_BaseImage* image, int32_t maxSize, bool& 
 			return ReadFailed(-5, "its pixels could not be converted");
 	}
 
-	if (image->Allocate(width, height, 32) != 0)
-		return -1;
-	VD_PixelBuffer* buffer = image->Buffer();
+	if (image.Allocate(width, height, 32) != 0)
+		return ReadFailed(-1, PixelsMemoryShort(width, height));
+	VD_PixelBuffer* buffer = image.Buffer();
 	FreeImage_ConvertToRawBits(
 	    buffer->data, bitmap.get(), buffer->rowBytes, 32, kRedMask, kGreenMask, kBlueMask, TRUE);
 	bitmap.reset();
 	if (associated)
 		buffer->UnpremultiplyTranslucent();
 	return 0;
+}
+
+// What a decode behind the wall hands back besides its pixels: that it scaled them.
+constexpr uint32_t kDecodeScaled = 1;
+
+// Why a decode failed or what is wrong with a picture still shown, with the library's own word
+// where the decode's is general.
+std::string DecodeReport(int format, int32_t status)
+{
+	const std::string said = VD_ImageDecodeWall::FirstLibraryMessage();
+	if (status == 0) {
+		// The JPEG library reads what it can of a damaged or cut file and warns; the picture is
+		// shown, partly grey, and the file is told.
+		if (format == FIF_JPEG && !said.empty())
+			return "its image data is damaged or cut short, so only part of it shows (" + said + ")";
+		return {};
+	}
+	if (!said.empty() && sReadFailure == "its image data is damaged")
+		return sReadFailure + " (" + said + ")";
+	return sReadFailure;
+}
+
+// ReadImageFile, scaling down to fit maxSize (when above 0) the pixels that are not first copied
+// whole: `scaled` says whether it did. The outside libraries decode behind the wall.
+int32_t ReadImage(const char* path, VD_BaseImage* image, int32_t maxSize, bool& scaled)
+{
+	scaled = false;
+	sReadFailure.clear();
+	// Anything but a regular file is refused before its kind is guessed: a FIFO would block.
+	errno = 0;
+	FilePtr file(OpenRegularFileForReading(path), std::fclose);
+	if (!file)
+		return ReadFailed(-5, FileOpenFailureReason(path, errno).Buffer());
+	const int format = ImageFormatForPath(path);
+	if (format == FIF_UNKNOWN)
+		return ReadFailed(-8, "its extension names no image kind this program reads");
+	// The image library's Photoshop reader is not safe on damaged files.
+	if (format == FIF_PSD) {
+		file.reset();
+		return ReadPhotoshopMerged(path, image);
+	}
+	const VD_ImageDecodeWall::Answer answer = VD_ImageDecodeWall::Run(
+	    [&](VD_BaseImage& pixels, VD_ImageDecodeWall::Answer& told) {
+		    bool scaledHere = false;
+		    told.status = DecodeWithLibrary(path, format, file.get(), pixels, maxSize, scaledHere);
+		    told.why = DecodeReport(format, told.status);
+		    told.flags = scaledHere ? kDecodeScaled : 0;
+	    },
+	    *image);
+	file.reset();
+	scaled = (answer.flags & kDecodeScaled) != 0;
+	// A picture shown with something wrong keeps why, for the loader to tell.
+	return ReadFailed(answer.status, answer.why);
 }
 
 } // namespace
@@ -1240,10 +1501,11 @@ int32_t ReadImageFile(const char* path, VD_BaseImage* image)
 
 namespace {
 
-// A file that is there but that this build cannot decode is told to the application, with why.
+// A file that is there but that this build cannot decode, or that memory could not hold, is told
+// to the application, with why.
 int32_t UnloadableStatus(int32_t status, const VD_Path& file)
 {
-	if ((status == -5 || status == -8) && file.IsFile())
+	if ((status == -5 || status == -8 || (status == -1 && !sReadFailure.empty())) && file.IsFile())
 		ReportUnloadableMedia(file.Buffer(),
 		    !sReadFailure.empty() ? sReadFailure.c_str() : "the file could not be decoded");
 	return status;
@@ -1321,6 +1583,9 @@ int32_t LoadImageFile(const char* path, VD_BaseImage* image, int32_t maxSize, bo
 		const int32_t status = ReadImage(filePath.Buffer(), image, maxSize, readScaled);
 		if (status != 0)
 			return UnloadableStatus(status, filePath);
+		// Shown, but damaged: told all the same.
+		if (!sReadFailure.empty())
+			ReportUnloadableMedia(filePath.Buffer(), sReadFailure.c_str());
 	}
 
 	// A scaled image keeps no companion.
@@ -1338,10 +1603,11 @@ int32_t LoadImageFile(const char* path, VD_BaseImage* image, int32_t maxSize, bo
 	return 0;
 }
 
-int32_t ReadImageData(const void* bytes, int64_t length, VD_BaseImage* image, int32_t maxSize)
+namespace {
+
+// ReadImageData's decode, behind the wall.
+int32_t DecodeImageData(const void* bytes, int64_t length, VD_BaseImage& image, int32_t maxSize)
 {
-	if (bytes == nullptr || image == nullptr || length <= 0 || length > int64_t(0x7FFFFFFF))
-		return -5;
 	const std::unique_ptr<FIMEMORY, MemoryDeleter> memory(FreeImage_OpenMemory(
 	    static_cast<BYTE*>(const_cast<void*>(bytes)), static_cast<DWORD>(length)));
 	if (!memory)
@@ -1361,9 +1627,9 @@ int32_t ReadImageData(const void* bytes, int64_t length, VD_BaseImage* image, in
 	const int height = static_cast<int>(FreeImage_GetHeight(bitmap.get()));
 	if (width < 1 || height < 1 || FreeImage_GetImageType(bitmap.get()) != FIT_BITMAP)
 		return -5;
-	if (image->Allocate(width, height, 32) != 0)
+	if (image.Allocate(width, height, 32) != 0)
 		return -1;
-	VD_PixelBuffer* buffer = image->Buffer();
+	VD_PixelBuffer* buffer = image.Buffer();
 	FreeImage_ConvertToRawBits(
 	    buffer->data, bitmap.get(), buffer->rowBytes, 32, kRedMask, kGreenMask, kBlueMask, TRUE);
 	if (FreeImage_GetBPP(bitmap.get()) < 32) {
@@ -1375,6 +1641,20 @@ int32_t ReadImageData(const void* bytes, int64_t length, VD_BaseImage* image, in
 		}
 	}
 	if (maxSize > 0)
-		return ScaleDown(*image, maxSize);
+		return ScaleDown(image, maxSize);
 	return 0;
+}
+
+} // namespace
+
+int32_t ReadImageData(const void* bytes, int64_t length, VD_BaseImage* image, int32_t maxSize)
+{
+	if (bytes == nullptr || image == nullptr || length <= 0 || length > int64_t(0x7FFFFFFF))
+		return -5;
+	return VD_ImageDecodeWall::Run(
+	    [&](VD_BaseImage& pixels, VD_ImageDecodeWall::Answer& told) {
+		    told.status = DecodeImageData(bytes, length, pixels, maxSize);
+	    },
+	    *image)
+	    .status;
 }

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class VD_BaseImage;
+
+// The decoding of a picture file by outside libraries, walled off from the program. The image
+// libraries abort, fault, spin or allocate without end on some small hostile files, even while
+// they read only a header, and no check made beforehand can know every such shape. So the whole
+// decode runs in a child forked from this process, bounded in memory and in processor and wall
+// time between its reports of progress; the child decodes into shared memory that this process maps once it has ended, so
+// nothing is decoded twice. A crash, a hang or an allocation past the bound costs that file only,
+// which is refused with why. The libraries' own messages are kept, never printed: a decode reads
+// the first one to say what went wrong.
+class VD_ImageDecodeWall {
+public:
+	// What a decode tells its caller besides the pixels.
+	struct Answer {
+		// A loader status: 0, -1 when memory ran short, -5, -8 ...
+		int32_t status = -5;
+		// Why the file was refused; with status 0, what is wrong with a file still shown (a
+		// picture cut short), "" when nothing is.
+		std::string why;
+		// A few bits of the decode's own, handed back as they are.
+		uint32_t flags = 0;
+	};
+	// Run in the child: decodes into image through its Allocate (any depth; the pixels land in
+	// the shared memory) and answers. Nothing else it changes reaches the caller.
+	using Decode = std::function<void(VD_BaseImage& image, Answer& answer)>;
+
+	// Installs the keepers of the image libraries' messages, so that none reaches the terminal;
+	// once, before any decode.
+	static void Init();
+
+	// Runs decode behind the wall, then gives image (through its Allocate) the pixels the decode
+	// left and answers as it did. A child that crashed, ran past a bound or could not be started
+	// answers -5 (-1 for memory) with the wall's own why. When no child can be started the file
+	// is refused rather than decoded here without a bound.
+	[[nodiscard]] static Answer Run(const Decode& decode, VD_BaseImage& image);
+
+	// In the child: the decode moved on (it read further into its file, or converted more
+	// rows), which renews its allowance of processor and wall time. Nothing outside a decode.
+	static void TellProgress();
+
+	// In the child: the first message the image libraries gave during this decode that says
+	// more than their noise, "" when none.
+	[[nodiscard]] static std::string FirstLibraryMessage();
+	// In the child: whether a library message told of memory it could not have.
+	[[nodiscard]] static bool LibraryLackedMemory();
+
+	// The bounds of every later decode; 0 or less keeps a bound at its default. For tests and
+	// the fuzz targets, which cannot wait out the defaults on every spinning file.
+	static void SetBounds(int32_t cpuSeconds, int64_t wallMilliseconds, uint64_t memoryBytes);
+};
