@@ -348,6 +348,12 @@ MainLayerLayoutInput MainLayer::LayoutInput() const
 		}
 	}
 	input.minRightColumn = MinRightColumnWidth;
+	if (VD_DockingView* layers = DockedPalette(kPaletteClasses[kLayersPalette])) {
+		VD_Point least;
+		VD_Point most;
+		layers->GetSizeLimits(least, most);
+		input.minLayersHeight = least.y;
+	}
 	input.maxTimelineHeight = MaxDockedTimelineHeight();
 	return input;
 }
@@ -449,19 +455,10 @@ void MainLayer::Resized(VD_Point oldSize, VD_Point newSize)
 {
 	VD_Layer::Resized(oldSize, newSize);
 	fResizingTo = newSize;
-	const MainLayerLayout layout = ComputeLayout(LayoutInput());
-	if (!KovoModelState::Instance().topStatusBar)
-		PlaceView(fStatusBar, layout.statusBar);
-	CenterPlaybackRow();
-	FitViewports();
-	// The Keyframes palette keeps the Timeline's height beside it.
-	VD_DockingView* timeline = DockedPalette(kPaletteClasses[kTimelinePalette]);
-	VD_DockingView* keyframes = DockedPalette(kPaletteClasses[kKeyframesPalette]);
-	if (timeline != nullptr && keyframes != nullptr) {
-		const VD_Rect frame = keyframes->Frame();
-		PlaceView(keyframes, VD_Rect(frame.left, timeline->Frame().top, frame.right,
-		                         timeline->Frame().bottom));
-	}
+	// The whole arrangement follows the new size: the views' follow modes alone leave a shape
+	// that no arrangement gives (a Layers palette squeezed below its least height), which the
+	// next arrangement at the same size (a restore from the task bar) would then change.
+	ArrangePanels();
 	fResizingTo = VD_Point();
 }
 

@@ -48,6 +48,16 @@ const char* const kPaletteClasses[kPaletteCount] = {"ToolWnd", "StyleWnd", "Laye
 
 namespace {
 
+// The row under the right column's last one: the status bar's or the bottom bar's top, or the
+// layer's last row.
+int32_t RightColumnLimit(const MainLayerLayoutInput& input, const MainLayerLayout& layout)
+{
+	const bool timeline = input.palettes[size_t(kTimelinePalette)].docked;
+	if (timeline)
+		return input.topStatusBar ? input.height - 1 : layout.statusBar.top;
+	return input.showBottomBar ? layout.bottomBar.top : input.height - 1;
+}
+
 // Places the docked palettes and their tab groups around the bars.
 void ArrangePalettes(const MainLayerLayoutInput& input, int32_t topRow, MainLayerLayout& layout)
 {
@@ -71,6 +81,7 @@ void ArrangePalettes(const MainLayerLayoutInput& input, int32_t topRow, MainLaye
 	if (docked(kLayersPalette))
 		layers.x = std::max(layers.x, input.minRightColumn);
 	int32_t rightColumn = 0;
+	const int32_t limit = RightColumnLimit(input, layout);
 	const int32_t upper[3] = {kStylePalette, kLayerCompsPalette, kActionsPalette};
 	int32_t first = -1;
 	for (int32_t slot : upper) {
@@ -79,7 +90,16 @@ void ArrangePalettes(const MainLayerLayoutInput& input, int32_t topRow, MainLaye
 	}
 	if (first >= 0) {
 		const int32_t width = docked(kLayersPalette) ? layers.x : input.minRightColumn;
-		const VD_Point size(width, sizeOf(first).y);
+		// The height the palette asks for: what it was given last may have been cut for the
+		// Layers palette below, and a larger window gives it back.
+		const VD_Point preferred = palettes[size_t(first)].preferredSize;
+		VD_Point size(width, preferred.y > 0 ? preferred.y : sizeOf(first).y);
+		if (docked(kLayersPalette)) {
+			const int32_t layersTop = topRow + size.y + tabRoom;
+			const int32_t room = limit - (layersTop - 1) - tabRoom;
+			if (room < input.minLayersHeight)
+				size.y = std::max(size.y - (input.minLayersHeight - room), 0);
+		}
 		for (int32_t slot : upper) {
 			if (docked(slot))
 				setSize(slot, size);
@@ -113,11 +133,6 @@ void ArrangePalettes(const MainLayerLayoutInput& input, int32_t topRow, MainLaye
 	if (docked(kLayersPalette)) {
 		const VD_Rect& right = layout.tabGroups[kGroupRight];
 		const int32_t top = right.left != kOffScreen ? right.bottom + 1 : topRow;
-		int32_t limit = 0;
-		if (timeline)
-			limit = input.topStatusBar ? h - 1 : layout.statusBar.top;
-		else
-			limit = input.showBottomBar ? layout.bottomBar.top : h - 1;
 		layers.y = limit - (top - 1) - tabRoom;
 		setSize(kLayersPalette, layers);
 		layout.tabGroups[kGroupBottom] = RectAt(w - rightColumn, top, layers.x, layers.y + tabRoom);

@@ -37,6 +37,9 @@ struct MainLayerLayoutInput {
 	std::array<DockedPaletteInput, 7> palettes {};
 	// The right column's least width; the Style palette raises it.
 	int32_t minRightColumn = 232;
+	// The docked Layers palette's least height (its own size limit): the palettes above it in
+	// the right column give up their lower part before it gets less.
+	int32_t minLayersHeight = 0;
 	// MainLayer::MaxDockedTimelineHeight.
 	int32_t maxTimelineHeight = 10000;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "application/appprefs.h"
+#include "application/kovo.h"
 #include "application/productweblinks.h"
 #include "vd_base/drawing/vd_font.h"
 #include "vd_base/drawing/vd_graphics.h"
@@ -167,7 +168,9 @@ void WelcomeLayer::DrawViews()
 // #pragma mark - WelcomeWnd
 
 WelcomeWnd::WelcomeWnd(VD_Wnd* owner)
-    : VD_Wnd("", VD_Rect(0, 0, 320, 240), false, kWelcomeWindowKind, owner)
+    // Titled with the program's name: a task bar lists the window by it.
+    : VD_Wnd(Kovo::ProductName(false).Buffer(), VD_Rect(0, 0, 320, 240), false,
+        kWelcomeWindowKind, owner)
 {
 	VD_PixelBuffer* picture = GetResourceImage(WelcomeLayer::PictureName().Buffer(), false);
 	if (picture != nullptr)

@@ -368,10 +368,17 @@ bool KovoUiSplashShown(pid_t child)
 	return false;
 }
 
+// Whether a window of that size is the start screen (320 wide to 560 tall), which bears the
+// program's name as the main window without a document does.
+bool KovoUiStartScreenShape(int width, int height)
+{
+	return width > 0 && height * 320 == width * 560;
+}
+
 // The first visible window of the child with the name (any name when empty), found by xdotool
-// once the splash has gone; 0 when none comes within the time. "--all": by default xdotool
-// takes a window that meets any one condition, which finds another program's window of the same
-// name.
+// once the splash has gone, the start screen left out; 0 when none comes within the time.
+// "--all": by default xdotool takes a window that meets any one condition, which finds another
+// program's window of the same name.
 Window KovoUiFindWindow(pid_t child, const std::string& name, std::chrono::seconds limit)
 {
 	const auto end = std::chrono::steady_clock::now() + limit;
@@ -383,8 +390,20 @@ Window KovoUiFindWindow(pid_t child, const std::string& name, std::chrono::secon
 		std::string command = "xdotool search --all --onlyvisible --pid " + std::to_string(child);
 		if (!name.empty())
 			command += " --name " + ShellQuoted("^" + name + "$");
-		const std::string found = ToolOutput(command + " 2>/dev/null");
-		const unsigned long id = std::strtoul(found.c_str(), nullptr, 10);
+		std::istringstream listed(ToolOutput(command + " 2>/dev/null"));
+		unsigned long id = 0;
+		for (std::string line; id == 0 && std::getline(listed, line);) {
+			id = std::strtoul(line.c_str(), nullptr, 10);
+			const std::string size = ToolOutput(
+			    "xdotool getwindowgeometry " + std::to_string(id) + " 2>/dev/null");
+			int width = 0;
+			int height = 0;
+			const size_t at = size.find("Geometry: ");
+			if (at != std::string::npos
+			    && std::sscanf(size.c_str() + at, "Geometry: %dx%d", &width, &height) == 2
+			    && KovoUiStartScreenShape(width, height))
+				id = 0;
+		}
 		if (id == 0) {
 			std::this_thread::sleep_for(std::chrono::milliseconds(100));
 			continue;
@@ -1486,6 +1505,16 @@ protected:
 		return shown;
 	}
 
+	// Whether the start-up splash (480 x 320, titled as the main window) shows.
+	bool SplashShown()
+	{
+		for (const auto& [window, attributes] : ShownWindows("Kovo Vantor")) {
+			if (attributes.width == 480 && attributes.height == 320)
+				return true;
+		}
+		return false;
+	}
+
 	// The child's shown main window once the start-up splash (480 x 320, titled the same) has
 	// gone; 0 when none comes within the time.
 	Window MainWindow(std::chrono::seconds limit)
@@ -1497,7 +1526,7 @@ protected:
 			for (const auto& [window, attributes] : ShownWindows("Kovo Vantor")) {
 				if (attributes.width == 480 && attributes.height == 320)
 					splash = true;
-				else
+				else if (!KovoUiStartScreenShape(attributes.width, attributes.height))
 					main = window;
 			}
 			if (main != 0 && !splash)
@@ -1734,7 +1763,7 @@ TEST_F(KovoUiPlacesUnderWindowManager, DialogsAndTheLibraryStandWhereTheyFirstSt
 		const Window main = Shown("places.kovoproj - Kovo Vantor");
 		ASSERT_NE(main, 0u) << Report();
 		const auto splashEnd = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-		while (!ShownWindows("Kovo Vantor").empty() && std::chrono::steady_clock::now() < splashEnd)
+		while (SplashShown() && std::chrono::steady_clock::now() < splashEnd)
 			std::this_thread::sleep_for(std::chrono::milliseconds(100));
 		for (const Opener& opener : Openers()) {
 			SCOPED_TRACE(opener.title);
@@ -2019,12 +2048,11 @@ protected:
 	{
 		const Window main = Shown(title);
 		const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-		while (main != 0 && !ShownWindows("Kovo Vantor").empty()
-		    && std::chrono::steady_clock::now() < end)
+		while (main != 0 && SplashShown() && std::chrono::steady_clock::now() < end)
 			std::this_thread::sleep_for(std::chrono::milliseconds(100));
 		return main;
 	}
-	// The start screen (untitled, 320 wide to 560 tall) closed with a click on its picture, as a
+	// The start screen (320 wide to 560 tall) closed with a click on its picture, as a
 	// person closes it; false when it did not show or stayed.
 	bool CloseStartScreen()
 	{
@@ -2033,7 +2061,7 @@ protected:
 		const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
 		while (welcome == 0 && std::chrono::steady_clock::now() < end) {
 			for (const auto& [window, attributes] : ShownWindows()) {
-				if (attributes.width > 0 && attributes.height * 320 == attributes.width * 560) {
+				if (KovoUiStartScreenShape(attributes.width, attributes.height)) {
 					welcome = window;
 					width = attributes.width;
 				}
@@ -3346,7 +3374,7 @@ TEST_F(KovoUiOnDisplay, TheWelcomeScreenShowsAtStartUntilItIsToldNotTo)
 			XWindowAttributes attributes {};
 			if (id == main.id || !xtest::WindowAttributes(fDisplay.Get(), id, attributes))
 				continue;
-			if (attributes.width > 0 && attributes.height * 320 == attributes.width * 560) {
+			if (KovoUiStartScreenShape(attributes.width, attributes.height)) {
 				welcome.id = id;
 				welcome.width = attributes.width;
 				welcome.height = attributes.height;

@@ -30,16 +30,6 @@
 
 namespace {
 
-// The program's own tools, from the Scripts folder kept with the sources; the rest as the
-// program's host answers it.
-class ShippedToolsHost : public ScriptHost {
-public:
-	VD_Path ApplicationScriptsFolder() override
-	{
-		return VD_Path(KOVO_SHIPPED_RESOURCES "/Support/Scripts");
-	}
-};
-
 // A cursor image as the server shows it: ARGB pixels, rows of width.
 struct ShownCursor {
 	int32_t width = 0;

@@ -87,6 +87,49 @@ TEST(MainLayerLayout, ShownTabGroupsNarrowTheViewportArea)
 	EXPECT_EQ(layout.viewportArea.right, 734);
 }
 
+// The docked Layers palette keeps its least height under a Style palette taller than the column
+// allows: the Style palette gives up its lower part, and takes the height it asks for back once
+// the layer is tall enough again.
+TEST(MainLayerLayout, TheLayersPaletteKeepsItsLeastHeightUnderTheStylePalette)
+{
+	MainLayerLayoutInput input = Input(false, true);
+	input.groupShown = {false, true, true};
+	DockedPaletteInput& style = input.palettes[size_t(kStylePalette)];
+	style.docked = true;
+	style.size = VD_Point(240, 600);
+	style.preferredSize = VD_Point(240, 600);
+	DockedPaletteInput& layers = input.palettes[size_t(kLayersPalette)];
+	layers.docked = true;
+	layers.size = VD_Point(240, 257);
+	input.minLayersHeight = 100;
+	struct Case {
+		int32_t height;
+		int32_t styleHeight;
+		int32_t layersHeight;
+	};
+	// Status bar 17, bottom bar 22 above it, tool-options bar 30, tab bars 18: the column runs
+	// from row 30 to the row above the bottom bar's top (height - 39), both groups' tab bars in
+	// it.
+	const Case cases[] = {
+	    // Room for both: Style as it asks, Layers the rest.
+	    {900, 600, 861 - 30 - 18 - 600 - 18 + 1},
+	    // Too short: Layers keeps 100, Style gives up the rest.
+	    {700, 661 - 30 - 18 - 100 - 18 + 1, 100},
+	    // Taller again: Style is whole again.
+	    {900, 600, 861 - 30 - 18 - 600 - 18 + 1},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.height);
+		input.height = c.height;
+		const MainLayerLayout layout = ComputeLayout(input);
+		EXPECT_EQ(layout.palettes[size_t(kStylePalette)].Height(), c.styleHeight);
+		EXPECT_EQ(layout.palettes[size_t(kLayersPalette)].Height(), c.layersHeight);
+		EXPECT_EQ(layout.tabGroups[kGroupBottom].top, layout.tabGroups[kGroupRight].bottom + 1);
+		// What the layout gave is what the next one starts from.
+		style.size.y = layout.palettes[size_t(kStylePalette)].Height();
+	}
+}
+
 // A docked document tab bar takes the full width under the menu bar; the tool-options bar and
 // everything under it move down by its height.
 TEST(MainLayerLayout, TheDockedDocumentTabsComeFirstUnderTheMenuBar)

@@ -20,6 +20,7 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "mainlayer/mainlayer.h"
+#include "scripting/scripthost.h"
 #include "support/skip_missing.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_guibase/shell/vd_resourceimages.h"
@@ -38,6 +39,16 @@
 // Last: X's macros would clash with names in the headers above.
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+
+// The program's own tools, from the Scripts folder kept with the sources; the rest as the
+// program's host answers it.
+class ShippedToolsHost : public ScriptHost {
+public:
+	VD_Path ApplicationScriptsFolder() override
+	{
+		return VD_Path(KOVO_SHIPPED_RESOURCES "/Support/Scripts");
+	}
+};
 
 class MainWindowOnDisplay : public ::testing::Test {
 protected:

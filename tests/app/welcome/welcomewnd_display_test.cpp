@@ -8,6 +8,7 @@
 #include <string>
 
 #include "vd_guibase/shell/vd_localize.h"
+#include "vd_platform/window/vdp_windowsystem.h"
 #include "vd_widgets/controls/vd_button.h"
 #include "vd_widgets/dialogs/smartalertlayer.h"
 #include "vd_widgets/dialogs/smartalertwnd.h"
@@ -190,6 +191,45 @@ TEST_P(WelcomeOnDisplay, AnyKeyAndAPressOnTheCanvasCloseIt)
 	EXPECT_TRUE(fSession.PumpUntil([this] { return MenuOpen(1); }));
 	TypeKey(XK_Escape);
 	EXPECT_TRUE(fSession.PumpUntil([this] { return fMain->OpenMenu() == nullptr; }));
+}
+
+// The window bears the program's name, in both the names a window manager's task bar reads.
+TEST_P(WelcomeOnDisplay, ItIsNamedAfterTheProgram)
+{
+	std::string name;
+	std::string netName;
+	bool shown = false;
+	When(OrAfter([] { return ShownWelcome() != nullptr; }, 30), [&] {
+		WelcomeWnd* welcome = ShownWelcome();
+		if (welcome == nullptr)
+			return;
+		shown = true;
+		const auto id = ::Window(vdp::WindowSystem::Current()->ServerWindowId(welcome->GetHWND()));
+		XTextProperty text {};
+		if (id != 0 && XGetWMName(fX, id, &text) != 0 && text.value != nullptr)
+			name.assign(reinterpret_cast<const char*>(text.value), text.nitems);
+		if (text.value != nullptr)
+			XFree(text.value);
+		Atom type = None;
+		int format = 0;
+		unsigned long count = 0;
+		unsigned long after = 0;
+		unsigned char* data = nullptr;
+		if (id != 0
+		    && XGetWindowProperty(fX, id, XInternAtom(fX, "_NET_WM_NAME", False), 0, 256, False,
+		           XInternAtom(fX, "UTF8_STRING", False), &type, &format, &count, &after, &data)
+		        == Success
+		    && data != nullptr && format == 8)
+			netName.assign(reinterpret_cast<const char*>(data), count);
+		if (data != nullptr)
+			XFree(data);
+		welcome->Layer()->CloseWindow();
+	});
+	ChooseMenuCommand(kWelcomeScreenCommand);
+	DisplaySession::Pump();
+	ASSERT_TRUE(shown);
+	EXPECT_EQ(name, "Kovo Vantor");
+	EXPECT_EQ(netName, "Kovo Vantor");
 }
 
 // A link to a manual that is not there raises an alert over the welcome window: the server shows

@@ -303,27 +303,11 @@ public:
 			return "Xvfb did not start";
 		}
 		fName = ":" + number;
-		if (managerTool != nullptr) {
-			TestChild::Options options;
-			options.environment["DISPLAY"] = fName;
-			std::vector<std::string> words = {"openbox", "--sm-disable"};
-			if (manager == TestWindowManager::kFluxbox) {
-				// fluxbox writes its settings into the home folder at its first start: one of
-				// the display's own, gone with it.
-				std::string home
-				    = (std::filesystem::temp_directory_path() / "kovo-wm-XXXXXX").string();
-				if (mkdtemp(home.data()) == nullptr) {
-					Stop();
-					return "no folder for fluxbox";
-				}
-				fManagerHome = home;
-				options.environment["HOME"] = home;
-				words = {"fluxbox"};
-			}
-			if (!fManager.Start(words, options)) {
-				Stop();
-				return std::string(managerTool) + " did not start";
-			}
+		fManagerKind = manager;
+		const std::string failed = _StartManager();
+		if (!failed.empty()) {
+			Stop();
+			return failed;
 		}
 		return std::string();
 	}
@@ -340,6 +324,17 @@ public:
 		}
 	}
 
+	// Ends the window manager as a crash does (SIGKILL): the windows it framed stay on the
+	// display, back on its root.
+	void KillManager() { fManager.Kill(); }
+	// Starts the display's window manager again once it was killed; why it could not, empty once
+	// it runs. The caller waits until it frames windows, as after Start.
+	std::string RestartManager()
+	{
+		fManager.Kill();
+		return _StartManager();
+	}
+
 	// ":N"; empty when not started.
 	const std::string& Name() const { return fName; }
 	bool HasManager() { return fManager.Running(); }
@@ -347,8 +342,34 @@ public:
 	pid_t ManagerPid() const { return fManager.Pid(); }
 
 private:
+	std::string _StartManager()
+	{
+		if (fManagerKind == TestWindowManager::kNone)
+			return std::string();
+		TestChild::Options options;
+		options.environment["DISPLAY"] = fName;
+		std::vector<std::string> words = {"openbox", "--sm-disable"};
+		if (fManagerKind == TestWindowManager::kFluxbox) {
+			// fluxbox writes its settings into the home folder at its first start: one of the
+			// display's own, gone with it.
+			if (fManagerHome.empty()) {
+				std::string home
+				    = (std::filesystem::temp_directory_path() / "kovo-wm-XXXXXX").string();
+				if (mkdtemp(home.data()) == nullptr)
+					return "no folder for fluxbox";
+				fManagerHome = home;
+			}
+			options.environment["HOME"] = fManagerHome;
+			words = {"fluxbox"};
+		}
+		if (!fManager.Start(words, options))
+			return words.front() + " did not start";
+		return std::string();
+	}
+
 	TestChild fServer;
 	TestChild fManager;
+	TestWindowManager fManagerKind = TestWindowManager::kNone;
 	std::string fName;
 	// The home folder of the manager's own; empty for none.
 	std::string fManagerHome;

@@ -801,6 +801,42 @@ SdlNativeWindow* SdlWindowOfX(Display* display, ::Window xwindow)
 	return nullptr;
 }
 
+// A window manager started while our windows are shown (one restarted after it was killed)
+// takes them in one by one and stacks a palette it finds already mapped as it finds it, below its
+// owner for good, whatever owner the palette names then. An owner named again once the manager
+// has taken the palette in is read anew, and the manager then keeps the palette above its owner.
+// So as the manager marks each window as its own (WM_STATE), it and the windows it owns state
+// their owner again.
+void RestateOwners(const XPropertyEvent& event)
+{
+	static Atom sManagedState = None;
+	if (sManagedState == None)
+		sManagedState = XInternAtom(event.display, "WM_STATE", False);
+	if (event.atom != sManagedState || event.state != PropertyNewValue)
+		return;
+	SdlNativeWindow* managed = SdlWindowOfX(event.display, event.window);
+	if (managed == nullptr)
+		return;
+	bool restated = false;
+	for (NativeWindow* window : NativeWindow::LiveWindows()) {
+		auto* sdl = dynamic_cast<SdlNativeWindow*>(window);
+		auto* owner = dynamic_cast<SdlNativeWindow*>(window->Owner());
+		Display* display = nullptr;
+		::Window id = 0;
+		::Window ownerId = 0;
+		::Window named = 0;
+		if (sdl == nullptr || owner == nullptr || (window != managed && owner != managed)
+		    || !X11Handles(sdl->Handle(), display, id) || display != event.display
+		    || !X11Handles(owner->Handle(), display, ownerId)
+		    || XGetTransientForHint(display, id, &named) == 0 || named != ownerId)
+			continue;
+		XSetTransientForHint(display, id, ownerId);
+		restated = true;
+	}
+	if (restated)
+		XFlush(event.display);
+}
+
 // Whether the X input focus is on one of our shown windows now.
 bool KeyboardFocusOnOurs(Display* display)
 {
@@ -1388,8 +1424,8 @@ public:
 				fWaiter.WakeTaken();
 				continue;
 			}
-			// Every X event comes this way too; only the focus changes, the pointer's moves and
-			// the drag messages matter here.
+			// Every X event comes this way too; only the focus changes, the pointer's moves, a
+			// window manager taking our windows in and the drag messages matter here.
 			if (event.type == SDL_SYSWMEVENT) {
 				if (event.syswm.msg != nullptr && event.syswm.msg->subsystem == SDL_SYSWM_X11) {
 					const XEvent& raw = event.syswm.msg->msg.x11.event;
@@ -1397,8 +1433,11 @@ public:
 						DispatchFocusChange(raw.xfocus);
 					else if (raw.type == MotionNotify || raw.type == EnterNotify)
 						LetGoOfButtonsReleasedElsewhere(raw);
-					else
+					else {
+						if (raw.type == PropertyNotify)
+							RestateOwners(raw.xproperty);
 						fDrag.Handle(raw);
+					}
 				}
 				continue;
 			}

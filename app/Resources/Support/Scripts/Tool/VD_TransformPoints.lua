@@ -67,7 +67,12 @@ function T:OnMouseMoved(si, event)
   H.Redraw(si, event.view)
 end
 
-H.EndDragOnRelease(T)
+-- The timeline channel of the points' motion: the timeline shows the keys just made.
+local POINT_MOTION_CHANNEL = 10030
+
+H.EndDragOnRelease(T, function()
+  return POINT_MOTION_CHANNEL
+end)
 H.InstallPointKeys(T)
 
 function T:DrawMe(si, view)
