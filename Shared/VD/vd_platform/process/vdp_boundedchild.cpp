@@ -268,16 +268,11 @@ ChildEnd EndOfExit(int code)
 
 ChildEnd EndOfMark(char mark)
 {
-	switch (mark) {
-	case kDoneMark:
-		return ChildEnd::kDone;
-	case kFailedMark:
-		return ChildEnd::kFailed;
-	case kOutOfMemoryMark:
-		return ChildEnd::kOutOfMemory;
-	default:
-		return ChildEnd::kCrashed;
-	}
+	const int code = mark == kDoneMark ? kDoneExit
+	    : mark == kFailedMark          ? kFailedExit
+	    : mark == kOutOfMemoryMark     ? kOutOfMemoryExit
+	                                   : -1;
+	return EndOfExit(code);
 }
 
 } // namespace
