@@ -3,6 +3,7 @@
 #include <sndfile.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -102,6 +103,11 @@ DecodeEnd ReadIntoBlock(
 			    = std::max(need, std::min(limitSamples, std::max(kFirstSamples, capacity * 2)));
 			if (!block.Resize(uint64_t(grown) * sizeof(Sample)))
 				return DecodeEnd::kOutOfMemory;
+			// The grown pages mapped in one call rather than one fault each as the library
+			// writes them; where the kernel cannot, the faults do it.
+			auto* base = static_cast<Sample*>(block.Data());
+			(void)madvise(base + capacity, size_t(grown - capacity) * sizeof(Sample),
+			    MADV_POPULATE_WRITE);
 			capacity = grown;
 		}
 		Sample* into = static_cast<Sample*>(block.Data()) + held * channels;
