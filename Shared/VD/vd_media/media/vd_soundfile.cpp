@@ -81,6 +81,17 @@ sf_count_t ReadFrames(SNDFILE* file, int16_t* into, sf_count_t frames)
 	return sf_readf_short(file, into, frames);
 }
 
+// Maps the pages under bytes at start in one call rather than one fault each as the library
+// writes them (only those of the next block: a read that ends short leaves the rest unmapped);
+// where the kernel cannot, the faults do it.
+void PopulateForWriting(void* start, size_t bytes)
+{
+	static const uintptr_t kPage = uintptr_t(sysconf(_SC_PAGESIZE));
+	const uintptr_t from = reinterpret_cast<uintptr_t>(start) & ~(kPage - 1);
+	const uintptr_t to = reinterpret_cast<uintptr_t>(start) + bytes;
+	(void)madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+}
+
 // Reads an opened file into the block in blocks of at most kBlockSamples samples, until the
 // frame limit or a short read. The block grows geometrically (never past the frame limit) and
 // is cut to the frames read; its mapping moves rather than being copied.
@@ -103,14 +114,10 @@ DecodeEnd ReadIntoBlock(
 			    = std::max(need, std::min(limitSamples, std::max(kFirstSamples, capacity * 2)));
 			if (!block.Resize(uint64_t(grown) * sizeof(Sample)))
 				return DecodeEnd::kOutOfMemory;
-			// The grown pages mapped in one call rather than one fault each as the library
-			// writes them; where the kernel cannot, the faults do it.
-			auto* base = static_cast<Sample*>(block.Data());
-			(void)madvise(base + capacity, size_t(grown - capacity) * sizeof(Sample),
-			    MADV_POPULATE_WRITE);
 			capacity = grown;
 		}
 		Sample* into = static_cast<Sample*>(block.Data()) + held * channels;
+		PopulateForWriting(into, size_t(wanted * channels) * sizeof(Sample));
 		const sf_count_t got = ReadFrames(file, into, wanted);
 		if (got <= 0)
 			break;
