@@ -11,9 +11,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdint>
@@ -26,8 +23,7 @@
 
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/audio/audiolayer.h"
-
-extern char** environ;
+#include "support/benchcommand.h"
 
 namespace {
 
@@ -36,21 +32,6 @@ constexpr int32_t kMinutes = 10;
 constexpr float kFps = 24.0f;
 
 using Clock = std::chrono::steady_clock;
-
-void RunCommand(const std::vector<std::string>& args)
-{
-	std::vector<char*> argv;
-	for (const std::string& arg : args)
-		argv.push_back(const_cast<char*>(arg.c_str()));
-	argv.push_back(nullptr);
-	pid_t pid = 0;
-	if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-		std::abort();
-	int status = 0;
-	waitpid(pid, &status, 0);
-	if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-		std::abort();
-}
 
 std::string MakeFolder()
 {
@@ -67,7 +48,7 @@ std::vector<std::string> MakeSources(const std::string& folder)
 	std::vector<std::string> paths;
 	for (int32_t i = 0; i < kLayers; i++) {
 		const std::string path = folder + "/tone" + std::to_string(i) + ".wav";
-		RunCommand({"sox", "-V0", "-r", "44100", "-c", "1", "-n", "-b", "16", path, "synth",
+		RunBenchCommand({"sox", "-V0", "-r", "44100", "-c", "1", "-n", "-b", "16", path, "synth",
 		    std::to_string(kMinutes * 60), "sine", std::to_string(220 + 40 * i), "vol", "0.05"});
 		paths.push_back(path);
 	}
@@ -104,7 +85,7 @@ double MixWithCommand(const std::vector<std::string>& sources, const std::string
 		args.emplace_back(option);
 	args.push_back(out);
 	const Clock::time_point start = Clock::now();
-	RunCommand(args);
+	RunBenchCommand(args);
 	return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
@@ -167,7 +148,7 @@ void BM_SoundtrackMixdownLongRangePeakMemory(benchmark::State& state)
 	document.SetFps(kFps);
 	for (int32_t i = 0; i < 2; i++) {
 		const std::string path = folder + "/tone" + std::to_string(i) + ".wav";
-		RunCommand({"sox", "-V0", "-r", "44100", "-c", "1", "-n", "-b", "16", path, "synth", "10",
+		RunBenchCommand({"sox", "-V0", "-r", "44100", "-c", "1", "-n", "-b", "16", path, "synth", "10",
 		    "sine", std::to_string(300 + 200 * i), "vol", "0.3"});
 		auto layer = std::make_unique<AudioLayer>();
 		if (layer->SetAudioFile(path.c_str(), false, true) != 0)

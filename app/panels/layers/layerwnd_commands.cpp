@@ -810,7 +810,7 @@ bool LayerWnd::ExportAudio(KovoLayer* layer, const char* path)
 {
 	if (layer == nullptr || path == nullptr || path[0] == '\0' || !layer->IsKindOf("AudioLayer"))
 		return false;
-	VD_SoundClip* clip = static_cast<AudioLayer*>(layer)->SoundClip();
+	const VD_SoundClip* clip = static_cast<AudioLayer*>(layer)->SoundClip();
 	if (clip == nullptr || !clip->HasSamples())
 		return false;
 	// Written beside the target and renamed over it: a failed write leaves the old file whole.

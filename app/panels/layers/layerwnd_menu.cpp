@@ -104,7 +104,7 @@ bool LayerMenuHasLoadedSound(KovoLayer* layer)
 {
 	if (layer == nullptr || !layer->IsKindOf("AudioLayer"))
 		return false;
-	VD_SoundClip* clip = static_cast<AudioLayer*>(layer)->SoundClip();
+	const VD_SoundClip* clip = static_cast<AudioLayer*>(layer)->SoundClip();
 	return clip != nullptr && clip->HasSamples();
 }
 

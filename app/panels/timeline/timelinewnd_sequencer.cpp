@@ -255,7 +255,7 @@ void TimelineWnd::DrawSequencerLayer(VD_Graphics& g, KovoLayer* layer, int32_t& 
 		g.SetSmoothing(false);
 
 		if (layer->LayerType() == LT_AUDIO && audio != nullptr && length > 0.0) {
-			VD_SoundClip* clip = audio->SoundClip();
+			const VD_SoundClip* clip = audio->SoundClip();
 			const float peak = audio->MaxAmplitude();
 			// A silent clip has no peak to scale by.
 			if (clip != nullptr && peak > kTimelineSequencerSilentPeak) {

@@ -5,6 +5,16 @@
 // that spin are waited for once.
 #include <gtest/gtest.h>
 
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -21,6 +31,87 @@ const std::filesystem::path kDocument = std::filesystem::path(__FILE__).parent_p
     / "../../lib_kovo/fuzz/corpus/json/image_layers.kovoproj";
 const std::filesystem::path kSounds
     = std::filesystem::path(__FILE__).parent_path() / "../../vd_media/media/data";
+
+// A 16-bit PCM WAV of a 440 Hz tone.
+std::string ToneWav(double seconds, int32_t rate, int32_t channels)
+{
+	const uint32_t frames = uint32_t(seconds * rate);
+	const uint32_t dataBytes = frames * uint32_t(channels) * 2;
+	std::string out;
+	const auto put = [&out](uint32_t value, int bytes) {
+		for (int i = 0; i < bytes; i++)
+			out += char((value >> (8 * i)) & 0xFF);
+	};
+	out += "RIFF";
+	put(36 + dataBytes, 4);
+	out += "WAVEfmt ";
+	put(16, 4);
+	put(1, 2);
+	put(uint32_t(channels), 2);
+	put(uint32_t(rate), 4);
+	put(uint32_t(rate * channels * 2), 4);
+	put(uint32_t(channels * 2), 2);
+	put(16, 2);
+	out += "data";
+	put(dataBytes, 4);
+	out.reserve(out.size() + dataBytes);
+	for (uint32_t f = 0; f < frames; f++) {
+		const auto sample = int16_t(8000.0 * std::sin(2.0 * M_PI * 440.0 * f / rate));
+		for (int32_t c = 0; c < channels; c++)
+			put(uint16_t(sample), 2);
+	}
+	return out;
+}
+
+// Renders frames 1 to lastFrame of the document as RenderHostile does, in a process that cannot
+// start another: fork and clone without a shared address space fail as at a process limit
+// (threads and vfork-style spawns still start).
+HostileRun RenderWithoutForks(const std::string& document, const TempFolder& folder)
+{
+	const std::string out = folder.File("frames");
+	const std::string log = folder.File("render.log");
+	std::filesystem::create_directories(out);
+	std::vector<std::string> words = HostileRenderWords(document, out, 1);
+	std::vector<char*> argv;
+	for (std::string& word : words)
+		argv.push_back(word.data());
+	argv.push_back(nullptr);
+	std::fflush(nullptr);
+	const pid_t child = fork();
+	if (child < 0)
+		return HostileRun();
+	if (child == 0) {
+		const int output = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		if (output < 0)
+			_exit(120);
+		dup2(output, 1);
+		dup2(output, 2);
+		sock_filter filter[] = {
+		    BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+		    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+		    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+		    BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+		    // clone3 passes its flags in memory a filter cannot read: callers fall back to clone.
+		    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone3, 0, 1),
+		    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+		    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fork, 0, 1),
+		    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EAGAIN),
+		    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone, 0, 4),
+		    BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+		    BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_VM, 0, 1),
+		    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+		    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EAGAIN),
+		    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+		};
+		sock_fprog program {static_cast<unsigned short>(std::size(filter)), filter};
+		if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0
+		    || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+			_exit(121);
+		execv(argv[0], argv.data());
+		_exit(122);
+	}
+	return WaitForHostileRender(child, log);
+}
 
 } // namespace
 
@@ -88,9 +179,84 @@ TEST(RenderSoundFile, SpinningSoundsAreToldAndTheFrameMadeEveryOtherIsRead)
 			EXPECT_EQ(first, std::string::npos) << run.output;
 		}
 		// Loose on purpose: the program's own start costs some, the sound must cost little (a
-		// buffer for the FLAC's claimed 2^36 frames took 1.7 GB).
+		// buffer for the FLAC's claimed 2^36 frames would take 1.7 GB).
 		EXPECT_LT(run.peakKilobytes, 600L * 1024) << run.output;
 		std::printf("[ figures  ] %s: peak %ld KiB, exit %d\n", c.file, run.peakKilobytes,
 		    run.status);
 	}
+}
+
+// A render decodes its sound once, however many workers render copies of the document: the
+// program's peak grows by at most one copy of it.
+TEST(RenderSoundFile, ASoundIsHeldOnceWhateverTheWorkers)
+{
+	// 200 s of stereo at 44,100 Hz: 70.6 MB of float samples.
+	const double seconds = 200.0;
+	const long clipKilobytes = long(seconds * 44100 * 2 * sizeof(float) / 1024);
+	struct Render {
+		TempFolder folder;
+		HostileRun run;
+	};
+	Render withSound;
+	Render withoutSound;
+	(void)withSound.folder.Write("voice.wav", ToneWav(seconds, 44100, 2));
+	(void)withoutSound.folder.Write("voice.wav", ToneWav(0.5, 44100, 2));
+	for (Render* render : {&withSound, &withoutSound}) {
+		const std::string document
+		    = render->folder.Write("scene.kovoproj", FileText(kDocument.string()));
+		render->run = RenderHostile(document, render->folder, 12);
+		ASSERT_TRUE(render->run.ran) << render->run.output;
+		EXPECT_EQ(render->run.status, 0) << render->run.output;
+		EXPECT_TRUE(std::filesystem::exists(render->folder.File("frames/scene_00012.png")))
+		    << render->run.output;
+		EXPECT_EQ(render->run.output.find(
+		              "Could not read the media file " + render->folder.File("voice.wav")),
+		    std::string::npos)
+		    << render->run.output;
+	}
+	const long extra = withSound.run.peakKilobytes - withoutSound.run.peakKilobytes;
+	std::printf("[ figures  ] 12 frames: peak %ld KiB with the sound, %ld KiB without; the sound "
+	            "is %ld KiB\n",
+	    withSound.run.peakKilobytes, withoutSound.run.peakKilobytes, clipKilobytes);
+	EXPECT_LT(extra, clipKilobytes * 14 / 10);
+}
+
+// A readable sound is read when no process can be started to try it (a process limit, memory too
+// short to fork): the render tells nothing.
+TEST(RenderSoundFile, ASoundIsReadWhenNoProcessCanBeStarted)
+{
+	TempFolder folder;
+	(void)folder.Write("voice.wav", ToneWav(1.0, 8000, 1));
+	const std::string document = folder.Write("scene.kovoproj", FileText(kDocument.string()));
+	const HostileRun run = RenderWithoutForks(document, folder);
+	ASSERT_TRUE(run.ran) << run.output;
+	EXPECT_EQ(run.status, 0) << run.output;
+	EXPECT_TRUE(std::filesystem::exists(folder.File("frames/scene_00001.png"))) << run.output;
+	EXPECT_EQ(run.output.find("Could not read the media file " + folder.File("voice.wav")),
+	    std::string::npos)
+	    << run.output;
+}
+
+// A file neither the sound library nor the movie decoder can open is told, once, though the
+// render's copy of the document sets it again.
+TEST(RenderSoundFile, AFileNoDecoderOpensIsToldOnce)
+{
+	TempFolder folder;
+	std::string noise(4096, '\0');
+	uint32_t state = 195;
+	for (char& byte : noise) {
+		state = state * 1664525u + 1013904223u;
+		byte = char(state >> 24);
+	}
+	const std::string sound = folder.Write("voice.wav", noise);
+	const std::string document = folder.Write("scene.kovoproj", FileText(kDocument.string()));
+	const HostileRun run = RenderHostile(document, folder, 3);
+	ASSERT_TRUE(run.ran) << run.output;
+	EXPECT_EQ(run.status, 0) << run.output;
+	EXPECT_TRUE(std::filesystem::exists(folder.File("frames/scene_00003.png"))) << run.output;
+	const std::string told = "Could not read the media file " + sound
+	    + ": neither the sound library nor the movie decoder could open it";
+	const size_t first = run.output.find(told);
+	ASSERT_NE(first, std::string::npos) << run.output;
+	EXPECT_EQ(run.output.find(told, first + 1), std::string::npos) << run.output;
 }

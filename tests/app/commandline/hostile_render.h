@@ -26,30 +26,18 @@ struct HostileRun {
 	std::string output;
 };
 
-// Renders frames 1 to lastFrame of the document as PNG into the folder's "frames", with the
-// program's output in a file.
-inline HostileRun RenderHostile(
-    const std::string& document, const TempFolder& folder, int32_t lastFrame = 1)
+// The program's words for a render of frames 1 to lastFrame of the document as PNG into out.
+inline std::vector<std::string> HostileRenderWords(
+    const std::string& document, const std::string& out, int32_t lastFrame)
+{
+	return {KOVO_PROGRAM, "-r", document, "-format", "png", "-start", "1", "-end",
+	    std::to_string(lastFrame), "-outfolder", out};
+}
+
+// Waits for a render's process, whose output went to the log.
+inline HostileRun WaitForHostileRender(pid_t child, const std::string& log)
 {
 	HostileRun run;
-	const std::string out = folder.File("frames");
-	const std::string log = folder.File("render.log");
-	std::filesystem::create_directories(out);
-	std::vector<std::string> words = {KOVO_PROGRAM, "-r", document, "-format", "png", "-start", "1",
-	    "-end", std::to_string(lastFrame), "-outfolder", out};
-	std::vector<char*> argv;
-	for (std::string& word : words)
-		argv.push_back(word.data());
-	argv.push_back(nullptr);
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-	posix_spawn_file_actions_adddup2(&actions, 1, 2);
-	pid_t child = 0;
-	const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-	posix_spawn_file_actions_destroy(&actions);
-	if (spawned != 0)
-		return run;
 	int status = 0;
 	rusage usage {};
 	// Far beyond any of these runs on a busy machine; a run still going then never ends.
@@ -63,6 +51,31 @@ inline HostileRun RenderHostile(
 	run.peakKilobytes = usage.ru_maxrss;
 	run.output = FileText(log);
 	return run;
+}
+
+// Renders frames 1 to lastFrame of the document as PNG into the folder's "frames", with the
+// program's output in a file.
+inline HostileRun RenderHostile(
+    const std::string& document, const TempFolder& folder, int32_t lastFrame = 1)
+{
+	const std::string out = folder.File("frames");
+	const std::string log = folder.File("render.log");
+	std::filesystem::create_directories(out);
+	std::vector<std::string> words = HostileRenderWords(document, out, lastFrame);
+	std::vector<char*> argv;
+	for (std::string& word : words)
+		argv.push_back(word.data());
+	argv.push_back(nullptr);
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+	posix_spawn_file_actions_adddup2(&actions, 1, 2);
+	pid_t child = 0;
+	const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+	posix_spawn_file_actions_destroy(&actions);
+	if (spawned != 0)
+		return HostileRun();
+	return WaitForHostileRender(child, log);
 }
 
 // Renders the "scene.kovoproj" of each folder, all at once: files that spin wait out their bound

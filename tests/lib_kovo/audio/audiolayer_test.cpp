@@ -1,10 +1,12 @@
 #include "lib_kovo/audio/audiolayer.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -413,18 +415,95 @@ TEST(AudioLayerTest, ReloadOnlyWhenTheFileChanged)
 	EXPECT_FALSE(layer.ReloadChangedFiles(false));
 }
 
-TEST(AudioLayerTest, CopiesDecodeTheirOwnSound)
+// Every copy of a layer, and every layer of any document that plays the same file, shares one
+// decoded sound: clones, layers read from JSON (render workers' copies), undo restores of the
+// layer and of the whole document, layers set from several threads at once. The file's bytes are
+// replaced by silence of the same size and time after the first decode, so a second decode
+// would show.
+TEST(AudioLayerTest, EveryCopyOfALayerSharesOneDecodedSound)
 {
 	MediaTempDir dir;
 	const std::string sine = AudioTestSineWav(dir, "sine.wav");
-	AudioLayer layer;
+	AudioTestDoc fixture;
+	AudioLayer& layer = *fixture.layer;
 	ASSERT_EQ(layer.SetAudioFile(sine.c_str(), false, true), 0);
 	layer.SetAudioText("take 2");
-	std::unique_ptr<KovoLayer> clone = layer.Clone();
+	const VD_SoundClip* decoded = layer.SoundClip();
+	ASSERT_NE(decoded, nullptr);
+	const auto written = std::filesystem::last_write_time(sine);
+	ASSERT_TRUE(RunTool({"sox", "-n", "-r", "8000", "-c", "1", "-b", "16", sine, "synth", "2",
+	    "sine", "440", "vol", "0"}));
+	std::filesystem::last_write_time(sine, written);
+	const auto sounding = [](const AudioLayer& each) {
+		return each.SoundClip() != nullptr && each.GetRMSAmplitude(0.5f, 1.0f) > 0.1f;
+	};
+
+	fixture.doc.PrepUndo(nullptr, nullptr, false);
+	fixture.doc.PrepUndo(nullptr, &layer, false);
+	layer.fAudioLevel.SetValue(5, 0.5f);
+	fixture.doc.Undo();
+	auto* restored = static_cast<AudioLayer*>(fixture.doc.Layer(0));
+	ASSERT_NE(restored, nullptr);
+	EXPECT_TRUE(sounding(*restored));
+	restored->fAudioLevel.SetValue(5, 0.25f);
+	fixture.doc.Undo();
+	restored = static_cast<AudioLayer*>(fixture.doc.Layer(0));
+	ASSERT_NE(restored, nullptr);
+	EXPECT_TRUE(sounding(*restored));
+	decoded = restored->SoundClip();
+
+	std::unique_ptr<KovoLayer> clone = restored->Clone();
 	auto& copy = static_cast<AudioLayer&>(*clone);
-	ASSERT_NE(copy.SoundClip(), nullptr);
-	EXPECT_NE(copy.SoundClip(), layer.SoundClip());
+	EXPECT_EQ(copy.SoundClip(), decoded);
 	EXPECT_STREQ(copy.AudioText(), "take 2");
+
+	std::unique_ptr<KovoLayer> read = LayerFromJson(JsonOf(*restored));
+	ASSERT_NE(read, nullptr);
+	EXPECT_EQ(static_cast<AudioLayer&>(*read).SoundClip(), decoded);
+
+	std::vector<std::unique_ptr<AudioLayer>> layers;
+	for (int i = 0; i < 4; i++)
+		layers.push_back(std::make_unique<AudioLayer>());
+	std::vector<std::thread> threads;
+	for (auto& each : layers)
+		threads.emplace_back([&each, &sine] { (void)each->SetAudioFile(sine.c_str(), false, true); });
+	for (std::thread& thread : threads)
+		thread.join();
+	for (auto& each : layers)
+		EXPECT_EQ(each->SoundClip(), decoded);
+}
+
+// A file changed on disk is decoded anew for the layers that set it since; a layer that holds
+// the sound it had keeps it whole.
+TEST(AudioLayerTest, AFileChangedOnDiskIsDecodedAnew)
+{
+	MediaTempDir dir;
+	const std::string sine = AudioTestSineWav(dir, "sine.wav");
+	AudioLayer before;
+	ASSERT_EQ(before.SetAudioFile(sine.c_str(), false, true), 0);
+	const VD_SoundClip* first = before.SoundClip();
+	ASSERT_NE(first, nullptr);
+	EXPECT_NEAR(first->Duration(), 2.0, 0.01);
+
+	ASSERT_TRUE(RunTool(
+	    {"sox", "-n", "-r", "8000", "-c", "1", "-b", "16", sine, "synth", "3", "sine", "220"}));
+	AudioLayer after;
+	ASSERT_EQ(after.SetAudioFile(sine.c_str(), false, true), 0);
+	ASSERT_NE(after.SoundClip(), nullptr);
+	EXPECT_NE(after.SoundClip(), first);
+	EXPECT_NEAR(after.SoundClip()->Duration(), 3.0, 0.01);
+	EXPECT_NEAR(before.SoundClip()->Duration(), 2.0, 0.01);
+	EXPECT_GT(before.GetRMSAmplitude(0.5f, 1.0f), 0.1f);
+
+	// The same size written again: the modification time tells it apart.
+	ASSERT_TRUE(RunTool(
+	    {"sox", "-n", "-r", "8000", "-c", "1", "-b", "16", sine, "synth", "3", "square", "220"}));
+	const auto later = std::filesystem::last_write_time(sine) + std::chrono::seconds(5);
+	std::filesystem::last_write_time(sine, later);
+	EXPECT_TRUE(after.ReloadChangedFiles(false));
+	ASSERT_NE(after.SoundClip(), nullptr);
+	// A square wave: louder on average than the sine that had the same size.
+	EXPECT_GT(after.GetRMSAmplitude(0.5f, 1.0f), 0.6f);
 }
 
 } // namespace

@@ -6,7 +6,7 @@ foreach(reader image gif movie sound)
   kovo_add_fuzz_test(media_${reader}_fuzz TARGET ${reader}_fuzz
                      SEEDS ${CMAKE_CURRENT_LIST_DIR}/corpus/${reader} SECONDS 3)
 endforeach()
-# The sound-file open's guard against libsndfile alone, a few seconds; its seeds include files
+# The sound-file decode's guard against libsndfile alone, a few seconds; its seeds include files
 # that spin the library, each tried within the guard's short bound and the oracle's.
 kovo_add_fuzz_test(media_sound_guard_fuzz TARGET sound_guard_fuzz
                    SEEDS ${CMAKE_CURRENT_LIST_DIR}/corpus/sound_guard SECONDS 3)

@@ -1,7 +1,8 @@
-// The sound-file open's guard against the sound library itself, under libFuzzer. The input is a
-// file. The guard (OpenSoundFile's bounded trial, then the read loop) must refuse exactly the
+// The sound-file decode's guard against the sound library itself, under libFuzzer. The input is a
+// file. The guard (DecodeSoundFile's bounded child) must refuse exactly the
 // files on which libsndfile alone, in a child process given three times the guard's processor
-// time, does not finish its open and read; any disagreement aborts.
+// time, does not finish its open and read (and may refuse one for the memory it takes); any
+// disagreement aborts.
 #include <sndfile.h>
 
 #include <cstddef>
@@ -103,19 +104,18 @@ Oracle RunOracle(const std::string& path)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-	static const bool bounded = [] {
-		SetSoundFileTrialBounds(kGuardCpuSeconds, kGuardWallMilliseconds);
-		return true;
-	}();
-	(void)bounded;
+	vdp::ChildBounds bounds = SoundDecodeBounds();
+	bounds.cpuSecondsWithoutProgress = kGuardCpuSeconds;
+	bounds.wallMillisecondsWithoutProgress = kGuardWallMilliseconds;
 	const std::string& path = FuzzScratchWrite("snd", data, size);
 	// The oracle first: a file it does not finish would spin in this process once the guard
 	// let it through.
 	const Oracle oracle = RunOracle(path);
-	VD_SoundFormat format;
-	std::string refusal;
-	SNDFILE* file = OpenSoundFile(path.c_str(), kSoundFileRead, &format, &refusal);
-	if (!refusal.empty() && oracle == Oracle::kFinished) {
+	const DecodedSound<float> decoded = DecodeSoundFile<float>(path.c_str(), bounds);
+	const std::string& refusal = decoded.refusal;
+	// The oracle has no memory bound: a file refused for memory may well finish there.
+	const bool forMemory = refusal.find("of memory for it") != std::string::npos;
+	if (!refusal.empty() && !forMemory && oracle == Oracle::kFinished) {
 		std::fprintf(stderr, "the guard refused a file libsndfile finishes: %s\n", refusal.c_str());
 		std::abort();
 	}
@@ -123,11 +123,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 		std::fprintf(stderr, "the guard let through a file libsndfile does not finish\n");
 		std::abort();
 	}
-	if (file != nullptr) {
-		std::unique_ptr<float[]> samples;
-		int64_t frames = 0;
-		(void)ReadSoundFrames(file, format, samples, frames);
-		sf_close(file);
+	if (decoded.samples != nullptr && decoded.sampleCount
+	        != decoded.format.frames * int64_t(decoded.format.channels)) {
+		std::fprintf(stderr, "the decode handed back a count unlike its frames\n");
+		std::abort();
 	}
 	return 0;
 }

@@ -23,8 +23,10 @@
 #include <unistd.h>
 
 #include "image_tool.h"
+#include "support/child_wait.h"
 #include "media_temp_dir.h"
 #include "vd_media/media/vd_soundclip16.h"
+#include "vd_media/media/vd_unloadablemedia.h"
 
 namespace {
 
@@ -131,7 +133,8 @@ TEST_F(SoundClipTest, LosslessFilesLoadWithTheirSamples)
 }
 
 // A FLAC of 0.05 s whose header claims 2^36 frames: both clips hold the 2,205 frames it has, and
-// the load takes memory for those (a buffer for the claim, cut to the frame limit, took 1.7 GB).
+// the load takes memory for those (a buffer for the claim, cut to the frame limit, would take
+// 1.7 GB).
 // Loaded in a child, whose peak resident size tells what the load took.
 TEST_F(SoundClipTest, AClaimedLengthTakesMemoryOnlyForTheFramesTheFileHolds)
 {
@@ -163,7 +166,8 @@ TEST_F(SoundClipTest, AClaimedLengthTakesMemoryOnlyForTheFramesTheFileHolds)
 		_exit(0);
 	}
 	close(channel[1]);
-	// Far beyond what the load takes on a busy machine (the claim's buffer took 47 s).
+	// Far beyond what the load takes on a busy machine (filling a buffer for the claim takes tens
+	// of seconds).
 	std::string answer;
 	const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(5);
 	bool ended = false;
@@ -210,6 +214,55 @@ TEST_F(SoundClipTest, AClaimedLengthTakesMemoryOnlyForTheFramesTheFileHolds)
 	// when filled, mapped even when not.
 	EXPECT_LT(grownKilobytes, 64 * 1024) << answer;
 	EXPECT_LT(mappedKilobytes, 256 * 1024) << answer;
+}
+
+// A long sound is held once: the read grows its memory without a second copy, and the program
+// keeps what the decode handed back. Its length puts the growing read's last step just past a
+// doubling, where a copying growth held nearly twice the sound. Loaded in a child, whose peak
+// resident size (with the decode's own child) tells what the load took beyond what it started
+// with.
+TEST_F(SoundClipTest, ALongSoundIsHeldOnce)
+{
+	// 200 s of stereo at 44,100 Hz: 70.6 MB of float samples.
+	const int32_t rate = 44100;
+	const int64_t frames = int64_t(200) * rate;
+	std::string path;
+	{
+		std::vector<int16_t> tone(size_t(frames * 2));
+		for (size_t i = 0; i < tone.size(); i++)
+			tone[i] = int16_t(8000 * std::sin(double(i / 2) * 2 * M_PI * 440 / rate));
+		path = MakeSound("long.wav", rate, 2, tone);
+	}
+	ASSERT_FALSE(path.empty());
+	const long clipKilobytes = long(frames * 2 * sizeof(float) / 1024);
+	long residentKilobytes = 0;
+	{
+		std::ifstream statm("/proc/self/statm");
+		long pages = 0;
+		statm >> pages >> pages;
+		residentKilobytes = pages * (sysconf(_SC_PAGESIZE) / 1024);
+	}
+	std::fflush(nullptr);
+	const pid_t child = fork();
+	ASSERT_GE(child, 0);
+	if (child == 0) {
+		VD_SoundClip clip(path.c_str());
+		// Every page read, as the mixer reads them.
+		double sum = 0.0;
+		for (uint32_t i = 0; i < clip.TotalSamples(); i += 256)
+			sum += clip.Samples()[i];
+		_exit(clip.Frames() == frames && sum == sum ? 0 : 1);
+	}
+	int status = 0;
+	rusage usage {};
+	ASSERT_TRUE(WaitForChildUntil(
+	    child, std::chrono::steady_clock::now() + std::chrono::minutes(5), status, usage))
+	    << "still loading after 5 minutes";
+	ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+	const long extra = usage.ru_maxrss - residentKilobytes;
+	std::printf("[ figures  ] peak %ld KiB beyond the %ld KiB it started with; the sound is %ld KiB\n",
+	    extra, residentKilobytes, clipKilobytes);
+	EXPECT_LT(extra, clipKilobytes * 14 / 10);
 }
 
 TEST_F(SoundClipTest, OggVorbisLoads)
@@ -286,6 +339,43 @@ TEST_F(SoundClipTest, NothingReadableGivesAnEmptyClip)
 	EXPECT_FALSE(clip.LoadWithMovieDecoder(""));
 	EXPECT_FALSE(clip.LoadWithMovieDecoder(nullptr));
 	EXPECT_FALSE(clip.LoadWithMovieDecoder(missing.c_str()));
+}
+
+namespace {
+
+std::string sToldPath;
+std::string sToldReason;
+
+void RecordTold(const char* path)
+{
+	sToldPath = path;
+	sToldReason = LastUnloadableMediaReason();
+}
+
+} // namespace
+
+// A file that no decoder opens is told; a movie without sound opens as a sound of nothing and is
+// not.
+TEST_F(SoundClipTest, AFileNoDecoderOpensIsToldAndASilentMovieIsNot)
+{
+	fDir.Write("noise.wav", "RIFX\x13\x77 not a sound, not a movie either");
+	const std::string noise = fDir.File("noise.wav");
+	const std::string movie = fDir.File("silent.avi");
+	ASSERT_TRUE(RunImageTool({"ffmpeg", "-v", "quiet", "-f", "lavfi", "-i",
+	                             "testsrc=size=32x24:rate=12:duration=0.5", "-c:v", "mpeg4", movie},
+	    "/dev/null"));
+	SetUnloadableMediaHook(&RecordTold);
+	sToldPath.clear();
+	VD_SoundClip unreadable(noise.c_str());
+	EXPECT_FALSE(unreadable.HasSamples());
+	EXPECT_EQ(sToldPath, noise);
+	EXPECT_EQ(sToldReason, "neither the sound library nor the movie decoder could open it");
+
+	sToldPath.clear();
+	VD_SoundClip silent(movie.c_str());
+	EXPECT_FALSE(silent.HasSamples());
+	EXPECT_EQ(sToldPath, "");
+	SetUnloadableMediaHook(nullptr);
 }
 
 TEST_F(SoundClipTest, ReverseSwapsWholeFrames)

@@ -37,8 +37,15 @@ namespace {
 
 // Far beyond what the open's bound takes on a busy machine; a library that spins never ends.
 constexpr auto kLoadLimit = std::chrono::seconds(90);
-// The open's processor-time bound in these tests, shorter than the program's.
+// The decode's processor-time bound in these tests, shorter than the program's.
 constexpr int32_t kTestCpuSeconds = 1;
+
+vdp::ChildBounds TestBounds()
+{
+	vdp::ChildBounds bounds = SoundDecodeBounds();
+	bounds.cpuSecondsWithoutProgress = kTestCpuSeconds;
+	return bounds;
+}
 
 std::string Size32(uint32_t size, bool bigEndian = false)
 {
@@ -115,17 +122,9 @@ Loaded LoadInChild(const std::string& path)
 	const pid_t child = fork();
 	if (child == 0) {
 		close(channel[0]);
-		VD_SoundFormat format;
-		std::string refusal;
-		SNDFILE* file = OpenSoundFile(path.c_str(), kSoundFileRead, &format, &refusal);
-		int64_t frames = 0;
-		if (file != nullptr) {
-			std::unique_ptr<float[]> samples;
-			(void)ReadSoundFrames(file, format, samples, frames);
-			sf_close(file);
-		}
-		const std::string answer = std::string(file != nullptr ? "1 " : "0 ")
-		    + std::to_string(frames * format.channels) + " " + refusal;
+		const DecodedSound<float> decoded = DecodeSoundFile<float>(path.c_str(), TestBounds());
+		const std::string answer = std::string(decoded.opened ? "1 " : "0 ")
+		    + std::to_string(decoded.sampleCount) + " " + decoded.refusal;
 		(void)!write(channel[1], answer.data(), answer.size());
 		_exit(0);
 	}
@@ -187,15 +186,6 @@ void RecordReport(const char* path)
 	sReportedReason = LastUnloadableMediaReason();
 }
 
-// The open's bound shortened for one test.
-class ShortTrialBound {
-public:
-	ShortTrialBound() { SetSoundFileTrialBounds(kTestCpuSeconds, 0); }
-	~ShortTrialBound() { SetSoundFileTrialBounds(0, 0); }
-	ShortTrialBound(const ShortTrialBound&) = delete;
-	ShortTrialBound& operator=(const ShortTrialBound&) = delete;
-};
-
 const std::string kSpun = "the sound library spent " + std::to_string(kTestCpuSeconds)
     + " s of processor time on it without reading on";
 
@@ -206,7 +196,6 @@ const std::string kSpun = "the sound library spent " + std::to_string(kTestCpuSe
 // try) where it gives up.
 TEST(SoundFileChunks, SpinningFilesAreRefusedAndEveryOtherOneRead)
 {
-	const ShortTrialBound bound;
 	MediaTempDir dir;
 	const std::string badItem = Header("ISFT", 0xFFFFFFF8);
 	const std::string badList = Header("LIST", 12) + "INFO" + badItem;
@@ -319,28 +308,35 @@ TEST(SoundFileChunks, SpinningFilesAreRefusedAndEveryOtherOneRead)
 }
 
 // A refused file is not handed to the movie decoder, which would take the same sizes at their
-// word: it is told as media that cannot be read, with why, by the clip and by the soundtrack.
+// word: it is told as media that cannot be read, with why, by the clip and by the soundtrack,
+// which decode within the program's own bounds.
 TEST(SoundFileChunks, ARefusedFileIsToldWithWhy)
 {
-	const ShortTrialBound bound;
 	MediaTempDir dir;
 	const std::string path = dir.File("voice.wav");
 	std::ofstream(path, std::ios::binary) << Fixture("sound/id3v2-tag-then-wrapping-info-item.wav");
 	ASSERT_TRUE(LoadInChild(path).ended) << "still inside the sound library after "
 	                                     << kLoadLimit.count() << " s";
+	// Processor time runs out first; on a machine too busy to give the child its seconds within
+	// the wall bound, that bound ends it.
+	const auto refused = [](const std::string& reason) {
+		return reason.find("the sound library spent 5 s of processor time") == 0
+		    || reason.find("the sound library made no progress on it for 25 s") == 0;
+	};
 
 	SetUnloadableMediaHook(&RecordReport);
 	sReported.clear();
 	VD_SoundClip clip(path.c_str(), false);
 	EXPECT_FALSE(clip.HasSamples());
 	EXPECT_EQ(sReported, path);
-	EXPECT_EQ(sReportedReason, kSpun);
+	EXPECT_TRUE(refused(sReportedReason)) << sReportedReason;
 
 	// The movie writer's soundtrack likewise, having read the file as 16-bit samples.
 	sReported.clear();
 	VD_SoundClip16 soundtrack(path.c_str());
 	EXPECT_FALSE(soundtrack.Load());
 	EXPECT_EQ(sReported, path);
-	EXPECT_EQ(sReportedReason, kSpun);
+	EXPECT_TRUE(refused(sReportedReason)) << sReportedReason;
 	SetUnloadableMediaHook(nullptr);
 }
+

@@ -10,9 +10,18 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
 #include <gtest/gtest.h>
+
+#include "support/child_wait.h"
 
 namespace {
 
@@ -156,4 +165,81 @@ TEST(BoundedChild, TheProgramsHandlersAreNotTheChilds)
 	sigaction(SIGTERM, &previous, nullptr);
 	EXPECT_EQ(int(outcome.end), int(vdp::ChildEnd::kCrashed));
 	EXPECT_EQ(outcome.signal, SIGTERM);
+}
+
+// A child asked to close the program's descriptors keeps only its own and the ones named: a
+// stuck child holds none of the program's locks or sockets.
+TEST(BoundedChild, AChildKeepsOnlyTheDescriptorsItIsGiven)
+{
+	int held[2];
+	int kept[2];
+	ASSERT_EQ(pipe(held), 0);
+	ASSERT_EQ(pipe(kept), 0);
+	vdp::ChildBounds bounds = TestBounds();
+	bounds.closeOtherDescriptors = true;
+	bounds.keptDescriptors = {kept[1]};
+	const vdp::ChildOutcome outcome = vdp::RunInBoundedChild(
+	    [&](vdp::ChildProgress&) {
+		    const bool closed = fcntl(held[0], F_GETFD) < 0 && fcntl(held[1], F_GETFD) < 0
+		        && fcntl(kept[0], F_GETFD) < 0;
+		    const bool open = fcntl(kept[1], F_GETFD) >= 0 && fcntl(2, F_GETFD) >= 0;
+		    return closed && open ? vdp::ChildVerdict::kDone : vdp::ChildVerdict::kFailed;
+	    },
+	    bounds);
+	EXPECT_EQ(int(outcome.end), int(vdp::ChildEnd::kDone));
+	for (const int descriptor : {held[0], held[1], kept[0], kept[1]})
+		close(descriptor);
+}
+
+// A child stuck without spending processor time ends with the program that started it, long
+// before its wall bound.
+TEST(BoundedChild, AStuckChildEndsWithTheProgram)
+{
+	int channel[2];
+	ASSERT_EQ(pipe(channel), 0);
+	std::fflush(nullptr);
+	const pid_t program = fork();
+	ASSERT_GE(program, 0);
+	if (program == 0) {
+		close(channel[0]);
+		vdp::ChildBounds bounds = TestBounds();
+		bounds.wallMillisecondsWithoutProgress = 600000;
+		(void)vdp::RunInBoundedChild(
+		    [&](vdp::ChildProgress&) {
+			    const pid_t self = getpid();
+			    (void)!write(channel[1], &self, sizeof self);
+			    for (;;)
+				    pause();
+			    return vdp::ChildVerdict::kDone;
+		    },
+		    bounds);
+		_exit(0);
+	}
+	close(channel[1]);
+	pid_t stuck = 0;
+	pollfd wait {channel[0], POLLIN, 0};
+	const bool told = poll(&wait, 1, 60000) == 1 && read(channel[0], &stuck, sizeof stuck) == sizeof stuck;
+	close(channel[0]);
+	kill(program, SIGKILL);
+	int status = 0;
+	rusage usage {};
+	(void)WaitForChildUntil(program, std::chrono::steady_clock::now() + std::chrono::seconds(30),
+	    status, usage);
+	ASSERT_TRUE(told);
+	// Gone, or a zombie waiting for a reaper other than us.
+	const auto gone = [stuck] {
+		if (kill(stuck, 0) != 0)
+			return true;
+		std::ifstream stat("/proc/" + std::to_string(stuck) + "/stat");
+		std::string pid, name, state;
+		stat >> pid >> name >> state;
+		return state == "Z";
+	};
+	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+	while (!gone() && std::chrono::steady_clock::now() < end)
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	const bool ended = gone();
+	if (!ended)
+		kill(stuck, SIGKILL);
+	EXPECT_TRUE(ended);
 }

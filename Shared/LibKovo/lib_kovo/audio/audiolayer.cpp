@@ -24,7 +24,7 @@
 #include "vd_guibase/shell/vd_resourceimages.h"
 #include "vd_lua/lua/vd_console.h"
 #include "vd_media/media/vd_soundclip.h"
-#include "vd_media/media/vd_unloadablemedia.h"
+#include "vd_media/media/vd_soundclipcache.h"
 
 namespace {
 
@@ -124,17 +124,17 @@ int32_t AudioLayer::SetAudioFile(
 		fAudioRef = fileRef;
 	fAudioPath = newPath;
 	fAudioFileTime = fAudioPath.IsEmpty() ? 0 : fAudioPath.ModificationTime();
+	// Held until the lookup below: a layer read again (an undo) finds its sound still decoded.
+	const std::shared_ptr<const VD_SoundClip> previous = std::move(fSoundClip);
 	fSoundClip.reset();
 	ForgetMissingFilesState();
 
 	if (!IsUsableSoundPath(fAudioPath))
 		return kNoSoundFile;
-	auto clip = std::make_unique<VD_SoundClip>();
-	ClearLastUnloadableMediaReason();
-	clip->Load(fAudioPath.Buffer(), reversed);
-	if (!clip->HasSamples()) {
-		// Only a file refused for why is told; other undecodable sounds stay quiet.
-		const std::string reason = LastUnloadableMediaReason();
+	std::string reason;
+	std::shared_ptr<const VD_SoundClip> clip
+	    = VD_SoundClipCache::Clip(fAudioPath.Buffer(), reversed, reason);
+	if (clip == nullptr) {
 		if (!reason.empty())
 			ReportMediaLoadFailure(fAudioPath, reason);
 		return kUndecodableSound;

@@ -20,7 +20,8 @@ public:
 	static constexpr int32_t kUndecodableSound = -5;
 
 	AudioLayer();
-	// Copies the settings, channels and file reference; the sound is decoded again, not shared.
+	// Copies the settings, channels and file reference; the decoded sound is shared (see
+	// SetAudioFile).
 	AudioLayer(const AudioLayer& other);
 	AudioLayer& operator=(const AudioLayer&) = delete;
 	~AudioLayer() override;
@@ -30,9 +31,11 @@ public:
 	[[nodiscard]] std::unique_ptr<KovoLayer> Clone() const override;
 	int32_t LayerType() const override;
 
-	// Sets the sound file and decodes it whole: 0, kNoSoundFile for an empty, too short,
+	// Sets the sound file and takes its decoded clip, shared by every layer in the process that
+	// plays the file as it is on disk (see VD_SoundClipCache): a file is decoded once. 0, kNoSoundFile for an empty, too short,
 	// relative, missing or unopenable path or a folder, kUndecodableSound when nothing could be
-	// decoded. The path stays set on failure so that the file can be found later. Unless quiet,
+	// decoded (told with why, once). The path stays set on failure so that the file can be found
+	// later. Unless quiet,
 	// tells the mixer; a changed path takes the given file reference and tells the document.
 	[[nodiscard]] int32_t SetAudioFile(const char* path, bool reversed, bool quiet,
 	    const std::shared_ptr<VD_FileRef>& fileRef = nullptr);
@@ -63,8 +66,8 @@ public:
 	// The speed of the sound relative to its recording.
 	virtual float AudioPlaybackRate() const;
 
-	// The decoded sound, or null while none is loaded.
-	VD_SoundClip* SoundClip() const { return fSoundClip.get(); }
+	// The decoded sound, or null while none is loaded. Shared: only read.
+	const VD_SoundClip* SoundClip() const { return fSoundClip.get(); }
 
 	// Looks for a moved media file once a document was read (the document's missing-file
 	// search): the path is replaced by the file found, or left as it is.
@@ -130,7 +133,7 @@ protected:
 	uint32_t fAudioFileTime = 0;
 	bool fSpatialPositioning = false;
 	VD_String fAudioText;
-	std::unique_ptr<VD_SoundClip> fSoundClip;
+	std::shared_ptr<const VD_SoundClip> fSoundClip;
 	// MaxAmplitude's cache; 0 or less until computed.
 	float fMaxAmplitude = -1.0f;
 };

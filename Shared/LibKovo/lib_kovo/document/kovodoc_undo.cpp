@@ -26,6 +26,7 @@
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
 #include "vd_media/media/vd_imagecache.h"
+#include "vd_media/media/vd_soundclipcache.h"
 
 namespace {
 
@@ -175,6 +176,8 @@ void KovoDoc::_CaptureState(
 bool KovoDoc::_RestoreState(UndoSnapshot& snapshot, const std::vector<std::string>& uuids,
     bool withoutSubLayers, bool keepStyles)
 {
+	// A group reads its children anew: the sounds they play stay decoded meanwhile.
+	const VD_SoundClipCache::Hold sounds;
 	return snapshot.Restore([&](KovoDocReader& reader) {
 		for (const std::string& uuid : uuids) {
 			KovoLayer* layer = LayerByUUID(uuid.c_str());

@@ -13,6 +13,12 @@
 #include "vd_media/media/ffmpegreader.h"
 #include "vd_media/media/vd_soundfile_p.h"
 #include "vd_media/media/vd_unloadablemedia.h"
+#include "vd_platform/memory/vdp_sharedblock.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
 
 namespace {
 
@@ -21,6 +27,11 @@ constexpr int32_t kWavChannels = 2;
 // Samples louder than this are taken for garbage by the measures.
 constexpr float kMaxPlausibleAmplitude = 1.001f;
 constexpr float kNoMaximum = -1000000.0f;
+// The movie decoder's working memory in its child: the sound of a movie is not limited in
+// length, and its reader grows one array of samples by copying.
+constexpr uint64_t kMovieDecoderMemory = uint64_t(4) << 30;
+// Packets decoded between two tellings of progress.
+constexpr int32_t kPacketsPerTell = 64;
 
 // A zero-filled array, or null when memory is short.
 std::unique_ptr<float[]> NewSamples(uint64_t count)
@@ -62,12 +73,18 @@ void VD_SoundClip::Load(const char* path, bool reverse)
 		return;
 	std::string refusal;
 	if (!_LoadFromSoundFile(path, &refusal) && path[0] != '\0') {
-		// A file the sound library spun or crashed on is not handed on: it is told as media
-		// that cannot be read. One it simply could not open goes to the movie decoder.
+		// A file the sound library spun, ran out of memory or crashed on is not handed on. One it
+		// simply could not open goes to the movie decoder, and is told when that cannot open it
+		// either (a movie without sound opens, as a sound of nothing).
+		if (refusal.empty()) {
+			if (!_LoadWithMovieDecoder(path, &refusal)) {
+				_Clear();
+				if (refusal.empty())
+					refusal = "neither the sound library nor the movie decoder could open it";
+			}
+		}
 		if (!refusal.empty())
 			ReportUnloadableMedia(path, refusal.c_str());
-		else if (!LoadWithMovieDecoder(path))
-			_Clear();
 	}
 	if (reverse)
 		_Reverse();
@@ -83,17 +100,15 @@ bool VD_SoundClip::_LoadFromSoundFile(const char* path, std::string* refusal)
 	_Clear();
 	if (path == nullptr)
 		return false;
-	SNDFILE* file = OpenSoundFile(path, kSoundFileRead, &fFormat, refusal);
-	if (file == nullptr) {
-		_Clear();
+	// The clip ends where the frames read end, however long the header says the sound is.
+	DecodedSound<float> decoded = DecodeSoundFile<float>(path);
+	if (refusal != nullptr)
+		*refusal = decoded.refusal;
+	if (!decoded.opened)
 		return false;
-	}
-	// The buffer grows with the frames read, and the clip ends where they end, however long the
-	// header says the sound is.
-	int64_t frames = 0;
-	if (!ReadSoundFrames(file, fFormat, fSamples, frames))
-		frames = 0;
-	sf_close(file);
+	fFormat = decoded.format;
+	fSamples = std::move(decoded.samples);
+	const int64_t frames = fSamples != nullptr ? fFormat.frames : 0;
 	fFormat.frames = frames;
 	fLoadedFrames = frames;
 	fTotalSamples = uint32_t(frames * std::max(fFormat.channels, 0));
@@ -268,21 +283,69 @@ float VD_SoundClip::RMSAmplitude(float start, float duration) const
 
 bool VD_SoundClip::LoadWithMovieDecoder(const char* path)
 {
+	return _LoadWithMovieDecoder(path, nullptr);
+}
+
+bool VD_SoundClip::_LoadWithMovieDecoder(const char* path, std::string* refusal)
+{
 	_Clear();
 	if (path == nullptr || path[0] == '\0')
 		return false;
-	FFMPEGReader reader;
-	if (!reader.Open(path, false, true))
+	const std::string file(path);
+	const DecodeWork work = [&file](vdp::SharedBlock& block, VD_SoundFormat& format,
+	                            const DecodeProgress& progress) {
+		FFMPEGReader reader;
+		if (!reader.Open(file.c_str(), false, true) || reader.AudioDecoder() == nullptr) {
+			// A movie without sound opens, and is a sound of nothing.
+			FFMPEGReader pictures;
+			if (!pictures.Open(file.c_str(), true, false))
+				return DecodeEnd::kNotOpened;
+			format = VD_SoundFormat();
+			return block.Resize(0) ? DecodeEnd::kRead : DecodeEnd::kOutOfMemory;
+		}
+		progress.tell();
+		// The reader's own loop, telling progress as packets go by.
+		AVPacket* packet = av_packet_alloc();
+		if (packet == nullptr)
+			return DecodeEnd::kOutOfMemory;
+		int32_t packets = 0;
+		while (av_read_frame(reader.Input(), packet) >= 0) {
+			int32_t status = 0;
+			if (packet->stream_index == reader.AudioStreamIndex())
+				status = reader.DecodePacket(reader.AudioDecoder(), packet);
+			av_packet_unref(packet);
+			if (status < 0)
+				break;
+			if (++packets % kPacketsPerTell == 0)
+				progress.tell();
+		}
+		av_packet_free(&packet);
+		// Decoders with delay still hold the end of the sound.
+		(void)reader.DecodePacket(reader.AudioDecoder(), nullptr);
+		reader.AudioFormat(format);
+		const uint64_t bytes = uint64_t(reader.SampleCount()) * sizeof(float);
+		progress.allowMemory(bytes);
+		if (!block.Resize(bytes))
+			return DecodeEnd::kOutOfMemory;
+		if (bytes > 0)
+			std::memcpy(block.Data(), reader.Samples(), bytes);
+		return DecodeEnd::kRead;
+	};
+	vdp::ChildBounds bounds = SoundDecodeBounds();
+	bounds.extraAddressSpace = kMovieDecoderMemory;
+	DecodedSound<float> decoded = DecodeBounded<float>(work, bounds, "the movie decoder");
+	if (refusal != nullptr)
+		*refusal = decoded.refusal;
+	if (!decoded.opened)
 		return false;
-	reader.DecodeAll();
-	reader.AudioFormat(fFormat);
-	fTotalSamples = reader.SampleCount();
-	fLoadedFrames = fFormat.frames;
-	fSamples = reader.TakeSamples();
-	if (fSamples == nullptr || fTotalSamples == 0) {
+	fFormat = decoded.format;
+	fSamples = std::move(decoded.samples);
+	if (fSamples != nullptr) {
+		fTotalSamples = uint32_t(decoded.sampleCount);
+		fLoadedFrames = fFormat.frames;
+	} else {
 		// Nothing decoded: an empty clip, but the file did open.
-		fSamples.reset();
-		fTotalSamples = 0;
+		fFormat.frames = 0;
 	}
 	return true;
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "vd_media/media/vd_samplerelease.h"
 #include "vd_media/media/vd_soundformat.h"
 
 // A sound decoded whole into memory as interleaved 32-bit float samples (frame after frame,
@@ -27,12 +28,14 @@ public:
 	~VD_SoundClip();
 
 	// Drops what the clip held and loads path through libsndfile, or through the movie decoder
-	// when libsndfile cannot open it; reverse plays the frames backwards. A file neither can read
-	// leaves the clip empty. A file libsndfile spins or crashes on (see OpenSoundFile) is told
-	// through ReportUnloadableMedia and not handed to the movie decoder.
+	// when libsndfile cannot open it; reverse plays the frames backwards. Each decoder runs in a
+	// bounded child (see DecodeSoundFile). A file neither can open leaves the clip empty and is
+	// told through ReportUnloadableMedia with why; so is a file a decoder spun on, ran out of
+	// memory on or crashed on, which is not handed to another decoder. A movie without sound
+	// gives an empty clip, untold.
 	void Load(const char* path, bool reverse);
-	// The movie-decoder half of Load alone; false for a null or empty path or when the decoder
-	// cannot open the file.
+	// The movie-decoder half of Load alone, in a bounded child; false for a null or empty path or
+	// when the decoder cannot open the file (a movie without sound opens, without samples).
 	[[nodiscard]] bool LoadWithMovieDecoder(const char* path);
 	// The libsndfile half of Load alone (no reversal, no fall-back). The clip holds the frames
 	// the file delivered (at most kMaxFileFrames): a file shorter than its header claims gives
@@ -74,12 +77,13 @@ public:
 	// Frames the decoder actually delivered.
 	int64_t fLoadedFrames = 0;
 	// Null when nothing was loaded.
-	std::unique_ptr<float[]> fSamples;
+	VD_Samples<float> fSamples;
 
 private:
-	// LoadFromSoundFile, telling why the file was refused when the sound library spun or
-	// crashed on it.
+	// LoadFromSoundFile and LoadWithMovieDecoder, telling why the file was refused when the
+	// decoder spun, ran out of memory or crashed on it.
 	[[nodiscard]] bool _LoadFromSoundFile(const char* path, std::string* refusal);
+	[[nodiscard]] bool _LoadWithMovieDecoder(const char* path, std::string* refusal);
 	void _Clear();
 	void _Reverse();
 	// The interleaved index of a time, moved down to a whole frame (unclamped).

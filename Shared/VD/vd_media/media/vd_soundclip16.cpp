@@ -1,7 +1,5 @@
 #include "vd_media/media/vd_soundclip16.h"
 
-#include <sndfile.h>
-
 #include <string>
 
 #include "vd_media/media/vd_soundclip.h"
@@ -18,24 +16,16 @@ VD_SoundClip16::~VD_SoundClip16() = default;
 
 bool VD_SoundClip16::Load()
 {
-	VD_SoundFormat format;
-	std::string refusal;
-	SNDFILE* file = OpenSoundFile(fPath, kSoundFileRead, &format, &refusal, SoundSamples::kShort);
-	if (file == nullptr) {
-		if (!refusal.empty())
-			ReportUnloadableMedia(fPath, refusal.c_str());
+	DecodedSound<int16_t> decoded = DecodeSoundFile<int16_t>(fPath);
+	if (!decoded.refusal.empty())
+		ReportUnloadableMedia(fPath, decoded.refusal.c_str());
+	if (!decoded.opened)
 		return false;
-	}
-	fChannels = format.channels;
-	fSampleRate = format.samplerate;
-	fTotalSamples = 0;
-	fFrames = 0;
-	// The buffer grows with the frames read: memory follows what the file holds.
-	int64_t frames = 0;
-	const bool read = ReadSoundFrames(file, format, fSamples, frames);
-	sf_close(file);
-	if (!read)
-		return false;
+	fChannels = decoded.format.channels;
+	fSampleRate = decoded.format.samplerate;
+	fSamples = std::move(decoded.samples);
+	// The samples take memory for the frames the file holds, not for what its header claims.
+	const int64_t frames = fSamples != nullptr ? decoded.format.frames : 0;
 	fFrames = int32_t(frames);
 	fTotalSamples = uint32_t(frames * fChannels);
 	fLoaded = true;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "vd_media/media/vd_samplerelease.h"
+
 // A sound file read as interleaved signed 16-bit samples, as the movie writer muxes a
 // soundtrack. Nothing is read until Load.
 class VD_SoundClip16 {
@@ -32,6 +34,6 @@ private:
 	uint32_t fTotalSamples = 0;
 	int32_t fFrames = 0;
 	int32_t fSampleRate = 0;
-	std::unique_ptr<int16_t[]> fSamples;
+	VD_Samples<int16_t> fSamples;
 	bool fLoaded = false;
 };

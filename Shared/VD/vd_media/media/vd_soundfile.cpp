@@ -3,10 +3,12 @@
 #include <sndfile.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstddef>
 #include <cstdio>
@@ -14,13 +16,12 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <thread>
 #include <utility>
-#include <vector>
 
 #include "vd_base/foundation/vd_encoding.h"
 #include "vd_media/media/vd_soundclip.h"
-#include "vd_media/media/vd_soundformat.h"
-#include "vd_platform/process/vdp_boundedchild.h"
+#include "vd_platform/memory/vdp_sharedblock.h"
 
 static_assert(offsetof(VD_SoundFormat, frames) == offsetof(SF_INFO, frames));
 static_assert(offsetof(VD_SoundFormat, samplerate) == offsetof(SF_INFO, samplerate));
@@ -35,20 +36,40 @@ static_assert(VD_SoundFormat::kWav16 == (SF_FORMAT_WAV | SF_FORMAT_PCM_16));
 
 namespace {
 
-// Samples per block read: progress is told after each, and the trial read's scratch holds one.
+// Samples per block read: progress is told after each.
 constexpr int64_t kBlockSamples = 1 << 16;
-// Samples the growing buffer first holds; it doubles from there.
+// Samples the growing block first holds; it doubles from there.
 constexpr int64_t kFirstSamples = 1 << 18;
-// The trial read's bounds. Processor time is the main measure, so that a loaded machine does not
+// The decode's bounds. Processor time is the main measure, so that a loaded machine does not
 // refuse a good file; the wall bound is for a child stuck without spending any.
-constexpr int32_t kTrialCpuSeconds = 5;
-constexpr int64_t kTrialWallMilliseconds = 25000;
-// Memory the library may take for one file beyond what the process held: a sound at the frame
-// limit is read in blocks, so this is the library's own working memory.
-constexpr uint64_t kTrialMemory = uint64_t(1) << 30;
+constexpr int32_t kDecodeCpuSeconds = 5;
+constexpr int64_t kDecodeWallMilliseconds = 25000;
+// Memory the library may take for one file beyond what the process held, besides the samples:
+// its own working memory.
+constexpr uint64_t kDecoderMemory = uint64_t(1) << 30;
+// A fork the system refuses is tried again after a pause: a process limit is often reached only
+// for a moment, while other workers' decodes run.
+constexpr int kForkTries = 3;
+constexpr int kForkPauseMilliseconds = 50;
 
-std::atomic<int32_t> sTrialCpuSeconds {kTrialCpuSeconds};
-std::atomic<int64_t> sTrialWallMilliseconds {kTrialWallMilliseconds};
+// What the child hands back beside the samples, in memory it shares with the parent.
+struct HandBack {
+	VD_SoundFormat format;
+	// Samples the block holds.
+	int64_t samples = 0;
+	// Set last, once the rest is written.
+	bool finished = false;
+};
+
+void CopyFormat(const SF_INFO& from, VD_SoundFormat& to)
+{
+	to.frames = from.frames;
+	to.samplerate = from.samplerate;
+	to.channels = from.channels;
+	to.format = from.format;
+	to.sections = from.sections;
+	to.seekable = from.seekable;
+}
 
 sf_count_t ReadFrames(SNDFILE* file, float* into, sf_count_t frames)
 {
@@ -60,152 +81,121 @@ sf_count_t ReadFrames(SNDFILE* file, int16_t* into, sf_count_t frames)
 	return sf_readf_short(file, into, frames);
 }
 
-// The read loop every reader of a sound file runs: blocks of at most kBlockSamples samples,
-// until the frame limit or a short read. room(held, wanted) gives where the next wanted frames
-// go (null when memory is short); told(held) follows each block. The frames read, or -1 when
-// room had none.
-template <typename Sample, typename Room, typename Told>
-int64_t ReadBlocks(SNDFILE* file, const VD_SoundFormat& format, Room room, Told told)
+// Maps the pages under bytes at start in one call rather than one fault each as the library
+// writes them (only those of the next block: a read that ends short leaves the rest unmapped);
+// where the kernel cannot, the faults do it.
+void PopulateForWriting(void* start, size_t bytes)
+{
+	static const uintptr_t kPage = uintptr_t(sysconf(_SC_PAGESIZE));
+	const uintptr_t from = reinterpret_cast<uintptr_t>(start) & ~(kPage - 1);
+	const uintptr_t to = reinterpret_cast<uintptr_t>(start) + bytes;
+	(void)madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+}
+
+// Reads an opened file into the block in blocks of at most kBlockSamples samples, until the
+// frame limit or a short read. The block grows geometrically (never past the frame limit) and
+// is cut to the frames read; its mapping moves rather than being copied.
+template <typename Sample>
+DecodeEnd ReadIntoBlock(
+    SNDFILE* file, vdp::SharedBlock& block, VD_SoundFormat& format, const DecodeProgress& progress)
 {
 	const int64_t limit = SoundFramesToRead(format);
-	if (limit <= 0)
-		return 0;
-	const int64_t blockFrames = std::max<int64_t>(1, kBlockSamples / format.channels);
+	const int64_t channels = format.channels;
+	const int64_t limitSamples = limit * channels;
+	progress.allowMemory(uint64_t(limitSamples) * sizeof(Sample));
+	const int64_t blockFrames = std::max<int64_t>(1, kBlockSamples / std::max<int64_t>(channels, 1));
 	int64_t held = 0;
+	int64_t capacity = 0;
 	while (held < limit) {
 		const int64_t wanted = std::min(blockFrames, limit - held);
-		Sample* into = room(held, wanted);
-		if (into == nullptr)
-			return -1;
+		const int64_t need = (held + wanted) * channels;
+		if (need > capacity) {
+			const int64_t grown
+			    = std::max(need, std::min(limitSamples, std::max(kFirstSamples, capacity * 2)));
+			if (!block.Resize(uint64_t(grown) * sizeof(Sample)))
+				return DecodeEnd::kOutOfMemory;
+			capacity = grown;
+		}
+		Sample* into = static_cast<Sample*>(block.Data()) + held * channels;
+		PopulateForWriting(into, size_t(wanted * channels) * sizeof(Sample));
 		const sf_count_t got = ReadFrames(file, into, wanted);
 		if (got <= 0)
 			break;
 		held += got;
-		told(held);
+		progress.tell();
 		if (got < wanted)
 			break;
 	}
-	return held;
+	if (!block.Resize(uint64_t(held * channels) * sizeof(Sample)))
+		return DecodeEnd::kOutOfMemory;
+	format.frames = held;
+	return DecodeEnd::kRead;
 }
 
-// Reads into an array that grows geometrically as frames arrive (never past the frame limit),
-// then is cut to the frames read.
+// libsndfile's work on an open descriptor of the file.
 template <typename Sample>
-bool ReadGrowing(SNDFILE* file, const VD_SoundFormat& format, std::unique_ptr<Sample[]>& samples,
-    int64_t& frames)
+DecodeWork SoundFileWork(int descriptor)
 {
-	samples.reset();
-	frames = 0;
-	const int64_t channels = format.channels;
-	const int64_t limitSamples = SoundFramesToRead(format) * channels;
-	int64_t capacity = 0;
-	std::unique_ptr<Sample[]> buffer;
-	const auto resize = [&](int64_t count, int64_t keep) {
-		std::unique_ptr<Sample[]> larger(new (std::nothrow) Sample[size_t(count)]);
-		if (larger == nullptr)
-			return false;
-		if (keep > 0)
-			std::memcpy(larger.get(), buffer.get(), size_t(keep) * sizeof(Sample));
-		buffer = std::move(larger);
-		capacity = count;
-		return true;
-	};
-	const auto room = [&](int64_t held, int64_t wanted) -> Sample* {
-		const int64_t need = (held + wanted) * channels;
-		if (need > capacity) {
-			int64_t grown = std::max(need, std::min(limitSamples, std::max(kFirstSamples, capacity * 2)));
-			if (!resize(grown, held * channels))
-				return nullptr;
+	return [descriptor](vdp::SharedBlock& block, VD_SoundFormat& format,
+	           const DecodeProgress& progress) {
+		SF_INFO info = {};
+		errno = 0;
+		SNDFILE* file = sf_open_fd(descriptor, SFM_READ, &info, SF_FALSE);
+		if (file == nullptr) {
+			// The library allocates with malloc: one that failed under the memory bound (errno
+			// ENOMEM, or the library's own malloc error) makes the open fail, which is no reason
+			// to try another decoder.
+			const int error = errno;
+			const char* why = sf_strerror(nullptr);
+			const bool memory
+			    = error == ENOMEM || (why != nullptr && std::strstr(why, "malloc") != nullptr);
+			return memory ? DecodeEnd::kOutOfMemory : DecodeEnd::kNotOpened;
 		}
-		return buffer.get() + held * channels;
+		progress.tell();
+		CopyFormat(info, format);
+		const DecodeEnd end = ReadIntoBlock<Sample>(file, block, format, progress);
+		sf_close(file);
+		return end;
 	};
-	const int64_t read = ReadBlocks<Sample>(file, format, room, [](int64_t) {});
-	if (read < 0)
-		return false;
-	if (read == 0)
-		return true;
-	if (read * channels < capacity && !resize(read * channels, read * channels))
-		return false;
-	samples = std::move(buffer);
-	frames = read;
-	return true;
 }
 
-// The trial read in the child: the same loop into one block of scratch, telling progress after
-// the open and after each block.
-template <typename Sample>
-vdp::ChildVerdict TrialRead(int descriptor, SF_INFO info, vdp::ChildProgress& progress)
+std::string Refusal(const char* decoder, const vdp::ChildOutcome& outcome,
+    const vdp::ChildBounds& bounds)
 {
-	SNDFILE* file = sf_open_fd(descriptor, SFM_READ, &info, SF_FALSE);
-	if (file == nullptr)
-		return vdp::ChildVerdict::kFailed;
-	progress.Tell();
-	VD_SoundFormat format;
-	format.frames = info.frames;
-	format.channels = info.channels;
-	std::vector<Sample> scratch;
-	const auto room = [&](int64_t, int64_t wanted) -> Sample* {
-		const size_t need = size_t(wanted * format.channels);
-		if (scratch.size() < need)
-			scratch.resize(need);
-		return scratch.data();
-	};
-	(void)ReadBlocks<Sample>(file, format, room, [&](int64_t) { progress.Tell(); });
-	sf_close(file);
-	return vdp::ChildVerdict::kDone;
-}
-
-struct Trial {
-	// The library opened the file in the child and read it.
-	bool opened = false;
-	// Why the file is refused, "" when the child finished.
-	std::string refusal;
-};
-
-// Opens the file through the library in a bounded child and reads it as a caller would. The
-// descriptor's offset is the child's to move: the caller rewinds it.
-Trial TryInChild(int descriptor, const SF_INFO& info, SoundSamples samples)
-{
-	vdp::ChildBounds bounds;
-	bounds.cpuSecondsWithoutProgress = sTrialCpuSeconds.load();
-	bounds.wallMillisecondsWithoutProgress = sTrialWallMilliseconds.load();
-	bounds.extraAddressSpace = kTrialMemory;
-	const vdp::ChildOutcome outcome = vdp::RunInBoundedChild(
-	    [&](vdp::ChildProgress& progress) {
-		    return samples == SoundSamples::kShort ? TrialRead<int16_t>(descriptor, info, progress)
-		                                           : TrialRead<float>(descriptor, info, progress);
-	    },
-	    bounds);
-	Trial trial;
 	switch (outcome.end) {
-	case vdp::ChildEnd::kDone:
-		trial.opened = true;
-		break;
-	case vdp::ChildEnd::kFailed:
-		break;
 	case vdp::ChildEnd::kOvertime:
 		if (outcome.signal == SIGXCPU)
-			trial.refusal = "the sound library spent "
-			    + std::to_string(bounds.cpuSecondsWithoutProgress)
+			return std::string(decoder) + " spent " + std::to_string(bounds.cpuSecondsWithoutProgress)
 			    + " s of processor time on it without reading on";
-		else
-			trial.refusal = "the sound library made no progress on it for "
-			    + std::to_string(bounds.wallMillisecondsWithoutProgress / 1000) + " s";
-		break;
+		return std::string(decoder) + " made no progress on it for "
+		    + std::to_string(bounds.wallMillisecondsWithoutProgress / 1000) + " s";
 	case vdp::ChildEnd::kOutOfMemory:
-		trial.refusal = "the sound library needed more than " + std::to_string(kTrialMemory >> 20)
-		    + " MiB of memory for it";
-		break;
+		return std::string(decoder) + " needed more than "
+		    + std::to_string(bounds.extraAddressSpace >> 20) + " MiB of memory for it";
 	case vdp::ChildEnd::kCrashed:
-		trial.refusal = "the sound library crashed on it"
+		return std::string(decoder) + " crashed on it"
 		    + (outcome.signal != 0 ? " (signal " + std::to_string(outcome.signal) + ")"
 		                           : std::string());
-		break;
+	case vdp::ChildEnd::kDone:
+	case vdp::ChildEnd::kFailed:
 	case vdp::ChildEnd::kNotStarted:
-		trial.refusal = "no process could be started to try it";
 		break;
 	}
-	return trial;
+	return std::string();
+}
+
+vdp::ChildOutcome RunWithForkTries(
+    const std::function<vdp::ChildVerdict(vdp::ChildProgress&)>& work, const vdp::ChildBounds& bounds)
+{
+	vdp::ChildOutcome outcome;
+	for (int attempt = 0; attempt < kForkTries; attempt++) {
+		if (attempt > 0)
+			std::this_thread::sleep_for(std::chrono::milliseconds(kForkPauseMilliseconds << attempt));
+		outcome = vdp::RunInBoundedChild(work, bounds);
+		if (outcome.end != vdp::ChildEnd::kNotStarted)
+			break;
+	}
+	return outcome;
 }
 
 } // namespace
@@ -220,29 +210,111 @@ int64_t SoundFramesToRead(const VD_SoundFormat& format)
 	return frames;
 }
 
-bool ReadSoundFrames(sf_private_tag* file, const VD_SoundFormat& format,
-    std::unique_ptr<float[]>& samples, int64_t& frames)
+vdp::ChildBounds SoundDecodeBounds()
 {
-	return ReadGrowing(file, format, samples, frames);
+	vdp::ChildBounds bounds;
+	bounds.cpuSecondsWithoutProgress = kDecodeCpuSeconds;
+	bounds.wallMillisecondsWithoutProgress = kDecodeWallMilliseconds;
+	bounds.extraAddressSpace = kDecoderMemory;
+	return bounds;
 }
 
-bool ReadSoundFrames(sf_private_tag* file, const VD_SoundFormat& format,
-    std::unique_ptr<int16_t[]>& samples, int64_t& frames)
+template <typename Sample>
+DecodedSound<Sample> DecodeBounded(
+    const DecodeWork& work, const vdp::ChildBounds& bounds, const char* decoder)
 {
-	return ReadGrowing(file, format, samples, frames);
+	DecodedSound<Sample> result;
+	vdp::SharedBlock samples;
+	vdp::SharedBlock record;
+	if (!samples.IsValid() || !record.Resize(sizeof(HandBack))) {
+		result.refusal = "no shared memory could be made to decode it";
+		return result;
+	}
+	HandBack* handBack = new (record.Data()) HandBack();
+	const auto run = [&](const DecodeProgress& progress) {
+		VD_SoundFormat format;
+		const DecodeEnd end = work(samples, format, progress);
+		handBack->format = format;
+		handBack->samples = int64_t(samples.Size() / sizeof(Sample));
+		handBack->finished = end == DecodeEnd::kRead;
+		return end;
+	};
+	vdp::ChildBounds childBounds = bounds;
+	childBounds.closeOtherDescriptors = true;
+	childBounds.keptDescriptors.push_back(samples.Descriptor());
+	const vdp::ChildOutcome outcome = RunWithForkTries(
+	    [&](vdp::ChildProgress& child) {
+		    const DecodeProgress progress {[&child] { child.Tell(); },
+		        [&child](uint64_t bytes) { child.AllowMoreAddressSpace(bytes); }};
+		    switch (run(progress)) {
+		    case DecodeEnd::kRead:
+			    return vdp::ChildVerdict::kDone;
+		    case DecodeEnd::kOutOfMemory:
+			    return vdp::ChildVerdict::kOutOfMemory;
+		    case DecodeEnd::kNotOpened:
+			    break;
+		    }
+		    return vdp::ChildVerdict::kFailed;
+	    },
+	    childBounds);
+	bool read = outcome.end == vdp::ChildEnd::kDone;
+	if (outcome.end == vdp::ChildEnd::kNotStarted) {
+		// No process can be started: a readable sound is not dropped for that. It is decoded here,
+		// unbounded: the library then runs here as it would without any child.
+		const DecodeEnd end = run(DecodeProgress {[] {}, [](uint64_t) {}});
+		read = end == DecodeEnd::kRead;
+		if (end == DecodeEnd::kOutOfMemory)
+			result.refusal = std::string(decoder) + " ran out of memory on it";
+	} else {
+		result.refusal = Refusal(decoder, outcome, bounds);
+	}
+	if (!read)
+		return result;
+	const uint64_t bytes = uint64_t(handBack->samples) * sizeof(Sample);
+	if (!handBack->finished || !samples.MapWhole() || samples.Size() != bytes) {
+		result.refusal = std::string(decoder) + " did not hand back what it decoded";
+		return result;
+	}
+	result.opened = true;
+	result.format = handBack->format;
+	result.sampleCount = handBack->samples;
+	if (bytes > 0)
+		result.samples = VD_Samples<Sample>(
+		    static_cast<Sample*>(samples.TakeMapping()), VD_SampleRelease<Sample>(bytes));
+	return result;
 }
 
-void SetSoundFileTrialBounds(int32_t cpuSeconds, int64_t wallMilliseconds)
+template DecodedSound<float> DecodeBounded<float>(
+    const DecodeWork&, const vdp::ChildBounds&, const char*);
+template DecodedSound<int16_t> DecodeBounded<int16_t>(
+    const DecodeWork&, const vdp::ChildBounds&, const char*);
+
+template <typename Sample>
+DecodedSound<Sample> DecodeSoundFile(const char* path, const vdp::ChildBounds& bounds)
 {
-	sTrialCpuSeconds = cpuSeconds > 0 ? cpuSeconds : kTrialCpuSeconds;
-	sTrialWallMilliseconds = wallMilliseconds > 0 ? wallMilliseconds : kTrialWallMilliseconds;
+	if (path == nullptr)
+		return {};
+	// A regular file only, checked without blocking: a FIFO would wait for ever.
+	FILE* regular = OpenRegularFileForReading(path);
+	if (regular == nullptr)
+		return {};
+	const int descriptor = fcntl(fileno(regular), F_DUPFD_CLOEXEC, 0);
+	std::fclose(regular);
+	if (descriptor < 0)
+		return {};
+	vdp::ChildBounds fileBounds = bounds;
+	fileBounds.keptDescriptors.push_back(descriptor);
+	DecodedSound<Sample> result
+	    = DecodeBounded<Sample>(SoundFileWork<Sample>(descriptor), fileBounds, "the sound library");
+	close(descriptor);
+	return result;
 }
 
-sf_private_tag* OpenSoundFile(const char* path, int32_t mode, VD_SoundFormat* format,
-    std::string* refusal, SoundSamples samples)
+template DecodedSound<float> DecodeSoundFile<float>(const char*, const vdp::ChildBounds&);
+template DecodedSound<int16_t> DecodeSoundFile<int16_t>(const char*, const vdp::ChildBounds&);
+
+sf_private_tag* OpenSoundFile(const char* path, int32_t mode, VD_SoundFormat* format)
 {
-	if (refusal != nullptr)
-		refusal->clear();
 	if (path == nullptr || format == nullptr)
 		return nullptr;
 	SF_INFO info = {};
@@ -257,8 +329,6 @@ sf_private_tag* OpenSoundFile(const char* path, int32_t mode, VD_SoundFormat* fo
 		info.format = 0;
 	SNDFILE* file = nullptr;
 	if (mode == kSoundFileRead) {
-		// Read from a regular file only, checked without blocking: a FIFO would wait for ever.
-		// The trial and the open read the same open file.
 		FILE* regular = OpenRegularFileForReading(path);
 		if (regular == nullptr)
 			return nullptr;
@@ -266,25 +336,10 @@ sf_private_tag* OpenSoundFile(const char* path, int32_t mode, VD_SoundFormat* fo
 		std::fclose(regular);
 		if (descriptor < 0)
 			return nullptr;
-		const Trial trial = TryInChild(descriptor, info, samples);
-		// A file the library could not open in the child is not opened again. The library takes
-		// the descriptor's offset for the file's start, and the child moved the offset it shares
-		// with this process.
-		if (!trial.opened || lseek(descriptor, 0, SEEK_SET) != 0) {
-			close(descriptor);
-			if (refusal != nullptr)
-				*refusal = trial.refusal;
-			return nullptr;
-		}
 		file = sf_open_fd(descriptor, mode, &info, SF_TRUE);
 	} else {
 		file = sf_open(path, mode, &info);
 	}
-	format->frames = info.frames;
-	format->samplerate = info.samplerate;
-	format->channels = info.channels;
-	format->format = info.format;
-	format->sections = info.sections;
-	format->seekable = info.seekable;
+	CopyFormat(info, *format);
 	return file;
 }

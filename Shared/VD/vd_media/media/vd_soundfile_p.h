@@ -1,47 +1,83 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <functional>
 #include <string>
 
-struct VD_SoundFormat;
+#include "vd_media/media/vd_samplerelease.h"
+#include "vd_media/media/vd_soundformat.h"
+#include "vd_platform/process/vdp_boundedchild.h"
+
 struct sf_private_tag;
+namespace vdp {
+class SharedBlock;
+}
 
 // libsndfile's open modes.
 constexpr int32_t kSoundFileRead = 0x10;
 constexpr int32_t kSoundFileWrite = 0x20;
 
-// The samples a caller reads from a sound file: the open's trial read reads the same kind.
-enum class SoundSamples {
-	kFloat,
-	kShort,
+// Opens a sound file by UTF-8 path through libsndfile, filling format when reading (a regular
+// file only) and taking it when writing; null when it cannot be opened. The caller closes the
+// handle with sf_close. No bound: the program reads sound files through DecodeSoundFile.
+[[nodiscard]] sf_private_tag* OpenSoundFile(const char* path, int32_t mode, VD_SoundFormat* format);
+
+// The bounds a decode runs within: processor and wall time between two blocks read, and the
+// decoder's own working memory (the decoded samples come on top).
+[[nodiscard]] vdp::ChildBounds SoundDecodeBounds();
+
+// A decode's result.
+template <typename Sample>
+struct DecodedSound {
+	// As the decoder filled it, frames being those read.
+	VD_SoundFormat format;
+	// Interleaved, sampleCount of them (format.frames * format.channels from libsndfile); null
+	// when none was read.
+	VD_Samples<Sample> samples;
+	int64_t sampleCount = 0;
+	// The decoder opened the file (it may still have read nothing).
+	bool opened = false;
+	// Why the file is refused: the decoder spun, ran out of its memory or crashed on it; "" when
+	// it read the file or simply could not open it.
+	std::string refusal;
 };
 
-// Opens a sound file by UTF-8 path through libsndfile, filling format when reading and taking
-// it when writing; null when it cannot be opened. The caller closes the handle with sf_close.
-//
-// For reading, libsndfile first opens the file and reads every frame that ReadSoundFrames would
-// read, as samples of the given kind, in a child process bounded in processor time, wall time
-// and memory; only when that child finished does this process open the file. A file on which
-// the library spun, ran out of its memory bound or crashed is refused: null, with refusal (when
-// given) set to why. A file the library simply could not open gives null and an empty refusal.
-[[nodiscard]] sf_private_tag* OpenSoundFile(const char* path, int32_t mode, VD_SoundFormat* format,
-    std::string* refusal = nullptr, SoundSamples samples = SoundSamples::kFloat);
+// Decodes the file whole through libsndfile in a child bounded by bounds (SoundDecodeBounds for
+// the program), which hands the samples back in shared memory: the file is decoded once, and the
+// library never runs in this process on bytes the child did not finish. At most
+// SoundFramesToRead frames; the samples take memory for the frames the file delivers, not for
+// what its header claims. When no child can be started (a process limit, no memory to fork),
+// the file is decoded in this process without bounds, as it would have been without them.
+template <typename Sample>
+[[nodiscard]] DecodedSound<Sample> DecodeSoundFile(
+    const char* path, const vdp::ChildBounds& bounds = SoundDecodeBounds());
+
+// What a decoder's work in DecodeBounded answers.
+enum class DecodeEnd {
+	kRead,
+	kNotOpened,
+	kOutOfMemory,
+};
+
+// Handed to a decoder's work: tell after each block read (a new allowance of time), allow before
+// memory the result needs.
+struct DecodeProgress {
+	std::function<void()> tell;
+	std::function<void(uint64_t bytes)> allowMemory;
+};
+
+// A decoder's work: fills format and sizes and fills samples (SharedBlock::Resize) with the
+// decoded samples, each of sampleBytes.
+using DecodeWork = std::function<DecodeEnd(
+    vdp::SharedBlock& samples, VD_SoundFormat& format, const DecodeProgress& progress)>;
+
+// Runs work in a bounded child (in this process when none can be started) and takes the samples
+// it handed back; decoder names the decoder in a refusal ("the sound library").
+template <typename Sample>
+[[nodiscard]] DecodedSound<Sample> DecodeBounded(
+    const DecodeWork& work, const vdp::ChildBounds& bounds, const char* decoder);
 
 // Frames read from a file of this format: its claimed length, at most
 // VD_SoundClip::kMaxFileFrames, and at most what a 32-bit count of samples holds; 0 for a
 // format without channels.
 [[nodiscard]] int64_t SoundFramesToRead(const VD_SoundFormat& format);
-
-// Reads the frames of an opened file (at most SoundFramesToRead) block by block into samples,
-// which grows as frames arrive and ends holding exactly the frames read: memory follows what the
-// file holds, not what its header claims. frames is the count read; samples is null when none
-// was. False when memory ran short (samples null then).
-[[nodiscard]] bool ReadSoundFrames(sf_private_tag* file, const VD_SoundFormat& format,
-    std::unique_ptr<float[]>& samples, int64_t& frames);
-[[nodiscard]] bool ReadSoundFrames(sf_private_tag* file, const VD_SoundFormat& format,
-    std::unique_ptr<int16_t[]>& samples, int64_t& frames);
-
-// Replaces the trial read's bounds (processor seconds and wall milliseconds without progress),
-// for tests that must not wait the real ones; 0 for either puts its default back.
-void SetSoundFileTrialBounds(int32_t cpuSeconds, int64_t wallMilliseconds);

@@ -20,6 +20,8 @@ public:
 	SharedBlock& operator=(SharedBlock&& other) noexcept;
 
 	[[nodiscard]] bool IsValid() const { return fDescriptor >= 0; }
+	// The memory file's descriptor, for a child that closes the others; -1 without one.
+	[[nodiscard]] int Descriptor() const { return fDescriptor; }
 
 	// Sizes the file to bytes and maps all of it; what was written below the smaller of the old
 	// and new sizes is kept, and the mapping may move. False when the file cannot take the size

@@ -1,5 +1,6 @@
 #include "vd_platform/process/vdp_boundedchild.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -8,6 +9,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -31,7 +33,8 @@ namespace vdp {
 
 namespace {
 
-// What the child writes on its pipe: a progress mark, then one verdict before it leaves.
+// What the child writes on its pipe: progress marks, then its verdict before it leaves. The
+// verdict is taken from the exit status; its mark serves only when the status was taken from us.
 constexpr char kProgressMark = 'p';
 constexpr char kDoneMark = 'D';
 constexpr char kFailedMark = 'F';
@@ -167,10 +170,35 @@ void ResetSignals()
 	(void)sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
+// Closes every descriptor above standard error but the kept ones (sorted here).
+void CloseOtherDescriptors(std::vector<int> kept)
+{
+	std::sort(kept.begin(), kept.end());
+	unsigned int from = 3;
+	for (const int descriptor : kept) {
+		if (descriptor < int(from))
+			continue;
+		if (unsigned(descriptor) > from)
+			(void)syscall(SYS_close_range, from, unsigned(descriptor) - 1, 0);
+		from = unsigned(descriptor) + 1;
+	}
+	(void)syscall(SYS_close_range, from, ~0U, 0);
+}
+
 [[noreturn]] void RunChild(int descriptor, const std::function<ChildVerdict(ChildProgress&)>& work,
-    const ChildBounds& bounds)
+    const ChildBounds& bounds, pid_t parent)
 {
 	sChildPipe = descriptor;
+	// A child stuck without spending processor time must not outlive the program; a parent that
+	// died before the signal was asked for leaves this child to another.
+	(void)prctl(PR_SET_PDEATHSIG, SIGKILL);
+	if (getppid() != parent)
+		_exit(kFailedExit);
+	if (bounds.closeOtherDescriptors) {
+		std::vector<int> kept = bounds.keptDescriptors;
+		kept.push_back(descriptor);
+		CloseOtherDescriptors(std::move(kept));
+	}
 	ResetSignals();
 	const rlimit noCore {0, 0};
 	(void)setrlimit(RLIMIT_CORE, &noCore);
@@ -224,18 +252,27 @@ bool Reap(pid_t pid, int& status)
 	}
 }
 
-ChildEnd EndOfMark(char mark)
+ChildEnd EndOfExit(int code)
 {
-	switch (mark) {
-	case kDoneMark:
+	switch (code) {
+	case kDoneExit:
 		return ChildEnd::kDone;
-	case kFailedMark:
+	case kFailedExit:
 		return ChildEnd::kFailed;
-	case kOutOfMemoryMark:
+	case kOutOfMemoryExit:
 		return ChildEnd::kOutOfMemory;
 	default:
 		return ChildEnd::kCrashed;
 	}
+}
+
+ChildEnd EndOfMark(char mark)
+{
+	const int code = mark == kDoneMark ? kDoneExit
+	    : mark == kFailedMark          ? kFailedExit
+	    : mark == kOutOfMemoryMark     ? kOutOfMemoryExit
+	                                   : -1;
+	return EndOfExit(code);
 }
 
 } // namespace
@@ -244,6 +281,19 @@ void ChildProgress::Tell()
 {
 	AllowCpuSeconds(fCpuSeconds);
 	WriteMark(fDescriptor, kProgressMark);
+}
+
+void ChildProgress::AllowMoreAddressSpace(uint64_t bytes)
+{
+	rlimit limit {};
+	if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+		return;
+	rlim_t bound = limit.rlim_cur + rlim_t(bytes) < limit.rlim_cur ? RLIM_INFINITY
+	                                                                : limit.rlim_cur + rlim_t(bytes);
+	if (limit.rlim_max != RLIM_INFINITY && (bound == RLIM_INFINITY || bound > limit.rlim_max))
+		bound = limit.rlim_max;
+	limit.rlim_cur = bound;
+	(void)setrlimit(RLIMIT_AS, &limit);
 }
 
 ChildOutcome RunInBoundedChild(
@@ -255,10 +305,11 @@ ChildOutcome RunInBoundedChild(
 	// reads never wait on a write end that a child forked meanwhile by another thread inherited.
 	if (pipe2(channel, O_CLOEXEC | O_NONBLOCK) != 0)
 		return outcome;
+	const pid_t parent = getpid();
 	const pid_t pid = fork();
 	if (pid == 0) {
 		close(channel[0]);
-		RunChild(channel[1], work, bounds);
+		RunChild(channel[1], work, bounds, parent);
 	}
 	close(channel[1]);
 	if (pid < 0) {
@@ -288,8 +339,12 @@ ChildOutcome RunInBoundedChild(
 		if (processDescriptor < 0 && timeout > kReapPollMilliseconds)
 			timeout = kReapPollMilliseconds;
 		const int ready = poll(waits, 2, timeout);
-		if (ready < 0 && errno != EINTR)
+		if (ready < 0 && errno != EINTR) {
+			// Unwatched, the child could run for ever: it is ended before it is waited for.
+			(void)kill(pid, SIGKILL);
+			killed = true;
 			break;
+		}
 		if (ready > 0 && (waits[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
 			char marks[256];
 			const ssize_t got = read(channel[0], marks, sizeof marks);
@@ -340,7 +395,10 @@ ChildOutcome RunInBoundedChild(
 		outcome.end = outcome.signal == SIGXCPU ? ChildEnd::kOvertime : ChildEnd::kCrashed;
 		return outcome;
 	}
-	outcome.end = EndOfMark(verdict);
+	// A full pipe drops marks: the exit status is the verdict, the mark only when the status was
+	// taken from us.
+	outcome.end = reaped ? (WIFEXITED(status) ? EndOfExit(WEXITSTATUS(status)) : ChildEnd::kCrashed)
+	                     : EndOfMark(verdict);
 	return outcome;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 // Work that a library may never finish (a decoder that spins on a hostile file, or allocates
 // without end) run in a child forked from this process, without exec: the child runs the very
@@ -43,6 +44,10 @@ struct ChildBounds {
 	// Bytes of address space the child may map beyond what the process had when it forked;
 	// 0 for no bound.
 	uint64_t extraAddressSpace = uint64_t(1) << 30;
+	// When set, the child closes every descriptor above standard error except its own pipe and
+	// keptDescriptors, so that it holds none of the program's locks, sockets or files.
+	bool closeOtherDescriptors = false;
+	std::vector<int> keptDescriptors;
 };
 
 // Handed to the work in the child: each Tell says the work moved on, which gives it a new
@@ -55,6 +60,9 @@ public:
 	{
 	}
 	void Tell();
+	// Lets the child map bytes more than its address-space bound allowed so far (memory the
+	// work knows it needs, such as the result it hands back); nothing without a bound.
+	void AllowMoreAddressSpace(uint64_t bytes);
 
 private:
 	int fDescriptor;
@@ -69,8 +77,11 @@ struct ChildOutcome {
 };
 
 // Forks, runs work in the child and waits for it within the bounds; the child is always reaped
-// (waitpid on its own pid only) before this returns. In the child no exit handler runs and no
-// stdio buffer is flushed: it leaves with _exit. Safe to call from several threads at once.
+// (waitpid on its own pid only) before this returns. The verdict is the child's exit status; its
+// pipe carries progress only. The child is killed when the thread that forked it ends (the
+// program died), and when the parent can no longer watch it (kOvertime, SIGKILL). In the child
+// no exit handler runs and no stdio buffer is flushed: it leaves with _exit. Safe to call from
+// several threads at once.
 [[nodiscard]] ChildOutcome RunInBoundedChild(
     const std::function<ChildVerdict(ChildProgress&)>& work, const ChildBounds& bounds = {});
 
