@@ -226,7 +226,8 @@ void VD_ImageDecodeWall::Init()
 	TIFFSetWarningHandler(&KeepTiffMessage);
 }
 
-VD_ImageDecodeWall::Answer VD_ImageDecodeWall::Run(const Decode& decode, VD_BaseImage& image)
+VD_ImageDecodeWall::Answer VD_ImageDecodeWall::Run(
+    const Decode& decode, VD_BaseImage& image, int readFrom)
 {
 	Answer answer;
 	vdp::SharedBlock block;
@@ -238,6 +239,11 @@ VD_ImageDecodeWall::Answer VD_ImageDecodeWall::Run(const Decode& decode, VD_Base
 	bounds.cpuSecondsWithoutProgress = sCpuSeconds.load();
 	bounds.wallMillisecondsWithoutProgress = sWallMilliseconds.load();
 	bounds.extraAddressSpace = sMemoryBytes.load();
+	// A child stuck in a library must not keep the program's instance lock or sockets.
+	bounds.closeOtherDescriptors = true;
+	bounds.keptDescriptors.push_back(block.Descriptor());
+	if (readFrom >= 0)
+		bounds.keptDescriptors.push_back(readFrom);
 	const vdp::ChildOutcome outcome = vdp::RunInBoundedChild(
 	    [&decode, &block](vdp::ChildProgress& progress) { return DecodeInChild(decode, block, progress); },
 	    bounds);

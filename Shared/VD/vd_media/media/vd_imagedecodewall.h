@@ -37,8 +37,9 @@ public:
 	// Runs decode behind the wall, then gives image (through its Allocate) the pixels the decode
 	// left and answers as it did. A child that crashed, ran past a bound or could not be started
 	// answers -5 (-1 for memory) with the wall's own why. When no child can be started the file
-	// is refused rather than decoded here without a bound.
-	[[nodiscard]] static Answer Run(const Decode& decode, VD_BaseImage& image);
+	// is refused rather than decoded here without a bound. The child holds none of the program's
+	// descriptors (its instance lock, its sockets) but readFrom, the open file decode reads.
+	[[nodiscard]] static Answer Run(const Decode& decode, VD_BaseImage& image, int readFrom = -1);
 
 	// In the child: the decode moved on (it read further into its file, or converted more
 	// rows), which renews its allowance of processor and wall time. Nothing outside a decode.

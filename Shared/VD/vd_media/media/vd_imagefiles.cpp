@@ -1484,7 +1484,7 @@ int32_t ReadImage(const char* path, VD_BaseImage* image, int32_t maxSize, bool& 
 		    told.why = DecodeReport(format, told.status);
 		    told.flags = scaledHere ? kDecodeScaled : 0;
 	    },
-	    *image);
+	    *image, fileno(file.get()));
 	file.reset();
 	scaled = (answer.flags & kDecodeScaled) != 0;
 	// A picture shown with something wrong keeps why, for the loader to tell.
