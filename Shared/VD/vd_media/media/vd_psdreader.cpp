@@ -284,6 +284,11 @@ int32_t VD_PsdReader::ReadMergedPixels(VD_BaseImage& image)
 	return 0;
 }
 
+int64_t VD_PsdReader::ShortRows() const
+{
+	return fParser->ShortRows();
+}
+
 int32_t VD_PsdReader::ReadLayerPixels(int32_t index, VD_BaseImage& image, bool trim)
 {
 	if (index < 0 || index >= LayerCount())
