@@ -12,6 +12,7 @@
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/foundation/vd_error.h"
+#include "vd_base/foundation/vd_string.h"
 #include "vd_media/media/vd_imagefiles.h"
 
 namespace {

@@ -17,9 +17,11 @@
 #include "vd_base/foundation/vd_path.h"
 #include "vd_base/foundation/vd_rect.h"
 #include "vd_base/foundation/vd_string.h"
+#include "vd_media/media/vd_bmpreader.h"
 #include "vd_media/media/vd_pngwriter.h"
 #include "vd_media/media/vd_psdlayerinfo.h"
 #include "vd_media/media/vd_psdreader.h"
+#include "vd_media/media/vd_tiffreader.h"
 #include "vd_media/media/vd_unloadablemedia.h"
 
 namespace {
@@ -952,6 +954,39 @@ BitmapPtr LoadWithinLimit(FREE_IMAGE_FORMAT format, FILE* file, std::string& why
 	return bitmap;
 }
 
+// The whole of a BMP file whose info header is one the program's own reader takes, in bytes;
+// empty for any other. False when the file cannot be read.
+bool ReadOwnBmp(FILE* file, std::vector<uint8_t>& bytes)
+{
+	bytes.clear();
+	uint8_t start[34] = {};
+	const size_t got = std::fread(start, 1, sizeof(start), file);
+	if (std::fseek(file, 0, SEEK_END) != 0)
+		return false;
+	const long size = std::ftell(file);
+	if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0)
+		return false;
+	if (!BmpNeedsOwnReader(start, got))
+		return true;
+	// Four bytes a pixel of the largest picture, with room for headers and a palette.
+	constexpr long kMostBytes = long(kMaxImageFilePixels) * 4 + (long(1) << 20);
+	if (size > kMostBytes)
+		return false;
+	bytes.resize(size_t(size));
+	return std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size()
+	    && std::fseek(file, 0, SEEK_SET) == 0;
+}
+
+// Every pixel of a 32-bit buffer made opaque, its colour kept.
+void MakeOpaque(VD_PixelBuffer& buffer)
+{
+	for (int32_t y = 0; y < buffer.height; y++) {
+		auto* row = reinterpret_cast<uint32_t*>(buffer.data + int64_t(y) * buffer.rowBytes);
+		for (int32_t x = 0; x < buffer.width; x++)
+			row[x] |= 0xFF000000u;
+	}
+}
+
 // Why the latest read on this thread failed: the loader reports it with the file.
 thread_local std::string sReadFailure;
 
@@ -1019,6 +1054,17 @@ int32_t PhotoshopFailed(int32_t status, const char* path)
 	return status;
 }
 
+// Pixels the Photoshop reader kept though rows of their data ended early: told as read in part.
+void NoteShortRows(const VD_PsdReader& reader)
+{
+	const int64_t rows = reader.ShortRows();
+	if (rows > 0) {
+		const std::string why = "the compressed data of " + std::to_string(rows)
+		    + " of its rows ends before the row does; the rest of each is left empty";
+		ReportPartlyReadMedia(why.c_str());
+	}
+}
+
 // The merged image of a Photoshop file, through the program's own reader.
 int32_t ReadPhotoshopMerged(const char* path, VD_BaseImage* image)
 {
@@ -1031,7 +1077,10 @@ int32_t ReadPhotoshopMerged(const char* path, VD_BaseImage* image)
 	const int64_t height = int64_t(canvas.bottom) - canvas.top;
 	if (!IsAllowedSize(width, height))
 		return ReadFailed(-5, TooManyPixels(width, height));
-	return PhotoshopFailed(reader.ReadMergedPixels(*image), path);
+	const int32_t read = reader.ReadMergedPixels(*image);
+	if (read == 0)
+		NoteShortRows(reader);
+	return PhotoshopFailed(read, path);
 }
 
 } // namespace
@@ -1181,6 +1230,29 @@ int32_t ReadImage(const char* path, VD_BaseImage* image, int32_t maxSize, bool& 
 		return ReadPhotoshopMerged(path, image);
 	}
 	std::string why;
+	// TIFF shapes the image library cannot read go to libtiff's own reader; data too short
+	// for the picture is refused before either allocates it.
+	if (format == FIF_TIFF) {
+		const VD_TiffRoute route = ProbeTiffFile(path, why);
+		if (route == VD_TiffRoute::kRefused)
+			return ReadFailed(-5, why);
+		if (route == VD_TiffRoute::kOwn) {
+			file.reset();
+			const int32_t status = ReadTiffFile(path, *image, why);
+			return status == 0 ? 0 : ReadFailed(status, why);
+		}
+	}
+	// BMP files with the longer info headers, which the image library returns nothing for.
+	if (format == FIF_BMP) {
+		std::vector<uint8_t> bytes;
+		if (!ReadOwnBmp(file.get(), bytes))
+			return ReadFailed(-5, "it could not be read");
+		if (!bytes.empty()) {
+			file.reset();
+			const int32_t status = ReadBmpImage(bytes.data(), bytes.size(), *image, why);
+			return status == 0 ? 0 : ReadFailed(status, why);
+		}
+	}
 	BitmapPtr bitmap = LoadWithinLimit(static_cast<FREE_IMAGE_FORMAT>(format), file.get(), why);
 	file.reset();
 	if (!bitmap)
@@ -1224,6 +1296,9 @@ int32_t ReadImage(const char* path, VD_BaseImage* image, int32_t maxSize, bool& 
 	VD_PixelBuffer* buffer = image->Buffer();
 	FreeImage_ConvertToRawBits(
 	    buffer->data, bitmap.get(), buffer->rowBytes, 32, kRedMask, kGreenMask, kBlueMask, TRUE);
+	// 16-bit pixels (5-5-5 and 5-6-5) have no alpha, and come out with a zero alpha byte.
+	if (FreeImage_GetBPP(bitmap.get()) == 16)
+		MakeOpaque(*buffer);
 	bitmap.reset();
 	if (associated)
 		buffer->UnpremultiplyTranslucent();
@@ -1315,6 +1390,8 @@ int32_t LoadImageFile(const char* path, VD_BaseImage* image, int32_t maxSize, bo
 		}
 		if (status == 0)
 			status = reader.ReadLayerPixels(layer.layerIndex, *image, trim);
+		if (status == 0)
+			NoteShortRows(reader);
 		if (status != 0)
 			return UnloadableStatus(PhotoshopFailed(status, filePath.Buffer()), filePath);
 	} else {
@@ -1366,14 +1443,9 @@ int32_t ReadImageData(const void* bytes, int64_t length, VD_BaseImage* image, in
 	VD_PixelBuffer* buffer = image->Buffer();
 	FreeImage_ConvertToRawBits(
 	    buffer->data, bitmap.get(), buffer->rowBytes, 32, kRedMask, kGreenMask, kBlueMask, TRUE);
-	if (FreeImage_GetBPP(bitmap.get()) < 32) {
-		// Formats without alpha come out with a zero alpha byte: make them opaque.
-		for (int y = 0; y < height; y++) {
-			auto* row = reinterpret_cast<uint32_t*>(buffer->data + int64_t(y) * buffer->rowBytes);
-			for (int x = 0; x < width; x++)
-				row[x] |= 0xFF000000u;
-		}
-	}
+	// Formats without alpha come out with a zero alpha byte.
+	if (FreeImage_GetBPP(bitmap.get()) < 32)
+		MakeOpaque(*buffer);
 	if (maxSize > 0)
 		return ScaleDown(*image, maxSize);
 	return 0;
