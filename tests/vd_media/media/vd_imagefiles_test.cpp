@@ -1006,8 +1006,9 @@ TEST_F(ImageFilesTest, PhotoshopMergedImageIsReadByOurOwnReader)
 	EXPECT_EQ(PixelAt(image, 1, 0), 0xFF204060u);
 
 	// Transparency and then a saved selection: the fourth channel is alpha, the fifth ignored.
+	// Translucent colours are stored blended over white (0x10 at alpha 0x80 as 0x87).
 	file.channels = 5;
-	file.mergedData = std::string("\x10\x20\x30\x40\x50\x60\x80\xFF\x00\x00", 10);
+	file.mergedData = std::string("\x87\x20\x97\x40\xA7\x60\x80\xFF\x00\x00", 10);
 	fDir.Write("alpha.psd", BuildPsd(file));
 	ASSERT_EQ(ReadImageFile(fDir.File("alpha.psd").c_str(), &image), 0);
 	EXPECT_EQ(PixelAt(image, 0, 0), 0x80103050u);

@@ -948,7 +948,10 @@ BitmapPtr LoadWithinLimit(FREE_IMAGE_FORMAT format, FILE* file, std::string& why
 		why = std::strerror(errno);
 		return nullptr;
 	}
-	BitmapPtr bitmap(FreeImage_LoadFromHandle(format, &io, file, 0));
+	// JPEGs decoded with the accurate transform and smooth chroma, PNGs with the values they
+	// store (no gamma correction), as other readers give them.
+	const int flags = format == FIF_JPEG ? JPEG_ACCURATE : format == FIF_PNG ? PNG_IGNOREGAMMA : 0;
+	BitmapPtr bitmap(FreeImage_LoadFromHandle(format, &io, file, flags));
 	if (!bitmap)
 		why = "its image data is damaged";
 	return bitmap;

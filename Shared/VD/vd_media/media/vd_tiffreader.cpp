@@ -157,6 +157,11 @@ bool GeneralLibraryReads(TIFF* tiff)
 		return false;
 	if (photometric == PHOTOMETRIC_PALETTE && samples != 1)
 		return false;
+	// Grey of 16 bits it stretches between the picture's own darkest and lightest; grey with
+	// alpha it reads without the alpha.
+	const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
+	if (grey && (bits == 16 || samples > 1))
+		return false;
 	switch (bits) {
 	case 1:
 	case 8:
