@@ -224,6 +224,7 @@ int32_t ImageLayer::LoadImage(int32_t depth, KovoDoc* document)
 		} else {
 			// A movie or GIF refused says why better than the still reader trying it after.
 			failure = LastUnloadableMediaReason();
+			ClearLastPartlyReadMediaReason();
 			result = _LoadStill(depth, document, psdError);
 		}
 		if (!fImage->HasPixels()) {
@@ -238,6 +239,9 @@ int32_t ImageLayer::LoadImage(int32_t depth, KovoDoc* document)
 		} else {
 			failure.clear();
 			NoteMediaLoaded(fSourceImage);
+			// A picture decoded in part shows what was read, and says so.
+			if (!fMovieSource)
+				failure = LastPartlyReadMediaReason();
 		}
 		if ((fWidth < 0.0f || fHeight < 0.0f) && fImage->HasPixels() && fPlaceholder == nullptr)
 			_SizeFromPicture(*fImage, document);
