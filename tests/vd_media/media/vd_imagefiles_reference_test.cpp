@@ -147,8 +147,9 @@ ReadOutcome ProgramRead(const std::string& file, const MediaTempDir& scratch, Re
 		const int quiet = open("/dev/null", O_WRONLY);
 		dup2(quiet, 1);
 		dup2(quiet, 2);
+		// As an image layer loads it, which says why it refuses a file.
 		VD_BaseImage image;
-		const int32_t status = ReadImageFile(file.c_str(), &image);
+		const int32_t status = LoadImageFile(file.c_str(), &image, 0, false, nullptr, false);
 		std::ofstream result(out, std::ios::binary);
 		const VD_PixelBuffer& buffer = *image.Buffer();
 		const int32_t width = status == 0 && image.HasPixels() ? buffer.width : 0;

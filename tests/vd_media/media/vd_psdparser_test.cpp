@@ -177,7 +177,9 @@ TEST_F(PsdParserTest, DeepMergedImagesAreDecodedToEightBits)
 	ASSERT_EQ(Decode(-1, 2, 1, pixels), 0);
 	EXPECT_EQ(pixels, (std::vector<uint32_t> {0xFFAB12FF, 0xFF008000}));
 
-	// 1.0 and 0.5; 2.0 and NaN; -1.0 and 0.25.
+	// 1.0 and 0.5; 2.0 and NaN; -1.0 and 0.25. A 32-bit RGB document keeps its HDR toning
+	// settings as colour-mode data, which is stepped over.
+	file.colorData.assign(74, '\x07');
 	file.mergedCompression = 0;
 	file.mergedData = std::string("\x3F\x80\x00\x00\x3F\x00\x00\x00"
 	                              "\x40\x00\x00\x00\x7F\xC0\x00\x00"
@@ -383,7 +385,10 @@ TEST_F(PsdParserTest, OpenRefusesDamagedFiles)
 	    {"signature", patch(good, "8BPS", "8BPX")},
 	    {"version", patch(good, std::string("8BPS\x00\x01", 6), std::string("8BPS\x00\x02", 6))},
 	    {"CMYK", build([](PsdTestFile& f) { f.colorMode = 4; })},
-	    {"colour data of 100 bytes", build([](PsdTestFile& f) { f.colorData.assign(100, 0); })},
+	    {"indexed colour data of 100 bytes", build([](PsdTestFile& f) {
+		     f.colorMode = 2;
+		     f.colorData.assign(100, 0);
+	     })},
 	    {"resource signature", build([&](PsdTestFile& f) { f.resources = "8BIX" + longResource; })},
 	    {"resources shorter than their length",
 	        build([&](PsdTestFile& f) { f.resources = longResource + "xy"; })},

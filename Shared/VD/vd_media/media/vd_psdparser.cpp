@@ -248,6 +248,10 @@ int32_t VD_PsdParser::ReadHeader()
 			fPalette[i] = 0xFF000000u | uint32_t(table[i]) << 16 | uint32_t(table[256 + i]) << 8
 			    | table[512 + i];
 		}
+	} else if (fColorMode == kRgbMode) {
+		// RGB documents of 32 bits keep their HDR toning settings here; nothing reads them.
+		if ((result = _Skip(fColorDataLength)) != kOk)
+			return result;
 	} else if (fColorDataLength != 0) {
 		return kBadData;
 	}
