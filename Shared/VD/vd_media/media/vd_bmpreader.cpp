@@ -67,11 +67,13 @@ bool BmpNeedsOwnReader(const uint8_t* bytes, size_t size)
 	const uint32_t info = Little(bytes + kFileHeaderBytes, 4);
 	if (info > kInfoHeaderBytes && info != kOs2HeaderBytes)
 		return true;
-	// Bit-field data under the plain header, which the general library reads in wrong colours.
+	// Bit-field and run-length data under the plain header, which the general library reads in
+	// wrong colours or refuses.
 	if (info != kInfoHeaderBytes || size < kFileHeaderBytes + 20)
 		return false;
 	const uint32_t compression = Little(bytes + kFileHeaderBytes + 16, 4);
-	return compression == kBitFields || compression == kAlphaBitFields;
+	return compression == kBitFields || compression == kAlphaBitFields || compression == kRle8
+	    || compression == kRle4;
 }
 
 int32_t ReadBmpImage(const uint8_t* bytes, size_t size, VD_BaseImage& image, std::string& why)
