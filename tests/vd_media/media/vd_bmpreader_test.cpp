@@ -169,9 +169,11 @@ TEST_F(BmpReaderTest, WhatCannotBeReadIsRefusedWithWhy)
 		EXPECT_EQ(result.status, -5);
 		EXPECT_EQ(result.why, c.why);
 	}
-	// Only the longer headers are this reader's.
+	// Only the longer headers, and the kinds of pixels the image library misreads, are this
+	// reader's.
 	TestBmp plain;
 	plain.infoBytes = 40;
+	plain.bits = 24;
 	const std::string bytes = BuildBmp(plain);
 	EXPECT_FALSE(BmpNeedsOwnReader(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
 	plain.infoBytes = 108;

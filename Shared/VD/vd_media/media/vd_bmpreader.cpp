@@ -67,13 +67,14 @@ bool BmpNeedsOwnReader(const uint8_t* bytes, size_t size)
 	const uint32_t info = Little(bytes + kFileHeaderBytes, 4);
 	if (info > kInfoHeaderBytes && info != kOs2HeaderBytes)
 		return true;
-	// Bit-field and run-length data under the plain header, which the general library reads in
-	// wrong colours or refuses.
+	// Under the plain header: bit-field and run-length data, and 16- and 32-bit pixels, which
+	// the general library reads in wrong colours (16 bits) or with the padding byte as alpha.
 	if (info != kInfoHeaderBytes || size < kFileHeaderBytes + 20)
 		return false;
+	const uint32_t bits = Little(bytes + kFileHeaderBytes + 14, 2);
 	const uint32_t compression = Little(bytes + kFileHeaderBytes + 16, 4);
 	return compression == kBitFields || compression == kAlphaBitFields || compression == kRle8
-	    || compression == kRle4;
+	    || compression == kRle4 || bits == 16 || bits == 32;
 }
 
 int32_t ReadBmpImage(const uint8_t* bytes, size_t size, VD_BaseImage& image, std::string& why)

@@ -8,8 +8,8 @@ class VD_BaseImage;
 
 // BMP files whose info header is longer than the 40-byte one (52 and 56 bytes with masks, V4's
 // 108 and V5's 124, what ImageMagick and GIMP write by default), which the general image library
-// returns nothing for, and bit-field and run-length files of any header, which it reads in wrong
-// colours or refuses. Plain
+// returns nothing for, and bit-field, run-length, 16- and 32-bit files of any header, which it
+// reads in wrong colours or refuses. Plain
 // functions of the file's bytes: they keep no state and may run wherever the decode runs.
 
 // Whether the file's bytes (at least its first 34) are a BMP this reader takes.
