@@ -7,6 +7,7 @@
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/media/vd_imagefiles_p.h"
 
 namespace {
 
@@ -98,8 +99,7 @@ int32_t ReadBmpImage(const uint8_t* bytes, size_t size, VD_BaseImage& image, std
 		return -5;
 	}
 	if (width * height > kMaxImageFilePixels) {
-		why = "the image declares " + std::to_string(width) + " x " + std::to_string(height)
-		    + " pixels, more than the limit of " + std::to_string(kMaxImageFilePixels) + " pixels";
+		why = TooManyPixels(width, height);
 		return -5;
 	}
 	if (compression == kJpeg || compression == kPng) {

@@ -18,6 +18,7 @@
 #include "vd_base/foundation/vd_rect.h"
 #include "vd_base/foundation/vd_string.h"
 #include "vd_media/media/vd_bmpreader.h"
+#include "vd_media/media/vd_imagefiles_p.h"
 #include "vd_media/media/vd_pngwriter.h"
 #include "vd_media/media/vd_psdlayerinfo.h"
 #include "vd_media/media/vd_psdreader.h"
@@ -323,13 +324,6 @@ int64_t LittleEndian(const uint8_t* bytes, int count)
 	for (int i = count - 1; i >= 0; i--)
 		value = value << 8 | bytes[i];
 	return int64_t(value);
-}
-
-// The text of a refused size, for the messages that name the file.
-std::string TooManyPixels(int64_t width, int64_t height)
-{
-	return "the image declares " + std::to_string(width) + " x " + std::to_string(height)
-	    + " pixels, more than the limit of " + std::to_string(kMaxImageFilePixels) + " pixels";
 }
 
 // Whether every chunk of a PNG file lies within the file. The PNG library allocates a chunk's

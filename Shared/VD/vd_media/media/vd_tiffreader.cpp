@@ -14,6 +14,7 @@
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/foundation/vd_encoding.h"
 #include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/media/vd_imagefiles_p.h"
 
 namespace {
 
@@ -302,8 +303,7 @@ VD_TiffRoute ProbeTiffFile(const char* path, std::string& why)
 		return VD_TiffRoute::kRefused;
 	}
 	if (int64_t(width) * height > kMaxImageFilePixels) {
-		why = "the image declares " + std::to_string(width) + " x " + std::to_string(height)
-		    + " pixels, more than the limit of " + std::to_string(kMaxImageFilePixels) + " pixels";
+		why = TooManyPixels(width, height);
 		return VD_TiffRoute::kRefused;
 	}
 	why = DataShortfall(tiff.get(), fileSize, width, height);
