@@ -15,6 +15,8 @@
 #include "vd_media/media/media_temp_dir.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
+#include "vd_base/foundation/vd_error.h"
+#include "vd_base/foundation/vd_string.h"
 #include "vd_media/media/ffmpegreader.h"
 #include "vd_media/media/gifreader.h"
 #include "vd_media/media/vd_imagefiles.h"

@@ -24,6 +24,7 @@
 #include "vd_base/foundation/vd_string.h"
 #include "vd_media/media/vd_imagedecodewall.h"
 #include "vd_media/media/vd_unloadablemedia.h"
+#include "vd_media/media/vd_unloadablemedia.h"
 
 namespace {
 
@@ -569,33 +570,22 @@ TEST_F(ImageFilesTest, AScaledImageIsBledAtTheSizeKept)
 	EXPECT_GT(clearBesideVisible, 10);
 }
 
-// A 662-byte TIFF of 16 bits a channel with alpha, claiming 520 x 65,286 pixels of which only
-// the first few hold anything, read as an image layer reads it: scaled to the size kept and
-// bled there, not over the 34 million pixels it claims.
-TEST_F(ImageFilesTest, ATallClearSixteenBitTiffIsBledAtTheSizeKept)
+// A 662-byte TIFF of 16 bits a channel with alpha, claiming 520 x 65,286 pixels whose one strip
+// holds what the file holds: refused with why before the 34 million pixels are allocated (it was
+// shown as a picture of zeros). The reference reader refuses it too.
+TEST_F(ImageFilesTest, ATallTiffWhoseDataCannotFillItIsRefused)
 {
 	const std::string path = (std::filesystem::path(__FILE__).parent_path() / "data"
 	    / "tall-transparent-64bit.tif")
 	                             .string();
 	VD_BaseImage image;
-	ASSERT_EQ(LoadImageFile(path.c_str(), &image, 1024, true, nullptr, false), 0);
-	ASSERT_EQ(image.Width(), 8);
-	ASSERT_EQ(image.Height(), 1024);
-	VD_BaseImage plain;
-	ASSERT_EQ(LoadImageFile(path.c_str(), &plain, 1024, false, nullptr, false), 0);
-	plain.Buffer()->BleedIntoTransparent();
-	int32_t visible = 0;
-	int32_t bled = 0;
-	for (int32_t y = 0; y < image.Height(); y++) {
-		for (int32_t x = 0; x < image.Width(); x++) {
-			const uint32_t pixel = PixelAt(image, x, y);
-			visible += pixel >> 24 != 0 ? 1 : 0;
-			bled += pixel >> 24 == 0 && pixel != 0 ? 1 : 0;
-			EXPECT_EQ(pixel, PixelAt(plain, x, y)) << x << "," << y;
-		}
-	}
-	EXPECT_GT(visible, 0);
-	EXPECT_GT(bled, 0);
+	ClearLastUnloadableMediaReason();
+	EXPECT_EQ(LoadImageFile(path.c_str(), &image, 1024, true, nullptr, false), -5);
+	EXPECT_FALSE(image.HasPixels());
+	const std::string why = LastUnloadableMediaReason();
+	EXPECT_NE(why.find("bytes fewer than the 271589760 its 520 x 65286 pixels need"),
+	    std::string::npos)
+	    << why;
 }
 
 TEST_F(ImageFilesTest, PhotoshopLayerIsReadThroughItsReference)
@@ -1017,8 +1007,9 @@ TEST_F(ImageFilesTest, PhotoshopMergedImageIsReadByOurOwnReader)
 	EXPECT_EQ(PixelAt(image, 1, 0), 0xFF204060u);
 
 	// Transparency and then a saved selection: the fourth channel is alpha, the fifth ignored.
+	// Translucent colours are stored blended over white (0x10 at alpha 0x80 as 0x87).
 	file.channels = 5;
-	file.mergedData = std::string("\x10\x20\x30\x40\x50\x60\x80\xFF\x00\x00", 10);
+	file.mergedData = std::string("\x87\x20\x97\x40\xA7\x60\x80\xFF\x00\x00", 10);
 	fDir.Write("alpha.psd", BuildPsd(file));
 	ASSERT_EQ(ReadImageFile(fDir.File("alpha.psd").c_str(), &image), 0);
 	EXPECT_EQ(PixelAt(image, 0, 0), 0x80103050u);

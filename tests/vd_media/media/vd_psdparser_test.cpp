@@ -150,6 +150,78 @@ TEST_F(PsdParserTest, DecodesMergedImageRawAndPackBits)
 	EXPECT_EQ(pixels, (std::vector<uint32_t> {0xFF112233, 0xFF112244}));
 }
 
+// The merged image of a 16- or 32-bit document is decoded to 8 bits: the high byte of 16-bit
+// samples, floating-point samples from 0 to 1 clamped and rounded. Its layers are not decoded.
+TEST_F(PsdParserTest, DeepMergedImagesAreDecodedToEightBits)
+{
+	const auto deep = [](PsdTestFile file, uint16_t depth) {
+		std::string bytes = BuildPsd(file);
+		bytes[22] = char(depth >> 8);
+		bytes[23] = char(depth & 0xFF);
+		return bytes;
+	};
+	PsdTestFile file;
+	file.width = 2;
+	file.height = 1;
+	// Planes of red, green and blue, two samples each.
+	file.mergedData = std::string("\xAB\xCD\x00\xFF" "\x12\x34\x80\x00" "\xFF\xFF\x00\x01", 12);
+	ASSERT_EQ(OpenBytes(deep(file, 16)), 0);
+	std::vector<uint32_t> pixels;
+	ASSERT_EQ(Decode(-1, 2, 1, pixels), 0);
+	EXPECT_EQ(pixels, (std::vector<uint32_t> {0xFFAB12FF, 0xFF008000}));
+	// The same through PackBits: one literal row of 4 bytes per channel.
+	file.mergedCompression = 1;
+	file.mergedData = std::string("\x00\x05\x00\x05\x00\x05", 6)
+	    + std::string("\x03\xAB\xCD\x00\xFF" "\x03\x12\x34\x80\x00" "\x03\xFF\xFF\x00\x01", 15);
+	ASSERT_EQ(OpenBytes(deep(file, 16)), 0);
+	ASSERT_EQ(Decode(-1, 2, 1, pixels), 0);
+	EXPECT_EQ(pixels, (std::vector<uint32_t> {0xFFAB12FF, 0xFF008000}));
+
+	// 1.0 and 0.5; 2.0 and NaN; -1.0 and 0.25. A 32-bit RGB document keeps its HDR toning
+	// settings as colour-mode data, which is stepped over.
+	file.colorData.assign(74, '\x07');
+	file.mergedCompression = 0;
+	file.mergedData = std::string("\x3F\x80\x00\x00\x3F\x00\x00\x00"
+	                              "\x40\x00\x00\x00\x7F\xC0\x00\x00"
+	                              "\xBF\x80\x00\x00\x3E\x80\x00\x00",
+	    24);
+	ASSERT_EQ(OpenBytes(deep(file, 32)), 0);
+	ASSERT_EQ(Decode(-1, 2, 1, pixels), 0);
+	EXPECT_EQ(pixels, (std::vector<uint32_t> {0xFFFFFF00, 0xFF800040}));
+
+	// A layer of a deep document is listed but not decoded.
+	PsdTestFile layered = TwoLayerFile();
+	ASSERT_EQ(OpenBytes(deep(layered, 16)), 0);
+	EXPECT_EQ(fParser.LayerCount(), 2);
+	EXPECT_EQ(Decode(0, 3, 2, pixels), 3);
+}
+
+// PackBits rows that end before the row does keep what they gave and are counted.
+TEST_F(PsdParserTest, ShortPackBitsRowsAreCounted)
+{
+	PsdTestFile file;
+	PsdTestLayer layer;
+	layer.bottom = 2;
+	layer.right = 3;
+	const std::string one(1, '\0');
+	layer.channels = {PackBitsChannel(0, {one + "\x0A", "\xFE\x0B"}),
+	    PackBitsChannel(1, {"\xFE\x11", "\xFE\x22"}), PackBitsChannel(2, {"\xFE\x33", one + "\x44"})};
+	file.layers = {layer};
+	ASSERT_EQ(OpenBytes(BuildPsd(file)), 0);
+	std::vector<uint32_t> pixels;
+	ASSERT_EQ(Decode(0, 3, 2, pixels), 0);
+	EXPECT_EQ(fParser.ShortRows(), 2);
+	EXPECT_EQ(pixels,
+	    (std::vector<uint32_t> {0xFF0A1133, 0xFF001133, 0xFF001133, 0xFF0B2244, 0xFF0B2200,
+	        0xFF0B2200}));
+	// Whole rows count none.
+	file.layers[0].channels[0] = PackBitsChannel(0, {"\xFE\x0A", "\xFE\x0B"});
+	file.layers[0].channels[2] = PackBitsChannel(2, {"\xFE\x33", "\xFE\x44"});
+	ASSERT_EQ(OpenBytes(BuildPsd(file)), 0);
+	ASSERT_EQ(Decode(0, 3, 2, pixels), 0);
+	EXPECT_EQ(fParser.ShortRows(), 0);
+}
+
 TEST_F(PsdParserTest, UserMaskScalesAlpha)
 {
 	PsdTestFile file;
@@ -176,6 +248,36 @@ TEST_F(PsdParserTest, UserMaskScalesAlpha)
 	ASSERT_EQ(OpenBytes(BuildPsd(file)), 0);
 	ASSERT_EQ(Decode(0, 2, 2, pixels), 0);
 	EXPECT_EQ(pixels, (std::vector<uint32_t> {0x00010203, 0x80010203, 0x00010203, 0x00010203}));
+}
+
+// Mask records longer than 20 bytes (the real mask and the mask parameters after the user
+// mask's fields) are read like 20-byte ones, the rest stepped over by the record's length.
+TEST_F(PsdParserTest, LongerMaskRecordsAreReadByTheirLength)
+{
+	for (const size_t length : {20, 28, 36, 40, 48, 56}) {
+		SCOPED_TRACE(length);
+		PsdTestFile file;
+		PsdTestLayer layer;
+		layer.bottom = 2;
+		layer.right = 2;
+		// The user mask's fields, then real-mask flags, background and rectangle, or parameters.
+		layer.mask = MaskData(0, 0, 1, 2, 0).substr(0, 18);
+		layer.mask.resize(length, '\x7F');
+		layer.channels = {RawChannel(3, std::string(4, '\xFF')), RawChannel(0, std::string(4, 1)),
+		    RawChannel(1, std::string(4, 2)), RawChannel(2, std::string(4, 3)),
+		    RawChannel(-2, std::string("\x00\x80", 2))};
+		file.layers = {layer, layer};
+		file.layers[1].name = "second";
+		ASSERT_EQ(OpenBytes(BuildPsd(file)), 0);
+		ASSERT_EQ(fParser.LayerCount(), 2);
+		EXPECT_STREQ(fParser.LayerName(1), "second");
+		int32_t l, t, r, b;
+		fParser.MaskRect(1, l, t, r, b);
+		EXPECT_EQ((std::vector<int32_t> {l, t, r, b}), (std::vector<int32_t> {0, 0, 2, 1}));
+		std::vector<uint32_t> pixels;
+		ASSERT_EQ(Decode(1, 2, 2, pixels), 0);
+		EXPECT_EQ(pixels, (std::vector<uint32_t> {0x00010203, 0x80010203, 0x00010203, 0x00010203}));
+	}
 }
 
 TEST_F(PsdParserTest, LayerWithoutTransparencyIsOpaque)
@@ -283,15 +385,18 @@ TEST_F(PsdParserTest, OpenRefusesDamagedFiles)
 	    {"signature", patch(good, "8BPS", "8BPX")},
 	    {"version", patch(good, std::string("8BPS\x00\x01", 6), std::string("8BPS\x00\x02", 6))},
 	    {"CMYK", build([](PsdTestFile& f) { f.colorMode = 4; })},
-	    {"colour data of 100 bytes", build([](PsdTestFile& f) { f.colorData.assign(100, 0); })},
+	    {"indexed colour data of 100 bytes", build([](PsdTestFile& f) {
+		     f.colorMode = 2;
+		     f.colorData.assign(100, 0);
+	     })},
 	    {"resource signature", build([&](PsdTestFile& f) { f.resources = "8BIX" + longResource; })},
 	    {"resources shorter than their length",
 	        build([&](PsdTestFile& f) { f.resources = longResource + "xy"; })},
 	    {"resource past its length",
 	        build([&](PsdTestFile& f) { f.resources = longResource.substr(0, 14); })},
 	    {"blend signature", patch(good, "8BIMnorm", "8BIXnorm")},
-	    {"mask block of 36 bytes",
-	        build([](PsdTestFile& f) { f.layers[0].mask = std::string(36, 0); })},
+	    {"mask block too short for its fields",
+	        build([](PsdTestFile& f) { f.layers[0].mask = std::string(10, 0); })},
 	    {"extra data past the end",
 	        build([](PsdTestFile& f) { f.layers[1].extraLengthOverride = 100000; })},
 	    {"raw channel past the end", build([](PsdTestFile& f) {

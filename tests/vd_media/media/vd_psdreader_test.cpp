@@ -82,7 +82,7 @@ TEST_F(PsdReaderTest, OpenCodesFollowTheColourMode)
 	// A damaged RGB file and a file cut before its colour mode.
 	PsdTestFile file;
 	file.layers = {NamedLayer("A")};
-	file.layers[0].mask = std::string(36, 0);
+	file.layers[0].mask = std::string(10, 0);
 	EXPECT_EQ(OpenFile(file), -5);
 	file.colorMode = 1;
 	EXPECT_EQ(OpenBytes(BuildPsd(file).substr(0, 24)), -5);

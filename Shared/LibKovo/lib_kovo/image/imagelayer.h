@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "lib_kovo/audio/audiolayer.h"
@@ -413,6 +414,9 @@ private:
 	float fMovieFps = 0.0f;
 	float fInterpretedFps = -1.0f;
 	int32_t fLastFrameRead = kNoFrameRead;
+	// A file of the sequence that could not be read, and why, until it is told.
+	std::string fUnreadFrameFile;
+	std::string fUnreadFrameReason;
 	bool fMovieLooping = false;
 	bool fReverseMovie = false;
 	bool fPersistFirst = false;
@@ -557,6 +561,9 @@ private:
 	// Reads a movie frame into the picture, unpremultiplied and toon-filtered as set; false
 	// when the reader ran out of memory (the picture keeps what it had).
 	bool _ReadMovieFrame(int32_t frame);
+	// Tells the file of a sequence that _ReadMovieFrame could not read, once it is called with
+	// the load lock released: the views may draw this layer while the warning is up.
+	void _TellUnreadFrame();
 	// The grid size of the next frame change from the playback state.
 	int32_t _NextWarpGridSize() const;
 

@@ -420,7 +420,9 @@ void ImageLayer::DrawPass(KovoDoc* document, VD_Graphics& graphics, VD_PixelBuff
 	MeshLayer* mesh = _VectorDistortionLayer();
 
 	bool readNew = false;
-	if (!_PrepareMovieFrame(document, readNew) || fImage == nullptr || !fImage->HasPixels()
+	const bool prepared = _PrepareMovieFrame(document, readNew);
+	_TellUnreadFrame();
+	if (!prepared || fImage == nullptr || !fImage->HasPixels()
 	    || !HasVisiblePixel(*fImage->Buffer())) {
 		// An image without pixels means even the placeholder could not be made.
 		graphics.Pop();
@@ -643,7 +645,9 @@ void ImageLayer::_DrawPicture(
 		return;
 	}
 	bool readNew = false;
-	if (!_PrepareMovieFrame(document, readNew)) {
+	const bool prepared = _PrepareMovieFrame(document, readNew);
+	_TellUnreadFrame();
+	if (!prepared) {
 		(void)graphics.SetMaskMode(1);
 		return;
 	}

@@ -219,19 +219,13 @@ int32_t ImageLayer::LoadImage(int32_t depth, KovoDoc* document)
 		fMovie->fHardwareAcceleration = HardwareAccelerationPreference();
 
 		ClearLastUnloadableMediaReason();
-		// What is wrong with a picture shown all the same (a JPEG cut short), as the reader of a
-		// still or of an image sequence's first file left it.
-		std::string damage;
 		if (_OpenMovie(document)) {
-			if (fImageList.Count() > 0)
-				damage = LastUnloadableMediaReason();
 			result = _AllocateMovieFrame(depth);
 		} else {
 			// A movie or GIF refused says why better than the still reader trying it after.
 			failure = LastUnloadableMediaReason();
-			ClearLastUnloadableMediaReason();
+			ClearLastPartlyReadMediaReason();
 			result = _LoadStill(depth, document, psdError);
-			damage = LastUnloadableMediaReason();
 		}
 		if (!fImage->HasPixels()) {
 			if (failure.empty())
@@ -243,9 +237,11 @@ int32_t ImageLayer::LoadImage(int32_t depth, KovoDoc* document)
 				failure = "there is no such file";
 			_ShowPlaceholder(depth);
 		} else {
-			failure = damage;
-			if (failure.empty())
-				NoteMediaLoaded(fSourceImage);
+			failure.clear();
+			NoteMediaLoaded(fSourceImage);
+			// A picture decoded in part shows what was read, and says so.
+			if (!fMovieSource)
+				failure = LastPartlyReadMediaReason();
 		}
 		if ((fWidth < 0.0f || fHeight < 0.0f) && fImage->HasPixels() && fPlaceholder == nullptr)
 			_SizeFromPicture(*fImage, document);

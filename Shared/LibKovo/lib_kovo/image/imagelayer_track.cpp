@@ -13,6 +13,7 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/referencesource.h"
 #include "lib_kovo/image/trackingpoint.h"
+#include "lib_kovo/layers/medialoadfailure.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_encoding.h"
@@ -22,6 +23,7 @@
 #include "vd_lua/lua/vd_scriptlock.h"
 #include "vd_media/media/vd_cachedimage.h"
 #include "vd_media/media/vd_moviereader.h"
+#include "vd_media/media/vd_unloadablemedia.h"
 
 namespace {
 
@@ -272,6 +274,7 @@ void ImageLayer::SetCurFrame(int32_t docFrame, bool recordOnly, bool renderMuted
 	// The sound's level, the base channels and the layer script.
 	AudioLayer::SetCurFrame(docFrame, recordOnly, renderMuted);
 	_StepMovie(docFrame);
+	_TellUnreadFrame();
 	for (const std::unique_ptr<TrackingPoint>& point : fTrackingPoints)
 		point->fAnimPos.SetCurFrame(fCurFrame, false, renderMuted);
 	RunLayerScript(fDocument);
@@ -307,9 +310,19 @@ void ImageLayer::_StepMovie(int32_t docFrame)
 
 bool ImageLayer::_ReadMovieFrame(int32_t frame)
 {
+	ClearLastUnloadableMediaReason();
 	try {
 		fMovie->ReadFrame(std::max(frame, 0), *fImage->Buffer(), false);
 	} catch (const VD_MovieReader::OutOfMemory&) {
+		// A file of a sequence that cannot be read: each such file is told, not only the first.
+		if (fImageList.Count() > 0) {
+			const uint32_t index = uint32_t(std::max(frame, 0)) % uint32_t(fImageList.Count());
+			const VD_Path file(fImageList.StringAt(int32_t(index)));
+			fUnreadFrameReason = LastUnloadableMediaReason();
+			if (fUnreadFrameReason.empty())
+				fUnreadFrameReason = file.IsFile() ? "it could not be decoded" : "there is no such file";
+			fUnreadFrameFile = file.Buffer();
+		}
 		return false;
 	}
 	if (fPremultipliedMovie)
@@ -318,6 +331,20 @@ bool ImageLayer::_ReadMovieFrame(int32_t frame)
 		(void)ApplyToonEffect(*fImage);
 	fFrameChanged = true;
 	return true;
+}
+
+void ImageLayer::_TellUnreadFrame()
+{
+	std::string file;
+	std::string reason;
+	{
+		const std::lock_guard<std::recursive_mutex> hold(fLoadLock);
+		if (fUnreadFrameFile.empty())
+			return;
+		file.swap(fUnreadFrameFile);
+		reason.swap(fUnreadFrameReason);
+	}
+	ReportMediaLoadFailure(VD_Path(file.c_str()), reason);
 }
 
 int32_t ImageLayer::_NextWarpGridSize() const

@@ -43,6 +43,9 @@ private:
 	VD_CachedImage* fSharedEntry;
 	int32_t fReferenceCount;
 	int32_t fLoadedWidth;
+	// Why the file was read only in part, told again to each caller it is handed to; empty
+	// when it was read whole.
+	VD_String fPartlyRead;
 	int32_t fLoadedHeight;
 	// The cache that owns this entry; null for images that are not entries.
 	VD_ImageCache* fCache;

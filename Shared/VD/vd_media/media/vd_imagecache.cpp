@@ -9,6 +9,7 @@
 #include "vd_base/foundation/vd_string.h"
 #include "vd_media/media/vd_cachedimage.h"
 #include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/media/vd_unloadablemedia.h"
 
 namespace {
 
@@ -86,13 +87,17 @@ int32_t VD_ImageCache::GetImage(
 	    && CompareCachedImagePaths((*found)->Path().Buffer(), key.Buffer()) == 0) {
 		image->Share(found->get());
 		fHandedOut.push_back(image);
+		if (!(*found)->fPartlyRead.IsEmpty())
+			ReportPartlyReadMedia((*found)->fPartlyRead.Buffer());
 		return 0;
 	}
 
 	auto entry = std::make_unique<VD_CachedImage>();
+	ClearLastPartlyReadMediaReason();
 	const int32_t status = LoadImageFile(path, entry.get(), maxSize, true, layerRef, trim);
 	if (status != 0)
 		return status;
+	entry->fPartlyRead.Set(LastPartlyReadMediaReason());
 	entry->fLoadedWidth = entry->Width();
 	entry->fLoadedHeight = entry->Height();
 	entry->fPath.Set(key);

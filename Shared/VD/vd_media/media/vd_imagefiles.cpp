@@ -18,10 +18,13 @@
 #include "vd_base/foundation/vd_path.h"
 #include "vd_base/foundation/vd_rect.h"
 #include "vd_base/foundation/vd_string.h"
+#include "vd_media/media/vd_bmpreader.h"
 #include "vd_media/media/vd_imagedecodewall.h"
+#include "vd_media/media/vd_imagefiles_p.h"
 #include "vd_media/media/vd_pngwriter.h"
 #include "vd_media/media/vd_psdlayerinfo.h"
 #include "vd_media/media/vd_psdreader.h"
+#include "vd_media/media/vd_tiffreader.h"
 #include "vd_media/media/vd_unloadablemedia.h"
 
 namespace {
@@ -427,13 +430,6 @@ int64_t LittleEndian(const uint8_t* bytes, int count)
 	for (int i = count - 1; i >= 0; i--)
 		value = value << 8 | bytes[i];
 	return int64_t(value);
-}
-
-// The text of a refused size, for the messages that name the file.
-std::string TooManyPixels(int64_t width, int64_t height)
-{
-	return "the image declares " + std::to_string(width) + " x " + std::to_string(height)
-	    + " pixels, more than the limit of " + std::to_string(kMaxImageFilePixels) + " pixels";
 }
 
 // The text of pixels that memory could not hold.
@@ -1160,10 +1156,46 @@ BitmapPtr LoadWithinLimit(FREE_IMAGE_FORMAT format, FILE* file, std::string& why
 		why = std::strerror(errno);
 		return nullptr;
 	}
-	BitmapPtr bitmap(FreeImage_LoadFromHandle(format, &io, file, 0));
+	// JPEGs decoded with the accurate transform and smooth chroma, as other readers give them.
+	// PNGs keep their gamma correction, as pictures placed before were shown.
+	const int flags = format == FIF_JPEG ? JPEG_ACCURATE : 0;
+	BitmapPtr bitmap(FreeImage_LoadFromHandle(format, &io, file, flags));
 	if (!bitmap)
 		why = "its image data is damaged";
 	return bitmap;
+}
+
+// The whole of a BMP file whose info header is one the program's own reader takes, in bytes;
+// empty for any other. False when the file cannot be read.
+bool ReadOwnBmp(FILE* file, std::vector<uint8_t>& bytes)
+{
+	bytes.clear();
+	uint8_t start[34] = {};
+	const size_t got = std::fread(start, 1, sizeof(start), file);
+	if (std::fseek(file, 0, SEEK_END) != 0)
+		return false;
+	const long size = std::ftell(file);
+	if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0)
+		return false;
+	if (!BmpNeedsOwnReader(start, got))
+		return true;
+	// Four bytes a pixel of the largest picture, with room for headers and a palette.
+	constexpr long kMostBytes = long(kMaxImageFilePixels) * 4 + (long(1) << 20);
+	if (size > kMostBytes)
+		return false;
+	bytes.resize(size_t(size));
+	return std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size()
+	    && std::fseek(file, 0, SEEK_SET) == 0;
+}
+
+// Every pixel of a 32-bit buffer made opaque, its colour kept.
+void MakeOpaque(VD_PixelBuffer& buffer)
+{
+	for (int32_t y = 0; y < buffer.height; y++) {
+		auto* row = reinterpret_cast<uint32_t*>(buffer.data + int64_t(y) * buffer.rowBytes);
+		for (int32_t x = 0; x < buffer.width; x++)
+			row[x] |= 0xFF000000u;
+	}
 }
 
 // Why the latest read on this thread failed: the loader reports it with the file.
@@ -1233,6 +1265,17 @@ int32_t PhotoshopFailed(int32_t status, const char* path)
 	return status;
 }
 
+// Pixels the Photoshop reader kept though rows of their data ended early: told as read in part.
+void NoteShortRows(const VD_PsdReader& reader)
+{
+	const int64_t rows = reader.ShortRows();
+	if (rows > 0) {
+		const std::string why = "the compressed data of " + std::to_string(rows)
+		    + " of its rows ends before the row does; the rest of each is left empty";
+		ReportPartlyReadMedia(why.c_str());
+	}
+}
+
 // The merged image of a Photoshop file, through the program's own reader.
 int32_t ReadPhotoshopMerged(const char* path, VD_BaseImage* image)
 {
@@ -1245,7 +1288,10 @@ int32_t ReadPhotoshopMerged(const char* path, VD_BaseImage* image)
 	const int64_t height = int64_t(canvas.bottom) - canvas.top;
 	if (!IsAllowedSize(width, height))
 		return ReadFailed(-5, TooManyPixels(width, height));
-	return PhotoshopFailed(reader.ReadMergedPixels(*image), path);
+	const int32_t read = reader.ReadMergedPixels(*image);
+	if (read == 0)
+		NoteShortRows(reader);
+	return PhotoshopFailed(read, path);
 }
 
 } // namespace
@@ -1384,6 +1430,27 @@ int32_t DecodeWithLibrary(const char* path, int format, FILE* file, VD_BaseImage
 	sFurthestRead = 0;
 	sNextProgressMark = kProgressBytes;
 	std::string why;
+	// TIFF shapes the image library cannot read go to libtiff's own reader; data too short
+	// for the picture is refused before either allocates it.
+	if (format == FIF_TIFF) {
+		const VD_TiffRoute route = ProbeTiffFile(path, why);
+		if (route == VD_TiffRoute::kRefused)
+			return ReadFailed(-5, why);
+		if (route == VD_TiffRoute::kOwn) {
+			const int32_t status = ReadTiffFile(path, image, why);
+			return status == 0 ? 0 : ReadFailed(status, why);
+		}
+	}
+	// BMP files with the longer info headers, which the image library returns nothing for.
+	if (format == FIF_BMP) {
+		std::vector<uint8_t> bytes;
+		if (!ReadOwnBmp(file, bytes))
+			return ReadFailed(-5, "it could not be read");
+		if (!bytes.empty()) {
+			const int32_t status = ReadBmpImage(bytes.data(), bytes.size(), image, why);
+			return status == 0 ? 0 : ReadFailed(status, why);
+		}
+	}
 	BitmapPtr bitmap = LoadWithinLimit(static_cast<FREE_IMAGE_FORMAT>(format), file, why);
 	if (!bitmap)
 		return ReadFailed(-5, why);
@@ -1432,6 +1499,9 @@ int32_t DecodeWithLibrary(const char* path, int format, FILE* file, VD_BaseImage
 	VD_PixelBuffer* buffer = image.Buffer();
 	FreeImage_ConvertToRawBits(
 	    buffer->data, bitmap.get(), buffer->rowBytes, 32, kRedMask, kGreenMask, kBlueMask, TRUE);
+	// 16-bit pixels (5-5-5 and 5-6-5) have no alpha, and come out with a zero alpha byte.
+	if (FreeImage_GetBPP(bitmap.get()) == 16)
+		MakeOpaque(*buffer);
 	bitmap.reset();
 	if (associated)
 		buffer->UnpremultiplyTranslucent();
@@ -1577,15 +1647,18 @@ int32_t LoadImageFile(const char* path, VD_BaseImage* image, int32_t maxSize, bo
 		}
 		if (status == 0)
 			status = reader.ReadLayerPixels(layer.layerIndex, *image, trim);
+		if (status == 0)
+			NoteShortRows(reader);
 		if (status != 0)
 			return UnloadableStatus(PhotoshopFailed(status, filePath.Buffer()), filePath);
 	} else {
 		const int32_t status = ReadImage(filePath.Buffer(), image, maxSize, readScaled);
 		if (status != 0)
 			return UnloadableStatus(status, filePath);
-		// Shown, but damaged: told all the same.
+		// Shown, but read only in part: the loader tells it, and the cache keeps it for every
+		// later layer given the picture.
 		if (!sReadFailure.empty())
-			ReportUnloadableMedia(filePath.Buffer(), sReadFailure.c_str());
+			ReportPartlyReadMedia(sReadFailure.c_str());
 	}
 
 	// A scaled image keeps no companion.
@@ -1632,14 +1705,9 @@ int32_t DecodeImageData(const void* bytes, int64_t length, VD_BaseImage& image, 
 	VD_PixelBuffer* buffer = image.Buffer();
 	FreeImage_ConvertToRawBits(
 	    buffer->data, bitmap.get(), buffer->rowBytes, 32, kRedMask, kGreenMask, kBlueMask, TRUE);
-	if (FreeImage_GetBPP(bitmap.get()) < 32) {
-		// Formats without alpha come out with a zero alpha byte: make them opaque.
-		for (int y = 0; y < height; y++) {
-			auto* row = reinterpret_cast<uint32_t*>(buffer->data + int64_t(y) * buffer->rowBytes);
-			for (int x = 0; x < width; x++)
-				row[x] |= 0xFF000000u;
-		}
-	}
+	// Formats without alpha come out with a zero alpha byte.
+	if (FreeImage_GetBPP(bitmap.get()) < 32)
+		MakeOpaque(*buffer);
 	if (maxSize > 0)
 		return ScaleDown(image, maxSize);
 	return 0;

@@ -65,6 +65,25 @@ bool IsMaskChannel(int16_t id)
 	return id == VD_PsdLayerRecord::kUserMaskId || id == VD_PsdLayerRecord::kRealUserMaskId;
 }
 
+// One row of big-endian samples as bytes, one every step bytes of out: 16-bit samples keep
+// their high byte, as other 16-bit pictures are made 8-bit; 32-bit samples are floating point
+// from 0 to 1, clamped and rounded.
+void PutSamples(const uint8_t* in, int32_t width, int32_t sampleBytes, uint8_t* out, int32_t step)
+{
+	for (int32_t x = 0; x < width; x++, in += sampleBytes) {
+		uint8_t value = in[0];
+		if (sampleBytes == 4) {
+			const uint32_t bits = uint32_t(in[0]) << 24 | uint32_t(in[1]) << 16
+			    | uint32_t(in[2]) << 8 | in[3];
+			float sample;
+			std::memcpy(&sample, &bits, sizeof(sample));
+			// NaN fails both tests and is taken as 0.
+			value = sample >= 1.0f ? 255 : sample > 0.0f ? uint8_t(sample * 255.0f + 0.5f) : 0;
+		}
+		out[ptrdiff_t(x) * step] = value;
+	}
+}
+
 int32_t ByteOfChannel(int16_t id)
 {
 	switch (id) {
@@ -229,6 +248,10 @@ int32_t VD_PsdParser::ReadHeader()
 			fPalette[i] = 0xFF000000u | uint32_t(table[i]) << 16 | uint32_t(table[256 + i]) << 8
 			    | table[512 + i];
 		}
+	} else if (fColorMode == kRgbMode) {
+		// RGB documents of 32 bits keep their HDR toning settings here; nothing reads them.
+		if ((result = _Skip(fColorDataLength)) != kOk)
+			return result;
 	} else if (fColorDataLength != 0) {
 		return kBadData;
 	}
@@ -372,7 +395,13 @@ int32_t VD_PsdParser::ReadLayerRecord(VD_PsdLayerRecord& record)
 
 	if ((result = ReadBigEndian32(record.maskLength)) != kOk)
 		return result;
-	if (record.maskLength == 20) {
+	// The user mask's rectangle, default colour and flags come first; longer records (28 to 56
+	// bytes and more) add the real mask and mask parameters, which are stepped over.
+	constexpr uint32_t kMaskFieldBytes = 18;
+	if (record.maskLength != 0) {
+		const int64_t maskEnd = _Tell() + record.maskLength;
+		if (record.maskLength < kMaskFieldBytes || maskEnd > extraEnd)
+			return kBadData;
 		uint32_t mask[4];
 		for (uint32_t& edge : mask) {
 			if ((result = ReadBigEndian32(edge)) != kOk)
@@ -382,13 +411,11 @@ int32_t VD_PsdParser::ReadLayerRecord(VD_PsdLayerRecord& record)
 		record.maskLeft = int32_t(mask[1]);
 		record.maskBottom = int32_t(mask[2]);
 		record.maskRight = int32_t(mask[3]);
-		uint8_t tail[4];
-		if ((result = _ReadBytes(tail, sizeof(tail))) != kOk)
+		uint8_t tail[2];
+		if ((result = _ReadBytes(tail, sizeof(tail))) != kOk || (result = _Seek(maskEnd)) != kOk)
 			return result;
 		record.maskDefaultColor = tail[0];
 		record.maskFlags = tail[1];
-	} else if (record.maskLength != 0) {
-		return kBadData;
 	}
 
 	if ((result = ReadBigEndian32(record.blendRangesLength)) != kOk
@@ -506,11 +533,13 @@ int32_t VD_PsdParser::ReadLayer(int32_t index, uint8_t* pixels, int32_t stride)
 {
 	if (index >= fLayerCount || index < -1 || (index >= 0 && size_t(index) >= _Records().size()))
 		return kBadIndex;
-	// Layers of deeper documents are listed, but their samples are not bytes.
-	if (fFile == nullptr || fDepth != 8)
-		return kBadData;
-	const VD_PsdLayerRecord& record = index == -1 ? fMerged : _Records()[size_t(index)];
+	fShortRows = 0;
 	const bool merged = index == -1;
+	// Layers of deeper documents are listed, not decoded; their merged image is.
+	const int32_t sampleBytes = fDepth == 8 ? 1 : fDepth == 16 ? 2 : fDepth == 32 ? 4 : 0;
+	if (fFile == nullptr || sampleBytes == 0 || (sampleBytes != 1 && !merged))
+		return kBadData;
+	const VD_PsdLayerRecord& record = merged ? fMerged : _Records()[size_t(index)];
 	int32_t result = _Seek(record.channelDataOffset);
 	if (result != kOk)
 		return result;
@@ -594,7 +623,7 @@ int32_t VD_PsdParser::ReadLayer(int32_t index, uint8_t* pixels, int32_t stride)
 		if (!merged && (result = ReadBigEndian16(compression)) != kOk)
 			return result;
 		if (compression == 0) {
-			result = ReadRawRows(dest, channelWidth, rows, step, rowStride);
+			result = ReadRawRows(dest, channelWidth, rows, step, rowStride, sampleBytes);
 		} else if (compression == 1) {
 			const uint16_t* rowCounts;
 			if (merged) {
@@ -609,7 +638,8 @@ int32_t VD_PsdParser::ReadLayer(int32_t index, uint8_t* pixels, int32_t stride)
 				}
 				rowCounts = counts.data();
 			}
-			result = DecodePackBitsRows(dest, channelWidth, rows, step, rowStride, rowCounts);
+			result = DecodePackBitsRows(
+			    dest, channelWidth, rows, step, rowStride, sampleBytes, rowCounts);
 		} else {
 			return kBadData;
 		}
@@ -647,47 +677,44 @@ int32_t VD_PsdParser::ReadLayer(int32_t index, uint8_t* pixels, int32_t stride)
 	return kOk;
 }
 
-int32_t VD_PsdParser::ReadRawRows(
-    uint8_t* dest, int32_t width, int32_t rows, int32_t step, int32_t rowStride)
+int32_t VD_PsdParser::ReadRawRows(uint8_t* dest, int32_t width, int32_t rows, int32_t step,
+    int32_t rowStride, int32_t sampleBytes)
 {
 	if (rows <= 0 || width <= 0)
 		return kOk;
-	if (_Tell() + int64_t(width) * rows > fFileSize)
+	const int64_t rowBytes = int64_t(width) * sampleBytes;
+	if (_Tell() + rowBytes * rows > fFileSize)
 		return kBadData;
-	std::unique_ptr<uint8_t[]> row;
-	if (step != 1) {
-		row.reset(new (std::nothrow) uint8_t[size_t(width)]);
-		if (!row)
-			return kNoMemory;
-	}
+	std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[size_t(rowBytes)]);
+	if (!row)
+		return kNoMemory;
 	for (int32_t y = 0; y < rows; y++) {
-		uint8_t* out = dest + ptrdiff_t(y) * rowStride;
-		const int32_t result = _ReadBytes(step == 1 ? out : row.get(), width);
+		const int32_t result = _ReadBytes(row.get(), rowBytes);
 		if (result != kOk)
 			return result;
-		if (step != 1) {
-			for (int32_t x = 0; x < width; x++)
-				out[ptrdiff_t(x) * step] = row[size_t(x)];
-		}
+		PutSamples(row.get(), width, sampleBytes, dest + ptrdiff_t(y) * rowStride, step);
 	}
 	return kOk;
 }
 
 int32_t VD_PsdParser::DecodePackBitsRows(uint8_t* dest, int32_t width, int32_t rows, int32_t step,
-    int32_t rowStride, const uint16_t* rowCounts)
+    int32_t rowStride, int32_t sampleBytes, const uint16_t* rowCounts)
 {
 	if (rows <= 0)
 		return kOk;
 	const uint16_t largest = *std::max_element(rowCounts, rowCounts + rows);
 	std::unique_ptr<uint8_t[]> input(new (std::nothrow) uint8_t[size_t(largest) + 1]);
-	if (!input)
+	// Bytes of one row; a row whose data ends early keeps zeros past it.
+	const int32_t rowBytes = width * sampleBytes;
+	std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[size_t(std::max(rowBytes, 1))]);
+	if (!input || !row)
 		return kNoMemory;
 	for (int32_t y = 0; y < rows; y++) {
 		const int32_t count = rowCounts[y];
 		const int32_t result = _ReadBytes(input.get(), count);
 		if (result != kOk)
 			return result;
-		uint8_t* out = dest + ptrdiff_t(y) * rowStride;
+		std::memset(row.get(), 0, size_t(std::max(rowBytes, 1)));
 		int32_t x = 0;
 		int32_t i = 0;
 		while (i < count) {
@@ -696,17 +723,22 @@ int32_t VD_PsdParser::DecodePackBitsRows(uint8_t* dest, int32_t width, int32_t r
 				const int32_t length = n + 1;
 				if (i + length > count)
 					return kBadData;
-				for (int32_t k = 0; k < length && x < width; k++, x++)
-					out[ptrdiff_t(x) * step] = input[size_t(i + k)];
+				for (int32_t k = 0; k < length && x < rowBytes; k++, x++)
+					row[size_t(x)] = input[size_t(i + k)];
 				i += length;
 			} else if (n != -128) {
 				if (i >= count)
 					return kBadData;
 				const uint8_t value = input[size_t(i++)];
-				for (int32_t k = 0; k < 1 - n && x < width; k++, x++)
-					out[ptrdiff_t(x) * step] = value;
+				for (int32_t k = 0; k < 1 - n && x < rowBytes; k++, x++)
+					row[size_t(x)] = value;
 			}
 		}
+		if (x < rowBytes)
+			fShortRows++;
+		// An empty mask has no buffer: its rows are read and nothing is written.
+		if (dest != nullptr && width > 0)
+			PutSamples(row.get(), width, sampleBytes, dest + ptrdiff_t(y) * rowStride, step);
 	}
 	return kOk;
 }

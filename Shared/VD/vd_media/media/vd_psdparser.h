@@ -7,8 +7,9 @@
 
 #include "vd_media/media/vd_psdlayerrecord.h"
 
-// Reader of layered Photoshop documents (version 1, RGB or indexed colour). Documents of other
-// sample depths open and list their layers; only 8-bit samples are decoded.
+// Reader of layered Photoshop documents (version 1, RGB or indexed colour). Documents of 16 and
+// 32 bits a sample open and list their layers, and their merged image is decoded to 8 bits; only
+// layers of 8 bits a sample are decoded.
 //
 // Opening reads the header, the colour table, the image resources and every layer record and
 // notes where each layer's channel data begins, seeking over all pixel data; ReadLayer decodes
@@ -39,6 +40,9 @@ public:
 	// blue in memory order.
 	[[nodiscard]] int32_t ReadLayer(int32_t index, uint8_t* pixels, int32_t stride);
 	bool HasUserMask(int32_t index) const;
+	// Rows of the last ReadLayer whose PackBits data ended before the row did; what they held
+	// was decoded and the rest left zero.
+	int64_t ShortRows() const { return fShortRows; }
 	void Close();
 	void Free();
 
@@ -78,10 +82,10 @@ private:
 	[[nodiscard]] int32_t ReadLayerRecord(VD_PsdLayerRecord& record);
 	[[nodiscard]] int32_t ReadAdditionalInfo(VD_PsdLayerRecord& record, int64_t extraEnd);
 	[[nodiscard]] int32_t SkipChannelData(const VD_PsdLayerRecord& record);
-	[[nodiscard]] int32_t ReadRawRows(
-	    uint8_t* dest, int32_t width, int32_t rows, int32_t step, int32_t rowStride);
+	[[nodiscard]] int32_t ReadRawRows(uint8_t* dest, int32_t width, int32_t rows, int32_t step,
+	    int32_t rowStride, int32_t sampleBytes);
 	[[nodiscard]] int32_t DecodePackBitsRows(uint8_t* dest, int32_t width, int32_t rows,
-	    int32_t step, int32_t rowStride, const uint16_t* rowCounts);
+	    int32_t step, int32_t rowStride, int32_t sampleBytes, const uint16_t* rowCounts);
 
 	const std::vector<VD_PsdLayerRecord>& _Records() const;
 	// Takes the header and layer records parsed before from this unchanged file; false when
@@ -96,8 +100,9 @@ private:
 
 	uint16_t fVersion = 0;
 	uint16_t fChannels = 0;
-	// Bits per sample; only 8 is decoded.
+	// Bits per sample: 8 is decoded everywhere, 16 and 32 in the merged image.
 	uint16_t fDepth = 0;
+	int64_t fShortRows = 0;
 	uint32_t fHeight = 0;
 	uint32_t fWidth = 0;
 	uint16_t fColorMode = 0;

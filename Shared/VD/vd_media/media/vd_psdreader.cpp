@@ -274,14 +274,28 @@ int32_t VD_PsdReader::ReadMergedPixels(VD_BaseImage& image)
 	if (fParser->ReadLayer(-1, buffer.data, buffer.rowBytes) != VD_PsdParser::kOk)
 		return kBadFile;
 	// The parser leaves alpha, red, green, blue in memory; the framework keeps 0xAARRGGBB words.
+	// The merged image's translucent colours are stored blended over white: the white is taken
+	// out again, as other readers do.
 	for (int32_t y = 0; y < buffer.height; y++) {
 		uint8_t* p = buffer.data + ptrdiff_t(y) * buffer.rowBytes;
 		for (int32_t x = 0; x < buffer.width; x++, p += 4) {
 			std::swap(p[0], p[3]);
 			std::swap(p[1], p[2]);
+			const int32_t alpha = p[3];
+			if (alpha == 0 || alpha == 255)
+				continue;
+			for (int32_t c = 0; c < 3; c++) {
+				const int32_t colour = (int32_t(p[c]) - (255 - alpha)) * 255;
+				p[c] = uint8_t(std::clamp((colour + alpha / 2) / alpha, 0, 255));
+			}
 		}
 	}
 	return 0;
+}
+
+int64_t VD_PsdReader::ShortRows() const
+{
+	return fParser->ShortRows();
 }
 
 int32_t VD_PsdReader::ReadLayerPixels(int32_t index, VD_BaseImage& image, bool trim)

@@ -52,6 +52,9 @@ public:
 	[[nodiscard]] int32_t ReadLayerPixels(int32_t index, VD_BaseImage& image, bool trim);
 	// The merged image the file stores, canvas-sized (32-bit, straight alpha).
 	[[nodiscard]] int32_t ReadMergedPixels(VD_BaseImage& image);
+	// Rows of the pixels read last whose compressed data ended before the row did: the picture
+	// holds what they gave, the rest of each row left empty.
+	int64_t ShortRows() const;
 
 	void DescribeLayer(int32_t index, VD_PsdLayerInfo& info) const;
 	// -1 when nothing matches; with several matches the one nearest to hint (the first when

@@ -8,6 +8,7 @@ namespace {
 std::atomic<UnloadableMediaHook> sHook {nullptr};
 // Loads run on render workers too: each thread keeps its own.
 thread_local std::string sLastReason;
+thread_local std::string sLastPartialReason;
 
 } // namespace
 
@@ -32,4 +33,19 @@ const char* LastUnloadableMediaReason()
 void ClearLastUnloadableMediaReason()
 {
 	sLastReason.clear();
+}
+
+void ReportPartlyReadMedia(const char* reason)
+{
+	sLastPartialReason = reason != nullptr ? reason : "";
+}
+
+const char* LastPartlyReadMediaReason()
+{
+	return sLastPartialReason.c_str();
+}
+
+void ClearLastPartlyReadMediaReason()
+{
+	sLastPartialReason.clear();
 }

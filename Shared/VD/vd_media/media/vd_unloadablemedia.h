@@ -15,3 +15,11 @@ const char* LastUnloadableMediaReason();
 // Clears this thread's latest reason, before a load whose own failure is wanted. (Whether a
 // file's failure was already told to the person is kept apart, by the layers that tell it.)
 void ClearLastUnloadableMediaReason();
+
+// A file decoded only in part (its data breaks off or is damaged, and what was read is kept):
+// keeps the reason as this thread's latest partial read, apart from the refusals above and
+// without calling the hook, for the layer that loaded the file to tell once.
+void ReportPartlyReadMedia(const char* reason);
+// "" before any, and after ClearLastPartlyReadMediaReason.
+const char* LastPartlyReadMediaReason();
+void ClearLastPartlyReadMediaReason();

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "media_temp_dir.h"
+
+#include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/drawing/vd_pixelbuffer.h"
+#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/media/vd_unloadablemedia.h"
+
+// Appends value as `bytes` little-endian bytes.
+inline void PutLittle(std::string& out, uint32_t value, int bytes)
+{
+	for (int i = 0; i < bytes; i++)
+		out += char((value >> (8 * i)) & 0xFF);
+}
+
+// What the program's image door made of a file: its status, its 0xAARRGGBB pixels row by row,
+// and the reason it gave.
+struct PictureRead {
+	int32_t status = 0;
+	std::vector<uint32_t> pixels;
+	std::string why;
+};
+
+// The bytes written as a file of the name given and loaded as an image layer loads it.
+inline PictureRead ReadPictureBytes(const std::string& bytes, const std::string& name)
+{
+	MediaTempDir folder;
+	folder.Write(name, bytes);
+	VD_BaseImage image;
+	PictureRead result;
+	ClearLastUnloadableMediaReason();
+	result.status = LoadImageFile(folder.File(name).c_str(), &image, 0, false, nullptr, false);
+	result.why = LastUnloadableMediaReason();
+	if (result.status == 0) {
+		const VD_PixelBuffer& buffer = *image.Buffer();
+		for (int32_t y = 0; y < buffer.height; y++) {
+			const auto* row
+			    = reinterpret_cast<const uint32_t*>(buffer.data + ptrdiff_t(y) * buffer.rowBytes);
+			result.pixels.insert(result.pixels.end(), row, row + buffer.width);
+		}
+	}
+	return result;
+}

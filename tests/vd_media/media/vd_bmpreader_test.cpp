@@ -1,0 +1,182 @@
+// BMP files with the longer info headers (V4's 108 bytes, V5's 124, and the 56-byte one with
+// masks), which the general image library returns nothing for, read by the program's image door;
+// and what such a file cannot hold, refused with why. Every file is built here.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "media_temp_dir.h"
+#include "picture_read.h"
+
+#include "vd_media/media/vd_bmpreader.h"
+
+namespace {
+
+struct TestBmp {
+	uint32_t infoBytes = 124;
+	int32_t width = 2;
+	int32_t height = 2;
+	uint16_t bits = 24;
+	uint32_t compression = 0;
+	uint32_t masks[4] = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+	std::vector<uint32_t> palette;
+	std::string data;
+};
+
+std::string BuildBmp(const TestBmp& bmp)
+{
+	std::string info;
+	PutLittle(info, bmp.infoBytes, 4);
+	PutLittle(info, uint32_t(bmp.width), 4);
+	PutLittle(info, uint32_t(bmp.height), 4);
+	PutLittle(info, 1, 2);
+	PutLittle(info, bmp.bits, 2);
+	PutLittle(info, bmp.compression, 4);
+	PutLittle(info, uint32_t(bmp.data.size()), 4);
+	PutLittle(info, 2835, 4);
+	PutLittle(info, 2835, 4);
+	PutLittle(info, uint32_t(bmp.palette.size()), 4);
+	PutLittle(info, 0, 4);
+	for (uint32_t mask : bmp.masks)
+		PutLittle(info, mask, 4);
+	// Colour space and the rest of a V4 or V5 header.
+	info.resize(bmp.infoBytes, '\0');
+	std::string palette;
+	for (uint32_t entry : bmp.palette)
+		PutLittle(palette, entry, 4);
+	const uint32_t dataAt = 14 + bmp.infoBytes + uint32_t(palette.size());
+	std::string out = "BM";
+	PutLittle(out, dataAt + uint32_t(bmp.data.size()), 4);
+	PutLittle(out, 0, 4);
+	PutLittle(out, dataAt, 4);
+	return out + info + palette + bmp.data;
+}
+
+PictureRead ReadBmp(const std::string& bytes)
+{
+	return ReadPictureBytes(bytes, "picture.bmp");
+}
+
+class BmpReaderTest : public ::testing::Test {
+protected:
+	static void SetUpTestSuite() { InitImageFiles(); }
+};
+
+} // namespace
+
+TEST_F(BmpReaderTest, LongerHeadersAreRead)
+{
+	struct Case {
+		const char* what;
+		TestBmp bmp;
+		std::vector<uint32_t> pixels;
+	};
+	std::vector<Case> cases;
+	// Rows bottom first, each padded to 4 bytes; pixels blue, green, red.
+	TestBmp plain24;
+	plain24.data = std::string("\x01\x02\x03\x04\x05\x06\0\0\x07\x08\x09\x0A\x0B\x0C\0\0", 16);
+	cases.push_back({"V5, 24 bits", plain24, {0xFF090807, 0xFF0C0B0A, 0xFF030201, 0xFF060504}});
+	TestBmp v4 = plain24;
+	v4.infoBytes = 108;
+	cases.push_back({"V4, 24 bits", v4, {0xFF090807, 0xFF0C0B0A, 0xFF030201, 0xFF060504}});
+	// Top-down rows, 32 bits under masks with alpha.
+	TestBmp fields32;
+	fields32.height = -1;
+	fields32.bits = 32;
+	fields32.compression = 3;
+	fields32.data = std::string("\x10\x20\x30\x80\x40\x50\x60\x00", 8);
+	cases.push_back({"V5, 32 bits with alpha", fields32, {0x80302010, 0x00605040}});
+	// Plain 32-bit data: the fourth byte is padding, the picture opaque.
+	TestBmp plain32 = fields32;
+	plain32.compression = 0;
+	cases.push_back({"V5, 32 bits plain", plain32, {0xFF302010, 0xFF605040}});
+	// 16 bits 5-6-5 under masks in a 56-byte header.
+	TestBmp rgb565;
+	rgb565.infoBytes = 56;
+	rgb565.height = 1;
+	rgb565.bits = 16;
+	rgb565.compression = 3;
+	rgb565.masks[0] = 0xF800;
+	rgb565.masks[1] = 0x07E0;
+	rgb565.masks[2] = 0x001F;
+	rgb565.masks[3] = 0;
+	rgb565.data = std::string("\x1F\x00\xE0\x07", 4);
+	cases.push_back({"56 bytes, 16 bits 5-6-5", rgb565, {0xFF0000FF, 0xFF00FF00}});
+	// A 4-bit palette.
+	TestBmp palette4;
+	palette4.height = 1;
+	palette4.width = 3;
+	palette4.bits = 4;
+	palette4.palette = {0x000000, 0x112233, 0xFFFFFF};
+	palette4.data = std::string("\x12\x00\x00\x00", 4);
+	cases.push_back({"V5, 4-bit palette", palette4, {0xFF112233, 0xFFFFFFFF, 0xFF000000}});
+	// Run-length 8 bits: a run of 3 of entry 1, then end of line, then a literal 2, 1, 0 (padded).
+	TestBmp rle8;
+	rle8.width = 3;
+	rle8.bits = 8;
+	rle8.compression = 1;
+	rle8.palette = {0x000000, 0x0000FF, 0x00FF00};
+	rle8.data = std::string("\x03\x01\x00\x00\x00\x03\x02\x01\x00\x00\x00\x01", 12);
+	cases.push_back({"V5, run-length 8 bits", rle8,
+	    {0xFF00FF00, 0xFF0000FF, 0xFF000000, 0xFF0000FF, 0xFF0000FF, 0xFF0000FF}});
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		const PictureRead result = ReadBmp(BuildBmp(c.bmp));
+		ASSERT_EQ(result.status, 0) << result.why;
+		EXPECT_EQ(result.pixels, c.pixels);
+	}
+}
+
+TEST_F(BmpReaderTest, WhatCannotBeReadIsRefusedWithWhy)
+{
+	struct Case {
+		const char* what;
+		TestBmp bmp;
+		std::string why;
+	};
+	std::vector<Case> cases;
+	TestBmp shortRows;
+	shortRows.width = 4096;
+	shortRows.height = 4096;
+	shortRows.data = std::string(100, '\0');
+	cases.push_back({"rows cut short", shortRows,
+	    "its pixel data holds 100 bytes, 50331548 bytes fewer than the 50331648 its 4096 x 4096 "
+	    "pixels need"});
+	TestBmp jpeg;
+	jpeg.compression = 4;
+	jpeg.data = "\xFF\xD8\xFF";
+	cases.push_back({"a JPEG inside", jpeg, "it holds a JPEG picture inside, which is not read"});
+	TestBmp odd;
+	odd.bits = 7;
+	odd.data = std::string(16, '\0');
+	cases.push_back({"7 bits", odd, "its pixel format (7 bits, compression 0) is not one BMP files use"});
+	TestBmp huge;
+	huge.width = 100000;
+	huge.height = 100000;
+	cases.push_back({"too many pixels", huge,
+	    "the image declares 100000 x 100000 pixels, more than the limit of 67108864 pixels"});
+	TestBmp runs;
+	runs.bits = 8;
+	runs.compression = 1;
+	runs.palette = {0};
+	runs.data = std::string("\x02\x00", 2);
+	cases.push_back({"run-length data ending early", runs, "its run-length data ends before the picture does"});
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		const PictureRead result = ReadBmp(BuildBmp(c.bmp));
+		EXPECT_EQ(result.status, -5);
+		EXPECT_EQ(result.why, c.why);
+	}
+	// Only the longer headers, and the kinds of pixels the image library misreads, are this
+	// reader's.
+	TestBmp plain;
+	plain.infoBytes = 40;
+	plain.bits = 24;
+	const std::string bytes = BuildBmp(plain);
+	EXPECT_FALSE(BmpNeedsOwnReader(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+	plain.infoBytes = 108;
+	const std::string v4 = BuildBmp(plain);
+	EXPECT_TRUE(BmpNeedsOwnReader(reinterpret_cast<const uint8_t*>(v4.data()), v4.size()));
+}
