@@ -1,6 +1,6 @@
-// Pictures the image libraries crash on, or read only in part, rendered by the program from the
-// command line as the picture of a document's image layer: the frame is made and the file is told
-// once, with why.
+// Pictures the image library crashes on, or that are read only in part, rendered by the program
+// from the command line as the picture of a document's image layer: the frame is made, and a
+// file that is not read whole is told once, with why.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -36,11 +36,13 @@ TEST(RenderHostileImage, EachPictureIsToldOnceAndTheFrameMade)
 {
 	struct Case {
 		const char* file;
+		// What the file is told with; "" for a file read whole and told nothing.
 		const char* reason;
 	};
 	const Case cases[] = {
-	    {"tiff-one-sample-planar2-aborts.tif", "the image library crashed on it (signal 6)"},
-	    {"tiff-palette-two-samples-segfaults.tif", "the image library crashed on it (signal 11)"},
+	    // TIFF shapes the image library ends the program on, which libtiff's own reader reads.
+	    {"tiff-one-sample-planar2-aborts.tif", ""},
+	    {"tiff-palette-two-samples-segfaults.tif", ""},
 	    // The library reads past its Exif block: it faults, or finishes on the damaged data it
 	    // finds where that memory is readable.
 	    {"jpeg-exif-claims-10496-entries.jpg", nullptr},
@@ -72,6 +74,10 @@ TEST(RenderHostileImage, EachPictureIsToldOnceAndTheFrameMade)
 		const std::string told = "Could not read the media file "
 		    + folders[i]->File(std::string("frames/") + c.file) + ": ";
 		const size_t first = run.output.find(told);
+		if (c.reason != nullptr && *c.reason == '\0') {
+			EXPECT_EQ(first, std::string::npos) << run.output;
+			continue;
+		}
 		if (first == std::string::npos) {
 			ADD_FAILURE() << run.output;
 			continue;

@@ -24,7 +24,6 @@
 #include "vd_base/foundation/vd_string.h"
 #include "vd_media/media/vd_imagedecodewall.h"
 #include "vd_media/media/vd_unloadablemedia.h"
-#include "vd_media/media/vd_unloadablemedia.h"
 
 namespace {
 
@@ -1150,35 +1149,47 @@ std::string ShapedTiff(int bits, int samples, int photometric, int sampleFormat,
 
 } // namespace
 
-// Files on which the image library aborts or faults, even reading their header alone: each costs
-// itself only, refused with why; told once.
+// Files on which the image library aborts or faults, even reading their header alone: the TIFFs
+// go to libtiff's own reader, which reads them; the JPEG's Exif block still trips the image
+// library, which costs that file only, refused with why and told once.
 TEST_F(ImageFilesTest, PicturesTheImageLibraryCrashesOnAreRefusedWithWhy)
 {
 	struct Case {
 		const char* name;
+		// Read through a reader other than the image library.
+		bool read;
 		// The library reads past its Exif block into whatever memory lies there: it faults, or,
 		// where that memory is readable, finishes on the damaged data it finds.
 		bool mayFinish;
 	};
 	sToldFiles.clear();
 	SetUnloadableMediaHook(&RecordTold);
-	for (const Case& c : {Case {"tiff-one-sample-planar2-aborts.tif", false},
-	         Case {"tiff-palette-two-samples-segfaults.tif", false},
-	         Case {"jpeg-exif-claims-10496-entries.jpg", true}}) {
+	for (const Case& c : {Case {"tiff-one-sample-planar2-aborts.tif", true, false},
+	         Case {"tiff-palette-two-samples-segfaults.tif", true, false},
+	         Case {"jpeg-exif-claims-10496-entries.jpg", false, true}}) {
 		SCOPED_TRACE(c.name);
 		const std::string path = (kImageData / c.name).string();
 		ClearLastUnloadableMediaReason();
+		ClearLastPartlyReadMediaReason();
 		VD_BaseImage image;
 		const int32_t status = LoadImageFile(path.c_str(), &image, 0, true, nullptr, true);
-		const std::string why = LastUnloadableMediaReason();
-		if (status == 0 && c.mayFinish) {
+		if (c.read) {
+			EXPECT_EQ(status, 0);
+			EXPECT_TRUE(image.HasPixels());
+			EXPECT_STREQ(LastPartlyReadMediaReason(), "");
+			EXPECT_TRUE(sToldFiles.empty());
+		} else if (status == 0 && c.mayFinish) {
+			// Shown in part: kept for the layer that shows it to tell.
+			const std::string why = LastPartlyReadMediaReason();
 			EXPECT_NE(why.find("its image data is damaged"), std::string::npos) << why;
+			EXPECT_TRUE(sToldFiles.empty());
 		} else {
+			const std::string why = LastUnloadableMediaReason();
 			EXPECT_EQ(status, -5);
 			EXPECT_NE(why.find("the image library crashed on it"), std::string::npos) << why;
 			EXPECT_FALSE(image.HasPixels());
+			EXPECT_EQ(sToldFiles, std::vector<std::string> {path});
 		}
-		EXPECT_EQ(sToldFiles, std::vector<std::string> {path});
 		sToldFiles.clear();
 	}
 	SetUnloadableMediaHook(nullptr);
@@ -1274,13 +1285,14 @@ TEST_F(ImageFilesTest, AJpegCutShortIsShownAndTold)
 	sToldFiles.clear();
 	SetUnloadableMediaHook(&RecordTold);
 	const std::string path = (kImageData / "jpeg-cut-short.jpg").string();
-	ClearLastUnloadableMediaReason();
+	ClearLastPartlyReadMediaReason();
 	VD_BaseImage image;
 	EXPECT_EQ(LoadImageFile(path.c_str(), &image, 0, true, nullptr, true), 0);
 	EXPECT_TRUE(image.HasPixels());
-	EXPECT_NE(std::string(LastUnloadableMediaReason()).find("cut short"), std::string::npos)
-	    << LastUnloadableMediaReason();
-	EXPECT_EQ(sToldFiles, std::vector<std::string> {path});
+	// Kept for the layer that shows the picture to tell once; the loader tells no refusal.
+	EXPECT_NE(std::string(LastPartlyReadMediaReason()).find("cut short"), std::string::npos)
+	    << LastPartlyReadMediaReason();
+	EXPECT_TRUE(sToldFiles.empty());
 	SetUnloadableMediaHook(nullptr);
 	// A whole JPEG is told nothing.
 	VD_BaseImage picture;
@@ -1289,8 +1301,10 @@ TEST_F(ImageFilesTest, AJpegCutShortIsShownAndTold)
 	ASSERT_EQ(SaveImageFile(whole.c_str(), &picture), 0);
 	sToldFiles.clear();
 	SetUnloadableMediaHook(&RecordTold);
+	ClearLastPartlyReadMediaReason();
 	EXPECT_EQ(LoadImageFile(whole.c_str(), &image, 0, true, nullptr, true), 0);
 	EXPECT_TRUE(sToldFiles.empty());
+	EXPECT_STREQ(LastPartlyReadMediaReason(), "");
 	SetUnloadableMediaHook(nullptr);
 }
 

@@ -219,13 +219,20 @@ int32_t ImageLayer::LoadImage(int32_t depth, KovoDoc* document)
 		fMovie->fHardwareAcceleration = HardwareAccelerationPreference();
 
 		ClearLastUnloadableMediaReason();
+		ClearLastPartlyReadMediaReason();
+		// What is wrong with a picture shown all the same (a JPEG cut short), as the reader of a
+		// still or of an image sequence's first file left it; a movie has none.
+		std::string partly;
 		if (_OpenMovie(document)) {
+			if (fImageList.Count() > 0)
+				partly = LastPartlyReadMediaReason();
 			result = _AllocateMovieFrame(depth);
 		} else {
 			// A movie or GIF refused says why better than the still reader trying it after.
 			failure = LastUnloadableMediaReason();
 			ClearLastPartlyReadMediaReason();
 			result = _LoadStill(depth, document, psdError);
+			partly = LastPartlyReadMediaReason();
 		}
 		if (!fImage->HasPixels()) {
 			if (failure.empty())
@@ -237,11 +244,9 @@ int32_t ImageLayer::LoadImage(int32_t depth, KovoDoc* document)
 				failure = "there is no such file";
 			_ShowPlaceholder(depth);
 		} else {
-			failure.clear();
 			NoteMediaLoaded(fSourceImage);
 			// A picture decoded in part shows what was read, and says so.
-			if (!fMovieSource)
-				failure = LastPartlyReadMediaReason();
+			failure = partly;
 		}
 		if ((fWidth < 0.0f || fHeight < 0.0f) && fImage->HasPixels() && fPlaceholder == nullptr)
 			_SizeFromPicture(*fImage, document);
