@@ -39,6 +39,10 @@ public:
 	// answers -5 (-1 for memory) with the wall's own why. When no child can be started the file
 	// is refused rather than decoded here without a bound.
 	[[nodiscard]] static Answer Run(const Decode& decode, VD_BaseImage& image);
+	// Runs decode in this process, straight into image, and answers as Run does: for the
+	// program's own files only, which no one else writes. A child costs the forking of the whole
+	// program, too much for the hundreds of interface images read as its windows open.
+	[[nodiscard]] static Answer RunHere(const Decode& decode, VD_BaseImage& image);
 
 	// In the child: the decode moved on (it read further into its file, or converted more
 	// rows), which renews its allowance of processor and wall time. Nothing outside a decode.
