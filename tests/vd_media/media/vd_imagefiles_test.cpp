@@ -12,6 +12,8 @@
 #include <tuple>
 #include <vector>
 
+#include <csignal>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +23,7 @@
 #include "support/hostile_files.h"
 #include "support/skip_missing.h"
 #include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/foundation/vd_path.h"
 #include "vd_base/foundation/vd_string.h"
 #include "vd_media/media/vd_imagedecodewall.h"
 #include "vd_media/media/vd_unloadablemedia.h"
@@ -1193,6 +1196,78 @@ TEST_F(ImageFilesTest, PicturesTheImageLibraryCrashesOnAreRefusedWithWhy)
 		sToldFiles.clear();
 	}
 	SetUnloadableMediaHook(nullptr);
+}
+
+// Children ended since the count was last cleared: each decode behind the wall ends one.
+volatile sig_atomic_t sChildrenEnded = 0;
+
+void CountChildEnded(int)
+{
+	sChildrenEnded = sChildrenEnded + 1;
+}
+
+// The program's own interface images, in "Resources" beside it, decode in this process: a child
+// for each of the hundreds its windows read would stall them. A link there to a file elsewhere,
+// or a path that only passes through the folder, still decodes behind the wall.
+TEST_F(ImageFilesTest, OnlyTheProgramsOwnResourcesDecodeWithoutAChild)
+{
+	namespace fs = std::filesystem;
+	const fs::path program = GetApplicationFolder().Buffer();
+	const fs::path resources = program / "Resources";
+	const bool made = !fs::exists(resources);
+	const std::string name = "imagefiles-test-" + std::to_string(getpid());
+	const fs::path own = resources / name;
+	const std::string besideProgram = (program / (name + ".png")).string();
+	// What the test put beside the program goes, however the test ends.
+	struct Tidy {
+		fs::path own;
+		fs::path resources;
+		std::string beside;
+		bool made;
+		~Tidy()
+		{
+			std::error_code ignored;
+			fs::remove_all(own, ignored);
+			fs::remove(beside, ignored);
+			if (made)
+				fs::remove(resources, ignored);
+		}
+	} tidy {own, resources, besideProgram, made};
+	ASSERT_TRUE(fs::create_directories(own));
+	VD_BaseImage pattern;
+	MakePattern(pattern, 6, 5, false);
+	const std::string inside = (own / "icon.png").string();
+	const std::string outside = fDir.File("picture.png");
+	for (const std::string& path : {inside, outside, besideProgram})
+		ASSERT_EQ(SaveImageFile(path.c_str(), &pattern), 0) << path;
+	fs::create_symlink(outside, own / "linked.png");
+
+	struct sigaction counting { };
+	counting.sa_handler = &CountChildEnded;
+	counting.sa_flags = SA_RESTART;
+	sigemptyset(&counting.sa_mask);
+	struct sigaction before { };
+	ASSERT_EQ(sigaction(SIGCHLD, &counting, &before), 0);
+	struct Case {
+		std::string path;
+		bool walled;
+	};
+	for (const Case& c :
+	    {Case {inside, false}, Case {(own / ".." / name / "icon.png").string(), false},
+	        Case {(own / "linked.png").string(), true},
+	        Case {(own / ".." / ".." / (name + ".png")).string(), true}, Case {outside, true}}) {
+		SCOPED_TRACE(c.path);
+		sChildrenEnded = 0;
+		VD_BaseImage image;
+		ASSERT_EQ(LoadImageFile(c.path.c_str(), &image, 0, false, nullptr, false), 0);
+		EXPECT_EQ(sChildrenEnded, c.walled ? 1 : 0);
+		ASSERT_EQ(image.Width(), 6);
+		ASSERT_EQ(image.Height(), 5);
+		for (int32_t y = 0; y < 5; y++)
+			for (int32_t x = 0; x < 6; x++)
+				EXPECT_EQ(PixelAt(image, x, y), PixelAt(pattern, x, y)) << x << "," << y;
+	}
+	(void)sigaction(SIGCHLD, &before, nullptr);
 }
 
 // Every shape of TIFF header over bits, samples, photometric interpretation and planar

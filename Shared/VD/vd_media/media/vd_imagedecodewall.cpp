@@ -151,6 +151,22 @@ void PutWhy(SharedHeader& header, const std::string& why)
 	std::memcpy(header.why, why.data(), header.whyLength);
 }
 
+// Decodes into image with the library messages of this decode kept, and answers.
+VD_ImageDecodeWall::Answer DecodeAndAnswer(
+    const VD_ImageDecodeWall::Decode& decode, VD_BaseImage& image)
+{
+	sMessages = LibraryMessages();
+	VD_ImageDecodeWall::Answer answer;
+	decode(image, answer);
+	// A library that could not have its memory fails as if the file were damaged.
+	if ((answer.status != 0 && sMessages.lackedMemory)
+	    || (answer.status == -1 && answer.why.empty())) {
+		answer.status = -1;
+		answer.why = "memory was short for it";
+	}
+	return answer;
+}
+
 // In the child: decodes, then leaves the answer in the block's header.
 vdp::ChildVerdict DecodeInChild(
     const VD_ImageDecodeWall::Decode& decode, vdp::SharedBlock& block, vdp::ChildProgress& progress)
@@ -164,15 +180,8 @@ vdp::ChildVerdict DecodeInChild(
 		(void)dup2(nothing, STDERR_FILENO);
 		close(nothing);
 	}
-	sMessages = LibraryMessages();
-	VD_ImageDecodeWall::Answer answer;
 	SharedImage image(block);
-	decode(image, answer);
-	// A library that could not have its memory fails as if the file were damaged.
-	if ((answer.status != 0 && sMessages.lackedMemory) || (answer.status == -1 && answer.why.empty())) {
-		answer.status = -1;
-		answer.why = "memory was short for it";
-	}
+	const VD_ImageDecodeWall::Answer answer = DecodeAndAnswer(decode, image);
 	if (!image.HasPixels() && !block.Resize(kPixelsAt))
 		return vdp::ChildVerdict::kOutOfMemory;
 	SharedHeader header {};
@@ -296,6 +305,16 @@ VD_ImageDecodeWall::Answer VD_ImageDecodeWall::Run(
 		answer.status = taken;
 		answer.why = taken == -1 ? "memory was short for its pixels" : "its decoding gave no pixels";
 	}
+	return answer;
+}
+
+VD_ImageDecodeWall::Answer VD_ImageDecodeWall::RunHere(const Decode& decode, VD_BaseImage& image)
+{
+	// No child reads progress here.
+	vdp::ChildProgress* const outer = sProgress;
+	sProgress = nullptr;
+	Answer answer = DecodeAndAnswer(decode, image);
+	sProgress = outer;
 	return answer;
 }
 

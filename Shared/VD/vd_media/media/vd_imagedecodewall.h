@@ -40,6 +40,10 @@ public:
 	// is refused rather than decoded here without a bound. The child holds none of the program's
 	// descriptors (its instance lock, its sockets) but readFrom, the open file decode reads.
 	[[nodiscard]] static Answer Run(const Decode& decode, VD_BaseImage& image, int readFrom = -1);
+	// Runs decode in this process, straight into image, and answers as Run does: for the
+	// program's own files only, which no one else writes. A child costs the forking of the whole
+	// program, too much for the hundreds of interface images read as its windows open.
+	[[nodiscard]] static Answer RunHere(const Decode& decode, VD_BaseImage& image);
 
 	// In the child: the decode moved on (it read further into its file, or converted more
 	// rows), which renews its allowance of processor and wall time. Nothing outside a decode.

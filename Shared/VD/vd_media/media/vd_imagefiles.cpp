@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -1528,8 +1530,40 @@ std::string DecodeReport(int format, int32_t status)
 	return sReadFailure;
 }
 
+// The "Resources" folder beside the program, its links resolved; "" while there is none. Once
+// found it is kept.
+std::string ProgramResourcesFolder()
+{
+	static std::mutex sLock;
+	static std::string sFolder;
+	const std::lock_guard<std::mutex> hold(sLock);
+	if (sFolder.empty()) {
+		VD_Path resources = GetApplicationFolder();
+		resources.Append("Resources");
+		const std::unique_ptr<char, void (*)(void*)> real(
+		    realpath(resources.Buffer(), nullptr), std::free);
+		if (real)
+			sFolder = std::string(real.get()) + "/";
+	}
+	return sFolder;
+}
+
+// Whether the open file is one of the program's own, in "Resources" beside it once its links and
+// dots are resolved: a link there to a file elsewhere is not. The file as opened is asked, not
+// its path, which could be changed in between.
+bool IsProgramResource(FILE* file)
+{
+	const std::string folder = ProgramResourcesFolder();
+	if (folder.empty())
+		return false;
+	const std::string opened = "/proc/self/fd/" + std::to_string(fileno(file));
+	const std::unique_ptr<char, void (*)(void*)> real(realpath(opened.c_str(), nullptr), std::free);
+	return real && std::strncmp(real.get(), folder.c_str(), folder.size()) == 0;
+}
+
 // ReadImageFile, scaling down to fit maxSize (when above 0) the pixels that are not first copied
-// whole: `scaled` says whether it did. The outside libraries decode behind the wall.
+// whole: `scaled` says whether it did. The outside libraries decode behind the wall, but for the
+// program's own interface images, which it reads by the hundred as its windows open.
 int32_t ReadImage(const char* path, VD_BaseImage* image, int32_t maxSize, bool& scaled)
 {
 	scaled = false;
@@ -1547,14 +1581,16 @@ int32_t ReadImage(const char* path, VD_BaseImage* image, int32_t maxSize, bool& 
 		file.reset();
 		return ReadPhotoshopMerged(path, image);
 	}
-	const VD_ImageDecodeWall::Answer answer = VD_ImageDecodeWall::Run(
-	    [&](VD_BaseImage& pixels, VD_ImageDecodeWall::Answer& told) {
-		    bool scaledHere = false;
-		    told.status = DecodeWithLibrary(path, format, file.get(), pixels, maxSize, scaledHere);
-		    told.why = DecodeReport(format, told.status);
-		    told.flags = scaledHere ? kDecodeScaled : 0;
-	    },
-	    *image, fileno(file.get()));
+	const VD_ImageDecodeWall::Decode decode = [&](VD_BaseImage& pixels,
+	                                              VD_ImageDecodeWall::Answer& told) {
+		bool scaledHere = false;
+		told.status = DecodeWithLibrary(path, format, file.get(), pixels, maxSize, scaledHere);
+		told.why = DecodeReport(format, told.status);
+		told.flags = scaledHere ? kDecodeScaled : 0;
+	};
+	const VD_ImageDecodeWall::Answer answer = IsProgramResource(file.get())
+	    ? VD_ImageDecodeWall::RunHere(decode, *image)
+	    : VD_ImageDecodeWall::Run(decode, *image, fileno(file.get()));
 	file.reset();
 	scaled = (answer.flags & kDecodeScaled) != 0;
 	// A picture shown with something wrong keeps why, for the loader to tell.
