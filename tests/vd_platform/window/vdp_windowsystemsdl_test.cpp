@@ -232,10 +232,16 @@ std::string SdlX11Missing()
 	if (name == nullptr || name[0] == '\0')
 		return "no X display";
 	ScopedEnvironment driver("SDL_VIDEODRIVER", "x11");
-	if (!vdp::WindowSystem::Install(std::make_unique<vdp::SdlWindowSystem>()))
-		return "SDL's X11 driver does not start";
-	(void)vdp::WindowSystem::Install(nullptr);
-	return std::string();
+	// A display that many test programs use at once may turn a connection away for a moment:
+	// the driver is given a few tries before it counts as missing.
+	for (int attempt = 0; attempt < 5; attempt++) {
+		if (vdp::WindowSystem::Install(std::make_unique<vdp::SdlWindowSystem>())) {
+			(void)vdp::WindowSystem::Install(nullptr);
+			return std::string();
+		}
+		std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	}
+	return "SDL's X11 driver does not start";
 }
 
 // A request the server refuses, made on SDL's own connection.
