@@ -116,8 +116,10 @@ TEST_F(ImageDecodeWallTest, ADecodeThatFailsCostsItsFileOnlyWithWhy)
 	        [](VD_BaseImage&, VD_ImageDecodeWall::Answer& told) {
 		        std::vector<char*> held;
 		        for (int i = 0; i < 64; i++) {
+			        // Address space is what the bound counts: one byte a block keeps the
+			        // allocation without spending the processor time that filling it would.
 			        char* block = new char[64 << 20];
-			        std::memset(block, 1, 64 << 20);
+			        block[0] = 1;
 			        held.push_back(block);
 		        }
 		        told.status = 0;
