@@ -15,15 +15,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	static const bool ready = [] {
 		InitImageFiles();
-		// A file the library spins on costs two seconds, not the wall's default.
-		VD_ImageDecodeWall::SetBounds(2, 10000, 0);
 		return true;
 	}();
 	(void)ready;
+	// A file the library spins on costs two seconds, not the wall's default.
+	constexpr VD_ImageDecodeBounds kFuzzBounds {2, 10000};
 	if (size < 1)
 		return 0;
 	const std::string& path = FuzzScratchWrite(ImageFuzzKind(data[0]), data + 1, size - 1);
 	VD_BaseImage image;
-	(void)LoadImageFile(path.c_str(), &image, 64, true, nullptr, true);
+	(void)LoadImageFile(path.c_str(), &image, 64, true, nullptr, true, kFuzzBounds);
 	return 0;
 }

@@ -34,15 +34,12 @@ uint32_t PatternAt(int32_t x, int32_t y)
 	return 0xFF000000u | uint32_t(x * 7919 + y * 104729);
 }
 
-class ImageDecodeWallTest : public ::testing::Test {
-protected:
-	void SetUp() override { VD_ImageDecodeWall::SetBounds(1, 20000, uint64_t(256) << 20); }
-	void TearDown() override { VD_ImageDecodeWall::SetBounds(0, 0, 0); }
-};
+// Short enough that a spinning decode costs a second, not the default's.
+constexpr VD_ImageDecodeBounds kTestBounds {1, 20000, uint64_t(256) << 20};
 
 } // namespace
 
-TEST_F(ImageDecodeWallTest, PixelsAnswerAndFlagsComeBackFromTheChild)
+TEST(ImageDecodeWallTest, PixelsAnswerAndFlagsComeBackFromTheChild)
 {
 	// Large enough that the shared pages are let go in several steps while they are copied.
 	constexpr int32_t kWidth = 1500;
@@ -64,7 +61,7 @@ TEST_F(ImageDecodeWallTest, PixelsAnswerAndFlagsComeBackFromTheChild)
 		    told.why = "shown, but cut short";
 		    told.flags = 5;
 	    },
-	    image);
+	    image, -1, kTestBounds);
 	ASSERT_EQ(answer.status, 0) << answer.why;
 	// The decode ran in the child: nothing it changed here is seen.
 	EXPECT_EQ(childSide, 0);
@@ -82,7 +79,7 @@ TEST_F(ImageDecodeWallTest, PixelsAnswerAndFlagsComeBackFromTheChild)
 	EXPECT_EQ(wrong, 0);
 }
 
-TEST_F(ImageDecodeWallTest, ADecodeThatFailsCostsItsFileOnlyWithWhy)
+TEST(ImageDecodeWallTest, ADecodeThatFailsCostsItsFileOnlyWithWhy)
 {
 	struct Case {
 		const char* label;
@@ -134,7 +131,7 @@ TEST_F(ImageDecodeWallTest, ADecodeThatFailsCostsItsFileOnlyWithWhy)
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.label);
 		VD_BaseImage image;
-		const VD_ImageDecodeWall::Answer answer = VD_ImageDecodeWall::Run(c.decode, image);
+		const VD_ImageDecodeWall::Answer answer = VD_ImageDecodeWall::Run(c.decode, image, -1, kTestBounds);
 		EXPECT_EQ(answer.status, c.status);
 		EXPECT_NE(answer.why.find(c.why), std::string::npos) << answer.why;
 		EXPECT_FALSE(image.HasPixels());
@@ -143,7 +140,7 @@ TEST_F(ImageDecodeWallTest, ADecodeThatFailsCostsItsFileOnlyWithWhy)
 
 // A decode that tells of progress as it goes (reading further, converting rows) may take longer
 // than the bound between two reports; one that stops telling is ended at the bound.
-TEST_F(ImageDecodeWallTest, ProgressToldKeepsALongDecodeGoing)
+TEST(ImageDecodeWallTest, ProgressToldKeepsALongDecodeGoing)
 {
 	const auto spend = [](int64_t milliseconds) {
 		const std::clock_t start = std::clock();
@@ -161,7 +158,7 @@ TEST_F(ImageDecodeWallTest, ProgressToldKeepsALongDecodeGoing)
 		    }
 		    answer.status = pixels.Allocate(2, 2, 32);
 	    },
-	    image);
+	    image, -1, kTestBounds);
 	EXPECT_EQ(told.status, 0) << told.why;
 	EXPECT_EQ(image.Width(), 2);
 	const VD_ImageDecodeWall::Answer silent = VD_ImageDecodeWall::Run(
@@ -169,7 +166,7 @@ TEST_F(ImageDecodeWallTest, ProgressToldKeepsALongDecodeGoing)
 		    spend(3000);
 		    answer.status = 0;
 	    },
-	    image);
+	    image, -1, kTestBounds);
 	EXPECT_EQ(silent.status, -5);
 	EXPECT_NE(silent.why.find("processor time"), std::string::npos) << silent.why;
 }

@@ -1056,17 +1056,6 @@ void RecordTold(const char* path)
 	sToldFiles.emplace_back(path);
 }
 
-// The decode wall's bounds for one test, the defaults again after it.
-struct WallBounds {
-	WallBounds(int32_t cpuSeconds, int64_t wallMilliseconds, uint64_t memoryBytes = 0)
-	{
-		VD_ImageDecodeWall::SetBounds(cpuSeconds, wallMilliseconds, memoryBytes);
-	}
-	~WallBounds() { VD_ImageDecodeWall::SetBounds(0, 0, 0); }
-	WallBounds(const WallBounds&) = delete;
-	WallBounds& operator=(const WallBounds&) = delete;
-};
-
 // A little-endian TIFF of 8 x 8 pixels in one strip per plane, shaped by its header fields. The
 // strips hold noise of the size the fields ask for, whatever the compression says.
 std::string ShapedTiff(int bits, int samples, int photometric, int sampleFormat, int planar,
@@ -1276,7 +1265,7 @@ TEST_F(ImageFilesTest, OnlyTheProgramsOwnResourcesDecodeWithoutAChild)
 TEST_F(ImageFilesTest, EveryShapeOfTiffIsReadOrRefusedWithWhy)
 {
 	// Short bounds: a file the library spins on costs seconds, not the default's.
-	WallBounds bounds(2, 20000);
+	constexpr VD_ImageDecodeBounds kShort {2, 20000};
 	constexpr int kCompressions[] = {1, 5, 7, 8, 32773};
 	constexpr int kFormats[] = {1, 2, 3};
 	int read = 0;
@@ -1295,7 +1284,8 @@ TEST_F(ImageFilesTest, EveryShapeOfTiffIsReadOrRefusedWithWhy)
 					    ShapedTiff(bits, samples, photometric, format, planar, compression));
 					ClearLastUnloadableMediaReason();
 					VD_BaseImage image;
-					const int32_t status = LoadImageFile(path.c_str(), &image, 64, true, nullptr, true);
+					const int32_t status
+					    = LoadImageFile(path.c_str(), &image, 64, true, nullptr, true, kShort);
 					const std::string why = LastUnloadableMediaReason();
 					SCOPED_TRACE(testing::Message() << bits << " bits, " << samples << " samples, photometric "
 					                                << photometric << ", format " << format << ", planar "
@@ -1390,10 +1380,11 @@ TEST_F(ImageFilesTest, APictureMemoryCannotHoldIsToldAsThat)
 	MakePattern(picture, 2048, 2048, true);
 	const std::string path = fDir.File("large.png");
 	ASSERT_EQ(SaveImageFile(path.c_str(), &picture), 0);
-	WallBounds bounds(0, 0, uint64_t(8) << 20);
+	VD_ImageDecodeBounds small;
+	small.memoryBytes = uint64_t(8) << 20;
 	ClearLastUnloadableMediaReason();
 	VD_BaseImage image;
-	EXPECT_EQ(LoadImageFile(path.c_str(), &image, 0, false, nullptr, false), -1);
+	EXPECT_EQ(LoadImageFile(path.c_str(), &image, 0, false, nullptr, false, small), -1);
 	EXPECT_NE(std::string(LastUnloadableMediaReason()).find("memory was short"), std::string::npos)
 	    << LastUnloadableMediaReason();
 }

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
@@ -20,21 +19,6 @@
 #include "vd_platform/process/vdp_boundedchild.h"
 
 namespace {
-
-// Time between two reports of progress: the decode reports as it reads further into its file
-// and as it converts rows, so these bound a library that spins without reading on. A loaded
-// machine gets several times what the slowest step of a valid picture takes.
-constexpr int32_t kCpuSeconds = 15;
-constexpr int64_t kWallMilliseconds = 60000;
-// Memory the libraries may take for one file beyond what the process held: the largest picture
-// allowed (8192 x 8192) is 1 GiB as four floats a pixel, beside its 8-bit result; the image
-// library's own tone mapping of the rarer deep kinds (doubles) holds a copy of three floats a
-// pixel and a luminance image besides.
-constexpr uint64_t kMemoryBytes = uint64_t(3) << 30;
-
-std::atomic<int32_t> sCpuSeconds {kCpuSeconds};
-std::atomic<int64_t> sWallMilliseconds {kWallMilliseconds};
-std::atomic<uint64_t> sMemoryBytes {kMemoryBytes};
 
 // What the child leaves at the start of the shared block; the pixels follow at kPixelsAt.
 struct SharedHeader {
@@ -236,7 +220,7 @@ void VD_ImageDecodeWall::Init()
 }
 
 VD_ImageDecodeWall::Answer VD_ImageDecodeWall::Run(
-    const Decode& decode, VD_BaseImage& image, int readFrom)
+    const Decode& decode, VD_BaseImage& image, int readFrom, const VD_ImageDecodeBounds& limits)
 {
 	Answer answer;
 	vdp::SharedBlock block;
@@ -245,9 +229,9 @@ VD_ImageDecodeWall::Answer VD_ImageDecodeWall::Run(
 		return answer;
 	}
 	vdp::ChildBounds bounds;
-	bounds.cpuSecondsWithoutProgress = sCpuSeconds.load();
-	bounds.wallMillisecondsWithoutProgress = sWallMilliseconds.load();
-	bounds.extraAddressSpace = sMemoryBytes.load();
+	bounds.cpuSecondsWithoutProgress = limits.cpuSeconds;
+	bounds.wallMillisecondsWithoutProgress = limits.wallMilliseconds;
+	bounds.extraAddressSpace = limits.memoryBytes;
 	// A child stuck in a library must not keep the program's instance lock or sockets.
 	bounds.closeOtherDescriptors = true;
 	bounds.keptDescriptors.push_back(block.Descriptor());
@@ -332,11 +316,4 @@ std::string VD_ImageDecodeWall::FirstLibraryMessage()
 bool VD_ImageDecodeWall::LibraryLackedMemory()
 {
 	return sMessages.lackedMemory;
-}
-
-void VD_ImageDecodeWall::SetBounds(int32_t cpuSeconds, int64_t wallMilliseconds, uint64_t memoryBytes)
-{
-	sCpuSeconds = cpuSeconds > 0 ? cpuSeconds : kCpuSeconds;
-	sWallMilliseconds = wallMilliseconds > 0 ? wallMilliseconds : kWallMilliseconds;
-	sMemoryBytes = memoryBytes > 0 ? memoryBytes : kMemoryBytes;
 }

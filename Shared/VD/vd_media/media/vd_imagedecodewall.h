@@ -6,6 +6,17 @@
 
 class VD_BaseImage;
 
+// How far a walled decode may go between two reports of progress, and how much memory it may
+// take. A loaded machine gets several times what the slowest step of a valid picture takes; the
+// memory is that of the largest picture allowed (8192 x 8192) as four floats a pixel beside its
+// 8-bit result, and the image library's own tone mapping of the rarer deep kinds (doubles), which
+// holds a copy of three floats a pixel and a luminance image besides.
+struct VD_ImageDecodeBounds {
+	int32_t cpuSeconds = 15;
+	int64_t wallMilliseconds = 60000;
+	uint64_t memoryBytes = uint64_t(3) << 30;
+};
+
 // The decoding of a picture file by outside libraries, walled off from the program. The image
 // libraries abort, fault, spin or allocate without end on some small hostile files, even while
 // they read only a header, and no check made beforehand can know every such shape. So the whole
@@ -35,11 +46,12 @@ public:
 	static void Init();
 
 	// Runs decode behind the wall, then gives image (through its Allocate) the pixels the decode
-	// left and answers as it did. A child that crashed, ran past a bound or could not be started
-	// answers -5 (-1 for memory) with the wall's own why. When no child can be started the file
+	// left and answers as it did. A child that crashed, ran past one of bounds or could not be
+	// started answers -5 (-1 for memory) with the wall's own why. When no child can be started the file
 	// is refused rather than decoded here without a bound. The child holds none of the program's
 	// descriptors (its instance lock, its sockets) but readFrom, the open file decode reads.
-	[[nodiscard]] static Answer Run(const Decode& decode, VD_BaseImage& image, int readFrom = -1);
+	[[nodiscard]] static Answer Run(const Decode& decode, VD_BaseImage& image, int readFrom = -1,
+	    const VD_ImageDecodeBounds& bounds = {});
 	// Runs decode in this process, straight into image, and answers as Run does: for the
 	// program's own files only, which no one else writes. A child costs the forking of the whole
 	// program, too much for the hundreds of interface images read as its windows open.
@@ -55,7 +67,4 @@ public:
 	// In the child: whether a library message told of memory it could not have.
 	[[nodiscard]] static bool LibraryLackedMemory();
 
-	// The bounds of every later decode; 0 or less keeps a bound at its default. For tests and
-	// the fuzz targets, which cannot wait out the defaults on every spinning file.
-	static void SetBounds(int32_t cpuSeconds, int64_t wallMilliseconds, uint64_t memoryBytes);
 };

@@ -308,8 +308,8 @@ void ToneMapInPlace(FIBITMAP* bitmap, VD_PixelBuffer& out)
 	}
 }
 
-void AttachCompanion(
-    VD_BaseImage& image, const VD_Path& path, int32_t maxSize, bool bleedTransparent)
+void AttachCompanion(VD_BaseImage& image, const VD_Path& path, int32_t maxSize,
+    bool bleedTransparent, const VD_ImageDecodeBounds& bounds)
 {
 	VD_String name(path.BeforeLast('.'));
 	name.Append("@2x.");
@@ -318,8 +318,8 @@ void AttachCompanion(
 	if (!companionPath.IsFile())
 		return;
 	auto companion = std::make_unique<VD_BaseImage>();
-	if (LoadImageFile(
-	        companionPath.Buffer(), companion.get(), maxSize * 2, bleedTransparent, nullptr, true)
+	if (LoadImageFile(companionPath.Buffer(), companion.get(), maxSize * 2, bleedTransparent,
+	        nullptr, true, bounds)
 	    != 0)
 		return;
 	image.SetHiResImage(companion.release());
@@ -1564,7 +1564,8 @@ bool IsProgramResource(FILE* file)
 // ReadImageFile, scaling down to fit maxSize (when above 0) the pixels that are not first copied
 // whole: `scaled` says whether it did. The outside libraries decode behind the wall, but for the
 // program's own interface images, which it reads by the hundred as its windows open.
-int32_t ReadImage(const char* path, VD_BaseImage* image, int32_t maxSize, bool& scaled)
+int32_t ReadImage(const char* path, VD_BaseImage* image, int32_t maxSize, bool& scaled,
+    const VD_ImageDecodeBounds& bounds)
 {
 	scaled = false;
 	sReadFailure.clear();
@@ -1590,7 +1591,7 @@ int32_t ReadImage(const char* path, VD_BaseImage* image, int32_t maxSize, bool& 
 	};
 	const VD_ImageDecodeWall::Answer answer = IsProgramResource(file.get())
 	    ? VD_ImageDecodeWall::RunHere(decode, *image)
-	    : VD_ImageDecodeWall::Run(decode, *image, fileno(file.get()));
+	    : VD_ImageDecodeWall::Run(decode, *image, fileno(file.get()), bounds);
 	file.reset();
 	scaled = (answer.flags & kDecodeScaled) != 0;
 	// A picture shown with something wrong keeps why, for the loader to tell.
@@ -1599,10 +1600,10 @@ int32_t ReadImage(const char* path, VD_BaseImage* image, int32_t maxSize, bool& 
 
 } // namespace
 
-int32_t ReadImageFile(const char* path, VD_BaseImage* image)
+int32_t ReadImageFile(const char* path, VD_BaseImage* image, const VD_ImageDecodeBounds& bounds)
 {
 	bool scaled = false;
-	return ReadImage(path, image, 0, scaled);
+	return ReadImage(path, image, 0, scaled, bounds);
 }
 
 namespace {
@@ -1620,7 +1621,7 @@ int32_t UnloadableStatus(int32_t status, const VD_Path& file)
 } // namespace
 
 int32_t LoadImageFile(const char* path, VD_BaseImage* image, int32_t maxSize, bool bleedTransparent,
-    VD_String* layerRef, bool trim)
+    VD_String* layerRef, bool trim, const VD_ImageDecodeBounds& bounds)
 {
 	VD_Path filePath(path);
 	const bool layerPath = filePath.Length() > 0 && filePath.Buffer()[filePath.Length() - 1] == '*';
@@ -1688,7 +1689,7 @@ int32_t LoadImageFile(const char* path, VD_BaseImage* image, int32_t maxSize, bo
 		if (status != 0)
 			return UnloadableStatus(PhotoshopFailed(status, filePath.Buffer()), filePath);
 	} else {
-		const int32_t status = ReadImage(filePath.Buffer(), image, maxSize, readScaled);
+		const int32_t status = ReadImage(filePath.Buffer(), image, maxSize, readScaled, bounds);
 		if (status != 0)
 			return UnloadableStatus(status, filePath);
 		// Shown, but read only in part: the loader tells it, and the cache keeps it for every
@@ -1699,7 +1700,7 @@ int32_t LoadImageFile(const char* path, VD_BaseImage* image, int32_t maxSize, bo
 
 	// A scaled image keeps no companion.
 	if (!readScaled)
-		AttachCompanion(*image, filePath, maxSize, bleedTransparent);
+		AttachCompanion(*image, filePath, maxSize, bleedTransparent, bounds);
 
 	if (maxSize > 0 && image->HasPixels() && ScaleDown(*image, maxSize) != 0)
 		return -1;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "vd_media/media/vd_imagedecodewall.h"
+
 class VD_BaseImage;
 class VD_String;
 
@@ -31,15 +33,17 @@ const char* SaveFormatName(int32_t index);
 constexpr int64_t kMaxImageFilePixels = int64_t(8192) * 8192;
 
 // Decodes a regular file into image, (re)allocated 32 bits deep with straight alpha; Photoshop
-// files give their merged image through the program's own reader.
-[[nodiscard]] int32_t ReadImageFile(const char* path, VD_BaseImage* image);
+// files give their merged image through the program's own reader. Outside libraries decode
+// within bounds.
+[[nodiscard]] int32_t ReadImageFile(
+    const char* path, VD_BaseImage* image, const VD_ImageDecodeBounds& bounds = {});
 // The general loader. path may end in "*layer reference*" to name one layer of a Photoshop
 // file; layerRef, when given, names the layer instead and is refreshed to follow a layer that
 // moved or was renamed. maxSize > 0 scales the image down to fit; bleedTransparent colours
 // fully transparent pixels from their visible neighbours; a "name@2x.ext" file beside the file
-// becomes the image's high-resolution companion.
+// becomes the image's high-resolution companion. Outside libraries decode within bounds.
 [[nodiscard]] int32_t LoadImageFile(const char* path, VD_BaseImage* image, int32_t maxSize,
-    bool bleedTransparent, VD_String* layerRef, bool trim);
+    bool bleedTransparent, VD_String* layerRef, bool trim, const VD_ImageDecodeBounds& bounds = {});
 // Decodes a JPEG or PNG held in memory (a package's preview) under the same pixel limit, scaled
 // down to fit maxSize when maxSize > 0. Nothing touches the disk; -5 for bytes that do not
 // decode or declare too many pixels.
