@@ -1,13 +1,6 @@
 // Leak-checker suppressions for every test program of sanitizer builds: libraries that keep
 // memory until process exit by design.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KOVO_TEST_ADDRESS_SANITIZER 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define KOVO_TEST_ADDRESS_SANITIZER 1
-#endif
+#include "sanitizer_build.h"
 
 extern "C" const char* __lsan_default_suppressions()
 {

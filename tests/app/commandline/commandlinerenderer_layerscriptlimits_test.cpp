@@ -17,15 +17,8 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/layers/kovolayer.h"
 #include "samplescene.h"
+#include "support/sanitizer_build.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KOVO_LIMITS_ADDRESS_SANITIZER 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define KOVO_LIMITS_ADDRESS_SANITIZER 1
-#endif
 
 namespace {
 
@@ -34,9 +27,8 @@ namespace {
 // peaks run higher by that much and by about half.
 long LimitsPeakKilobytes(long megabytes)
 {
-#ifdef KOVO_LIMITS_ADDRESS_SANITIZER
-	megabytes += megabytes / 2 + 256;
-#endif
+	if (kAddressSanitizerBuild)
+		megabytes += megabytes / 2 + 256;
 	return megabytes * 1024L;
 }
 

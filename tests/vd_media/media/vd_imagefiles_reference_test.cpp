@@ -187,7 +187,8 @@ ReadOutcome ProgramRead(const std::string& file, const MediaTempDir& scratch, Re
 	if (bytes.size() < 12 + count * 4)
 		return ReadOutcome::kFault;
 	picture.pixels.resize(count);
-	std::memcpy(picture.pixels.data(), bytes.data() + 12, count * 4);
+	if (count > 0)
+		std::memcpy(picture.pixels.data(), bytes.data() + 12, count * 4);
 	picture.why = bytes.substr(12 + count * 4);
 	if (result != 0 || count == 0) {
 		if (picture.why.empty())

@@ -15,6 +15,7 @@
 
 #include "image_tool.h"
 #include "media_temp_dir.h"
+#include "support/sanitizer_build.h"
 
 namespace {
 
@@ -72,8 +73,10 @@ TEST(SoundFileMemory, AFileTheLibraryHasNoMemoryForIsRefusedForMemory)
 	}
 
 	// Large blocks mapped apart, as in a fresh process: a freed block would raise the heap's own
-	// threshold and leave it room the child would inherit.
-	ASSERT_EQ(mallopt(M_MMAP_THRESHOLD, 128 * 1024), 1);
+	// threshold and leave it room the child would inherit. The sanitizer's allocator maps large
+	// blocks apart already and takes no such setting.
+	if (!kAddressSanitizerBuild)
+		ASSERT_EQ(mallopt(M_MMAP_THRESHOLD, 128 * 1024), 1);
 	vdp::ChildBounds bounds = SoundDecodeBounds();
 	bounds.extraAddressSpace = uint64_t(4) << 20;
 	const DecodedSound<float> starved = DecodeSoundFile<float>(path.c_str(), bounds);
