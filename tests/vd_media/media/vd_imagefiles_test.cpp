@@ -1012,6 +1012,7 @@ TEST_F(ImageFilesTest, PhotoshopMergedImageIsReadByOurOwnReader)
 	// Translucent colours are stored blended over white (0x10 at alpha 0x80 as 0x87).
 	file.channels = 5;
 	file.mergedData = std::string("\x87\x20\x97\x40\xA7\x60\x80\xFF\x00\x00", 10);
+	file.sectionBlocks = InfoBlock("Mtrn", "");
 	fDir.Write("alpha.psd", BuildPsd(file));
 	ASSERT_EQ(ReadImageFile(fDir.File("alpha.psd").c_str(), &image), 0);
 	EXPECT_EQ(PixelAt(image, 0, 0), 0x80103050u);
