@@ -85,6 +85,8 @@ struct PsdTestLayer {
 	std::string extra;
 	// Overrides the extra-data length when not -1.
 	int64_t extraLengthOverride = -1;
+	// The record ends with an extra-data length of 0: no mask, blending ranges or name.
+	bool noExtra = false;
 };
 
 // Mask data of 20 bytes.
@@ -119,6 +121,10 @@ inline std::string LayerRecordBytes(const PsdTestLayer& layer)
 	PutU8(out, 0);
 	PutU8(out, layer.flags);
 	PutU8(out, 0);
+	if (layer.noExtra) {
+		PutU32(out, 0);
+		return out;
+	}
 	std::string extra;
 	PutU32(extra, uint32_t(layer.mask.size()));
 	extra += layer.mask;
@@ -135,6 +141,25 @@ inline std::string LayerRecordBytes(const PsdTestLayer& layer)
 	return out + extra;
 }
 
+// The version-information image resource, saying whether the merged image is the real composite.
+inline std::string VersionInfoResource(bool realMergedImage)
+{
+	std::string out = "8BIM";
+	PutU16(out, 0x0421);
+	PutU16(out, 0); // empty name, padded
+	std::string data;
+	PutU32(data, 1);
+	PutU8(data, realMergedImage ? 1 : 0);
+	PutU32(data, 0); // writer name
+	PutU32(data, 0); // reader name
+	PutU32(data, 1); // file version
+	PutU32(out, uint32_t(data.size()));
+	out += data;
+	if (data.size() % 2 != 0)
+		out.push_back(0);
+	return out;
+}
+
 struct PsdTestFile {
 	uint32_t width = 4, height = 4;
 	uint16_t channels = 3;
@@ -142,6 +167,11 @@ struct PsdTestFile {
 	std::string colorData;
 	std::string resources;
 	std::vector<PsdTestLayer> layers;
+	// The layer count is stored negative: the merged image's first alpha channel is its
+	// transparency.
+	bool negativeLayerCount = false;
+	// Tagged blocks after the global mask (InfoBlock).
+	std::string sectionBlocks;
 	// Everything after the compression field of the merged image.
 	uint16_t mergedCompression = 0;
 	std::string mergedData;
@@ -163,7 +193,8 @@ inline std::string BuildPsd(const PsdTestFile& file)
 	out += file.resources;
 	std::string info;
 	if (!file.layers.empty()) {
-		PutU16(info, uint32_t(file.layers.size()));
+		const int32_t count = int32_t(file.layers.size());
+		PutU16(info, uint32_t(file.negativeLayerCount ? -count : count) & 0xFFFF);
 		for (const PsdTestLayer& layer : file.layers)
 			info += LayerRecordBytes(layer);
 		for (const PsdTestLayer& layer : file.layers) {
@@ -177,6 +208,7 @@ inline std::string BuildPsd(const PsdTestFile& file)
 	PutU32(section, uint32_t(info.size()));
 	section += info;
 	PutU32(section, 0);
+	section += file.sectionBlocks;
 	PutU32(out, uint32_t(section.size()));
 	out += section;
 	PutU16(out, file.mergedCompression);

@@ -1012,6 +1012,7 @@ TEST_F(ImageFilesTest, PhotoshopMergedImageIsReadByOurOwnReader)
 	// Translucent colours are stored blended over white (0x10 at alpha 0x80 as 0x87).
 	file.channels = 5;
 	file.mergedData = std::string("\x87\x20\x97\x40\xA7\x60\x80\xFF\x00\x00", 10);
+	file.sectionBlocks = InfoBlock("Mtrn", "");
 	fDir.Write("alpha.psd", BuildPsd(file));
 	ASSERT_EQ(ReadImageFile(fDir.File("alpha.psd").c_str(), &image), 0);
 	EXPECT_EQ(PixelAt(image, 0, 0), 0x80103050u);
@@ -1024,6 +1025,20 @@ TEST_F(ImageFilesTest, PhotoshopMergedImageIsReadByOurOwnReader)
 		EXPECT_LT(LoadImageFile(fDir.File("cut.psd").c_str(), &image, 0, false, nullptr, false), 0)
 		    << length;
 	}
+	EXPECT_NE(std::string(LastUnloadableMediaReason())
+	              .find("the file ends 3 bytes short inside its merged image"),
+	    std::string::npos)
+	    << LastUnloadableMediaReason();
+	// PackBits rows whose lengths reach past the end of the file.
+	file.channels = 3;
+	file.mergedCompression = 1;
+	file.mergedData = std::string("\x00\x03\x00\x03\x00\x09\x01\x10\x20\x01\x30\x40", 12);
+	fDir.Write("rows.psd", BuildPsd(file));
+	EXPECT_EQ(LoadImageFile(fDir.File("rows.psd").c_str(), &image, 0, false, nullptr, false), -5);
+	EXPECT_NE(std::string(LastUnloadableMediaReason())
+	              .find("the file ends 9 bytes short inside its merged image"),
+	    std::string::npos)
+	    << LastUnloadableMediaReason();
 }
 
 TEST_F(ImageFilesTest, OnlyRegularFilesAreOpened)

@@ -294,6 +294,131 @@ TEST_F(PsdReaderTest, DamagedPixelsFail)
 	EXPECT_EQ(bounds.right, 100000);
 }
 
+// The merged image's fourth channel is its transparency only where the file says so: by a
+// negative layer count (in the layer information or, for deeper documents, its "Lr16" block) or
+// by a merged-transparency block. Otherwise it is a saved selection and the picture is opaque.
+TEST_F(PsdReaderTest, MergedTransparencyAsTheFileMarksIt)
+{
+	struct Case {
+		const char* what;
+		bool layer;
+		bool negative;
+		std::string blocks;
+		uint32_t alpha;
+	};
+	std::string deepInfo;
+	PutU16(deepInfo, 0xFFFF); // a count of -1; what follows is not read
+	const Case cases[] = {
+	    {"no layers, no mark", false, false, "", 0xFF},
+	    {"transparency block", false, false, InfoBlock("Mtrn", ""), 0x00},
+	    {"16-bit transparency block", false, false, InfoBlock("Mt16", ""), 0x00},
+	    {"positive layer count", true, false, "", 0xFF},
+	    {"negative layer count", true, true, "", 0x00},
+	    {"negative count of deeper layers", false, false, InfoBlock("Lr16", deepInfo), 0x00},
+	    {"block after damaged data", false, false, "8BIX" + InfoBlock("Mtrn", ""), 0xFF},
+	};
+	for (const Case& c : cases) {
+		PsdTestFile file;
+		file.width = 2;
+		file.height = 1;
+		file.channels = 4;
+		if (c.layer)
+			file.layers = {SolidLayer(0, 0, 1, 1, 255, 1, 2, 3)};
+		file.negativeLayerCount = c.negative;
+		file.sectionBlocks = c.blocks;
+		file.mergedData = std::string("\x10\x11\x20\x21\x30\x31\x00\x00", 8);
+		ASSERT_EQ(OpenFile(file), 0) << c.what;
+		VD_BaseImage image;
+		ASSERT_EQ(fReader.ReadMergedPixels(image), 0) << c.what;
+		EXPECT_EQ(ReadPixelAt(image, 0, 0), c.alpha << 24 | 0x102030u) << c.what;
+		EXPECT_EQ(ReadPixelAt(image, 1, 0), c.alpha << 24 | 0x112131u) << c.what;
+	}
+}
+
+// A file saved without its composite keeps a blank stand-in for it: its visible layers are
+// flattened over a transparent canvas instead, each at its opacity.
+TEST_F(PsdReaderTest, AFileWithoutItsCompositeShowsItsLayersFlattened)
+{
+	PsdTestFile file;
+	file.width = 3;
+	file.height = 1;
+	file.resources = VersionInfoResource(false);
+	PsdTestLayer hidden = SolidLayer(0, 0, 3, 1, 255, 0, 255, 0);
+	hidden.flags = 0x02;
+	PsdTestLayer half = SolidLayer(1, 0, 4, 1, 255, 0, 0, 255);
+	half.opacity = 128;
+	// Bottom first; an empty group record and a layer reaching past the canvas take no part.
+	file.layers = {SolidLayer(0, 0, 2, 1, 255, 255, 0, 0), NamedLayer("Group", 1), half, hidden};
+	file.mergedData = std::string(9, '\xFF');
+	ASSERT_EQ(OpenFile(file), 0);
+	VD_BaseImage image;
+	ASSERT_EQ(fReader.ReadMergedPixels(image), 0);
+	ASSERT_EQ(image.Width(), 3);
+	EXPECT_EQ(ReadPixelAt(image, 0, 0), 0xFFFF0000u);
+	EXPECT_EQ(ReadPixelAt(image, 1, 0), 0xFF7F0080u);
+	EXPECT_EQ(ReadPixelAt(image, 2, 0), 0x800000FFu);
+
+	// The composite stored, or no layer with pixels: the stored image.
+	file.resources = VersionInfoResource(true);
+	ASSERT_EQ(OpenFile(file), 0);
+	ASSERT_EQ(fReader.ReadMergedPixels(image), 0);
+	EXPECT_EQ(ReadPixelAt(image, 2, 0), 0xFFFFFFFFu);
+	file.resources = VersionInfoResource(false);
+	file.layers = {NamedLayer("Empty")};
+	ASSERT_EQ(OpenFile(file), 0);
+	ASSERT_EQ(fReader.ReadMergedPixels(image), 0);
+	EXPECT_EQ(ReadPixelAt(image, 0, 0), 0xFFFFFFFFu);
+
+	// A layer claiming more pixels than a picture may hold is never decoded: the stored image
+	// is shown.
+	PsdTestLayer huge = NamedLayer("Huge");
+	huge.right = 20000;
+	huge.bottom = 20000;
+	for (PsdTestChannel& channel : huge.channels)
+		channel.compression = 2;
+	file.layers = {huge};
+	ASSERT_EQ(OpenFile(file), 0);
+	ASSERT_EQ(fReader.ReadMergedPixels(image), 0);
+	EXPECT_EQ(ReadPixelAt(image, 1, 0), 0xFFFFFFFFu);
+}
+
+// A layer record whose extra data is empty has no mask, blending ranges or name, and the
+// records after it are read where it ends.
+TEST_F(PsdReaderTest, ALayerWithoutExtraData)
+{
+	PsdTestFile file;
+	PsdTestLayer bare = SolidLayer(-1, -2, 1, 2, 255, 9, 8, 7);
+	bare.noExtra = true;
+	// The next record begins with a top edge that, taken for a mask length, is damage.
+	file.layers = {bare, SolidLayer(0, 1, 1, 2, 255, 1, 2, 3)};
+	file.layers[1].name = "Top";
+	file.mergedData = std::string(48, '\x40');
+	ASSERT_EQ(OpenFile(file), 0);
+	ASSERT_EQ(fReader.LayerCount(), 2);
+	EXPECT_STREQ(fReader.LayerName(0).Buffer(), "");
+	EXPECT_STREQ(fReader.LayerName(1).Buffer(), "Top");
+	VD_BaseImage image;
+	ASSERT_EQ(fReader.ReadLayerPixels(0, image, false), 0);
+	EXPECT_EQ(ReadPixelAt(image, 1, 3), 0xFF090807u);
+	ASSERT_EQ(fReader.ReadLayerPixels(1, image, false), 0);
+	EXPECT_EQ(ReadPixelAt(image, 0, 0), 0xFF010203u);
+	ASSERT_EQ(fReader.ReadMergedPixels(image), 0);
+	EXPECT_EQ(ReadPixelAt(image, 3, 3), 0xFF404040u);
+}
+
+// A reference that names nothing (no path, name, id or index) means no layer, not the first
+// layer that happens to have no name.
+TEST_F(PsdReaderTest, AnEmptyReferenceFindsNoLayer)
+{
+	PsdTestFile file;
+	file.layers = {NamedLayer("Back"), NamedLayer("")};
+	ASSERT_EQ(OpenFile(file), 0);
+	VD_PsdLayerInfo info;
+	EXPECT_EQ(fReader.FindLayer(info), -1);
+	info.Decode("1|-2|");
+	EXPECT_EQ(fReader.FindLayer(info), 1);
+}
+
 TEST_F(PsdReaderTest, ReadsImageMagickLayers)
 {
 	const std::string path = fFolder / "im.psd";

@@ -1209,6 +1209,46 @@ int32_t ReadFailed(int32_t status, std::string why)
 	return status;
 }
 
+// The bytes of a Photoshop merged image after its compression code, read from file there: raw
+// planes, or PackBits row lengths and their rows; -1 when the header's size is beyond any file
+// or the compression unknown. Lengths are read only while the file holds them (within `left`).
+int64_t PhotoshopMergedBytes(
+    FILE* file, const uint8_t* header, bool large, uint8_t compression, int64_t left)
+{
+	const int64_t channels = int64_t(header[12]) << 8 | header[13];
+	const int64_t rows = int64_t(header[14]) << 24 | int64_t(header[15]) << 16
+	    | int64_t(header[16]) << 8 | header[17];
+	const int64_t columns = int64_t(header[18]) << 24 | int64_t(header[19]) << 16
+	    | int64_t(header[20]) << 8 | header[21];
+	const int64_t depth = int64_t(header[22]) << 8 | header[23];
+	constexpr int64_t kLargestSide = 300000;
+	if (rows > kLargestSide || columns > kLargestSide || depth > 32)
+		return -1;
+	if (compression == 0)
+		return channels * rows * ((columns * depth + 7) / 8);
+	if (compression != 1)
+		return -1;
+	const int64_t countBytes = large ? 4 : 2;
+	const int64_t table = channels * rows * countBytes;
+	if (table > left)
+		return table;
+	int64_t total = table;
+	uint8_t chunk[4096];
+	for (int64_t done = 0; done < table;) {
+		const size_t want = size_t(std::min<int64_t>(sizeof(chunk), table - done));
+		if (std::fread(chunk, 1, want, file) != want)
+			return -1;
+		for (size_t i = 0; i + size_t(countBytes) <= want; i += size_t(countBytes)) {
+			int64_t count = 0;
+			for (int64_t b = 0; b < countBytes; b++)
+				count = count << 8 | chunk[i + size_t(b)];
+			total += count;
+		}
+		done += int64_t(want);
+	}
+	return total;
+}
+
 // Why the Photoshop reader refused a file as damaged: it is no Photoshop file, or where the file
 // ends before the sections its header and lengths promise.
 std::string PhotoshopRefusal(const char* path)
@@ -1252,8 +1292,16 @@ std::string PhotoshopRefusal(const char* path)
 			    + " bytes short inside its " + section.name;
 		at += bytes;
 	}
-	if (at + 2 > size)
+	uint8_t compression[2] = {};
+	if (at + 2 > size || std::fseek(file.get(), long(at), SEEK_SET) != 0
+	    || std::fread(compression, 1, 2, file.get()) != 2)
 		return "the file ends before its merged image";
+	at += 2;
+	const int64_t merged
+	    = PhotoshopMergedBytes(file.get(), header, large, compression[1], size - at);
+	if (compression[0] == 0 && merged > size - at)
+		return "the file ends " + std::to_string(merged - (size - at))
+		    + " bytes short inside its merged image";
 	return "its data is damaged";
 }
 

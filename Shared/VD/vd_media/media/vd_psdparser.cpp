@@ -27,6 +27,7 @@ struct ParsedPsd {
 	uint16_t version = 0, channels = 0, depth = 0, colorMode = 0;
 	uint32_t height = 0, width = 0, colorDataLength = 0, layerInfoLength = 0, sectionLength = 0;
 	int32_t layerCount = 0;
+	bool mergedTransparent = false, mergedStored = true;
 	VD_PsdLayerRecord merged;
 	int64_t mergedDataOffset = 0;
 	uint32_t palette[256] = {};
@@ -172,6 +173,8 @@ bool VD_PsdParser::_ReuseParsed()
 	fLayerInfoLength = found->layerInfoLength;
 	fSectionLength = found->sectionLength;
 	fLayerCount = found->layerCount;
+	fMergedTransparent = found->mergedTransparent;
+	fMergedStored = found->mergedStored;
 	fMerged = found->merged;
 	fMergedDataOffset = found->mergedDataOffset;
 	std::copy(std::begin(found->palette), std::end(found->palette), fPalette);
@@ -194,6 +197,8 @@ void VD_PsdParser::_KeepParsed() const
 	entry->layerInfoLength = fLayerInfoLength;
 	entry->sectionLength = fSectionLength;
 	entry->layerCount = fLayerCount;
+	entry->mergedTransparent = fMergedTransparent;
+	entry->mergedStored = fMergedStored;
 	entry->merged = fMerged;
 	entry->mergedDataOffset = fMergedDataOffset;
 	std::copy(std::begin(fPalette), std::end(fPalette), entry->palette);
@@ -219,6 +224,8 @@ int32_t VD_PsdParser::ReadHeader()
 		return kCannotOpen;
 	fRecords.reset();
 	fLayerCount = 0;
+	fMergedTransparent = false;
+	fMergedStored = true;
 	for (const char c : {'8', 'B', 'P', 'S'}) {
 		if (!ExpectByte(uint8_t(c)))
 			return kBadData;
@@ -286,6 +293,7 @@ int32_t VD_PsdParser::ReadHeader()
 			if ((result = ReadBigEndian16(stored)) != kOk)
 				return result;
 			// Negative: the merged image's first alpha channel holds its transparency.
+			fMergedTransparent = int16_t(stored) < 0;
 			const int32_t count = std::abs(int32_t(int16_t(stored)));
 			auto records = std::make_shared<std::vector<VD_PsdLayerRecord>>();
 			try {
@@ -306,6 +314,7 @@ int32_t VD_PsdParser::ReadHeader()
 			fRecords = std::move(records);
 			fLayerCount = count;
 		}
+		ReadSectionBlocks(sectionStart + 4 + int64_t(fLayerInfoLength), sectionEnd);
 		if ((result = _Seek(sectionEnd)) != kOk)
 			return result;
 	}
@@ -337,7 +346,52 @@ int32_t VD_PsdParser::SkipImageResource()
 	// The length byte and the name together take an even number of bytes.
 	if ((result = _Skip(nameLength | 1)) != kOk || (result = ReadBigEndian32(size)) != kOk)
 		return result;
-	return _Skip((int64_t(size) + 1) & ~int64_t(1));
+	const int64_t dataEnd = _Tell() + ((int64_t(size) + 1) & ~int64_t(1));
+	// The version information says whether the merged image is the real composite; files saved
+	// without it keep a blank stand-in.
+	constexpr uint16_t kVersionInfoId = 0x0421;
+	uint8_t version[5];
+	if (id == kVersionInfoId && size >= sizeof(version)) {
+		if ((result = _ReadBytes(version, sizeof(version))) != kOk)
+			return result;
+		fMergedStored = version[4] != 0;
+	}
+	return _Seek(dataEnd);
+}
+
+void VD_PsdParser::ReadSectionBlocks(int64_t infoEnd, int64_t sectionEnd)
+{
+	// Damaged or unknown data after the layer information ends the scan: none of it is needed
+	// to read the layers or the merged image.
+	uint32_t maskLength = 0;
+	if (infoEnd + 4 > sectionEnd || _Seek(infoEnd) != kOk || ReadBigEndian32(maskLength) != kOk)
+		return;
+	int64_t at = _Tell() + int64_t(maskLength);
+	constexpr int64_t kBlockHeader = 12;
+	while (at + kBlockHeader <= sectionEnd && _Seek(at) == kOk) {
+		char header[8];
+		uint32_t length = 0;
+		if (_ReadBytes(header, sizeof(header)) != kOk || ReadBigEndian32(length) != kOk
+		    || (std::memcmp(header, "8BIM", 4) != 0 && std::memcmp(header, "8B64", 4) != 0))
+			return;
+		const char* key = header + 4;
+		const int64_t dataEnd = _Tell() + int64_t(length);
+		if (dataEnd > sectionEnd)
+			return;
+		// Documents of 16 and 32 bits keep their layer information, and so its count, here.
+		if ((std::memcmp(key, "Lr16", 4) == 0 || std::memcmp(key, "Lr32", 4) == 0)
+		    && fLayerInfoLength == 0 && length >= 2) {
+			uint16_t count = 0;
+			if (ReadBigEndian16(count) != kOk)
+				return;
+			fMergedTransparent = fMergedTransparent || int16_t(count) < 0;
+		}
+		// Blocks that say the merged image keeps its transparency.
+		if (std::memcmp(key, "Mtrn", 4) == 0 || std::memcmp(key, "Mt16", 4) == 0
+		    || std::memcmp(key, "Mt32", 4) == 0)
+			fMergedTransparent = true;
+		at = dataEnd;
+	}
 }
 
 uint64_t VD_PsdParser::LayerRecordParses()
@@ -392,6 +446,9 @@ int32_t VD_PsdParser::ReadLayerRecord(VD_PsdLayerRecord& record)
 	const int64_t extraEnd = _Tell() + record.extraLength;
 	if (extraEnd > fFileSize)
 		return kBadData;
+	// A record without extra data has no mask, no blending ranges and no name.
+	if (record.extraLength == 0)
+		return kOk;
 
 	if ((result = ReadBigEndian32(record.maskLength)) != kOk)
 		return result;
@@ -551,9 +608,11 @@ int32_t VD_PsdParser::ReadLayer(int32_t index, uint8_t* pixels, int32_t stride)
 	const int32_t width = int32_t(width64);
 	const int32_t height = int32_t(height64);
 	const bool hasMask = !merged && HasUserMask(index);
-	// Channels of the merged image past colour and transparency are saved selections.
-	const uint16_t channelCount
-	    = merged ? std::min<uint16_t>(record.channelCount, 4) : record.channelCount;
+	// Channels of the merged image past its colour are saved selections, but for the first when
+	// the file says that holds the transparency.
+	const uint16_t channelCount = merged
+	    ? std::min<uint16_t>(record.channelCount, fMergedTransparent ? 4 : 3)
+	    : record.channelCount;
 
 	if (channelCount < 4) {
 		// Without a transparency channel the layer is opaque.

@@ -70,6 +70,12 @@ public:
 		return fRecords;
 	}
 	const uint32_t* Palette() const { return fPalette; }
+	// Whether the merged image's first channel past its colour is its transparency: a negative
+	// layer count or a merged-transparency block says so.
+	bool MergedTransparent() const { return fMergedTransparent; }
+	// False when the file says its merged image is not the composite of its layers (saved
+	// without it, the file keeps a blank stand-in).
+	bool MergedStored() const { return fMergedStored; }
 
 	// How many layer records this process has read from files, for tests and benchmarks.
 	static uint64_t LayerRecordParses();
@@ -79,6 +85,9 @@ private:
 	[[nodiscard]] int32_t ReadBigEndian16(uint16_t& value);
 	[[nodiscard]] bool ExpectByte(uint8_t expected);
 	[[nodiscard]] int32_t SkipImageResource();
+	// The global mask and the tagged blocks after the layer information, for what they say of
+	// the merged image.
+	void ReadSectionBlocks(int64_t infoEnd, int64_t sectionEnd);
 	[[nodiscard]] int32_t ReadLayerRecord(VD_PsdLayerRecord& record);
 	[[nodiscard]] int32_t ReadAdditionalInfo(VD_PsdLayerRecord& record, int64_t extraEnd);
 	[[nodiscard]] int32_t SkipChannelData(const VD_PsdLayerRecord& record);
@@ -110,6 +119,8 @@ private:
 	uint32_t fColorDataLength = 0;
 	uint32_t fLayerInfoLength = 0;
 	int32_t fLayerCount = 0;
+	bool fMergedTransparent = false;
+	bool fMergedStored = true;
 	uint32_t fSectionLength = 0;
 	VD_PsdLayerRecord fMerged;
 	int64_t fMergedDataOffset = 0;

@@ -13,6 +13,7 @@
 #include "vd_base/drawing/vd_imageops.h"
 #include "vd_base/foundation/rgb_color.h"
 #include "vd_base/foundation/vd_rect.h"
+#include "vd_media/media/vd_imagefiles.h"
 #include "vd_media/media/vd_psdlayerinfo.h"
 #include "vd_media/media/vd_psdparser.h"
 
@@ -24,6 +25,11 @@ constexpr int32_t kNoSuchLayer = -26;
 // from damaged files, and allocating them would exhaust memory before any pixel is checked.
 constexpr int64_t kMaxLayerPixels = int64_t(1) << 28;
 constexpr int64_t kMaxLayerSide = 300000;
+// The layers of a file flattened in place of its merged image: at most this many pixels are
+// decoded in all.
+constexpr int64_t kMaxFlattenPixels = 4 * kMaxImageFilePixels;
+// Layer flags: the layer is hidden.
+constexpr uint8_t kHiddenFlag = 0x02;
 
 // Codes for the colour modes that the parser refuses.
 int32_t CodeOfColorMode(int32_t mode)
@@ -59,6 +65,45 @@ int32_t PickNearest(const std::vector<int32_t>& matches, int32_t hint)
 			best = i;
 	}
 	return best;
+}
+
+// Straight-alpha source over of layer onto canvas with its top-left pixel at (left, top); the
+// canvas's own transparency counts, so colour under a clear pixel never shows.
+void PlaceOver(const VD_PixelBuffer& layer, VD_PixelBuffer& canvas, int32_t left, int32_t top)
+{
+	// The part of the layer on the canvas, in the layer's own pixels.
+	const int64_t x0 = std::max<int64_t>(0, -int64_t(left));
+	const int64_t y0 = std::max<int64_t>(0, -int64_t(top));
+	const int64_t x1 = std::min<int64_t>(layer.width, int64_t(canvas.width) - left);
+	const int64_t y1 = std::min<int64_t>(layer.height, int64_t(canvas.height) - top);
+	for (int64_t y = y0; y < y1; y++) {
+		const auto* from
+		    = reinterpret_cast<const uint32_t*>(layer.data + ptrdiff_t(y) * layer.rowBytes);
+		auto* to = reinterpret_cast<uint32_t*>(canvas.data + ptrdiff_t(y + top) * canvas.rowBytes);
+		for (int64_t x = x0; x < x1; x++) {
+			const uint32_t s = from[x];
+			uint32_t& d = to[x + left];
+			const uint32_t sa = s >> 24;
+			const uint32_t da = d >> 24;
+			if (sa == 0)
+				continue;
+			if (sa == 255 || da == 0) {
+				d = s;
+				continue;
+			}
+			// Alpha and colour weights in units of 1/255^2.
+			const uint32_t under = da * (255 - sa);
+			const uint32_t total = sa * 255 + under;
+			uint32_t out = (total + 127) / 255 << 24;
+			for (int32_t shift = 0; shift < 24; shift += 8) {
+				const uint32_t colour
+				    = (((s >> shift) & 0xFF) * sa * 255 + ((d >> shift) & 0xFF) * under + total / 2)
+				    / total;
+				out |= colour << shift;
+			}
+			d = out;
+		}
+	}
 }
 
 VD_String CleanName(const char* stored)
@@ -261,6 +306,7 @@ VD_Rect VD_PsdReader::LayerBounds(int32_t index, bool tight)
 
 int32_t VD_PsdReader::ReadMergedPixels(VD_BaseImage& image)
 {
+	fFlattenShortRows = -1;
 	uint32_t width = 0;
 	uint32_t height = 0;
 	fParser->CanvasSize(width, height);
@@ -269,6 +315,11 @@ int32_t VD_PsdReader::ReadMergedPixels(VD_BaseImage& image)
 		return kBadFile;
 	if (image.Allocate(int32_t(width), int32_t(height), 32) != 0)
 		return kBadFile;
+	image.Fill(rgb_color {0, 0, 0, 0});
+	// A file saved without its composite keeps a blank stand-in: its layers are flattened
+	// instead, when they can be.
+	if (!fParser->MergedStored() && _FlattenLayers(image))
+		return 0;
 	image.Fill(rgb_color {0, 0, 0, 0});
 	VD_PixelBuffer& buffer = *image.Buffer();
 	if (fParser->ReadLayer(-1, buffer.data, buffer.rowBytes) != VD_PsdParser::kOk)
@@ -293,13 +344,53 @@ int32_t VD_PsdReader::ReadMergedPixels(VD_BaseImage& image)
 	return 0;
 }
 
+bool VD_PsdReader::_FlattenLayers(VD_BaseImage& canvas)
+{
+	// Only layers that store pixels take part; without any, the stored image is all there is.
+	int64_t pixels = 0;
+	bool any = false;
+	for (int32_t i = 0; i < LayerCount(); i++) {
+		int32_t left, top, right, bottom;
+		fParser->LayerRect(i, left, top, right, bottom);
+		const int64_t area = (int64_t(right) - left) * (int64_t(bottom) - top);
+		if (right <= left || bottom <= top)
+			continue;
+		any = true;
+		if ((LayerFlags(i) & kHiddenFlag) != 0)
+			continue;
+		// Every layer is decoded whole: the work is bounded, whatever the rectangles claim.
+		pixels += area;
+		if (area > kMaxImageFilePixels || pixels > kMaxFlattenPixels)
+			return false;
+	}
+	if (!any)
+		return false;
+	int64_t shortRows = 0;
+	for (int32_t i = 0; i < LayerCount(); i++) {
+		const VD_Rect bounds = LayerBounds(i, false);
+		if (bounds.right <= bounds.left || bounds.bottom <= bounds.top
+		    || (LayerFlags(i) & kHiddenFlag) != 0)
+			continue;
+		VD_BaseImage layer;
+		if (ReadLayerPixels(i, layer, false) != 0)
+			return false;
+		shortRows += fParser->ShortRows();
+		// Every blend mode is taken as normal: over the transparent canvas they agree, and the
+		// program shows a flattened picture, not the document's look.
+		PlaceOver(*layer.Buffer(), *canvas.Buffer(), bounds.left, bounds.top);
+	}
+	fFlattenShortRows = shortRows;
+	return true;
+}
+
 int64_t VD_PsdReader::ShortRows() const
 {
-	return fParser->ShortRows();
+	return fFlattenShortRows >= 0 ? fFlattenShortRows : fParser->ShortRows();
 }
 
 int32_t VD_PsdReader::ReadLayerPixels(int32_t index, VD_BaseImage& image, bool trim)
 {
+	fFlattenShortRows = -1;
 	if (index < 0 || index >= LayerCount())
 		return kNoSuchLayer;
 	int32_t left, top, right, bottom;
@@ -402,6 +493,10 @@ bool VD_PsdReader::LayerIdsUnique()
 
 int32_t VD_PsdReader::FindLayer(VD_PsdLayerInfo& info)
 {
+	// A reference naming nothing means no layer: it would otherwise match any unnamed layer
+	// at the top level.
+	if (info.path.IsEmpty() && info.name.IsEmpty() && info.layerId <= -2 && info.layerIndex < 0)
+		return -1;
 	int32_t r = FindLayerByPath(info.path.Buffer(), info.layerIndex);
 	if (r < 0)
 		r = FindLayerByName(info.name.Buffer(), info.layerIndex);

@@ -50,7 +50,8 @@ public:
 	// The layer's pixels (32-bit, straight alpha, opacity applied) with one transparent column
 	// and row added; trim keeps only the visible part with a margin.
 	[[nodiscard]] int32_t ReadLayerPixels(int32_t index, VD_BaseImage& image, bool trim);
-	// The merged image the file stores, canvas-sized (32-bit, straight alpha).
+	// The merged image the file stores, canvas-sized (32-bit, straight alpha); when the file
+	// says it stores none but a blank stand-in, its visible layers flattened instead.
 	[[nodiscard]] int32_t ReadMergedPixels(VD_BaseImage& image);
 	// Rows of the pixels read last whose compressed data ended before the row did: the picture
 	// holds what they gave, the rest of each row left empty.
@@ -72,9 +73,14 @@ private:
 	// Names and group nesting of every layer, made once per parse and shared with every reader
 	// of the same records.
 	const VD_PsdLayerIndex& _Index() const;
+	// The visible layers composited over the transparent canvas; false when no layer stores
+	// pixels or one cannot be read.
+	bool _FlattenLayers(VD_BaseImage& canvas);
 
 	std::unique_ptr<VD_PsdParser> fParser;
 	mutable std::shared_ptr<const VD_PsdLayerIndex> fIndex;
 	VD_Path fPath;
 	int32_t fIdsUnique = -1;
+	// Short rows of the layers flattened last, -1 when the last read was of one image.
+	int64_t fFlattenShortRows = -1;
 };
