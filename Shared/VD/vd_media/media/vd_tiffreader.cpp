@@ -345,6 +345,17 @@ uint32_t LabChromaByte(uint64_t raw, int bits)
 	return uint32_t(std::clamp(std::lround(value) + 128, 0L, 255L));
 }
 
+// Why a strip or tile of the open directory is too large to decode at once, or empty: compressed
+// data may claim strips far larger than the file.
+std::string ChunkTooLarge(TIFF* tiff)
+{
+	const tmsize_t bytes = TIFFIsTiled(tiff) != 0 ? TIFFTileSize(tiff) : TIFFStripSize(tiff);
+	if (bytes <= kMaxSingleAllocation)
+		return {};
+	return "one of its strips would take " + std::to_string(bytes) + " bytes, more than the "
+	    + std::to_string(kMaxSingleAllocation) + " a strip may";
+}
+
 // Grey, RGB or Lab samples, with an alpha sample or none: each strip or tile decoded by libtiff
 // and its samples made 8 bits here. Lab is converted once every plane is in. Empty on success,
 // else why not.
@@ -552,6 +563,11 @@ int32_t ReadTiffFile(const char* path, VD_BaseImage& image, std::string& why)
 	if (!bySamples && TIFFRGBAImageOK(tiff.get(), refusal) == 0) {
 		why = std::string("libtiff cannot read its kind of image (") + refusal + ")";
 		return -5;
+	}
+	if (bySamples) {
+		why = ChunkTooLarge(tiff.get());
+		if (!why.empty())
+			return -5;
 	}
 	if (image.Allocate(int32_t(width), int32_t(height), 32) != 0)
 		return -1;
