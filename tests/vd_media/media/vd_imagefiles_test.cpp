@@ -1451,6 +1451,36 @@ TEST_F(ImageFilesTest, FloatingPointExrIsToneMappedAndFloatingPointTiffTakenLine
 	}
 }
 
+// A floating-point TIFF is read a row at a time into its 8-bit picture: it is never held whole
+// at its own depth, so a bound that the 8-bit picture fits with room to spare suffices where
+// the image library's reading (its float bitmap beside the picture) took four times as much.
+TEST_F(ImageFilesTest, AFloatingPointTiffIsNotHeldWholeAtItsOwnDepth)
+{
+	constexpr int kWidth = 8192;
+	constexpr int kHeight = 1024;
+	FIBITMAP* bitmap = FreeImage_AllocateT(FIT_RGBF, kWidth, kHeight);
+	ASSERT_NE(bitmap, nullptr);
+	for (int y = 0; y < kHeight; y++) {
+		auto* pixel = reinterpret_cast<FIRGBF*>(FreeImage_GetScanLine(bitmap, y));
+		for (int x = 0; x < kWidth; x++)
+			pixel[x] = {0.5F, 0.25F, 2.0F};
+	}
+	const std::string path = fDir.File("wide.tif");
+	const bool saved = FreeImage_Save(FIF_TIFF, bitmap, path.c_str(), TIFF_DEFLATE);
+	FreeImage_Unload(bitmap);
+	ASSERT_TRUE(saved);
+	// 32 MiB of 8-bit picture; 96 MiB of floats would not fit beside it.
+	VD_ImageDecodeBounds bounds;
+	bounds.memoryBytes = uint64_t(96) << 20;
+	VD_BaseImage image;
+	ASSERT_EQ(LoadImageFile(path.c_str(), &image, 0, false, nullptr, false, bounds), 0)
+	    << LastUnloadableMediaReason();
+	ASSERT_EQ(image.Width(), kWidth);
+	ASSERT_EQ(image.Height(), kHeight);
+	EXPECT_EQ(PixelAt(image, 0, 0), 0xFF8040FFu);
+	EXPECT_EQ(PixelAt(image, kWidth - 1, kHeight - 1), 0xFF8040FFu);
+}
+
 // A picture held in memory is decoded behind the wall too: its pixels come back, scaled to fit,
 // and bytes the library faults on cost the call only.
 TEST_F(ImageFilesTest, APictureInMemoryIsDecodedBehindTheWall)

@@ -221,12 +221,15 @@ TEST_F(TiffReaderTest, DataShorterThanItsRowsIsRefusedBeforeThePictureIsMade)
 	deflated[1].values = {8};
 	EXPECT_EQ(ReadTiff(BuildTiff(4, 4, deflated, {""}, false)).why, "it holds no image data");
 
-	// 8192 x 8192 RGBA of 64-bit floating point in one deflated strip of a few bytes: 2 GiB.
+	// 8192 x 8192 RGBA of 64-bit floating point in one deflated tile of a few bytes: 2 GiB.
 	std::vector<TiffField> doubles = WithFormat(TiffShape(64, 4, 2, 8192), 3, 4);
 	doubles[1].values = {8};
-	const PictureRead huge = ReadTiff(BuildTiff(8192, 8192, doubles, {"\x78\x9C\x03\x00"}, false));
+	doubles.erase(doubles.begin() + 4);
+	doubles.push_back({322, kTiffLong, {8192}});
+	doubles.push_back({323, kTiffLong, {8192}});
+	const PictureRead huge = ReadTiff(BuildTiff(8192, 8192, doubles, {"\x78\x9C\x03\x00"}, true));
 	EXPECT_EQ(huge.status, -5);
-	EXPECT_EQ(huge.why, "one of its strips would take 2147483648 bytes, more than the 1073741824 a strip may");
+	EXPECT_EQ(huge.why, "one of its tiles would take 2147483648 bytes, more than the 1073741824 a tile may");
 
 	// Whole data reads, whichever reader takes it.
 	const PictureRead whole = ReadTiff(BuildTiff(2, 1, TiffShape(8, 1, 1, 1), {std::string("\x00\xFF", 2)}, false));

@@ -345,15 +345,15 @@ uint32_t LabChromaByte(uint64_t raw, int bits)
 	return uint32_t(std::clamp(std::lround(value) + 128, 0L, 255L));
 }
 
-// Why a strip or tile of the open directory is too large to decode at once, or empty: compressed
-// data may claim strips far larger than the file.
+// Why a tile of the open directory is too large to decode at once, or empty: compressed data
+// may claim tiles far larger than the file. Strips are read row by row.
 std::string ChunkTooLarge(TIFF* tiff)
 {
-	const tmsize_t bytes = TIFFIsTiled(tiff) != 0 ? TIFFTileSize(tiff) : TIFFStripSize(tiff);
+	const tmsize_t bytes = TIFFIsTiled(tiff) != 0 ? TIFFTileSize(tiff) : 0;
 	if (bytes <= kMaxSingleAllocation)
 		return {};
-	return "one of its strips would take " + std::to_string(bytes) + " bytes, more than the "
-	    + std::to_string(kMaxSingleAllocation) + " a strip may";
+	return "one of its tiles would take " + std::to_string(bytes) + " bytes, more than the "
+	    + std::to_string(kMaxSingleAllocation) + " a tile may";
 }
 
 // Grey, RGB or Lab samples, with an alpha sample or none: each strip or tile decoded by libtiff
@@ -404,18 +404,18 @@ std::string ReadSamples(TIFF* tiff, uint32_t width, uint32_t height, VD_PixelBuf
 		std::fill_n(out, width, hasAlpha ? 0u : 0xFF000000u);
 	}
 
+	// Tiles one at a time; strips row by row, so that a picture of one strip is never held
+	// whole at its own depth beside the 8-bit one.
 	const bool tiled = TIFFIsTiled(tiff) != 0;
 	uint32_t chunkWidth = width;
-	uint32_t chunkHeight = height;
+	uint32_t chunkHeight = 1;
 	if (tiled) {
 		TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &chunkWidth);
 		TIFFGetField(tiff, TIFFTAG_TILELENGTH, &chunkHeight);
-	} else {
-		TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &chunkHeight);
 	}
 	chunkWidth = std::clamp<uint32_t>(chunkWidth, 1, width);
 	chunkHeight = std::clamp<uint32_t>(chunkHeight, 1, height);
-	const tmsize_t chunkBytes = tiled ? TIFFTileSize(tiff) : TIFFStripSize(tiff);
+	const tmsize_t chunkBytes = tiled ? TIFFTileSize(tiff) : TIFFScanlineSize(tiff);
 	const uint64_t rowBytes = tiled ? uint64_t(TIFFTileRowSize64(tiff)) : uint64_t(TIFFScanlineSize64(tiff));
 	if (chunkBytes <= 0 || rowBytes == 0)
 		return "its strips could not be sized";
@@ -427,12 +427,14 @@ std::string ReadSamples(TIFF* tiff, uint32_t width, uint32_t height, VD_PixelBuf
 	for (int plane = 0; plane < planes; plane++) {
 		for (uint32_t y0 = 0; y0 < height; y0 += chunkHeight) {
 			for (uint32_t x0 = 0; x0 < width; x0 += chunkWidth) {
-				VD_ImageDecodeWall::TellProgress();
-				const tmsize_t got = tiled
-				    ? TIFFReadEncodedTile(tiff, TIFFComputeTile(tiff, x0, y0, 0, uint16_t(plane)),
-				          chunk.get(), chunkBytes)
-				    : TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, y0, uint16_t(plane)),
-				          chunk.get(), chunkBytes);
+				if (tiled || y0 % 256 == 0)
+					VD_ImageDecodeWall::TellProgress();
+				tmsize_t got = chunkBytes;
+				if (tiled)
+					got = TIFFReadEncodedTile(tiff, TIFFComputeTile(tiff, x0, y0, 0, uint16_t(plane)),
+					    chunk.get(), chunkBytes);
+				else if (TIFFReadScanline(tiff, chunk.get(), y0, uint16_t(plane)) < 0)
+					got = -1;
 				if (got < 0)
 					return messages.error.empty() ? "its image data is damaged"
 					                              : "its image data is damaged (" + messages.error + ")";
