@@ -134,6 +134,23 @@ PictureRead ReadTiff(const std::string& bytes)
 	return ReadPictureBytes(bytes, "picture.tif");
 }
 
+// A file built here and the pixels it reads as.
+struct PixelCase {
+	const char* what;
+	std::string bytes;
+	std::vector<uint32_t> pixels;
+};
+
+void ExpectPixels(const std::vector<PixelCase>& cases)
+{
+	for (const PixelCase& c : cases) {
+		SCOPED_TRACE(c.what);
+		const PictureRead result = ReadTiff(c.bytes);
+		EXPECT_EQ(result.status, 0) << result.why;
+		EXPECT_EQ(result.pixels, c.pixels);
+	}
+}
+
 class TiffReaderTest : public ::testing::Test {
 protected:
 	static void SetUpTestSuite() { InitImageFiles(); }
@@ -143,11 +160,6 @@ protected:
 
 TEST_F(TiffReaderTest, ShapesTheImageLibraryRefusesAreRead)
 {
-	struct Case {
-		const char* what;
-		std::string bytes;
-		std::vector<uint32_t> pixels;
-	};
 	// Planes of a 20 x 2 RGB picture in 16 x 16 tiles: red counts up by column, green by row,
 	// blue is constant; the tiles past the picture's right edge are padded.
 	std::vector<std::string> planarTiles;
@@ -176,7 +188,7 @@ TEST_F(TiffReaderTest, ShapesTheImageLibraryRefusesAreRead)
 	planar.push_back({323, kTiffLong, {16}});
 
 	std::vector<TiffField> whiteIsZero = TiffShape(4, 1, 0, 1);
-	const Case cases[] = {
+	const std::vector<PixelCase> cases = {
 	    // Samples 0, 1, 2, 3 of 2 bits in one byte.
 	    {"2-bit grey", BuildTiff(4, 1, TiffShape(2, 1, 1, 1), {"\x1B"}, false),
 	        {0xFF000000, 0xFF555555, 0xFFAAAAAA, 0xFFFFFFFF}},
@@ -193,12 +205,7 @@ TEST_F(TiffReaderTest, ShapesTheImageLibraryRefusesAreRead)
 	        {0xFFFF0080}},
 	    {"tiled planar RGB", BuildTiff(20, 2, planar, planarTiles, true), planarPixels},
 	};
-	for (const Case& c : cases) {
-		SCOPED_TRACE(c.what);
-		const PictureRead result = ReadTiff(c.bytes);
-		ASSERT_EQ(result.status, 0) << result.why;
-		EXPECT_EQ(result.pixels, c.pixels);
-	}
+	ExpectPixels(cases);
 }
 
 TEST_F(TiffReaderTest, DataShorterThanItsRowsIsRefusedBeforeThePictureIsMade)
@@ -289,11 +296,6 @@ TEST_F(TiffReaderTest, RoutesByShape)
 // without a SamplesPerPixel field, YCbCr with coefficients libtiff refuses, and BigTIFF.
 TEST_F(TiffReaderTest, SamplesAreReadAsTheCommonReadersReadThem)
 {
-	struct Case {
-		const char* what;
-		std::string bytes;
-		std::vector<uint32_t> pixels;
-	};
 	constexpr uint16_t kUnsigned = 1;
 	constexpr uint16_t kSigned = 2;
 	constexpr uint16_t kFloat = 3;
@@ -313,7 +315,7 @@ TEST_F(TiffReaderTest, SamplesAreReadAsTheCommonReadersReadThem)
 	std::vector<TiffField> ycbcr = TiffShape(8, 3, 6, 1);
 	ycbcr.push_back({529, kTiffRational, {0, 1, 0, 1, 0, 1}});
 	ycbcr.push_back({530, kTiffShort, {1, 1}});
-	const Case cases[] = {
+	const std::vector<PixelCase> cases = {
 	    {"32-bit floating point", BuildTiff(5, 1, WithFormat(TiffShape(32, 1, 1, 1), kFloat), {floats}, false),
 	        Greys({0x00, 0x00, 0x40, 0xFF, 0xFF})},
 	    {"floating point over the file's range", BuildTiff(5, 1, ranged, {floats}, false),
@@ -348,12 +350,7 @@ TEST_F(TiffReaderTest, SamplesAreReadAsTheCommonReadersReadThem)
 	    {"BigTIFF", BuildTiff(2, 1, TiffShape(8, 3, 2, 1), {"\x10\x20\x30\x40\x50\x60"}, false, {}, true),
 	        {0xFF102030, 0xFF405060}},
 	};
-	for (const Case& c : cases) {
-		SCOPED_TRACE(c.what);
-		const PictureRead result = ReadTiff(c.bytes);
-		EXPECT_EQ(result.status, 0) << result.why;
-		EXPECT_EQ(result.pixels, c.pixels);
-	}
+	ExpectPixels(cases);
 }
 
 // CIE Lab of 8 and 16 bits converted to sRGB as the common readers convert it: a D65 white, the
