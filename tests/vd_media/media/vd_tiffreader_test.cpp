@@ -311,6 +311,10 @@ TEST_F(TiffReaderTest, SamplesAreReadAsTheCommonReadersReadThem)
 	colours[0] = 0xFFFF;
 	colours[256 + 1] = 0x8000;
 	palette.push_back({320, kTiffShort, colours});
+	// Grey then alpha, each plane its own strip of two rows.
+	std::vector<TiffField> planarFloat = WithFormat(TiffShape(32, 2, 1, 2), kFloat, 2);
+	planarFloat.push_back({284, kTiffShort, {2}});
+	planarFloat.push_back({338, kTiffShort, {2}});
 	// A pure magenta of Rec. 601 under coefficients of zero.
 	std::vector<TiffField> ycbcr = TiffShape(8, 3, 6, 1);
 	ycbcr.push_back({529, kTiffRational, {0, 1, 0, 1, 0, 1}});
@@ -329,6 +333,9 @@ TEST_F(TiffReaderTest, SamplesAreReadAsTheCommonReadersReadThem)
 	        Greys({0x80, 0xFF})},
 	    {"floating-point RGBA", BuildTiff(1, 1, floatRgba, {SampleBytes<float>({1.0F, 0.5F, 0.0F, 0.5F})}, false),
 	        {0x80FF8000}},
+	    {"planar floating-point grey and alpha",
+	        BuildTiff(1, 2, planarFloat, {SampleBytes<float>({0.0F, 1.0F}), SampleBytes<float>({1.0F, 0.5F})}, false),
+	        {0xFF000000, 0x80FFFFFF}},
 	    {"8-bit signed", BuildTiff(4, 1, WithFormat(TiffShape(8, 1, 1, 1), kSigned), {std::string("\x80\xFF\x00\x7F", 4)}, false),
 	        Greys({0x80, 0xFF, 0x00, 0x7F})},
 	    {"16-bit signed",
