@@ -1404,9 +1404,10 @@ TEST_F(ImageFilesTest, APictureMemoryCannotHoldIsToldAsThat)
 	    << LastUnloadableMediaReason();
 }
 
-// Floating-point pictures are tone-mapped as the image library maps them, in the decoded bitmap's
-// own memory rather than beside copies of it.
-TEST_F(ImageFilesTest, FloatingPointPicturesAreToneMappedAsTheImageLibraryMapsThem)
+// Floating-point OpenEXR pictures are tone-mapped as the image library maps them, in the decoded
+// bitmap's own memory rather than beside copies of it. Floating-point TIFFs, written here by the
+// same library, are read as the common readers read them: each level over 0 to 1, clamped.
+TEST_F(ImageFilesTest, FloatingPointExrIsToneMappedAndFloatingPointTiffTakenLinearly)
 {
 	constexpr int kWidth = 37;
 	constexpr int kHeight = 23;
@@ -1422,20 +1423,34 @@ TEST_F(ImageFilesTest, FloatingPointPicturesAreToneMappedAsTheImageLibraryMapsTh
 				// Dark, bright and over-bright values, some zero.
 				pixel[x] = (noise >> 16) % 7 == 0 ? 0.0F : float((noise >> 16) % 4000) / 500.0F;
 			}
+			// Opaque: the TIFF's colours are compared as they stand.
+			for (int x = 0; x < kWidth && floats == 4; x++)
+				pixel[x * 4 + 3] = 1.0F;
 		}
 		for (const auto& [format, name] : {std::pair {FIF_EXR, "deep.exr"}, std::pair {FIF_TIFF, "deep.tif"}}) {
 			SCOPED_TRACE(name);
 			const std::string path = fDir.File(name);
 			ASSERT_TRUE(FreeImage_Save(format, bitmap, path.c_str(), format == FIF_EXR ? EXR_FLOAT : 0));
-			FIBITMAP* read = FreeImage_Load(format, path.c_str(), 0);
-			ASSERT_NE(read, nullptr);
-			FIBITMAP* mapped = FreeImage_ToneMapping(read, FITMO_REINHARD05, 0, 0);
-			ASSERT_NE(mapped, nullptr);
 			std::vector<uint32_t> expected(size_t(kWidth) * kHeight);
-			FreeImage_ConvertToRawBits(reinterpret_cast<BYTE*>(expected.data()), mapped, kWidth * 4, 32,
-			    0x00FF0000, 0x0000FF00, 0x000000FF, TRUE);
-			FreeImage_Unload(mapped);
-			FreeImage_Unload(read);
+			if (format == FIF_EXR) {
+				FIBITMAP* read = FreeImage_Load(format, path.c_str(), 0);
+				ASSERT_NE(read, nullptr);
+				FIBITMAP* mapped = FreeImage_ToneMapping(read, FITMO_REINHARD05, 0, 0);
+				ASSERT_NE(mapped, nullptr);
+				FreeImage_ConvertToRawBits(reinterpret_cast<BYTE*>(expected.data()), mapped, kWidth * 4,
+				    32, 0x00FF0000, 0x0000FF00, 0x000000FF, TRUE);
+				FreeImage_Unload(mapped);
+				FreeImage_Unload(read);
+			} else {
+				const auto level = [](float value) { return uint32_t(std::clamp(value, 0.0F, 1.0F) * 255 + 0.5F); };
+				for (int y = 0; y < kHeight; y++) {
+					// The bitmap's rows run bottom first.
+					const auto* pixel = reinterpret_cast<const float*>(FreeImage_GetScanLine(bitmap, kHeight - 1 - y));
+					for (int x = 0; x < kWidth; x++, pixel += floats)
+						expected[size_t(y) * kWidth + x]
+						    = 0xFF000000u | level(pixel[0]) << 16 | level(pixel[1]) << 8 | level(pixel[2]);
+				}
+			}
 			VD_BaseImage image;
 			ASSERT_EQ(LoadImageFile(path.c_str(), &image, 0, false, nullptr, false), 0);
 			ASSERT_EQ(image.Width(), kWidth);
@@ -1449,6 +1464,36 @@ TEST_F(ImageFilesTest, FloatingPointPicturesAreToneMappedAsTheImageLibraryMapsTh
 		}
 		FreeImage_Unload(bitmap);
 	}
+}
+
+// A floating-point TIFF is read a row at a time into its 8-bit picture: it is never held whole
+// at its own depth, so a bound that the 8-bit picture fits with room to spare suffices where
+// the image library's reading (its float bitmap beside the picture) took four times as much.
+TEST_F(ImageFilesTest, AFloatingPointTiffIsNotHeldWholeAtItsOwnDepth)
+{
+	constexpr int kWidth = 8192;
+	constexpr int kHeight = 1024;
+	FIBITMAP* bitmap = FreeImage_AllocateT(FIT_RGBF, kWidth, kHeight);
+	ASSERT_NE(bitmap, nullptr);
+	for (int y = 0; y < kHeight; y++) {
+		auto* pixel = reinterpret_cast<FIRGBF*>(FreeImage_GetScanLine(bitmap, y));
+		for (int x = 0; x < kWidth; x++)
+			pixel[x] = {0.5F, 0.25F, 2.0F};
+	}
+	const std::string path = fDir.File("wide.tif");
+	const bool saved = FreeImage_Save(FIF_TIFF, bitmap, path.c_str(), TIFF_DEFLATE);
+	FreeImage_Unload(bitmap);
+	ASSERT_TRUE(saved);
+	// 32 MiB of 8-bit picture; 96 MiB of floats would not fit beside it.
+	VD_ImageDecodeBounds bounds;
+	bounds.memoryBytes = uint64_t(96) << 20;
+	VD_BaseImage image;
+	ASSERT_EQ(LoadImageFile(path.c_str(), &image, 0, false, nullptr, false, bounds), 0)
+	    << LastUnloadableMediaReason();
+	ASSERT_EQ(image.Width(), kWidth);
+	ASSERT_EQ(image.Height(), kHeight);
+	EXPECT_EQ(PixelAt(image, 0, 0), 0xFF8040FFu);
+	EXPECT_EQ(PixelAt(image, kWidth - 1, kHeight - 1), 0xFF8040FFu);
 }
 
 // A picture held in memory is decoded behind the wall too: its pixels come back, scaled to fit,

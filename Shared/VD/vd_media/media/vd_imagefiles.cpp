@@ -1511,7 +1511,8 @@ int32_t DecodeWithLibrary(const char* path, int format, FILE* file, VD_BaseImage
 	// Only a TIFF that says so holds premultiplied alpha; every other file is taken as straight.
 	const bool associated = format == FIF_TIFF && TiffHasAssociatedAlpha(path);
 	// Sixteen bits a channel are scaled to eight, alpha kept: their range is fixed. Only
-	// floating-point pixels, whose range is open, are tone-mapped.
+	// floating-point pixels, whose range is open, are tone-mapped: OpenEXR's (a TIFF's go to
+	// the TIFF reader, which takes them over 0 to 1 as the common readers do).
 	const FREE_IMAGE_TYPE type = FreeImage_GetImageType(bitmap.get());
 	if (type == FIT_RGB16 || type == FIT_RGBA16) {
 		VD_PixelBuffer pixels = EightBitsInPlace(bitmap.get());

@@ -4,15 +4,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/foundation/vd_encoding.h"
+#include "vd_media/media/vd_imagedecodewall.h"
 #include "vd_media/media/vd_imagefiles.h"
 #include "vd_media/media/vd_imagefiles_p.h"
 
@@ -91,13 +95,15 @@ TiffPtr OpenTiff(const char* path, TiffMessages& messages, int64_t& fileSize, st
 	return tiff;
 }
 
+// Classic TIFF, and BigTIFF with its 64-bit offsets.
 bool StartsAsTiff(const char* path)
 {
 	std::unique_ptr<FILE, int (*)(FILE*)> file(OpenRegularFileForReading(path), std::fclose);
 	uint8_t start[4] = {};
 	if (!file || std::fread(start, 1, sizeof(start), file.get()) != sizeof(start))
 		return false;
-	return std::memcmp(start, "II*\0", 4) == 0 || std::memcmp(start, "MM\0*", 4) == 0;
+	return std::memcmp(start, "II*\0", 4) == 0 || std::memcmp(start, "MM\0*", 4) == 0
+	    || std::memcmp(start, "II+\0", 4) == 0 || std::memcmp(start, "MM\0+", 4) == 0;
 }
 
 // Why the strips or tiles of the open directory cannot fill its picture, or empty. Uncompressed
@@ -149,10 +155,29 @@ bool GeneralLibraryReads(TIFF* tiff)
 	uint16_t samples = 1;
 	uint16_t planar = PLANARCONFIG_CONTIG;
 	uint16_t photometric = PHOTOMETRIC_MINISBLACK;
+	uint16_t format = SAMPLEFORMAT_UINT;
+	uint16_t compression = COMPRESSION_NONE;
 	TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
-	TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
 	TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
+	TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
+	TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
 	TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+	// Without the field it takes the samples of a pixel to be whatever its memory held: a
+	// palette picture comes out clear, one grey sample gains an alpha of noise.
+	if (TIFFGetField(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples) == 0)
+		return false;
+	// Grey and RGB of signed samples it stretches between the picture's own extremes, of
+	// floating-point ones it tone-maps; Lab it converts with a white and curve of its own.
+	// BigTIFF it does not open.
+	const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
+	if ((format != SAMPLEFORMAT_UINT && (grey || photometric == PHOTOMETRIC_RGB))
+	    || photometric == PHOTOMETRIC_CIELAB || TIFFIsBigTIFF(tiff))
+		return false;
+	// YCbCr stored as such goes to libtiff's conversion, which the reader can give the default
+	// coefficients where a file's are unusable; JPEG in TIFF the image library reads right.
+	if (photometric == PHOTOMETRIC_YCBCR && compression != COMPRESSION_JPEG
+	    && compression != COMPRESSION_OJPEG)
+		return false;
 	const bool planarFile = planar == PLANARCONFIG_SEPARATE && samples > 1;
 	if (planar == PLANARCONFIG_SEPARATE && (TIFFIsTiled(tiff) || bits < 8))
 		return false;
@@ -160,7 +185,6 @@ bool GeneralLibraryReads(TIFF* tiff)
 		return false;
 	// Grey of 16 bits it stretches between the picture's own darkest and lightest; grey with
 	// alpha it reads without the alpha.
-	const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
 	if (grey && (bits == 16 || samples > 1))
 		return false;
 	switch (bits) {
@@ -176,10 +200,166 @@ bool GeneralLibraryReads(TIFF* tiff)
 	}
 }
 
-// Grey or RGB samples of sizes the RGBA interface does not take (10, 12 or 24 bits, say), with
-// an alpha sample or none: each strip or tile decoded by libtiff and its samples scaled to 8
-// bits. Empty on success, else why not.
-std::string ReadOddSamples(TIFF* tiff, uint32_t width, uint32_t height, VD_PixelBuffer& buffer,
+// Whether ReadSamples takes the open directory rather than the RGBA interface: samples of sizes
+// the interface does not take (10, 12 or 24 bits, say), signed and floating-point samples,
+// which it reads by their bits, and Lab, which it converts otherwise than the common readers.
+bool ReadBySamples(TIFF* tiff)
+{
+	uint16_t bits = 1;
+	uint16_t format = SAMPLEFORMAT_UINT;
+	uint16_t photometric = PHOTOMETRIC_MINISBLACK;
+	TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+	TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
+	TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+	const bool interfaceBits = bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16;
+	const bool greyOrRgb = photometric == PHOTOMETRIC_MINISBLACK
+	    || photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_RGB;
+	return !interfaceBits || (greyOrRgb && format != SAMPLEFORMAT_UINT)
+	    || (photometric == PHOTOMETRIC_CIELAB && (bits == 8 || bits == 16));
+}
+
+// The bits of sample index of a decoded row: samples of 16, 24, 32 and 64 bits stand whole in
+// the machine's byte order, as libtiff leaves them; other sizes are packed from the most
+// significant bit of each byte.
+uint64_t SampleBits(const uint8_t* row, uint64_t index, int bits)
+{
+	switch (bits) {
+	case 8:
+		return row[index];
+	case 16: {
+		uint16_t value;
+		std::memcpy(&value, row + index * 2, 2);
+		return value;
+	}
+	case 24: {
+		const uint8_t* p = row + index * 3;
+		if constexpr (std::endian::native == std::endian::little)
+			return uint64_t(p[0]) | uint64_t(p[1]) << 8 | uint64_t(p[2]) << 16;
+		else
+			return uint64_t(p[0]) << 16 | uint64_t(p[1]) << 8 | uint64_t(p[2]);
+	}
+	case 32: {
+		uint32_t value;
+		std::memcpy(&value, row + index * 4, 4);
+		return value;
+	}
+	case 64: {
+		uint64_t value;
+		std::memcpy(&value, row + index * 8, 8);
+		return value;
+	}
+	default: {
+		uint64_t bit = index * uint64_t(bits);
+		uint64_t value = 0;
+		for (int b = 0; b < bits; b++, bit++)
+			value = value << 1 | ((row[bit >> 3] >> (7 - (bit & 7))) & 1);
+		return value;
+	}
+	}
+}
+
+float HalfToFloat(uint16_t half)
+{
+	const int exponent = (half >> 10) & 0x1F;
+	const int mantissa = half & 0x3FF;
+	float value;
+	if (exponent == 0)
+		value = std::ldexp(float(mantissa), -24);
+	else if (exponent == 31)
+		value = mantissa == 0 ? std::numeric_limits<float>::infinity() : std::numeric_limits<float>::quiet_NaN();
+	else
+		value = std::ldexp(float(mantissa + 1024), exponent - 25);
+	return (half & 0x8000) != 0 ? -value : value;
+}
+
+// How the bits of a sample give its level, from 0 (none) to 1 (full), as the common readers
+// take them: unsigned integers over their range; signed integers of 16 bits shifted by half
+// their range, those of other sizes by their bits; floating point over 0 to 1, clamped, or over
+// the range the file gives in SMinSampleValue and SMaxSampleValue.
+struct SampleLevels {
+	int bits = 8;
+	uint16_t format = SAMPLEFORMAT_UINT;
+	double low = 0;
+	double high = 1;
+
+	double Level(uint64_t raw) const
+	{
+		if (format == SAMPLEFORMAT_IEEEFP) {
+			double value;
+			if (bits == 16) {
+				value = HalfToFloat(uint16_t(raw));
+			} else if (bits == 32) {
+				float single;
+				const uint32_t word = uint32_t(raw);
+				std::memcpy(&single, &word, 4);
+				value = single;
+			} else {
+				std::memcpy(&value, &raw, 8);
+			}
+			const double level = (value - low) / (high - low);
+			// Not a number counts as none.
+			return level > 0 ? std::min(level, 1.0) : 0.0;
+		}
+		if (format == SAMPLEFORMAT_INT && bits == 16)
+			raw ^= 0x8000u;
+		return double(raw) / (std::ldexp(1.0, bits) - 1);
+	}
+};
+
+// The level as a byte, rounded.
+uint32_t LevelByte(double level)
+{
+	return uint32_t(level * 255 + 0.5);
+}
+
+// CIE Lab (lightness 0 to 100, a and b) to sRGB, 0x00RRGGBB: XYZ under a D65 white, the sRGB
+// primaries and curve, as the common readers convert it.
+uint32_t LabToRgb(double lightness, double a, double b)
+{
+	constexpr double kEpsilon = 216.0 / 24389.0;
+	constexpr double kKappa = 24389.0 / 27.0;
+	const auto inverse = [](double f) {
+		const double cube = f * f * f;
+		return cube > kEpsilon ? cube : (116 * f - 16) / kKappa;
+	};
+	const double fy = (lightness + 16) / 116;
+	const double x = 0.950456 * inverse(fy + a / 500);
+	const double y = inverse(fy);
+	const double z = 1.088754 * inverse(fy - b / 200);
+	const auto encode = [](double linear) {
+		const double value = linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+		return LevelByte(std::clamp(value, 0.0, 1.0));
+	};
+	return encode(3.2406 * x - 1.5372 * y - 0.4986 * z) << 16
+	    | encode(-0.9689 * x + 1.8758 * y + 0.0415 * z) << 8 | encode(0.0557 * x - 0.2040 * y + 1.0570 * z);
+}
+
+// A Lab a or b sample as a byte of 128 plus its value, from its bits: the level shifted by half
+// and wrapped, as the common readers take it (a negative value of 8 bits thus lies one step of
+// 255 nearer zero than two's complement puts it).
+uint32_t LabChromaByte(uint64_t raw, int bits)
+{
+	const double top = std::ldexp(1.0, bits) - 1;
+	const double half = std::ldexp(1.0, bits - 1);
+	const double value = 255 * (double(raw) >= half ? double(raw) - top : double(raw)) / top;
+	return uint32_t(std::clamp(std::lround(value) + 128, 0L, 255L));
+}
+
+// Why a tile of the open directory is too large to decode at once, or empty: compressed data
+// may claim tiles far larger than the file. Strips are read row by row.
+std::string ChunkTooLarge(TIFF* tiff)
+{
+	const tmsize_t bytes = TIFFIsTiled(tiff) != 0 ? TIFFTileSize(tiff) : 0;
+	if (bytes <= kMaxSingleAllocation)
+		return {};
+	return "one of its tiles would take " + std::to_string(bytes) + " bytes, more than the "
+	    + std::to_string(kMaxSingleAllocation) + " a tile may";
+}
+
+// Grey, RGB or Lab samples, with an alpha sample or none: each strip or tile decoded by libtiff
+// and its samples made 8 bits here. Lab is converted once every plane is in. Empty on success,
+// else why not.
+std::string ReadSamples(TIFF* tiff, uint32_t width, uint32_t height, VD_PixelBuffer& buffer,
     const TiffMessages& messages)
 {
 	uint16_t bits = 1;
@@ -195,41 +375,47 @@ std::string ReadOddSamples(TIFF* tiff, uint32_t width, uint32_t height, VD_Pixel
 	TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
 	TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);
 	TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
-	const bool rgb = photometric == PHOTOMETRIC_RGB;
+	const bool lab = photometric == PHOTOMETRIC_CIELAB;
+	const bool rgb = photometric == PHOTOMETRIC_RGB || lab;
 	const int colours = rgb ? 3 : 1;
+	const bool sizeTaken = format == SAMPLEFORMAT_IEEEFP ? bits == 16 || bits == 32 || bits == 64
+	                                                      : bits >= 1 && bits <= 32;
 	if ((!rgb && photometric != PHOTOMETRIC_MINISBLACK && photometric != PHOTOMETRIC_MINISWHITE)
-	    || format != SAMPLEFORMAT_UINT || bits == 0 || bits > 32 || samples < colours)
+	    || (format != SAMPLEFORMAT_UINT && format != SAMPLEFORMAT_INT && format != SAMPLEFORMAT_IEEEFP)
+	    || (lab && format != SAMPLEFORMAT_UINT) || !sizeTaken || samples < colours)
 		return "its kind of image is not one libtiff reads";
+	SampleLevels levels {bits, format};
+	// One value for every sample, as libtiff gives it unless asked for each.
+	double low = 0;
+	double high = 0;
+	if (format == SAMPLEFORMAT_IEEEFP && TIFFGetField(tiff, TIFFTAG_SMINSAMPLEVALUE, &low) != 0
+	    && TIFFGetField(tiff, TIFFTAG_SMAXSAMPLEVALUE, &high) != 0 && std::isfinite(low)
+	    && std::isfinite(high) && high > low) {
+		levels.low = low;
+		levels.high = high;
+	}
 	// The first sample past the colours is alpha; others are left.
 	const bool hasAlpha = samples > colours;
 	const bool associated
 	    = hasAlpha && extraCount > 0 && extraTypes != nullptr && extraTypes[0] == EXTRASAMPLE_ASSOCALPHA;
 	const bool separate = planar == PLANARCONFIG_SEPARATE;
-	const uint64_t top = (uint64_t(1) << bits) - 1;
-	const auto sampleAt = [bits](const uint8_t* row, uint64_t index) {
-		uint64_t bit = index * bits;
-		uint32_t value = 0;
-		for (int b = 0; b < bits; b++, bit++)
-			value = value << 1 | ((row[bit >> 3] >> (7 - (bit & 7))) & 1);
-		return value;
-	};
 	for (uint32_t y = 0; y < height; y++) {
 		auto* out = reinterpret_cast<uint32_t*>(buffer.data + ptrdiff_t(y) * buffer.rowBytes);
 		std::fill_n(out, width, hasAlpha ? 0u : 0xFF000000u);
 	}
 
+	// Tiles one at a time; strips row by row, so that a picture of one strip is never held
+	// whole at its own depth beside the 8-bit one.
 	const bool tiled = TIFFIsTiled(tiff) != 0;
 	uint32_t chunkWidth = width;
-	uint32_t chunkHeight = height;
+	uint32_t chunkHeight = 1;
 	if (tiled) {
 		TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &chunkWidth);
 		TIFFGetField(tiff, TIFFTAG_TILELENGTH, &chunkHeight);
-	} else {
-		TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &chunkHeight);
 	}
 	chunkWidth = std::clamp<uint32_t>(chunkWidth, 1, width);
 	chunkHeight = std::clamp<uint32_t>(chunkHeight, 1, height);
-	const tmsize_t chunkBytes = tiled ? TIFFTileSize(tiff) : TIFFStripSize(tiff);
+	const tmsize_t chunkBytes = tiled ? TIFFTileSize(tiff) : TIFFScanlineSize(tiff);
 	const uint64_t rowBytes = tiled ? uint64_t(TIFFTileRowSize64(tiff)) : uint64_t(TIFFScanlineSize64(tiff));
 	if (chunkBytes <= 0 || rowBytes == 0)
 		return "its strips could not be sized";
@@ -241,11 +427,14 @@ std::string ReadOddSamples(TIFF* tiff, uint32_t width, uint32_t height, VD_Pixel
 	for (int plane = 0; plane < planes; plane++) {
 		for (uint32_t y0 = 0; y0 < height; y0 += chunkHeight) {
 			for (uint32_t x0 = 0; x0 < width; x0 += chunkWidth) {
-				const tmsize_t got = tiled
-				    ? TIFFReadEncodedTile(tiff, TIFFComputeTile(tiff, x0, y0, 0, uint16_t(plane)),
-				          chunk.get(), chunkBytes)
-				    : TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, y0, uint16_t(plane)),
-				          chunk.get(), chunkBytes);
+				if (tiled || y0 % 256 == 0)
+					VD_ImageDecodeWall::TellProgress();
+				tmsize_t got = chunkBytes;
+				if (tiled)
+					got = TIFFReadEncodedTile(tiff, TIFFComputeTile(tiff, x0, y0, 0, uint16_t(plane)),
+					    chunk.get(), chunkBytes);
+				else if (TIFFReadScanline(tiff, chunk.get(), y0, uint16_t(plane)) < 0)
+					got = -1;
 				if (got < 0)
 					return messages.error.empty() ? "its image data is damaged"
 					                              : "its image data is damaged (" + messages.error + ")";
@@ -260,10 +449,16 @@ std::string ReadOddSamples(TIFF* tiff, uint32_t width, uint32_t height, VD_Pixel
 							const int channel = separate ? plane : k;
 							if (channel > colours)
 								continue;
-							uint64_t value = sampleAt(in, uint64_t(x) * perPixel + k);
-							if (photometric == PHOTOMETRIC_MINISWHITE && channel < colours)
-								value = top - value;
-							const uint32_t byte = uint32_t((value * 255 + top / 2) / top);
+							const uint64_t raw = SampleBits(in, uint64_t(x) * perPixel + k, bits);
+							uint32_t byte;
+							if (lab && (channel == 1 || channel == 2)) {
+								byte = LabChromaByte(raw, bits);
+							} else {
+								double level = levels.Level(raw);
+								if (photometric == PHOTOMETRIC_MINISWHITE && channel < colours)
+									level = 1 - level;
+								byte = LevelByte(level);
+							}
 							if (channel == colours)
 								out[x] = (out[x] & 0x00FFFFFFu) | byte << 24;
 							else if (!rgb)
@@ -277,9 +472,45 @@ std::string ReadOddSamples(TIFF* tiff, uint32_t width, uint32_t height, VD_Pixel
 			}
 		}
 	}
+	if (lab) {
+		for (uint32_t y = 0; y < height; y++) {
+			if (y % 256 == 0)
+				VD_ImageDecodeWall::TellProgress();
+			auto* out = reinterpret_cast<uint32_t*>(buffer.data + ptrdiff_t(y) * buffer.rowBytes);
+			for (uint32_t x = 0; x < width; x++) {
+				const uint32_t p = out[x];
+				out[x] = (p & 0xFF000000u)
+				    | LabToRgb(double(p >> 16 & 0xFF) * 100 / 255, double(p >> 8 & 0xFF) - 128,
+				        double(p & 0xFF) - 128);
+			}
+		}
+	}
 	if (associated)
 		buffer.UnpremultiplyTranslucent();
 	return {};
+}
+
+// libtiff's YCbCr conversion refuses coefficients of zero green or that are not numbers, and a
+// reference black and white that is not; the common readers take the defaults then, as the
+// open directory is made to.
+void MendYCbCrFields(TIFF* tiff)
+{
+	uint16_t photometric = PHOTOMETRIC_MINISBLACK;
+	TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+	if (photometric != PHOTOMETRIC_YCBCR)
+		return;
+	float* luma = nullptr;
+	if (TIFFGetFieldDefaulted(tiff, TIFFTAG_YCBCRCOEFFICIENTS, &luma) != 0 && luma != nullptr
+	    && !(std::isfinite(luma[0]) && std::isfinite(luma[1]) && std::isfinite(luma[2]) && luma[1] != 0)) {
+		float kRec601[3] = {0.299F, 0.587F, 0.114F};
+		TIFFSetField(tiff, TIFFTAG_YCBCRCOEFFICIENTS, kRec601);
+	}
+	float* reference = nullptr;
+	if (TIFFGetFieldDefaulted(tiff, TIFFTAG_REFERENCEBLACKWHITE, &reference) != 0 && reference != nullptr
+	    && !std::all_of(reference, reference + 6, [](float v) { return std::isfinite(v); })) {
+		float kFullRange[6] = {0, 255, 128, 255, 128, 255};
+		TIFFSetField(tiff, TIFFTAG_REFERENCEBLACKWHITE, kFullRange);
+	}
 }
 
 } // namespace
@@ -328,21 +559,23 @@ int32_t ReadTiffFile(const char* path, VD_BaseImage& image, std::string& why)
 		why = "the image has no pixels or more than the limit";
 		return -5;
 	}
+	const bool bySamples = ReadBySamples(tiff.get());
+	MendYCbCrFields(tiff.get());
 	char refusal[1024] = {};
-	const bool rgba = TIFFRGBAImageOK(tiff.get(), refusal) != 0;
-	uint16_t bits = 1;
-	TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_BITSPERSAMPLE, &bits);
-	// The RGBA interface takes 1, 2, 4, 8 and 16 bits a sample.
-	const bool oddBits = bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16;
-	if (!rgba && !oddBits) {
+	if (!bySamples && TIFFRGBAImageOK(tiff.get(), refusal) == 0) {
 		why = std::string("libtiff cannot read its kind of image (") + refusal + ")";
 		return -5;
+	}
+	if (bySamples) {
+		why = ChunkTooLarge(tiff.get());
+		if (!why.empty())
+			return -5;
 	}
 	if (image.Allocate(int32_t(width), int32_t(height), 32) != 0)
 		return -1;
 	VD_PixelBuffer& buffer = *image.Buffer();
-	if (!rgba) {
-		why = ReadOddSamples(tiff.get(), width, height, buffer, messages);
+	if (bySamples) {
+		why = ReadSamples(tiff.get(), width, height, buffer, messages);
 		if (why.empty())
 			return 0;
 		image.Free();

@@ -5,11 +5,12 @@
 
 class VD_BaseImage;
 
-// TIFF files through libtiff's own RGBA interface, for the shapes the general image library
-// refuses or cannot read: grey of 2 and 4 bits, samples of 12 bits and other odd sizes, tiled
-// planar files, planar files of fewer than 8 bits, palettes with extra samples. Plain functions
-// of a path: they keep no state, print nothing (libtiff's messages are collected per file), and
-// may run wherever the decode runs.
+// TIFF files through libtiff, for the shapes the general image library refuses or reads
+// otherwise than the common readers: grey of 2 and 4 bits, samples of 12 bits and other odd
+// sizes, signed and floating-point samples, CIE Lab, YCbCr stored as such, tiled planar files,
+// planar files of fewer than 8 bits, palettes with extra samples, files without a
+// SamplesPerPixel field, BigTIFF. Plain functions of a path: they keep no state, print nothing
+// (libtiff's messages are collected per file), and may run wherever the decode runs.
 
 // Which reader takes a TIFF file.
 enum class VD_TiffRoute {
