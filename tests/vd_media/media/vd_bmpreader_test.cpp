@@ -151,7 +151,8 @@ TEST_F(BmpReaderTest, WhatCannotBeReadIsRefusedWithWhy)
 	TestBmp odd;
 	odd.bits = 7;
 	odd.data = std::string(16, '\0');
-	cases.push_back({"7 bits", odd, "its pixel format (7 bits, compression 0) is not one BMP files use"});
+	cases.push_back(
+	    {"7 bits", odd, "its pixel format (7 bits, compression 0) is not one BMP files use"});
 	TestBmp huge;
 	huge.width = 100000;
 	huge.height = 100000;
@@ -162,7 +163,8 @@ TEST_F(BmpReaderTest, WhatCannotBeReadIsRefusedWithWhy)
 	runs.compression = 1;
 	runs.palette = {0};
 	runs.data = std::string("\x02\x00", 2);
-	cases.push_back({"run-length data ending early", runs, "its run-length data ends before the picture does"});
+	cases.push_back(
+	    {"run-length data ending early", runs, "its run-length data ends before the picture does"});
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.what);
 		const PictureRead result = ReadBmp(BuildBmp(c.bmp));
@@ -179,4 +181,42 @@ TEST_F(BmpReaderTest, WhatCannotBeReadIsRefusedWithWhy)
 	plain.infoBytes = 108;
 	const std::string v4 = BuildBmp(plain);
 	EXPECT_TRUE(BmpNeedsOwnReader(reinterpret_cast<const uint8_t*>(v4.data()), v4.size()));
+}
+
+// Where other readers differ, the picture the file means: bit fields of two, three and one bits
+// reach the full range (a field's top value is 255, not 192 or 128), and a run-length run
+// longer than its row ends at the row's end instead of spilling into the next row.
+TEST_F(BmpReaderTest, ShortFieldsReachFullScaleAndRunsEndWithTheirRow)
+{
+	// 2-3-1 bit fields under the 40-byte header, whose masks follow it where a palette would.
+	TestBmp fields;
+	fields.infoBytes = 40;
+	fields.height = 1;
+	fields.bits = 16;
+	fields.compression = 3;
+	fields.palette = {0x30, 0x0E, 0x01};
+	// Red 3, green 2, blue 1; then red 1, green 7, blue 0.
+	fields.data = std::string("\x35\x00\x1E\x00", 4);
+	// A run of six in a row of three, then one pixel of the next row.
+	TestBmp runs;
+	runs.width = 3;
+	runs.bits = 8;
+	runs.compression = 1;
+	runs.palette = {0x000000, 0x0000FF, 0x00FF00};
+	runs.data = std::string("\x06\x01\x00\x00\x01\x02\x00\x01", 8);
+	const struct {
+		const char* what;
+		TestBmp bmp;
+		std::vector<uint32_t> pixels;
+	} cases[] = {
+	    {"2-3-1 bit fields", fields, {0xFFFF49FF, 0xFF55FF00}},
+	    {"a run past its row", runs,
+	        {0xFF00FF00, 0xFF000000, 0xFF000000, 0xFF0000FF, 0xFF0000FF, 0xFF0000FF}},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		const PictureRead result = ReadBmp(BuildBmp(c.bmp));
+		ASSERT_EQ(result.status, 0) << result.why;
+		EXPECT_EQ(result.pixels, c.pixels);
+	}
 }

@@ -72,6 +72,12 @@ ReferencePicture ReferenceReaderRead(const std::string& file, const MediaTempDir
 	std::filesystem::remove(out);
 	std::vector<std::string> words = {"convert", file + "[0]", "-colorspace", "sRGB", "-depth", "8",
 	    "-type", "TrueColorAlpha", "PAM:" + out};
+	// The reference keeps a Targa file's rows in the order stored and only notes the corner they
+	// start from; the picture is the one that corner gives.
+	std::string extension = std::filesystem::path(file).extension().string();
+	std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
+	if (extension == ".tga")
+		words.insert(words.begin() + 2, "-auto-orient");
 	std::vector<char*> argv;
 	for (std::string& word : words)
 		argv.push_back(word.data());

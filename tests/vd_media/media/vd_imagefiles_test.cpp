@@ -662,7 +662,7 @@ TEST_F(ImageFilesTest, ImageMagickFilesLoad)
 		EXPECT_EQ(image.Height(), 5) << extension;
 		EXPECT_EQ(image.Depth(), 32) << extension;
 		// The gradient runs from white at the top to black at the bottom. ImageMagick stores a
-		// targa's rows top first while its header says bottom first; FreeImage (like other
+		// targa's rows top first while its header says bottom first; the program (like other
 		// readers) follows the header, so only the contrast is checked there.
 		const uint32_t top = PixelAt(image, 3, 0);
 		const uint32_t bottom = PixelAt(image, 3, 4);

@@ -26,6 +26,7 @@
 #include "vd_media/media/vd_pngwriter.h"
 #include "vd_media/media/vd_psdlayerinfo.h"
 #include "vd_media/media/vd_psdreader.h"
+#include "vd_media/media/vd_tgareader.h"
 #include "vd_media/media/vd_tiffreader.h"
 #include "vd_media/media/vd_unloadablemedia.h"
 
@@ -992,98 +993,9 @@ std::string WebpDecodeRefusal(FILE* file)
 	}
 }
 
-// What the pixel data of a Targa file comes to: whether it covers every pixel its header declares
-// before the file ends, and, for run-length files, the most bytes a file of that many pixels
-// needs.
-enum class TargaRuns { kNone, kCovered, kShort, kCutHeader, kShortRaw };
-
-TargaRuns WalkTargaRuns(FILE* file, int64_t& mostBytes)
-{
-	constexpr long kHeaderBytes = 18;
-	uint8_t header[kHeaderBytes];
-	if (std::fseek(file, 0, SEEK_SET) != 0)
-		return TargaRuns::kNone;
-	// The image library reads a cut header as it stands and takes a negative size from it.
-	if (std::fread(header, 1, kHeaderBytes, file) != size_t(kHeaderBytes))
-		return TargaRuns::kCutHeader;
-	const uint8_t imageType = header[2];
-	const auto word
-	    = [&header](int at) { return int64_t(header[at]) | int64_t(header[at + 1]) << 8; };
-	const int64_t mapEntryBytes = header[1] != 0 ? (int64_t(header[7]) + 7) / 8 : 0;
-	const int64_t pixels = word(12) * word(14);
-	const int64_t pixelBytes = (int64_t(header[16]) + 7) / 8;
-	const int64_t dataStart = kHeaderBytes + header[0] + word(5) * mapEntryBytes;
-	// Colour-mapped, true-colour and grey, uncompressed: the image library would read a short
-	// file to its end and then walk the whole area it claims.
-	if (imageType == 1 || imageType == 2 || imageType == 3) {
-		if (std::fseek(file, 0, SEEK_END) != 0)
-			return TargaRuns::kNone;
-		const long size = std::ftell(file);
-		return size >= 0 && size < dataStart + pixels * pixelBytes ? TargaRuns::kShortRaw
-		                                                           : TargaRuns::kNone;
-	}
-	// Colour-mapped, true-colour and grey, run-length encoded.
-	if (imageType != 9 && imageType != 10 && imageType != 11)
-		return TargaRuns::kNone;
-	// Every pixel a literal packet of its own; the footer and extension areas well within 1 MiB.
-	mostBytes = dataStart + pixels * (1 + pixelBytes) + (int64_t(1) << 20);
-	if (pixelBytes == 0 || std::fseek(file, long(dataStart), SEEK_SET) != 0)
-		return TargaRuns::kShort;
-	// Packets are walked through a buffer of the file; what a packet holds after its first byte
-	// (one pixel for a run, count pixels for a literal) is skipped, the last packet's included.
-	uint8_t buffer[65536];
-	size_t filled = 0;
-	size_t at = 0;
-	int64_t remaining = pixels;
-	int64_t skip = 0;
-	while (remaining > 0 || skip > 0) {
-		if (at >= filled) {
-			filled = std::fread(buffer, 1, sizeof(buffer), file);
-			at = 0;
-			if (filled == 0)
-				return TargaRuns::kShort;
-			continue;
-		}
-		if (skip > 0) {
-			const int64_t step = std::min<int64_t>(skip, int64_t(filled - at));
-			at += size_t(step);
-			skip -= step;
-			continue;
-		}
-		const uint8_t packet = buffer[at++];
-		const int64_t count = (packet & 0x7F) + 1;
-		skip = (packet & 0x80) != 0 ? pixelBytes : count * pixelBytes;
-		remaining -= count;
-	}
-	return TargaRuns::kCovered;
-}
-
 struct MemoryDeleter {
 	void operator()(FIMEMORY* memory) const { FreeImage_CloseMemory(memory); }
 };
-
-// A run-length Targa file decoded from memory. Through a file the image library refills its
-// buffer of about a row's bytes with a seek and a read each time; a short row makes that a
-// pair of system calls every few pixels, and a valid file of 8 KB took 15 s. Null when the
-// file is larger than its pixels can need (the caller reads it through the file) or unreadable.
-BitmapPtr LoadTargaFromMemory(FILE* file, int64_t mostBytes, bool& tried)
-{
-	tried = false;
-	if (std::fseek(file, 0, SEEK_END) != 0)
-		return nullptr;
-	const long size = std::ftell(file);
-	if (size <= 0 || size > mostBytes || std::fseek(file, 0, SEEK_SET) != 0)
-		return nullptr;
-	std::vector<uint8_t> bytes(static_cast<size_t>(size));
-	if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size())
-		return nullptr;
-	tried = true;
-	const std::unique_ptr<FIMEMORY, MemoryDeleter> memory(
-	    FreeImage_OpenMemory(bytes.data(), static_cast<DWORD>(bytes.size())));
-	if (!memory)
-		return nullptr;
-	return BitmapPtr(FreeImage_LoadFromMemory(FIF_TARGA, memory.get(), 0));
-}
 
 // The file's header alone, checked against the size limit, then the whole image; null when the
 // header cannot be read or declares too many pixels, with why said.
@@ -1132,28 +1044,6 @@ BitmapPtr LoadWithinLimit(FREE_IMAGE_FORMAT format, FILE* file, std::string& why
 		if (!why.empty())
 			return nullptr;
 	}
-	if (format == FIF_TARGA) {
-		int64_t mostBytes = 0;
-		const TargaRuns runs = WalkTargaRuns(file, mostBytes);
-		if (runs == TargaRuns::kCutHeader) {
-			why = "the file ends inside its header";
-			return nullptr;
-		}
-		if (runs == TargaRuns::kShort || runs == TargaRuns::kShortRaw) {
-			why = std::string(runs == TargaRuns::kShort ? "its run-length data" : "its pixel data")
-			    + " ends before the " + std::to_string(width * height) + " pixels it declares";
-			return nullptr;
-		}
-		bool tried = false;
-		if (runs == TargaRuns::kCovered) {
-			BitmapPtr bitmap = LoadTargaFromMemory(file, mostBytes, tried);
-			if (tried) {
-				if (!bitmap)
-					why = "its image data is damaged";
-				return bitmap;
-			}
-		}
-	}
 	if (std::fseek(file, 0, SEEK_SET) != 0) {
 		why = std::strerror(errno);
 		return nullptr;
@@ -1188,6 +1078,21 @@ bool ReadOwnBmp(FILE* file, std::vector<uint8_t>& bytes)
 	bytes.resize(size_t(size));
 	return std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size()
 	    && std::fseek(file, 0, SEEK_SET) == 0;
+}
+
+// The bytes of a Targa file its reader can use, all of them when the file is shorter. False when
+// the file cannot be read.
+bool ReadOwnTarga(FILE* file, std::vector<uint8_t>& bytes)
+{
+	uint8_t header[18] = {};
+	const size_t got = std::fread(header, 1, sizeof(header), file);
+	if (std::fseek(file, 0, SEEK_END) != 0)
+		return false;
+	const long size = std::ftell(file);
+	if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0)
+		return false;
+	bytes.resize(std::min(size_t(size), TargaBytesNeeded(header, got)));
+	return std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
 }
 
 // Every pixel of a 32-bit buffer made opaque, its colour kept.
@@ -1500,6 +1405,14 @@ int32_t DecodeWithLibrary(const char* path, int format, FILE* file, VD_BaseImage
 			const int32_t status = ReadBmpImage(bytes.data(), bytes.size(), image, why);
 			return status == 0 ? 0 : ReadFailed(status, why);
 		}
+	}
+	// Targa files, which the image library reads in wrong colours or refuses in several kinds.
+	if (format == FIF_TARGA) {
+		std::vector<uint8_t> bytes;
+		if (!ReadOwnTarga(file, bytes))
+			return ReadFailed(-5, "it could not be read");
+		const int32_t status = ReadTargaImage(bytes.data(), bytes.size(), image, why);
+		return status == 0 ? 0 : ReadFailed(status, why);
 	}
 	BitmapPtr bitmap = LoadWithinLimit(static_cast<FREE_IMAGE_FORMAT>(format), file, why);
 	if (!bitmap)

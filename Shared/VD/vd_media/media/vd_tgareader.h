@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class VD_BaseImage;
+
+// Targa files, which the general image library reads in wrong colours where their pixels or
+// colour-map entries are 15 or 16 bits, reads without a colour map's first entry index, and
+// refuses where they hold grey with alpha. Plain functions of the file's bytes: they keep no
+// state and may run wherever the decode runs.
+
+// How many of a Targa file's first bytes its reader can use, from the file's first bytes (its
+// 18-byte header): the header, image ID and colour map, and the pixel data at its longest, one
+// run-length packet a pixel. The header alone when it declares more pixels than a picture may
+// hold; 18 when fewer bytes are given.
+size_t TargaBytesNeeded(const uint8_t* bytes, size_t size);
+
+// Decodes the file's bytes into image, (re)allocated 32 bits deep with straight alpha:
+// colour-mapped (8- or 16-bit indices into 15-, 16-, 24- or 32-bit entries), true-colour (15,
+// 16, 24 and 32 bits) and grey (8 bits, 16 with alpha), plain or run-length, from any of the
+// four corners. Alpha comes from 32-bit pixels and entries, from the top bit of 16-bit pixels
+// and the second byte of 16-bit grey when the header gives them attribute bits. 0; -5 with why
+// for data that cannot be read or cannot fill the picture; -1 when the image cannot be
+// allocated.
+[[nodiscard]] int32_t ReadTargaImage(
+    const uint8_t* bytes, size_t size, VD_BaseImage& image, std::string& why);
