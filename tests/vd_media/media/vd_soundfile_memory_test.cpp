@@ -75,8 +75,9 @@ TEST(SoundFileMemory, AFileTheLibraryHasNoMemoryForIsRefusedForMemory)
 	// Large blocks mapped apart, as in a fresh process: a freed block would raise the heap's own
 	// threshold and leave it room the child would inherit. The sanitizer's allocator maps large
 	// blocks apart already and takes no such setting.
-	if (!kAddressSanitizerBuild)
+	if (!kAddressSanitizerBuild) {
 		ASSERT_EQ(mallopt(M_MMAP_THRESHOLD, 128 * 1024), 1);
+	}
 	vdp::ChildBounds bounds = SoundDecodeBounds();
 	bounds.extraAddressSpace = uint64_t(4) << 20;
 	const DecodedSound<float> starved = DecodeSoundFile<float>(path.c_str(), bounds);
