@@ -23,6 +23,7 @@
 #include "vd_media/media/vd_bmpreader.h"
 #include "vd_media/media/vd_imagedecodewall.h"
 #include "vd_media/media/vd_imagefiles_p.h"
+#include "vd_media/media/vd_pngreader.h"
 #include "vd_media/media/vd_pngwriter.h"
 #include "vd_media/media/vd_psdlayerinfo.h"
 #include "vd_media/media/vd_psdreader.h"
@@ -432,13 +433,6 @@ int64_t LittleEndian(const uint8_t* bytes, int count)
 	for (int i = count - 1; i >= 0; i--)
 		value = value << 8 | bytes[i];
 	return int64_t(value);
-}
-
-// The text of pixels that memory could not hold.
-std::string PixelsMemoryShort(int64_t width, int64_t height)
-{
-	return "memory was short for its " + std::to_string(width) + " x " + std::to_string(height)
-	    + " pixels";
 }
 
 // Whether every chunk of a PNG file lies within the file. The PNG library allocates a chunk's
@@ -1092,15 +1086,6 @@ BitmapPtr LoadWithinLimit(FREE_IMAGE_FORMAT format, FILE* file, std::string& why
 	why = KindRefusal(format, file);
 	if (!why.empty())
 		return nullptr;
-	if (format == FIF_PNG && !PngChunksFitTheFile(file)) {
-		why = "a chunk of it claims more bytes than the file holds";
-		return nullptr;
-	}
-	if (format == FIF_PNG) {
-		why = PngDataShortfall(file);
-		if (!why.empty())
-			return nullptr;
-	}
 	if (format == FIF_JPEG && !JpegHasScan(file)) {
 		why = "it holds no image data";
 		return nullptr;
@@ -1159,12 +1144,26 @@ BitmapPtr LoadWithinLimit(FREE_IMAGE_FORMAT format, FILE* file, std::string& why
 		return nullptr;
 	}
 	// JPEGs decoded with the accurate transform and smooth chroma, as other readers give them.
-	// PNGs keep their gamma correction, as pictures placed before were shown.
 	const int flags = format == FIF_JPEG ? JPEG_ACCURATE : 0;
 	BitmapPtr bitmap(FreeImage_LoadFromHandle(format, &io, file, flags));
 	if (!bitmap)
 		why = "its image data is damaged";
 	return bitmap;
+}
+
+// A PNG file through libpng, once its chunks and data are found to fit it. The PNG library
+// allocates a chunk's declared length before reading it, and the whole picture before it finds
+// the data short.
+int32_t ReadPng(FILE* file, VD_BaseImage& image, std::string& why)
+{
+	why = KindRefusal(FIF_PNG, file);
+	if (why.empty() && !PngChunksFitTheFile(file))
+		why = "a chunk of it claims more bytes than the file holds";
+	if (why.empty())
+		why = PngDataShortfall(file);
+	if (!why.empty())
+		return -5;
+	return ReadPngFile(file, image, why);
 }
 
 // The whole of a BMP file whose info header is one the program's own reader takes, in bytes;
@@ -1453,6 +1452,13 @@ int32_t DecodeWithLibrary(const char* path, int format, FILE* file, VD_BaseImage
 			return status == 0 ? 0 : ReadFailed(status, why);
 		}
 	}
+	if (format == FIF_PNG) {
+		const int32_t status = ReadPng(file, image, why);
+		// Read in part: said with the pixels kept.
+		if (status == 0)
+			sReadFailure = why;
+		return status == 0 ? 0 : ReadFailed(status, why);
+	}
 	BitmapPtr bitmap = LoadWithinLimit(static_cast<FREE_IMAGE_FORMAT>(format), file, why);
 	if (!bitmap)
 		return ReadFailed(-5, why);
@@ -1523,7 +1529,8 @@ std::string DecodeReport(int format, int32_t status)
 		// shown, partly grey, and the file is told.
 		if (format == FIF_JPEG && !said.empty())
 			return "its image data is damaged or cut short, so only part of it shows (" + said + ")";
-		return {};
+		// A PNG read in part says so itself.
+		return format == FIF_PNG ? sReadFailure : std::string();
 	}
 	if (!said.empty() && sReadFailure == "its image data is damaged")
 		return sReadFailure + " (" + said + ")";
