@@ -526,6 +526,7 @@ std::string PngDataShortfall(FILE* file)
 bool JpegHasScan(FILE* file)
 {
 	constexpr int kStartOfScan = 0xDA;
+	constexpr int kEndOfImage = 0xD9;
 	bool found = false;
 	if (std::fseek(file, 2, SEEK_SET) == 0) {
 		for (;;) {
@@ -537,8 +538,8 @@ bool JpegHasScan(FILE* file)
 				c = std::fgetc(file);
 			if (c == EOF)
 				break;
-			if (c == kStartOfScan) {
-				found = true;
+			if (c == kStartOfScan || c == kEndOfImage) {
+				found = c == kStartOfScan;
 				break;
 			}
 			// No marker (a stuffed zero), or one without a length: TEM and the restart markers.
@@ -547,7 +548,10 @@ bool JpegHasScan(FILE* file)
 			const int high = std::fgetc(file);
 			const int low = std::fgetc(file);
 			const long length = long(high << 8 | low);
-			if (high == EOF || low == EOF || length < 2 || std::fseek(file, length - 2, SEEK_CUR) != 0)
+			if (high == EOF || low == EOF)
+				break;
+			// A length below its own two bytes skips nothing: the library reads on after it.
+			if (length > 2 && std::fseek(file, length - 2, SEEK_CUR) != 0)
 				break;
 		}
 	}
