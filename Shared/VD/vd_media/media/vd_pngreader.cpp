@@ -2,8 +2,11 @@
 
 #include <png.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstring>
+#include <vector>
 
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
@@ -15,6 +18,9 @@ namespace {
 
 // Progress is told to the decode wall each time about this many more pixels were read.
 constexpr int64_t kPixelsBetweenProgress = int64_t(1) << 20;
+
+// The bytes of image data libpng asks for at once, 8192 by default.
+constexpr size_t kImageDataPieceBytes = 512;
 
 // One read: what libpng said and how far the rows got. It lives outside the function that sets
 // the jump, so what that function wrote survives libpng's long jump back into it.
@@ -31,6 +37,46 @@ struct PngRead {
 	bool tooLarge = false;
 	bool memoryShort = false;
 };
+
+// Linear light, from 0 to 65535, encoded as 8-bit sRGB.
+const uint8_t* LinearToSrgbTable()
+{
+	static const std::vector<uint8_t> sTable = [] {
+		std::vector<uint8_t> table(65536);
+		for (size_t i = 0; i < table.size(); i++) {
+			const double linear = double(i) / 65535.0;
+			const double encoded = linear <= 0.0031308 ? 12.92 * linear
+			                                           : 1.055 * std::pow(linear, 1.0 / 2.4) - 0.055;
+			table[i] = uint8_t(std::lround(std::clamp(encoded, 0.0, 1.0) * 255.0));
+		}
+		return table;
+	}();
+	return sTable.data();
+}
+
+// The last step of each row of a file in linear light: its colour encoded as sRGB from the
+// samples as stored, 16 bits before they are cut to 8 (which would leave the darkest steps
+// black), alpha cut to its high byte as other files' is.
+void EncodeLinearRow(png_structp, png_row_infop row, png_bytep data)
+{
+	const uint8_t* table = LinearToSrgbTable();
+	const size_t samples = size_t(row->width) * 4;
+	if (row->bit_depth == 16) {
+		// Big-endian pairs, read ahead of the byte each becomes.
+		for (size_t i = 0; i < samples; i++) {
+			const unsigned value = unsigned(data[2 * i]) << 8 | data[2 * i + 1];
+			data[i] = i % 4 == 3 ? data[2 * i] : table[value];
+		}
+		row->bit_depth = 8;
+		row->pixel_depth = 32;
+		row->rowbytes = samples;
+		return;
+	}
+	for (size_t i = 0; i < samples; i++) {
+		if (i % 4 != 3)
+			data[i] = table[data[i] * 257u];
+	}
+}
 
 [[noreturn]] void KeepError(png_structp png, png_const_charp message)
 {
@@ -71,12 +117,21 @@ bool DecodePng(png_structp png, png_infop info, PngRead& read, VD_BaseImage& ima
 		read.tooLarge = true;
 		return false;
 	}
-	// No gamma is set, so none is applied: samples come as stored.
+	// No gamma is set, so libpng applies none: samples come as stored. A file that says its
+	// samples are linear light (a gamma of exactly 1) is encoded as sRGB, as other readers
+	// show it; any other gamma describes samples already meant for a screen.
+	png_fixed_point gamma = 0;
+	const bool linear = png_get_gAMA_fixed(png, info, &gamma) != 0 && gamma == PNG_GAMMA_LINEAR;
 	png_set_expand(png);
-	png_set_strip_16(png);
+	if (!linear)
+		png_set_strip_16(png);
 	png_set_gray_to_rgb(png);
 	png_set_bgr(png);
-	png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+	png_set_add_alpha(png, 0xFFFF, PNG_FILLER_AFTER);
+	if (linear) {
+		png_set_read_user_transform_fn(png, &EncodeLinearRow);
+		png_set_user_transform_info(png, nullptr, 8, 4);
+	}
 	const int passes = png_set_interlace_handling(png);
 	png_read_update_info(png, info);
 	if (png_get_rowbytes(png, info) != size_t(read.width) * 4)
@@ -121,6 +176,9 @@ int32_t ReadPngFile(FILE* file, VD_BaseImage& image, std::string& why)
 		return -1;
 	}
 	png_set_read_fn(libpng.png, file, &ReadFromFile);
+	// Image data is asked for in small pieces, so a file cut inside it loses at most one
+	// piece's rows besides those it does not hold.
+	png_set_compression_buffer_size(libpng.png, kImageDataPieceBytes);
 	if (DecodePng(libpng.png, libpng.info, read, image))
 		return 0;
 	if (read.tooLarge) {
