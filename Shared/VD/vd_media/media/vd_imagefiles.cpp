@@ -436,7 +436,8 @@ int64_t LittleEndian(const uint8_t* bytes, int count)
 }
 
 // Whether every chunk of a PNG file lies within the file. The PNG library allocates a chunk's
-// declared length before reading it: a few hundred bytes may claim a gigabyte of text.
+// declared length before reading it: a few hundred bytes may claim a gigabyte of text. Image
+// data is streamed instead, so a file cut inside its image data passes, to be shown in part.
 bool PngChunksFitTheFile(FILE* file)
 {
 	if (std::fseek(file, 0, SEEK_END) != 0)
@@ -448,15 +449,17 @@ bool PngChunksFitTheFile(FILE* file)
 	long at = kSignatureBytes;
 	bool fits = size >= kSignatureBytes;
 	while (fits && at + kChunkFrameBytes <= size) {
-		uint8_t length[4];
-		if (std::fseek(file, at, SEEK_SET) != 0 || std::fread(length, 1, 4, file) != 4) {
+		uint8_t length[8];
+		if (std::fseek(file, at, SEEK_SET) != 0 || std::fread(length, 1, 8, file) != 8) {
 			fits = false;
 			break;
 		}
 		const long data = long(length[0]) << 24 | long(length[1]) << 16 | long(length[2]) << 8
 		    | long(length[3]);
-		if (data > size - at - kChunkFrameBytes)
-			fits = false;
+		if (data > size - at - kChunkFrameBytes) {
+			fits = std::memcmp(length + 4, "IDAT", 4) == 0;
+			break;
+		}
 		at += kChunkFrameBytes + data;
 	}
 	return std::fseek(file, 0, SEEK_SET) == 0 && fits;
@@ -476,6 +479,9 @@ std::string PngDataShortfall(FILE* file)
 	int64_t bitsPerPixel = 0;
 	int64_t dataBytes = 0;
 	bool sawHeader = false;
+	if (std::fseek(file, 0, SEEK_END) != 0)
+		return "it could not be read";
+	const long size = std::ftell(file);
 	for (long at = kSignatureBytes;;) {
 		uint8_t chunk[8 + 13];
 		if (std::fseek(file, at, SEEK_SET) != 0)
@@ -499,7 +505,8 @@ std::string PngDataShortfall(FILE* file)
 			bitsPerPixel = int64_t(chunk[16]) * samples;
 			sawHeader = true;
 		} else if (std::memcmp(chunk + 4, "IDAT", 4) == 0) {
-			dataBytes += length;
+			// What the file holds of it, when it is cut.
+			dataBytes += std::min<int64_t>(length, size - at - 8);
 		} else if (std::memcmp(chunk + 4, "IEND", 4) == 0) {
 			break;
 		}
