@@ -1743,6 +1743,18 @@ int32_t DecodeImageData(const void* bytes, int64_t length, VD_BaseImage& image, 
 	const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromMemory(memory.get(), 0);
 	if (format != FIF_JPEG && format != FIF_PNG)
 		return -5;
+	// PNG through the same reader as a file's, so a picture reads alike wherever it is kept.
+	if (format == FIF_PNG) {
+		const FilePtr file(
+		    fmemopen(const_cast<void*>(bytes), size_t(length), "rb"), std::fclose);
+		if (!file)
+			return -5;
+		std::string why;
+		const int32_t status = ReadPng(file.get(), image, why);
+		if (status != 0)
+			return status;
+		return maxSize > 0 ? ScaleDown(image, maxSize) : 0;
+	}
 	BitmapPtr header(FreeImage_LoadFromMemory(format, memory.get(), FIF_LOAD_NOPIXELS));
 	if (!header || !IsAllowedSize(FreeImage_GetWidth(header.get()), FreeImage_GetHeight(header.get())))
 		return -5;
