@@ -1596,8 +1596,8 @@ TEST_F(ImageFilesTest, PngSamplesAndTransparencyReadAsStored)
 	        {0xFF818181, 0xFFFFFFFF}},
 	    {"grey 16 of gamma 1", {2, 1, 16, 0}, linear, Bytes({0, 0, 100, 0, 0}),
 	        {0xFF050505, 0xFF000000}},
-	    {"RGBA 8 of gamma 1 keeps its alpha", {1, 1, 8, 6}, linear,
-	        Bytes({0, 0x38, 0, 0xFF, 0x38}), {0x388100FF}},
+	    {"RGBA 8 of gamma 1 keeps its alpha", {1, 1, 8, 6}, linear, Bytes({0, 0x38, 0, 0xFF, 0x38}),
+	        {0x388100FF}},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -1634,13 +1634,16 @@ TEST_F(ImageFilesTest, PngInterlacedAndCutFilesRead)
 	}
 	const std::string whole = MakePng({kWidth, kHeight, 8, 6}, "", plain);
 	fDir.Write("plain.png", whole);
-	fDir.Write("interlaced.png", MakePng({kWidth, kHeight, 8, 6, true}, "", Adam7Rows(rows, kWidth)));
+	fDir.Write(
+	    "interlaced.png", MakePng({kWidth, kHeight, 8, 6, true}, "", Adam7Rows(rows, kWidth)));
 	VD_BaseImage expected;
-	ASSERT_EQ(LoadImageFile(fDir.File("plain.png").c_str(), &expected, 0, false, nullptr, false), 0);
+	ASSERT_EQ(
+	    LoadImageFile(fDir.File("plain.png").c_str(), &expected, 0, false, nullptr, false), 0);
 	EXPECT_EQ(PixelAt(expected, 3, 2), 0xFC390C19u);
 	VD_BaseImage interlaced;
 	ASSERT_EQ(
-	    LoadImageFile(fDir.File("interlaced.png").c_str(), &interlaced, 0, false, nullptr, false), 0);
+	    LoadImageFile(fDir.File("interlaced.png").c_str(), &interlaced, 0, false, nullptr, false),
+	    0);
 	int differ = 0;
 	for (uint32_t y = 0; y < kHeight; y++) {
 		for (uint32_t x = 0; x < kWidth; x++)
@@ -1684,7 +1687,8 @@ TEST_F(ImageFilesTest, JpegWithAZeroLengthCommentReads)
 	const std::string path = fDir.File("comment.jpg");
 	ASSERT_EQ(SaveImageFile(path.c_str(), &picture), 0);
 	const std::string jpeg = ReadWholeFile(path);
-	fDir.Write("comment.jpg", jpeg.substr(0, 2) + std::string("\xFF\xFE\x00\x00", 4) + jpeg.substr(2));
+	fDir.Write(
+	    "comment.jpg", jpeg.substr(0, 2) + std::string("\xFF\xFE\x00\x00", 4) + jpeg.substr(2));
 	ClearLastUnloadableMediaReason();
 	VD_BaseImage image;
 	ASSERT_EQ(LoadImageFile(path.c_str(), &image, 0, false, nullptr, false), 0)

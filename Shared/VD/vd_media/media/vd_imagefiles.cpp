@@ -1745,8 +1745,7 @@ int32_t DecodeImageData(const void* bytes, int64_t length, VD_BaseImage& image, 
 		return -5;
 	// PNG through the same reader as a file's, so a picture reads alike wherever it is kept.
 	if (format == FIF_PNG) {
-		const FilePtr file(
-		    fmemopen(const_cast<void*>(bytes), size_t(length), "rb"), std::fclose);
+		const FilePtr file(fmemopen(const_cast<void*>(bytes), size_t(length), "rb"), std::fclose);
 		if (!file)
 			return -5;
 		std::string why;

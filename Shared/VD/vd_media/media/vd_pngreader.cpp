@@ -45,8 +45,9 @@ const uint8_t* LinearToSrgbTable()
 		std::vector<uint8_t> table(65536);
 		for (size_t i = 0; i < table.size(); i++) {
 			const double linear = double(i) / 65535.0;
-			const double encoded = linear <= 0.0031308 ? 12.92 * linear
-			                                           : 1.055 * std::pow(linear, 1.0 / 2.4) - 0.055;
+			const double encoded = linear <= 0.0031308
+			    ? 12.92 * linear
+			    : 1.055 * std::pow(linear, 1.0 / 2.4) - 0.055;
 			table[i] = uint8_t(std::lround(std::clamp(encoded, 0.0, 1.0) * 255.0));
 		}
 		return table;
@@ -87,7 +88,9 @@ void EncodeLinearRow(png_structp, png_row_infop row, png_bytep data)
 }
 
 // Warnings (a known wrong sRGB profile, a damaged ancillary chunk skipped) change no pixel.
-void IgnoreWarning(png_structp, png_const_charp) {}
+void IgnoreWarning(png_structp, png_const_charp)
+{
+}
 
 void ReadFromFile(png_structp png, png_bytep data, size_t length)
 {
