@@ -1623,37 +1623,54 @@ TEST_F(ImageFilesTest, PngSamplesAndTransparencyReadAsStored)
 // data shows the rows it holds, the rest transparent, and says so.
 TEST_F(ImageFilesTest, PngInterlacedAndCutFilesRead)
 {
+	// Rows of distinct pixels, and the plain file's image data.
+	const auto pixelRows = [](uint32_t width, uint32_t height, std::string& plain) {
+		std::vector<std::string> rows(height);
+		for (uint32_t y = 0; y < height; y++) {
+			for (uint32_t x = 0; x < width; x++)
+				rows[y] += Bytes({int(x * 19), int(y * 6), int((x + y) * 5), int(255 - x)});
+			plain += '\0' + rows[y];
+		}
+		return rows;
+	};
+	// Sizes that leave some of the seven passes empty, which the file then leaves out.
+	const std::pair<uint32_t, uint32_t> sizes[] = {{13, 40}, {1, 1}, {2, 3}, {5, 1}, {3, 9}};
+	for (const auto& [width, height] : sizes) {
+		SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+		std::string plain;
+		const std::vector<std::string> rows = pixelRows(width, height, plain);
+		fDir.Write("plain.png", MakePng({width, height, 8, 6}, "", plain));
+		fDir.Write(
+		    "interlaced.png", MakePng({width, height, 8, 6, true}, "", Adam7Rows(rows, width)));
+		VD_BaseImage expected;
+		ASSERT_EQ(
+		    LoadImageFile(fDir.File("plain.png").c_str(), &expected, 0, false, nullptr, false), 0);
+		EXPECT_EQ(PixelAt(expected, 0, 0), 0xFF000000u);
+		VD_BaseImage interlaced;
+		ASSERT_EQ(LoadImageFile(
+		              fDir.File("interlaced.png").c_str(), &interlaced, 0, false, nullptr, false),
+		    0);
+		int differ = 0;
+		for (uint32_t y = 0; y < height; y++) {
+			for (uint32_t x = 0; x < width; x++)
+				differ += PixelAt(interlaced, int32_t(x), int32_t(y))
+				        != PixelAt(expected, int32_t(x), int32_t(y))
+				    ? 1
+				    : 0;
+		}
+		EXPECT_EQ(differ, 0);
+	}
+
 	constexpr uint32_t kWidth = 13;
 	constexpr uint32_t kHeight = 40;
-	std::vector<std::string> rows(kHeight);
 	std::string plain;
-	for (uint32_t y = 0; y < kHeight; y++) {
-		for (uint32_t x = 0; x < kWidth; x++)
-			rows[y] += Bytes({int(x * 19), int(y * 6), int((x + y) * 5), int(255 - x)});
-		plain += '\0' + rows[y];
-	}
+	pixelRows(kWidth, kHeight, plain);
 	const std::string whole = MakePng({kWidth, kHeight, 8, 6}, "", plain);
 	fDir.Write("plain.png", whole);
-	fDir.Write(
-	    "interlaced.png", MakePng({kWidth, kHeight, 8, 6, true}, "", Adam7Rows(rows, kWidth)));
 	VD_BaseImage expected;
 	ASSERT_EQ(
 	    LoadImageFile(fDir.File("plain.png").c_str(), &expected, 0, false, nullptr, false), 0);
 	EXPECT_EQ(PixelAt(expected, 3, 2), 0xFC390C19u);
-	VD_BaseImage interlaced;
-	ASSERT_EQ(
-	    LoadImageFile(fDir.File("interlaced.png").c_str(), &interlaced, 0, false, nullptr, false),
-	    0);
-	int differ = 0;
-	for (uint32_t y = 0; y < kHeight; y++) {
-		for (uint32_t x = 0; x < kWidth; x++)
-			differ += PixelAt(interlaced, int32_t(x), int32_t(y))
-			        != PixelAt(expected, int32_t(x), int32_t(y))
-			    ? 1
-			    : 0;
-	}
-	EXPECT_EQ(differ, 0);
-
 	// Cut halfway through its image data, past its first 16 rows.
 	const size_t rowBytes = 1 + kWidth * 4;
 	fDir.Write("cut.png", whole.substr(0, whole.find("IDAT") + 4 + 2 + 5 + 20 * rowBytes));
