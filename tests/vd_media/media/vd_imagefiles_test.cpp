@@ -674,31 +674,32 @@ TEST_F(ImageFilesTest, ImageMagickFilesLoad)
 	}
 }
 
+// A PNG chunk: length, type, data and checksum.
+std::string PngChunk(const std::string& type, const std::string& data)
+{
+	uint32_t crc = 0xFFFFFFFFu;
+	for (const char c : type + data) {
+		crc ^= uint8_t(c);
+		for (int bit = 0; bit < 8; bit++)
+			crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+	}
+	std::string out;
+	PutU32(out, uint32_t(data.size()));
+	out += type + data;
+	PutU32(out, crc ^ 0xFFFFFFFFu);
+	return out;
+}
+
 // A PNG of signature, header and end chunks only, declaring the given size.
 std::string PngHeaderOnly(uint32_t width, uint32_t height)
 {
-	const auto crc = [](const std::string& bytes) {
-		uint32_t value = 0xFFFFFFFFu;
-		for (const char c : bytes) {
-			value ^= uint8_t(c);
-			for (int bit = 0; bit < 8; bit++)
-				value = (value >> 1) ^ (0xEDB88320u & (0u - (value & 1u)));
-		}
-		return value ^ 0xFFFFFFFFu;
-	};
-	const auto chunk = [&crc](const std::string& type, const std::string& data) {
-		std::string out;
-		PutU32(out, uint32_t(data.size()));
-		out += type + data;
-		PutU32(out, crc(type + data));
-		return out;
-	};
 	std::string header;
 	PutU32(header, width);
 	PutU32(header, height);
 	header += std::string("\x08\x06\x00\x00\x00", 5);
-	return "\x89PNG\r\n\x1a\n" + chunk("IHDR", header)
-	    + chunk("IDAT", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8)) + chunk("IEND", "");
+	return "\x89PNG\r\n\x1a\n" + PngChunk("IHDR", header)
+	    + PngChunk("IDAT", std::string("\x78\x9c\x03\x00\x00\x00\x00\x01", 8))
+	    + PngChunk("IEND", "");
 }
 
 TEST_F(ImageFilesTest, SizeOverTheLimitIsRefusedBeforeDecoding)
@@ -1521,4 +1522,253 @@ TEST_F(ImageFilesTest, APictureInMemoryIsDecodedBehindTheWall)
 		const int32_t status = ReadImageData(bytes.data(), int64_t(bytes.size()), &hostile, 0);
 		EXPECT_TRUE(status == 0 || status == -5) << status;
 	}
+}
+
+// PNG files built byte by byte: every colour type and depth, tRNS, gamma, interlacing, cuts.
+namespace {
+
+// A zlib stream of stored (uncompressed) deflate blocks.
+std::string StoredZlib(const std::string& raw)
+{
+	std::string out("\x78\x01", 2);
+	size_t at = 0;
+	do {
+		const size_t length = std::min<size_t>(raw.size() - at, 65535);
+		const bool last = at + length == raw.size();
+		out += char(last ? 1 : 0);
+		out += char(length & 0xFF);
+		out += char(length >> 8);
+		out += char(~length & 0xFF);
+		out += char((~length >> 8) & 0xFF);
+		out += raw.substr(at, length);
+		at += length;
+	} while (at < raw.size());
+	uint32_t a = 1;
+	uint32_t b = 0;
+	for (const char c : raw) {
+		a = (a + uint8_t(c)) % 65521;
+		b = (b + a) % 65521;
+	}
+	PutU32(out, b << 16 | a);
+	return out;
+}
+
+struct PngShape {
+	uint32_t width;
+	uint32_t height;
+	int bitDepth;
+	int colourType;
+	bool interlaced = false;
+};
+
+// A whole PNG of the given rows, each already with its filter byte, and the chunks that go
+// before the image data.
+std::string MakePng(const PngShape& shape, const std::string& ancillary, const std::string& rows)
+{
+	std::string header;
+	PutU32(header, shape.width);
+	PutU32(header, shape.height);
+	header += char(shape.bitDepth);
+	header += char(shape.colourType);
+	header += std::string("\x00\x00", 2);
+	header += char(shape.interlaced ? 1 : 0);
+	return "\x89PNG\r\n\x1a\n" + PngChunk("IHDR", header) + ancillary
+	    + PngChunk("IDAT", StoredZlib(rows)) + PngChunk("IEND", "");
+}
+
+std::string Bytes(std::initializer_list<int> values)
+{
+	std::string out;
+	for (const int value : values)
+		out += char(value);
+	return out;
+}
+
+// 8-bit RGBA pixels (bytes R, G, B, A) in Adam7 order, each pass's rows with a filter byte.
+std::string Adam7Rows(const std::vector<std::string>& rows, uint32_t width)
+{
+	struct Pass {
+		uint32_t x, y, dx, dy;
+	};
+	static constexpr Pass kPasses[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+	    {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+	std::string out;
+	for (const Pass& pass : kPasses) {
+		if (pass.x >= width)
+			continue;
+		for (uint32_t y = pass.y; y < rows.size(); y += pass.dy) {
+			out += '\0';
+			for (uint32_t x = pass.x; x < width; x += pass.dx)
+				out += rows[y].substr(size_t(x) * 4, 4);
+		}
+	}
+	return out;
+}
+
+} // namespace
+
+// Every colour type and depth reads as stored: a tRNS key, in grey of 1 to 16 bits or in
+// colour, makes its pixels transparent and only those; a 16-bit key is matched on all 16 bits.
+// No gamma other than linear light changes a sample, nor do chromaticities or an sRGB chunk.
+TEST_F(ImageFilesTest, PngSamplesAndTransparencyReadAsStored)
+{
+	const std::string gamma18 = PngChunk("gAMA", Bytes({0, 0, 0xD9, 0x04}));
+	const std::string chromaticities = PngChunk("cHRM",
+	    Bytes({0, 0, 0x7A, 0x26, 0, 0, 0x80, 0x84, 0, 0, 0xFA, 0, 0, 0, 0x80, 0xE8, 0, 0, 0x75,
+	        0x30, 0, 0, 0xEA, 0x60, 0, 0, 0x3A, 0x98, 0, 0, 0x17, 0x70}));
+	const std::string linear = PngChunk("gAMA", Bytes({0, 1, 0x86, 0xA0}));
+	struct Case {
+		const char* name;
+		PngShape shape;
+		std::string ancillary;
+		// One row, its filter byte first.
+		std::string row;
+		std::vector<uint32_t> pixels;
+	};
+	const Case cases[] = {
+	    {"grey 1 with key 1", {8, 1, 1, 0}, PngChunk("tRNS", Bytes({0, 1})), Bytes({0, 0xA0}),
+	        {0x00FFFFFF, 0xFF000000, 0x00FFFFFF, 0xFF000000}},
+	    {"grey 2 with key 2", {4, 1, 2, 0}, PngChunk("tRNS", Bytes({0, 2})), Bytes({0, 0x1B}),
+	        {0xFF000000, 0xFF555555, 0x00AAAAAA, 0xFFFFFFFF}},
+	    {"grey 4 with key 12", {2, 1, 4, 0}, PngChunk("tRNS", Bytes({0, 12})), Bytes({0, 0x3C}),
+	        {0xFF333333, 0x00CCCCCC}},
+	    {"grey 8 with key 0x80", {2, 1, 8, 0}, PngChunk("tRNS", Bytes({0, 0x80})),
+	        Bytes({0, 0x40, 0x80}), {0xFF404040, 0x00808080}},
+	    {"grey 16 with key 0x4001", {2, 1, 16, 0}, PngChunk("tRNS", Bytes({0x40, 0x01})),
+	        Bytes({0, 0x40, 0x00, 0x40, 0x01}), {0xFF404040, 0x00404040}},
+	    {"RGB 8 with a key", {2, 1, 8, 2}, PngChunk("tRNS", Bytes({0, 40, 0, 50, 0, 60})),
+	        Bytes({0, 10, 20, 30, 40, 50, 60}), {0xFF0A141E, 0x0028323C}},
+	    {"RGB 16 with a key", {2, 1, 16, 2}, PngChunk("tRNS", Bytes({0x12, 0x34, 0, 0, 0xFF, 0})),
+	        Bytes({0, 0x12, 0x34, 0, 1, 0xFF, 0, 0x12, 0x34, 0, 0, 0xFF, 0}),
+	        {0xFF1200FF, 0x001200FF}},
+	    {"palette with a translucent entry", {2, 1, 8, 3},
+	        PngChunk("PLTE", Bytes({10, 20, 30, 40, 50, 60})) + PngChunk("tRNS", Bytes({0x80})),
+	        Bytes({0, 0, 1}), {0x800A141E, 0xFF28323C}},
+	    {"grey and alpha 8", {1, 1, 8, 4}, "", Bytes({0, 0x40, 0x80}), {0x80404040}},
+	    {"RGBA 16", {1, 1, 16, 6}, "", Bytes({0, 0x12, 0xFF, 0x34, 0xFF, 0x56, 0xFF, 0x78, 0xFF}),
+	        {0x78123456}},
+	    {"RGB 8 of gamma 1.8 with chromaticities", {1, 1, 8, 2}, gamma18 + chromaticities,
+	        Bytes({0, 0x40, 0x80, 0xC0}), {0xFF4080C0}},
+	    {"RGB 8 marked sRGB", {1, 1, 8, 2}, PngChunk("sRGB", Bytes({0})),
+	        Bytes({0, 0x40, 0x80, 0xC0}), {0xFF4080C0}},
+	    // Linear light encoded as sRGB, the darkest steps from all 16 bits.
+	    {"grey 8 of gamma 1", {2, 1, 8, 0}, linear, Bytes({0, 0x38, 0xFF}),
+	        {0xFF818181, 0xFFFFFFFF}},
+	    {"grey 16 of gamma 1", {2, 1, 16, 0}, linear, Bytes({0, 0, 100, 0, 0}),
+	        {0xFF050505, 0xFF000000}},
+	    {"RGBA 8 of gamma 1 keeps its alpha", {1, 1, 8, 6}, linear, Bytes({0, 0x38, 0, 0xFF, 0x38}),
+	        {0x388100FF}},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		const std::string path = fDir.File("case.png");
+		fDir.Write("case.png", MakePng(c.shape, c.ancillary, c.row));
+		VD_BaseImage image;
+		ClearLastPartlyReadMediaReason();
+		ASSERT_EQ(LoadImageFile(path.c_str(), &image, 0, false, nullptr, false), 0)
+		    << LastUnloadableMediaReason();
+		EXPECT_STREQ(LastPartlyReadMediaReason(), "");
+		ASSERT_EQ(image.Height(), 1);
+		for (size_t x = 0; x < c.pixels.size(); x++)
+			EXPECT_EQ(PixelAt(image, int32_t(x), 0), c.pixels[x]) << std::hex << "x " << x;
+		// A picture kept in memory reads alike.
+		const std::string bytes = ReadWholeFile(path);
+		VD_BaseImage held;
+		ASSERT_EQ(ReadImageData(bytes.data(), int64_t(bytes.size()), &held, 0), 0);
+		EXPECT_EQ(PixelAt(held, 0, 0), c.pixels[0]);
+	}
+}
+
+// An interlaced PNG reads as the same picture stored row by row; a PNG cut inside its image
+// data shows the rows it holds, the rest transparent, and says so.
+TEST_F(ImageFilesTest, PngInterlacedAndCutFilesRead)
+{
+	// Rows of distinct pixels, and the plain file's image data.
+	const auto pixelRows = [](uint32_t width, uint32_t height, std::string& plain) {
+		std::vector<std::string> rows(height);
+		for (uint32_t y = 0; y < height; y++) {
+			for (uint32_t x = 0; x < width; x++)
+				rows[y] += Bytes({int(x * 19), int(y * 6), int((x + y) * 5), int(255 - x)});
+			plain += '\0' + rows[y];
+		}
+		return rows;
+	};
+	// Sizes that leave some of the seven passes empty, which the file then leaves out.
+	const std::pair<uint32_t, uint32_t> sizes[] = {{13, 40}, {1, 1}, {2, 3}, {5, 1}, {3, 9}};
+	for (const auto& [width, height] : sizes) {
+		SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+		std::string plain;
+		const std::vector<std::string> rows = pixelRows(width, height, plain);
+		fDir.Write("plain.png", MakePng({width, height, 8, 6}, "", plain));
+		fDir.Write(
+		    "interlaced.png", MakePng({width, height, 8, 6, true}, "", Adam7Rows(rows, width)));
+		VD_BaseImage expected;
+		ASSERT_EQ(
+		    LoadImageFile(fDir.File("plain.png").c_str(), &expected, 0, false, nullptr, false), 0);
+		EXPECT_EQ(PixelAt(expected, 0, 0), 0xFF000000u);
+		VD_BaseImage interlaced;
+		ASSERT_EQ(LoadImageFile(
+		              fDir.File("interlaced.png").c_str(), &interlaced, 0, false, nullptr, false),
+		    0);
+		int differ = 0;
+		for (uint32_t y = 0; y < height; y++) {
+			for (uint32_t x = 0; x < width; x++)
+				differ += PixelAt(interlaced, int32_t(x), int32_t(y))
+				        != PixelAt(expected, int32_t(x), int32_t(y))
+				    ? 1
+				    : 0;
+		}
+		EXPECT_EQ(differ, 0);
+	}
+
+	constexpr uint32_t kWidth = 13;
+	constexpr uint32_t kHeight = 40;
+	std::string plain;
+	pixelRows(kWidth, kHeight, plain);
+	const std::string whole = MakePng({kWidth, kHeight, 8, 6}, "", plain);
+	fDir.Write("plain.png", whole);
+	VD_BaseImage expected;
+	ASSERT_EQ(
+	    LoadImageFile(fDir.File("plain.png").c_str(), &expected, 0, false, nullptr, false), 0);
+	EXPECT_EQ(PixelAt(expected, 3, 2), 0xFC390C19u);
+	// Cut halfway through its image data, past its first 16 rows.
+	const size_t rowBytes = 1 + kWidth * 4;
+	fDir.Write("cut.png", whole.substr(0, whole.find("IDAT") + 4 + 2 + 5 + 20 * rowBytes));
+	ClearLastUnloadableMediaReason();
+	ClearLastPartlyReadMediaReason();
+	VD_BaseImage cut;
+	ASSERT_EQ(LoadImageFile(fDir.File("cut.png").c_str(), &cut, 0, false, nullptr, false), 0)
+	    << LastUnloadableMediaReason();
+	const std::string why = LastPartlyReadMediaReason();
+	EXPECT_NE(why.find("cut short after"), std::string::npos) << why;
+	EXPECT_NE(why.find("of its 40 rows"), std::string::npos) << why;
+	EXPECT_EQ(PixelAt(cut, 5, 15), PixelAt(expected, 5, 15));
+	EXPECT_EQ(PixelAt(cut, 5, kHeight - 1), 0u);
+	// Cut before its first row is refused.
+	fDir.Write("early.png", whole.substr(0, whole.find("IDAT") + 4 + 2 + 5 + 10));
+	ClearLastUnloadableMediaReason();
+	VD_BaseImage early;
+	EXPECT_EQ(LoadImageFile(fDir.File("early.png").c_str(), &early, 0, false, nullptr, false), -5);
+	EXPECT_NE(std::string(LastUnloadableMediaReason()).find("its image data is damaged"),
+	    std::string::npos)
+	    << LastUnloadableMediaReason();
+	EXPECT_FALSE(early.HasPixels());
+}
+
+// A comment whose length is below its own two bytes is read past, as the JPEG library reads it:
+// the picture after it shows.
+TEST_F(ImageFilesTest, JpegWithAZeroLengthCommentReads)
+{
+	VD_BaseImage picture;
+	MakePattern(picture, 16, 16, false);
+	const std::string path = fDir.File("comment.jpg");
+	ASSERT_EQ(SaveImageFile(path.c_str(), &picture), 0);
+	const std::string jpeg = ReadWholeFile(path);
+	fDir.Write(
+	    "comment.jpg", jpeg.substr(0, 2) + std::string("\xFF\xFE\x00\x00", 4) + jpeg.substr(2));
+	ClearLastUnloadableMediaReason();
+	VD_BaseImage image;
+	ASSERT_EQ(LoadImageFile(path.c_str(), &image, 0, false, nullptr, false), 0)
+	    << LastUnloadableMediaReason();
+	EXPECT_TRUE(PixelNear(PixelAt(image, 8, 8), PixelAt(picture, 8, 8), 8));
 }

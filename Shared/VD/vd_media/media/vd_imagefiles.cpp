@@ -23,6 +23,7 @@
 #include "vd_media/media/vd_bmpreader.h"
 #include "vd_media/media/vd_imagedecodewall.h"
 #include "vd_media/media/vd_imagefiles_p.h"
+#include "vd_media/media/vd_pngreader.h"
 #include "vd_media/media/vd_pngwriter.h"
 #include "vd_media/media/vd_psdlayerinfo.h"
 #include "vd_media/media/vd_psdreader.h"
@@ -435,15 +436,9 @@ int64_t LittleEndian(const uint8_t* bytes, int count)
 	return int64_t(value);
 }
 
-// The text of pixels that memory could not hold.
-std::string PixelsMemoryShort(int64_t width, int64_t height)
-{
-	return "memory was short for its " + std::to_string(width) + " x " + std::to_string(height)
-	    + " pixels";
-}
-
 // Whether every chunk of a PNG file lies within the file. The PNG library allocates a chunk's
-// declared length before reading it: a few hundred bytes may claim a gigabyte of text.
+// declared length before reading it: a few hundred bytes may claim a gigabyte of text. Image
+// data is streamed instead, so a file cut inside its image data passes, to be shown in part.
 bool PngChunksFitTheFile(FILE* file)
 {
 	if (std::fseek(file, 0, SEEK_END) != 0)
@@ -455,15 +450,17 @@ bool PngChunksFitTheFile(FILE* file)
 	long at = kSignatureBytes;
 	bool fits = size >= kSignatureBytes;
 	while (fits && at + kChunkFrameBytes <= size) {
-		uint8_t length[4];
-		if (std::fseek(file, at, SEEK_SET) != 0 || std::fread(length, 1, 4, file) != 4) {
+		uint8_t length[8];
+		if (std::fseek(file, at, SEEK_SET) != 0 || std::fread(length, 1, 8, file) != 8) {
 			fits = false;
 			break;
 		}
 		const long data = long(length[0]) << 24 | long(length[1]) << 16 | long(length[2]) << 8
 		    | long(length[3]);
-		if (data > size - at - kChunkFrameBytes)
-			fits = false;
+		if (data > size - at - kChunkFrameBytes) {
+			fits = std::memcmp(length + 4, "IDAT", 4) == 0;
+			break;
+		}
 		at += kChunkFrameBytes + data;
 	}
 	return std::fseek(file, 0, SEEK_SET) == 0 && fits;
@@ -483,6 +480,9 @@ std::string PngDataShortfall(FILE* file)
 	int64_t bitsPerPixel = 0;
 	int64_t dataBytes = 0;
 	bool sawHeader = false;
+	if (std::fseek(file, 0, SEEK_END) != 0)
+		return "it could not be read";
+	const long size = std::ftell(file);
 	for (long at = kSignatureBytes;;) {
 		uint8_t chunk[8 + 13];
 		if (std::fseek(file, at, SEEK_SET) != 0)
@@ -506,7 +506,8 @@ std::string PngDataShortfall(FILE* file)
 			bitsPerPixel = int64_t(chunk[16]) * samples;
 			sawHeader = true;
 		} else if (std::memcmp(chunk + 4, "IDAT", 4) == 0) {
-			dataBytes += length;
+			// What the file holds of it, when it is cut.
+			dataBytes += std::min<int64_t>(length, size - at - 8);
 		} else if (std::memcmp(chunk + 4, "IEND", 4) == 0) {
 			break;
 		}
@@ -533,6 +534,7 @@ std::string PngDataShortfall(FILE* file)
 bool JpegHasScan(FILE* file)
 {
 	constexpr int kStartOfScan = 0xDA;
+	constexpr int kEndOfImage = 0xD9;
 	bool found = false;
 	if (std::fseek(file, 2, SEEK_SET) == 0) {
 		for (;;) {
@@ -544,8 +546,8 @@ bool JpegHasScan(FILE* file)
 				c = std::fgetc(file);
 			if (c == EOF)
 				break;
-			if (c == kStartOfScan) {
-				found = true;
+			if (c == kStartOfScan || c == kEndOfImage) {
+				found = c == kStartOfScan;
 				break;
 			}
 			// No marker (a stuffed zero), or one without a length: TEM and the restart markers.
@@ -554,7 +556,10 @@ bool JpegHasScan(FILE* file)
 			const int high = std::fgetc(file);
 			const int low = std::fgetc(file);
 			const long length = long(high << 8 | low);
-			if (high == EOF || low == EOF || length < 2 || std::fseek(file, length - 2, SEEK_CUR) != 0)
+			if (high == EOF || low == EOF)
+				break;
+			// A length below its own two bytes skips nothing: the library reads on after it.
+			if (length > 2 && std::fseek(file, length - 2, SEEK_CUR) != 0)
 				break;
 		}
 	}
@@ -1004,15 +1009,6 @@ BitmapPtr LoadWithinLimit(FREE_IMAGE_FORMAT format, FILE* file, std::string& why
 	why = KindRefusal(format, file);
 	if (!why.empty())
 		return nullptr;
-	if (format == FIF_PNG && !PngChunksFitTheFile(file)) {
-		why = "a chunk of it claims more bytes than the file holds";
-		return nullptr;
-	}
-	if (format == FIF_PNG) {
-		why = PngDataShortfall(file);
-		if (!why.empty())
-			return nullptr;
-	}
 	if (format == FIF_JPEG && !JpegHasScan(file)) {
 		why = "it holds no image data";
 		return nullptr;
@@ -1049,12 +1045,26 @@ BitmapPtr LoadWithinLimit(FREE_IMAGE_FORMAT format, FILE* file, std::string& why
 		return nullptr;
 	}
 	// JPEGs decoded with the accurate transform and smooth chroma, as other readers give them.
-	// PNGs keep their gamma correction, as pictures placed before were shown.
 	const int flags = format == FIF_JPEG ? JPEG_ACCURATE : 0;
 	BitmapPtr bitmap(FreeImage_LoadFromHandle(format, &io, file, flags));
 	if (!bitmap)
 		why = "its image data is damaged";
 	return bitmap;
+}
+
+// A PNG file through libpng, once its chunks and data are found to fit it. The PNG library
+// allocates a chunk's declared length before reading it, and the whole picture before it finds
+// the data short.
+int32_t ReadPng(FILE* file, VD_BaseImage& image, std::string& why)
+{
+	why = KindRefusal(FIF_PNG, file);
+	if (why.empty() && !PngChunksFitTheFile(file))
+		why = "a chunk of it claims more bytes than the file holds";
+	if (why.empty())
+		why = PngDataShortfall(file);
+	if (!why.empty())
+		return -5;
+	return ReadPngFile(file, image, why);
 }
 
 // The whole of a BMP file whose info header is one the program's own reader takes, in bytes;
@@ -1414,6 +1424,13 @@ int32_t DecodeWithLibrary(const char* path, int format, FILE* file, VD_BaseImage
 		const int32_t status = ReadTargaImage(bytes.data(), bytes.size(), image, why);
 		return status == 0 ? 0 : ReadFailed(status, why);
 	}
+	if (format == FIF_PNG) {
+		const int32_t status = ReadPng(file, image, why);
+		// Read in part: said with the pixels kept.
+		if (status == 0)
+			sReadFailure = why;
+		return status == 0 ? 0 : ReadFailed(status, why);
+	}
 	BitmapPtr bitmap = LoadWithinLimit(static_cast<FREE_IMAGE_FORMAT>(format), file, why);
 	if (!bitmap)
 		return ReadFailed(-5, why);
@@ -1485,7 +1502,8 @@ std::string DecodeReport(int format, int32_t status)
 		// shown, partly grey, and the file is told.
 		if (format == FIF_JPEG && !said.empty())
 			return "its image data is damaged or cut short, so only part of it shows (" + said + ")";
-		return {};
+		// A PNG read in part says so itself.
+		return format == FIF_PNG ? sReadFailure : std::string();
 	}
 	if (!said.empty() && sReadFailure == "its image data is damaged")
 		return sReadFailure + " (" + said + ")";
@@ -1687,6 +1705,17 @@ int32_t DecodeImageData(const void* bytes, int64_t length, VD_BaseImage& image, 
 	const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromMemory(memory.get(), 0);
 	if (format != FIF_JPEG && format != FIF_PNG)
 		return -5;
+	// PNG through the same reader as a file's, so a picture reads alike wherever it is kept.
+	if (format == FIF_PNG) {
+		const FilePtr file(fmemopen(const_cast<void*>(bytes), size_t(length), "rb"), std::fclose);
+		if (!file)
+			return -5;
+		std::string why;
+		const int32_t status = ReadPng(file.get(), image, why);
+		if (status != 0)
+			return status;
+		return maxSize > 0 ? ScaleDown(image, maxSize) : 0;
+	}
 	BitmapPtr header(FreeImage_LoadFromMemory(format, memory.get(), FIF_LOAD_NOPIXELS));
 	if (!header || !IsAllowedSize(FreeImage_GetWidth(header.get()), FreeImage_GetHeight(header.get())))
 		return -5;

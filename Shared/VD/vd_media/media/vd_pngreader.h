@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+class VD_BaseImage;
+
+// PNG files through libpng, their samples taken as stored: the file's gamma, chromaticities and
+// colour profile change no value, as in other editors. Every colour type and depth comes out as
+// 8-bit straight RGBA: palettes and grey expanded, a tRNS colour or key made transparent, 16-bit
+// samples cut to their high byte. libpng's messages are kept, never printed.
+
+// Reads the PNG open as file, from its start, into image, (re)allocated 32 bits deep. The size
+// is checked against kMaxImageFilePixels from the header, before any pixel is allocated. 0 when
+// read; 0 with why set when its data ends or is damaged after some rows were read, which are
+// kept (the rest transparent); -5 with why when not one row could be read; -1 with why when the
+// image cannot be allocated.
+[[nodiscard]] int32_t ReadPngFile(FILE* file, VD_BaseImage& image, std::string& why);
