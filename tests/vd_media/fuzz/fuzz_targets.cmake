@@ -5,6 +5,8 @@ kovo_add_fuzzer(psd_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_psd.cpp LINKS vd
 foreach(reader image gif movie sound)
   kovo_add_fuzzer(${reader}_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/${reader}_fuzz.cpp LINKS vd_media)
 endforeach()
+# The program's own picture readers called straight, without the decode wall.
+kovo_add_fuzzer(own_readers_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/own_readers_fuzz.cpp LINKS vd_media)
 # The sound-file decode's guard against libsndfile alone in a child process, which reads the files
 # itself as the oracle.
 pkg_check_modules(KOVO_FUZZ_SNDFILE REQUIRED IMPORTED_TARGET sndfile)

@@ -28,6 +28,7 @@
 
 #include "media_temp_dir.h"
 #include "support/child_wait.h"
+#include "support/sanitizer_build.h"
 
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_media/media/vd_imagefiles.h"
@@ -144,10 +145,14 @@ ReadOutcome ProgramRead(const std::string& file, const MediaTempDir& scratch, Re
 	std::fflush(nullptr);
 	const pid_t child = fork();
 	if (child == 0) {
-		// Four times the largest picture's pixels, and the program's own libraries besides.
-		const rlim_t memory = rlim_t(3) << 30;
-		const rlimit space {memory, memory};
-		setrlimit(RLIMIT_AS, &space);
+		// Four times the largest picture's pixels, and the program's own libraries besides. The
+		// sanitizer's shadow already holds far more address space than that: there the decode
+		// wall's bound, counted from what the process holds, is the only one.
+		if (!kAddressSanitizerBuild) {
+			const rlim_t memory = rlim_t(3) << 30;
+			const rlimit space {memory, memory};
+			setrlimit(RLIMIT_AS, &space);
+		}
 		const rlimit cpu {60, 60};
 		setrlimit(RLIMIT_CPU, &cpu);
 		const int quiet = open("/dev/null", O_WRONLY);
