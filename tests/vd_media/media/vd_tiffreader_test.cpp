@@ -17,6 +17,7 @@
 
 namespace {
 
+constexpr uint16_t kTiffUndefined = 7;
 constexpr uint16_t kTiffShort = 3;
 constexpr uint16_t kTiffLong = 4;
 // Values in pairs, numerator then denominator.
@@ -72,7 +73,7 @@ std::string BuildTiff(uint32_t width, uint32_t height, std::vector<TiffField> fi
 	if (!big)
 		entries.resize(2);
 	for (const TiffField& field : fields) {
-		const int size = field.type == kTiffShort ? 2 : 4;
+		const int size = field.type == kTiffShort ? 2 : field.type == kTiffUndefined ? 1 : 4;
 		PutLittle(entries, field.tag, 2);
 		PutLittle(entries, field.type, 2);
 		putWord(entries, uint32_t(field.type == kTiffRational ? field.values.size() / 2 : field.values.size()));
@@ -188,7 +189,20 @@ TEST_F(TiffReaderTest, ShapesTheImageLibraryRefusesAreRead)
 	planar.push_back({323, kTiffLong, {16}});
 
 	std::vector<TiffField> whiteIsZero = TiffShape(4, 1, 0, 1);
+	// A colour profile beside an Exif block: the image library copied the profile after libtiff
+	// had freed it to read the Exif directory.
+	std::vector<TiffField> profiled = TiffShape(8, 1, 1, 1);
+	profiled.push_back({34675, kTiffUndefined, std::vector<uint32_t>(size_t(300) << 10, 0x41)});
+	profiled.push_back({34665, kTiffLong, {0}});
+	std::string withExif = BuildTiff(2, 1, profiled, {"\x10\xF0"}, false);
+	withExif.resize(withExif.size() + withExif.size() % 2, '\0');
+	profiled.back().values = {uint32_t(withExif.size())};
+	withExif = BuildTiff(2, 1, profiled, {"\x10\xF0"}, false);
+	withExif.resize(withExif.size() + withExif.size() % 2, '\0');
+	// One entry, ExifVersion "0230", and no next directory.
+	withExif += std::string("\x01\x00\x00\x90\x07\x00\x04\x00\x00\x00" "0230" "\0\0\0\0", 18);
 	const std::vector<PixelCase> cases = {
+	    {"8-bit grey with a colour profile and an Exif block", withExif, Greys({0x10, 0xF0})},
 	    // Samples 0, 1, 2, 3 of 2 bits in one byte.
 	    {"2-bit grey", BuildTiff(4, 1, TiffShape(2, 1, 1, 1), {"\x1B"}, false),
 	        {0xFF000000, 0xFF555555, 0xFFAAAAAA, 0xFFFFFFFF}},

@@ -173,6 +173,12 @@ bool GeneralLibraryReads(TIFF* tiff)
 	if ((format != SAMPLEFORMAT_UINT && (grey || photometric == PHOTOMETRIC_RGB))
 	    || photometric == PHOTOMETRIC_CIELAB || TIFFIsBigTIFF(tiff))
 		return false;
+	// It copies a colour profile out of libtiff's directory after libtiff has freed it: a large
+	// profile, unmapped by then, faults, and the picture would be refused.
+	uint32_t profileLength = 0;
+	void* profile = nullptr;
+	if (TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &profileLength, &profile) != 0 && profileLength > 0)
+		return false;
 	// YCbCr stored as such goes to libtiff's conversion, which the reader can give the default
 	// coefficients where a file's are unusable; JPEG in TIFF the image library reads right.
 	if (photometric == PHOTOMETRIC_YCBCR && compression != COMPRESSION_JPEG
