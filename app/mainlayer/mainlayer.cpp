@@ -14,6 +14,7 @@
 #include "mainlayer/mainlayerlayout.h"
 #include "mainlayer/previewwriter.h"
 #include "mainlayer/statusbar.h"
+#include "panels/layers/layerwnd.h"
 #include "panels/smallpanels/poseblenddlog.h"
 #include "panels/tools/toolwnd.h"
 #include "scripting/interface/scriptinterface.h"
@@ -459,6 +460,11 @@ void MainLayer::Resized(VD_Point oldSize, VD_Point newSize)
 	// that no arrangement gives (a Layers palette squeezed below its least height), which the
 	// next arrangement at the same size (a restore from the task bar) would then change.
 	ArrangePanels();
+	// So do the Layers panel's columns: a shorter panel may need a vertical scroll bar, and the
+	// panel widening for it at its next row reload (the refresh on activation) would move the
+	// right column of a window whose size has not changed.
+	if (auto* layers = dynamic_cast<LayerWnd*>(DockedPalette(kPaletteClasses[kLayersPalette])))
+		layers->FitWidthToColumns();
 	fResizingTo = VD_Point();
 }
 

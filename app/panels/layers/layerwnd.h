@@ -281,6 +281,9 @@ public:
 	void ExpandOpenGroups(GroupLayer* group);
 	void SyncTableSelection();
 	void RevealLayerRow(KovoLayer* layer);
+	// The docked panel widens to show all its columns (until the user sizes the right column):
+	// at a row reload, and when the main window's new size changes its rows' room.
+	void FitWidthToColumns();
 	void SetSwitchChild(SwitchLayer* switchLayer, int32_t index);
 	// Opens the Layer Comps panel, docked or floating as it was last, or closes it when open.
 	void ToggleLayerCompsView();
@@ -398,10 +401,8 @@ public:
 	VD_Menu* CompSubmenu(int32_t which) const;
 
 private:
-	// At a row reload: the Kind column fits its texts until the user sizes it, and the docked
-	// panel widens to show all its columns until the user sizes the right column.
+	// At a row reload: the Kind column fits its texts until the user sizes it.
 	void _FitKindColumn();
-	void _FitWidthToColumns();
 	void _LoadIcons();
 	void _BuildButtons();
 	void _BuildNewLayerMenu();

@@ -560,10 +560,10 @@ void LayerWnd::_FitKindColumn()
 	AutoSizeColumn(fTable->ColumnByID("Kind"), false);
 }
 
-void LayerWnd::_FitWidthToColumns()
+void LayerWnd::FitWidthToColumns()
 {
 	auto* main = fTable != nullptr ? dynamic_cast<MainLayer*>(DockedLayer()) : nullptr;
-	if (main == nullptr || fTable->ColumnCount() == 0)
+	if (main == nullptr || fDoc == nullptr || fTable->ColumnCount() == 0)
 		return;
 	// A width the user gave the right column is theirs: the panel follows its columns only while
 	// it keeps the width it last took for them, and never gets narrower than it was before.

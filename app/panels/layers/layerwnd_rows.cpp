@@ -251,8 +251,7 @@ void LayerWnd::ReloadLayers()
 		fTable->SetUpdatesSuspended(false, false);
 		fTable->UpdateLayout();
 		fTable->Refresh();
-		if (fDoc != nullptr)
-			_FitWidthToColumns();
+		FitWidthToColumns();
 	}
 	if (editing != nullptr && fTable->VisibleIndexOfItem(editing) >= 0)
 		RevealLayerRow(editing);

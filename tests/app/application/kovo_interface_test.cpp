@@ -1545,6 +1545,20 @@ protected:
 			return {-1, -1};
 		return {x, y};
 	}
+	// Where the client area stands once the manager has placed it: the same at two looks a
+	// moment apart.
+	std::pair<int, int> SteadyCorner(Window window)
+	{
+		std::pair<int, int> before = ClientCorner(window);
+		for (int look = 0; look < 100; look++) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(250));
+			const std::pair<int, int> now = ClientCorner(window);
+			if (now == before)
+				return now;
+			before = now;
+		}
+		return before;
+	}
 
 	std::string fName;
 	std::unique_ptr<KovoUiDisplay> fConnection;
@@ -1682,20 +1696,6 @@ protected:
 		}
 		return false;
 	}
-	// Where the client area stands once the manager has placed it: the same at two looks a
-	// moment apart.
-	std::pair<int, int> SteadyCorner(Window window)
-	{
-		std::pair<int, int> before = ClientCorner(window);
-		for (int look = 0; look < 100; look++) {
-			std::this_thread::sleep_for(std::chrono::milliseconds(250));
-			const std::pair<int, int> now = ClientCorner(window);
-			if (now == before)
-				return now;
-			before = now;
-		}
-		return before;
-	}
 	// An item of the Edit menu, the given height above the menu's bottom edge: the menu opened
 	// with a click on its title, the item with a click on it.
 	void EditMenuItem(Window main, int aboveBottom)
@@ -1783,6 +1783,124 @@ TEST_F(KovoUiPlacesUnderWindowManager, DialogsAndTheLibraryStandWhereTheyFirstSt
 		fConnection->RequestClose(main);
 		ASSERT_EQ(Wait(std::chrono::seconds(60)), 0) << fErr;
 	}
+}
+
+// The main window's panels keep their places while its size stays: a minimise and a restore
+// (the activation refreshes the Layers panel) and a size set again give the layout the size gave.
+// A window made smaller from a larger one squeezes the docked Layers panel until its row needs a
+// vertical scroll bar, which is what the panel widens for.
+class KovoUiLayoutUnderWindowManager : public KovoUiUnderWindowManager {
+protected:
+	// Sets the client size through the manager and waits until the window has it.
+	bool Resize(Window window, int width, int height)
+	{
+		(void)ToolOutput("DISPLAY=" + fName + " xdotool windowsize --sync " + std::to_string(window)
+		    + " " + std::to_string(width) + " " + std::to_string(height) + " 2>/dev/null");
+		const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+		while (std::chrono::steady_clock::now() < end) {
+			XWindowAttributes attributes {};
+			if (xtest::WindowAttributes(fDisplay, window, attributes)
+			    && attributes.width == width && attributes.height == height)
+				return true;
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		}
+		return false;
+	}
+	// Waits until the window is shown (or hidden); false when it does not come to it in time.
+	bool Viewable(Window window, bool shown)
+	{
+		const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+		while (std::chrono::steady_clock::now() < end) {
+			XWindowAttributes attributes {};
+			if (xtest::WindowAttributes(fDisplay, window, attributes)
+			    && (attributes.map_state == IsViewable) == shown)
+				return true;
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		}
+		return false;
+	}
+	// The client area's picture once the program has settled (its panels' refresh timers run a
+	// moment after an activation). The rows of the Layers table, at the bottom right, are left
+	// out: bringing the current row into view scrolls them within an unmoved panel.
+	std::string Picture(Window window, const std::string& name)
+	{
+		std::this_thread::sleep_for(std::chrono::seconds(2));
+		const std::pair<int, int> corner = SteadyCorner(window);
+		XWindowAttributes attributes {};
+		if (!xtest::WindowAttributes(fDisplay, window, attributes))
+			return "";
+		const std::string shot = fFolder.File(name + ".png");
+		(void)ToolOutput("DISPLAY=" + fName + " import -window root -crop "
+		    + std::to_string(attributes.width) + "x" + std::to_string(attributes.height) + "+"
+		    + std::to_string(corner.first) + "+" + std::to_string(corner.second) + " +repage "
+		    + ShellQuoted(shot) + " 2>/dev/null");
+		(void)ToolOutput("convert " + ShellQuoted(shot) + " -fill black -draw 'rectangle "
+		    + std::to_string(attributes.width - 320) + "," + std::to_string(attributes.height - 90)
+		    + " " + std::to_string(attributes.width) + "," + std::to_string(attributes.height) + "' "
+		    + ShellQuoted(shot) + " 2>/dev/null");
+		return shot;
+	}
+	// How many pixels of the two pictures differ; -1 when they cannot be compared.
+	long DifferingPixels(const std::string& one, const std::string& other)
+	{
+		// compare writes the count to its error stream.
+		const std::string count = ToolOutput("compare -metric AE " + ShellQuoted(one) + " "
+		    + ShellQuoted(other) + " null: 2>&1");
+		char* end = nullptr;
+		const long value = std::strtol(count.c_str(), &end, 10);
+		return end != count.c_str() ? value : -1;
+	}
+	void ExpectPanelsKeptThroughMinimiseAndResize();
+};
+
+void KovoUiLayoutUnderWindowManager::ExpectPanelsKeptThroughMinimiseAndResize()
+{
+	if (!KovoUiHasTool("import") || !KovoUiHasTool("compare"))
+		KOVO_SKIP_MISSING() << "ImageMagick is not installed (scripts/install-deps test)";
+	// The Kind column shown: the Layers panel's columns then fill its width.
+	std::ofstream(SettingsFile(), std::ios::binary)
+	    << "\"KovoVersion\"\t\"20220425\"\n\"AskToCopyAppFiles\"\t\"FALSE\"\n"
+	    << "\"WelcomeScreen\"\t\"FALSE\"\n\"LibraryDockingView_Open\"\t\"FALSE\"\n"
+	    << "\"NoShowLayerKindColumn\"\t\"FALSE\"\n"
+	    << "\"KovoWnd_location\"\t\"100 80\"\n\"KovoWnd_shape\"\t\"1200 950\"\n";
+	ASSERT_TRUE(Start({})) << Report();
+	const Window window = MainWindow(std::chrono::seconds(60));
+	ASSERT_NE(window, 0u) << Report();
+	const std::string id = std::to_string(window);
+	std::this_thread::sleep_for(std::chrono::seconds(2));
+	ASSERT_TRUE(Resize(window, 1000, 800)) << Report();
+	const std::string first = Picture(window, "first");
+	ASSERT_FALSE(first.empty()) << Report();
+
+	(void)ToolOutput("DISPLAY=" + fName + " xdotool windowminimize --sync " + id + " 2>/dev/null");
+	ASSERT_TRUE(Viewable(window, false)) << "the window was not minimised; " << Report();
+	(void)ToolOutput("DISPLAY=" + fName + " xdotool windowactivate --sync " + id + " 2>/dev/null");
+	ASSERT_TRUE(Viewable(window, true)) << "the window was not restored; " << Report();
+	const std::string restored = Picture(window, "restored");
+	EXPECT_EQ(DifferingPixels(first, restored), 0) << "after a minimise and a restore";
+
+	// Another size and this one again: the layout this size gave.
+	ASSERT_TRUE(Resize(window, 1150, 900)) << Report();
+	std::this_thread::sleep_for(std::chrono::seconds(1));
+	ASSERT_TRUE(Resize(window, 1000, 800)) << Report();
+	const std::string again = Picture(window, "again");
+	EXPECT_EQ(DifferingPixels(first, again), 0) << "after another size and this one again";
+	ASSERT_FALSE(Ended().has_value()) << Report();
+}
+
+TEST_F(KovoUiLayoutUnderWindowManager, MinimiseRestoreAndTheSameSizeAgainKeepThePanelsWhereTheyStood)
+{
+	ExpectPanelsKeptThroughMinimiseAndResize();
+}
+
+class KovoUiLayoutUnderFluxbox : public KovoUiLayoutUnderWindowManager {
+protected:
+	TestWindowManager Manager() const override { return TestWindowManager::kFluxbox; }
+};
+
+TEST_F(KovoUiLayoutUnderFluxbox, MinimiseRestoreAndTheSameSizeAgainKeepThePanelsWhereTheyStood)
+{
+	ExpectPanelsKeptThroughMinimiseAndResize();
 }
 
 // A close of the main window (its close box, as the window manager asks it) or a session's end
