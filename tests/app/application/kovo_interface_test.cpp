@@ -1864,7 +1864,17 @@ void KovoUiLayoutUnderWindowManager::ExpectPanelsKeptThroughMinimiseAndResize()
 	    << "\"NoShowLayerKindColumn\"\t\"FALSE\"\n"
 	    << "\"KovoWnd_location\"\t\"100 80\"\n\"KovoWnd_shape\"\t\"1200 950\"\n";
 	ASSERT_TRUE(Start({})) << Report();
-	const Window window = MainWindow(std::chrono::seconds(60));
+	// Titled by the untitled document it opens (the title it has before that can be gone by
+	// the first look of a busy machine), once the splash has gone.
+	Window window = 0;
+	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while (window == 0 && std::chrono::steady_clock::now() < end) {
+		const auto shown = ShownWindows("Untitled.kovo - Kovo Vantor");
+		if (!shown.empty() && !SplashShown())
+			window = shown.front().first;
+		else
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	}
 	ASSERT_NE(window, 0u) << Report();
 	const std::string id = std::to_string(window);
 	std::this_thread::sleep_for(std::chrono::seconds(2));
