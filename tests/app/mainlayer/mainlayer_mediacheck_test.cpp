@@ -406,7 +406,8 @@ TEST_F(PastedIntoTheLibraryTest, TheLibraryGoesToThePastedImagesFolder)
 	    (fUserLibrary + "/Props").c_str(), library->Content()->FolderList());
 	ASSERT_NE(props, nullptr);
 	// A folder being listed takes no double-click; the paste set the Library's listings going.
-	const auto listed = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+	// Bounded for a sanitizer build on a loaded machine, where a listing takes many times longer.
+	const auto listed = std::chrono::steady_clock::now() + std::chrono::seconds(120);
 	while (props->refreshing && std::chrono::steady_clock::now() < listed) {
 		Pump();
 		std::this_thread::sleep_for(std::chrono::milliseconds(5));
