@@ -1067,6 +1067,17 @@ int32_t ReadPng(FILE* file, VD_BaseImage& image, std::string& why)
 	return ReadPngFile(file, image, why);
 }
 
+// The open file's size in bytes, with the file back at its start; -1 when it cannot be had.
+long RewoundFileSize(FILE* file)
+{
+	if (std::fseek(file, 0, SEEK_END) != 0)
+		return -1;
+	const long size = std::ftell(file);
+	if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0)
+		return -1;
+	return size;
+}
+
 // The whole of a BMP file whose info header is one the program's own reader takes, in bytes;
 // empty for any other. False when the file cannot be read.
 bool ReadOwnBmp(FILE* file, std::vector<uint8_t>& bytes)
@@ -1074,10 +1085,8 @@ bool ReadOwnBmp(FILE* file, std::vector<uint8_t>& bytes)
 	bytes.clear();
 	uint8_t start[34] = {};
 	const size_t got = std::fread(start, 1, sizeof(start), file);
-	if (std::fseek(file, 0, SEEK_END) != 0)
-		return false;
-	const long size = std::ftell(file);
-	if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0)
+	const long size = RewoundFileSize(file);
+	if (size < 0)
 		return false;
 	if (!BmpNeedsOwnReader(start, got))
 		return true;
@@ -1096,10 +1105,8 @@ bool ReadOwnTarga(FILE* file, std::vector<uint8_t>& bytes)
 {
 	uint8_t header[18] = {};
 	const size_t got = std::fread(header, 1, sizeof(header), file);
-	if (std::fseek(file, 0, SEEK_END) != 0)
-		return false;
-	const long size = std::ftell(file);
-	if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0)
+	const long size = RewoundFileSize(file);
+	if (size < 0)
 		return false;
 	bytes.resize(std::min(size_t(size), TargaBytesNeeded(header, got)));
 	return std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
