@@ -1,6 +1,7 @@
-// Movies exported by the program from the command line, read back as a player reads them: a
-// movie's sound, sample by sample, starts at the first exported frame's time, runs without a gap
-// or a repeat and ends with the last frame.
+// Movies and animated GIFs exported by the program from the command line, read back as a player
+// reads them: a movie's sound, sample by sample, starts at the first exported frame's time, runs
+// without a gap or a repeat and ends with the last frame; a GIF's delays add up to the
+// animation's length.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -303,5 +304,80 @@ TEST(ExportTiming, AnAacMovieSoundStartsAtItsTimeAndEndsWithTheFrames)
 		// And nothing was heard before it: no piece of another time.
 		for (int64_t k = 0; k + 64 < heard; k++)
 			ASSERT_LT(std::abs(samples[size_t(2 * k)]), 2000) << "at " << k;
+	}
+}
+
+namespace {
+
+// The delays of a GIF's frames, in hundredths of a second, as its graphic control blocks hold
+// them; empty when the file is not a GIF the walk understands.
+std::vector<int32_t> GifDelays(const std::string& bytes)
+{
+	std::vector<int32_t> delays;
+	const auto byte = [&bytes](size_t at) { return at < bytes.size() ? uint8_t(bytes[at]) : 0; };
+	if (bytes.compare(0, 3, "GIF") != 0 || bytes.size() < 13)
+		return {};
+	size_t at = 13;
+	if ((byte(10) & 0x80) != 0)
+		at += size_t(3) << ((byte(10) & 7) + 1);
+	const auto skipSubBlocks = [&](size_t from) {
+		while (from < bytes.size() && byte(from) != 0)
+			from += size_t(byte(from)) + 1;
+		return from + 1;
+	};
+	while (at < bytes.size()) {
+		const uint8_t kind = byte(at);
+		if (kind == 0x3B)
+			return delays;
+		if (kind == 0x21) {
+			if (byte(at + 1) == 0xF9 && byte(at + 2) == 4)
+				delays.push_back(int32_t(byte(at + 4)) | (int32_t(byte(at + 5)) << 8));
+			at = skipSubBlocks(at + 2);
+		} else if (kind == 0x2C) {
+			const uint8_t flags = byte(at + 9);
+			at += 10;
+			if ((flags & 0x80) != 0)
+				at += size_t(3) << ((flags & 7) + 1);
+			at = skipSubBlocks(at + 1);
+		} else {
+			return {};
+		}
+	}
+	return {};
+}
+
+} // namespace
+
+// A GIF's delays are whole hundredths: the remainder of each frame is carried into the next, so
+// the animation lasts its own length and no frame is more than a hundredth off its time.
+TEST(ExportTiming, AGifLastsAsLongAsItsAnimation)
+{
+	struct Case {
+		float fps;
+		int32_t frames;
+	};
+	const Case cases[] = {{24.0f, 48}, {30.0f, 30}, {12.0f, 12}, {25.0f, 25}};
+	std::vector<ExportJob> jobs(std::size(cases));
+	for (size_t i = 0; i < jobs.size(); i++) {
+		SoundScene(*jobs[i].folder, "", cases[i].fps, cases[i].frames, 16);
+		jobs[i].format = "gif";
+		jobs[i].last = cases[i].frames;
+	}
+	ExportSideBySide(jobs);
+	for (size_t i = 0; i < jobs.size(); i++) {
+		const Case& c = cases[i];
+		SCOPED_TRACE(std::to_string(c.fps) + " fps, " + std::to_string(c.frames) + " frames");
+		const TempFolder& folder = *jobs[i].folder;
+		const HostileRun& run = jobs[i].run;
+		ASSERT_TRUE(run.ran) << run.output;
+		ASSERT_EQ(run.status, 0) << run.output;
+		const std::vector<int32_t> delays = GifDelays(FileText(folder.File("out/scene.gif")));
+		ASSERT_EQ(int32_t(delays.size()), c.frames);
+		int32_t elapsed = 0;
+		for (int32_t n = 0; n < c.frames; n++) {
+			elapsed += delays[size_t(n)];
+			EXPECT_NEAR(double(elapsed), 100.0 * (n + 1) / c.fps, 0.5 + 1e-6) << "frame " << n;
+		}
+		EXPECT_NEAR(double(elapsed), 100.0 * c.frames / c.fps, 1.0);
 	}
 }
