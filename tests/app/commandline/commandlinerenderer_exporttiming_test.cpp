@@ -1,7 +1,7 @@
 // Movies and animated GIFs exported by the program from the command line, read back as a player
 // reads them: a movie's sound, sample by sample, starts at the first exported frame's time, runs
 // without a gap or a repeat and ends with the last frame; a GIF's delays add up to the
-// animation's length.
+// animation's length; an H.265 export leaves standard error alone.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -380,4 +380,18 @@ TEST(ExportTiming, AGifLastsAsLongAsItsAnimation)
 		}
 		EXPECT_NEAR(double(elapsed), 100.0 * c.frames / c.fps, 1.0);
 	}
+}
+
+// The H.265 encoder prints through a logger of its own: an export leaves standard error and
+// standard output with the program's own lines only.
+TEST(ExportTiming, AnH265ExportPrintsNothingOfTheEncoder)
+{
+	TempFolder folder;
+	SoundScene(folder, "", 24.0f, 4, 64);
+	const HostileRun run = Export(folder, "mp4", "MP4 (H.265-AAC)", 1, 4);
+	ASSERT_TRUE(run.ran) << run.output;
+	ASSERT_EQ(run.status, 0) << run.output;
+	EXPECT_EQ(VideoFrames(folder.File("out/scene.mp4")), 4);
+	EXPECT_EQ(run.output.find("x265"), std::string::npos) << run.output;
+	EXPECT_EQ(run.output, "");
 }

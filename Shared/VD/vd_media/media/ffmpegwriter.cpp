@@ -250,7 +250,14 @@ bool FFMPEGWriter::Open(const char* outputPath, float frameRate, uint32_t /*fram
 			return false;
 		}
 	}
-	if (fHasVideo && !OpenVideo(videoEncoder, fVideoStream, nullptr))
+	// x265 logs through its own printer rather than FFmpeg's, straight to standard error: it
+	// is told to keep quiet as FFmpeg is.
+	AVDictionary* videoOptions = nullptr;
+	if (videoEncoder != nullptr && std::strcmp(videoEncoder->name, "libx265") == 0)
+		av_dict_set(&videoOptions, "x265-params", "log-level=none", 0);
+	const bool videoOpen = !fHasVideo || OpenVideo(videoEncoder, fVideoStream, videoOptions);
+	av_dict_free(&videoOptions);
+	if (!videoOpen)
 		return false;
 	if (fHasAudio && !OpenAudio(audioEncoder, fAudioStream, nullptr))
 		return false;
