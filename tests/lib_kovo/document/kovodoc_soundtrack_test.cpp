@@ -243,8 +243,8 @@ uint64_t SoundtrackSampleHash(const std::vector<float>& samples)
 } // namespace
 
 // Several tracks of other rates and channel counts, a level key, a pan key and a later start,
-// over a range many mixing blocks long: the samples are the ones the mix wrote when it was built
-// whole in memory.
+// over a range many mixing blocks long: the samples are the ones the mix makes whole in memory,
+// each frame's level, pan and time taken from the first sample of the frame's time.
 TEST_F(SoundtrackMixdown, ALongMixKeepsTheSamplesOfTheWholeInMemoryMix)
 {
 	AudioLayer* low = AddSoundLayer(fDocument, MakeSineSound(fFolder, "low.wav", 3.0, 220, 1, 44100));
@@ -266,5 +266,95 @@ TEST_F(SoundtrackMixdown, ALongMixKeepsTheSamplesOfTheWholeInMemoryMix)
 	const MixedSound mix = ReadMix(out);
 	// 73/24 x 44100 sample frames.
 	ASSERT_EQ(mix.frames, 134138);
-	EXPECT_EQ(SoundtrackSampleHash(mix.samples), 17852388240796501795ull);
+	EXPECT_EQ(SoundtrackSampleHash(mix.samples), 17031026937122332963ull);
+}
+
+namespace {
+
+// A 16-bit stereo WAV at 44,100 Hz whose sample n holds n % 20000 - 10000 on both sides: each
+// value names the position it came from.
+std::string MakeRampSound(const TempFolder& folder, const std::string& name, int32_t frames)
+{
+	const std::string path = folder.Path(name);
+	std::ofstream out(path, std::ios::binary);
+	const auto put = [&out](uint32_t value, int bytes) {
+		for (int i = 0; i < bytes; i++)
+			out.put(char((value >> (8 * i)) & 0xFF));
+	};
+	const uint32_t dataBytes = uint32_t(frames) * 4;
+	out.write("RIFF", 4);
+	put(36 + dataBytes, 4);
+	out.write("WAVEfmt ", 8);
+	put(16, 4);
+	put(1, 2);
+	put(2, 2);
+	put(44100, 4);
+	put(44100 * 4, 4);
+	put(4, 2);
+	put(16, 2);
+	out.write("data", 4);
+	put(dataBytes, 4);
+	for (int32_t n = 0; n < frames; n++) {
+		const auto value = uint16_t(int16_t(n % 20000 - 10000));
+		put(value, 2);
+		put(value, 2);
+	}
+	return path;
+}
+
+float RampAt(int64_t position)
+{
+	return float(position % 20000 - 10000) / 32768.0f;
+}
+
+} // namespace
+
+// The mix of a range starts with the sound of the range's first frame and runs on sample after
+// sample: no piece of the frame before, no gap, no repeat, at any rate.
+TEST_F(SoundtrackMixdown, TheMixPlaysTheSoundOfItsFramesWithoutABreak)
+{
+	AddSoundLayer(fDocument, MakeRampSound(fFolder, "ramp.wav", 3 * 44100));
+	struct Case {
+		float fps;
+		int32_t first;
+		int32_t last;
+	};
+	const Case cases[] = {{24.0f, 1, 12}, {24.0f, 13, 24}, {25.0f, 6, 30}, {30.0f, 11, 20}};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(std::to_string(c.fps) + " fps from frame " + std::to_string(c.first));
+		fDocument.SetFps(c.fps);
+		const std::string out = fFolder.Path("mix.wav");
+		ASSERT_TRUE(
+		    fDocument.MixdownSoundtrack(out.c_str(), c.first, c.last, kSoundtrackFloatWav, 44100));
+		const MixedSound mix = ReadMix(out);
+		const int64_t start = std::llround(double(c.first - 1) / c.fps * 44100.0);
+		ASSERT_EQ(mix.frames, std::llround(double(c.last - c.first + 2) / c.fps * 44100.0));
+		int64_t wrong = 0;
+		int64_t firstWrong = -1;
+		for (int64_t k = 0; k < mix.frames; k++) {
+			if (mix.Left(k) != RampAt(start + k) || mix.Right(k) != RampAt(start + k)) {
+				if (firstWrong < 0)
+					firstWrong = k;
+				wrong++;
+			}
+		}
+		EXPECT_EQ(wrong, 0) << "first at " << firstWrong;
+	}
+}
+
+// A level keyed on a frame holds from the first sample of that frame's time to the last.
+TEST_F(SoundtrackMixdown, ALevelChangesAtItsFramesTime)
+{
+	AudioLayer* layer = AddSoundLayer(fDocument, MakeLevelSound(fFolder, "tone.wav", 1.0, 0.5));
+	layer->fAudioLevel.SetValue(1, 1.0f);
+	layer->fAudioLevel.SetValue(2, 0.25f);
+	layer->fAudioLevel.SetValue(3, 0.25f);
+	const std::string out = fFolder.Path("mix.wav");
+	ASSERT_TRUE(fDocument.MixdownSoundtrack(out.c_str(), 1, 3, kSoundtrackFloatWav, 44100));
+	const MixedSound mix = ReadMix(out);
+	// Frame 2 starts 1837.5 samples in.
+	for (int64_t k : {int64_t(0), int64_t(918), int64_t(919), int64_t(1837)})
+		EXPECT_NEAR(mix.Left(k), 0.5f, 1e-4f) << k;
+	for (int64_t k : {int64_t(1838), int64_t(2757), int64_t(3674)})
+		EXPECT_NEAR(mix.Left(k), 0.125f, 1e-4f) << k;
 }

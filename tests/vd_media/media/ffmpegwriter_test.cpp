@@ -391,6 +391,58 @@ TEST_F(FFMPEGWriterTest, SoundPastTheSoundtrackIsSilent)
 		ASSERT_EQ(0.0f, samples[i]) << i;
 }
 
+// The sound stops with the last frame whatever the soundtrack holds beyond it: exactly for PCM,
+// which takes any number of samples at a time; within one frame of the codec for the others.
+// And it starts with the soundtrack's first sample.
+TEST_F(FFMPEGWriterTest, TheSoundEndsWithTheLastFrame)
+{
+	// Two seconds of a ramp: sample n (both sides) holds n % 20000 - 10000.
+	std::vector<int16_t> ramp(size_t(2 * 44100) * 2);
+	for (size_t n = 0; n < ramp.size(); n++)
+		ramp[n] = int16_t(int32_t((n / 2) % 20000) - 10000);
+	const std::string sound = fDir.File("ramp.wav");
+	ASSERT_TRUE(WriteWav16(sound, 2, 44100, ramp));
+	struct Case {
+		const char* row;
+		float rate;
+		int32_t frames;
+		// Samples per frame of the sound codec; 1 for PCM.
+		int32_t codecFrame;
+	};
+	const Case cases[] = {
+	    {"MOV (PNG alpha-PCM)", 24.0f, 12, 1},
+	    {"AVI (Raw-PCM)", 25.0f, 7, 1},
+	    {"ASF (Raw-PCM)", 30.0f, 5, 1},
+	    {"MOV (PNG alpha-PCM)", 29.97f, 13, 1},
+	    {"MP4 (MPEG4-AAC)", 24.0f, 12, 1024},
+	    {"MOV (ProRes alpha-ALAC)", 24.0f, 3, 4096},
+	    {"ASF (WMV-WMA)", 24.0f, 12, 2048},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(std::string(c.row) + " at " + std::to_string(c.rate));
+		MovieFormatDescription format;
+		MovieFormatInfo(MovieFormatIndex(c.row), format);
+		const std::string path = fDir.File("ending." + std::string(format.extension.Buffer()));
+		FFMPEGWriter writer;
+		writer.SetPath(sound.c_str());
+		ASSERT_TRUE(WriteMovie(writer, path, c.rate, c.frames, c.row));
+		const std::string decoded = fDir.File("ending.raw");
+		ASSERT_TRUE(RunImageTool({"ffmpeg", "-v", "error", "-i", path, "-map", "0:a:0", "-f",
+		                             "s16le", "-acodec", "pcm_s16le", "-ac", "2", "-"},
+		    decoded));
+		const std::string bytes = ReadWholeFile(decoded);
+		const auto samples = int64_t(bytes.size() / 4);
+		const double wanted = double(c.frames) / c.rate * 44100.0;
+		// A codec's own delay may cost a frame at the start (WMA's decoder keeps its first).
+		EXPECT_GE(double(samples), wanted - std::max(1, c.codecFrame));
+		EXPECT_LE(double(samples), wanted + c.codecFrame);
+		if (c.codecFrame == 1 && samples > 0) {
+			const auto first = int16_t(uint16_t(uint8_t(bytes[0]) | uint8_t(bytes[1]) << 8));
+			EXPECT_EQ(first, -10000);
+		}
+	}
+}
+
 TEST_F(FFMPEGWriterTest, MonoSoundtrackIsSpreadOverBothChannels)
 {
 	const std::string sound = fDir.File("mono.wav");

@@ -107,6 +107,29 @@ TEST_F(GifWriterTest, FramesReadBackWithTheirDelays)
 	}
 }
 
+// Delays are whole hundredths: each frame's rounding is carried into the next, so frames of 1/24 s
+// last 4 or 5 hundredths and the whole its own length.
+TEST_F(GifWriterTest, DelaysCarryTheirRemainder)
+{
+	const std::string path = fDir.File("rate.gif");
+	VD_GifWriter writer;
+	ASSERT_EQ(writer.Open(path.c_str()), 0);
+	VD_BaseImage frame;
+	for (int32_t n = 0; n < 24; n++) {
+		MakeFrame(frame, n);
+		writer.AddFrame(*frame.Buffer(), 1.0f / 24.0f);
+	}
+	ASSERT_TRUE(writer.Close());
+	const std::vector<FrameInfo> info = Identify(path);
+	ASSERT_EQ(info.size(), 24u);
+	int32_t elapsed = 0;
+	for (size_t n = 0; n < info.size(); n++) {
+		elapsed += info[n].delay;
+		EXPECT_NEAR(double(elapsed), 100.0 * double(n + 1) / 24.0, 0.5 + 1e-9) << n;
+	}
+	EXPECT_EQ(elapsed, 100);
+}
+
 TEST_F(GifWriterTest, EverySettingReadsBackTheSameFrames)
 {
 	for (int32_t settings = 0; settings < 4; settings++) {

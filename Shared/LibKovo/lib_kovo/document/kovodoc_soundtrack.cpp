@@ -175,12 +175,38 @@ bool KovoDoc::MixdownSoundtrack(
 	sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
 
 	std::vector<float> block(size_t(std::min(frames, kBlockFrames)) * 2);
-	int32_t lastSeen = firstFrame;
+	// No frame seen yet: the first sample asks for the first frame's level, pan and time.
+	int64_t lastSeen = int64_t(firstFrame) - 1;
 	const float secondsPerFrame = static_cast<float>(1.0 / fps);
 	bool written = true;
 	for (int64_t blockStart = 0; blockStart < frames && written; blockStart += kBlockFrames) {
 		const int64_t blockFrames = std::min(kBlockFrames, frames - blockStart);
 		for (int64_t n = 0; n < blockFrames; n++) {
+			// Sample s plays during the frame whose span holds its time (frame f spans
+			// (f - 1) / fps up to f / fps): counted from the sample, so no sum drifts.
+			const int64_t s = blockStart + n;
+			t = double(firstFrame - 1) / fps + double(s) / rate;
+			const int64_t frame
+			    = int64_t(firstFrame) + int64_t(std::floor(double(s) * fps / rate + 1e-9));
+			if (frame != lastSeen) {
+				const auto docFrame = static_cast<int32_t>(std::clamp<int64_t>(frame,
+				    std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+				for (MixTrack& track : tracks) {
+					track.volume = track.layer->GetAudioLevel(docFrame, true);
+					track.pan = track.layer->GetStereoPosition(docFrame);
+					track.panGain[0] = PanGain(track.pan, true);
+					track.panGain[1] = PanGain(track.pan, false);
+					const double w = track.layer->FrameToAudioTime(docFrame, secondsPerFrame);
+					if (std::fabs(t - w - track.startTime) > 1e-4) {
+						const VD_SoundClip& clip = *track.clip;
+						track.startTime = t - w;
+						track.index
+						    = ClipIndex(w * clip.Channels() * clip.SampleRate(), clip.Channels());
+						track.position = double(track.index);
+					}
+				}
+				lastSeen = frame;
+			}
 			for (int32_t side = 0; side < 2; side++) {
 				float sum = 0.0f;
 				for (const MixTrack& track : tracks) {
@@ -199,26 +225,6 @@ bool KovoDoc::MixdownSoundtrack(
 					track.index
 					    = AlignDown(static_cast<int64_t>(std::floor(track.position)), channels);
 			}
-			const auto frame = static_cast<int32_t>(std::clamp<long long>(std::llround(t * fps),
-			    std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-			if (frame != lastSeen) {
-				for (MixTrack& track : tracks) {
-					track.volume = track.layer->GetAudioLevel(frame, true);
-					track.pan = track.layer->GetStereoPosition(frame);
-					track.panGain[0] = PanGain(track.pan, true);
-					track.panGain[1] = PanGain(track.pan, false);
-					const double w = track.layer->FrameToAudioTime(frame, secondsPerFrame);
-					if (std::fabs(t - w - track.startTime) > 1e-4) {
-						const VD_SoundClip& clip = *track.clip;
-						track.startTime = t - w;
-						track.index
-						    = ClipIndex(w * clip.Channels() * clip.SampleRate(), clip.Channels());
-						track.position = double(track.index);
-					}
-				}
-			}
-			t += 1.0 / rate;
-			lastSeen = frame;
 		}
 		written = WriteBlock(file, block.data(), sf_count_t(blockFrames * 2), info.format);
 	}

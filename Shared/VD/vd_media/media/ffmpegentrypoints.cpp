@@ -88,6 +88,11 @@ void av_dict_free(AVDictionary** m)
 	KOVO_FF_ENTRY(av_dict_free)(m);
 }
 
+int av_dict_set(AVDictionary** pm, const char* key, const char* value, int flags)
+{
+	return KOVO_FF_ENTRY(av_dict_set)(pm, key, value, flags);
+}
+
 int av_dict_set_int(AVDictionary** pm, const char* key, int64_t value, int flags)
 {
 	return KOVO_FF_ENTRY(av_dict_set_int)(pm, key, value, flags);

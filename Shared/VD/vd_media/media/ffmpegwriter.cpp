@@ -250,7 +250,14 @@ bool FFMPEGWriter::Open(const char* outputPath, float frameRate, uint32_t /*fram
 			return false;
 		}
 	}
-	if (fHasVideo && !OpenVideo(videoEncoder, fVideoStream, nullptr))
+	// x265 logs through its own printer rather than FFmpeg's, straight to standard error: it
+	// is told to keep quiet as FFmpeg is.
+	AVDictionary* videoOptions = nullptr;
+	if (videoEncoder != nullptr && std::strcmp(videoEncoder->name, "libx265") == 0)
+		av_dict_set(&videoOptions, "x265-params", "log-level=none", 0);
+	const bool videoOpen = !fHasVideo || OpenVideo(videoEncoder, fVideoStream, videoOptions);
+	av_dict_free(&videoOptions);
+	if (!videoOpen)
 		return false;
 	if (fHasAudio && !OpenAudio(audioEncoder, fAudioStream, nullptr))
 		return false;
@@ -519,16 +526,7 @@ int32_t FFMPEGWriter::WriteVideoFrame(VD_PixelBuffer& frame)
 	video.frame->pts = video.nextTimestamp++;
 	status = EncodeAndWrite(fOutput, video.encoder, video, video.frame);
 
-	FFMPEGOutputStream& audio = fAudioStream;
-	if (fSoundtrack != nullptr && fHasAudio && audio.frame != nullptr
-	    && audio.resampler != nullptr) {
-		while (av_compare_ts(video.nextTimestamp, video.encoder->time_base, audio.nextTimestamp,
-		           audio.encoder->time_base)
-		    > 0) {
-			if (WriteAudioFrame(fOutput, audio) < 0)
-				break;
-		}
-	}
+	(void)WriteSoundUpToVideo(false);
 	return status;
 }
 
@@ -573,42 +571,78 @@ int32_t FFMPEGWriter::EncodeAndWrite(
 	return status;
 }
 
-AVFrame* FFMPEGWriter::FillAudioFrame(FFMPEGOutputStream& stream)
+int32_t FFMPEGWriter::WriteSoundUpToVideo(bool last)
+{
+	FFMPEGOutputStream& audio = fAudioStream;
+	const FFMPEGOutputStream& video = fVideoStream;
+	if (fSoundtrack == nullptr || !fHasAudio || audio.frame == nullptr || audio.resampler == nullptr
+	    || video.encoder == nullptr)
+		return 0;
+	// The sound ends where the last frame written ends: its sample count from the movie's start,
+	// so that rounding never accumulates.
+	const int64_t end = av_rescale_q(
+	    video.nextTimestamp, video.encoder->time_base, AVRational {1, audio.encoder->sample_rate});
+	// An encoder of fixed frames takes whole ones until the movie ends, then what remains as a
+	// short last frame (which libavcodec pads when the encoder needs it).
+	const bool variable
+	    = (audio.encoder->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) != 0;
+	int32_t status = 0;
+	if (audio.samplesPerFrame <= 0)
+		return status;
+	while (audio.samplesWritten < end && status >= 0) {
+		const int64_t remaining = end - audio.samplesWritten;
+		if (!variable && !last && remaining < audio.samplesPerFrame)
+			break;
+		const auto count = int32_t(std::min<int64_t>(remaining, audio.samplesPerFrame));
+		status = WriteAudioFrame(fOutput, audio, count);
+		if (!variable && count < audio.samplesPerFrame)
+			break;
+	}
+	return status;
+}
+
+AVFrame* FFMPEGWriter::FillAudioFrame(FFMPEGOutputStream& stream, int32_t count)
 {
 	AVFrame* source = stream.sourceFrame;
 	const int32_t channels = fSoundtrack->Channels();
 	const uint32_t total = fSoundtrack->TotalSamples();
-	const uint32_t wanted = uint32_t(stream.samplesPerFrame) * uint32_t(channels);
+	const uint32_t wanted = uint32_t(count) * uint32_t(channels);
 	const uint32_t available = fSoundtrackPosition < total ? total - fSoundtrackPosition : 0;
-	const uint32_t count = std::min(wanted, available);
+	const uint32_t taken = std::min(wanted, available);
 	int16_t* out = reinterpret_cast<int16_t*>(source->data[0]);
-	if (count > 0)
-		std::memcpy(out, fSoundtrack->Samples() + fSoundtrackPosition, count * sizeof(int16_t));
+	if (taken > 0)
+		std::memcpy(out, fSoundtrack->Samples() + fSoundtrackPosition, taken * sizeof(int16_t));
 	// Past the end of the soundtrack the frame is silent.
-	if (count < wanted)
-		std::memset(out + count, 0, (wanted - count) * sizeof(int16_t));
-	fSoundtrackPosition += count;
+	if (taken < wanted)
+		std::memset(out + taken, 0, (wanted - taken) * sizeof(int16_t));
+	fSoundtrackPosition += taken;
+	// The buffer holds a whole frame; only the first count samples are this one's.
+	source->nb_samples = count;
 	source->pts = stream.nextTimestamp;
-	stream.nextTimestamp += stream.samplesPerFrame;
+	stream.nextTimestamp += count;
 	return source;
 }
 
-int32_t FFMPEGWriter::WriteAudioFrame(AVFormatContext* output, FFMPEGOutputStream& stream)
+int32_t FFMPEGWriter::WriteAudioFrame(
+    AVFormatContext* output, FFMPEGOutputStream& stream, int32_t count)
 {
-	AVFrame* source = FillAudioFrame(stream);
+	AVFrame* source = FillAudioFrame(stream, count);
 	AVCodecContext* encoder = stream.encoder;
-	const int64_t converted = av_rescale_rnd(
-	    swr_get_delay(stream.resampler, encoder->sample_rate) + stream.samplesPerFrame,
-	    encoder->sample_rate, encoder->sample_rate, AV_ROUND_UP);
+	const int64_t converted
+	    = av_rescale_rnd(swr_get_delay(stream.resampler, encoder->sample_rate) + count,
+	        encoder->sample_rate, encoder->sample_rate, AV_ROUND_UP);
 	// Input and output rates are equal, so nothing is ever held back.
-	assert(converted == stream.frame->nb_samples);
+	assert(converted == count);
+	// A copy made to write into must hold a whole frame, as the buffer first made does.
+	stream.frame->nb_samples = stream.samplesPerFrame;
 	int32_t status = av_frame_make_writable(stream.frame);
 	if (status < 0) {
 		SetError(kEncodeFailed, "could not alloc an encoding context");
 		return status;
 	}
+	stream.frame->nb_samples = int(converted);
 	status = swr_convert(stream.resampler, stream.frame->data, int(converted),
-	    const_cast<const uint8_t**>(source->data), stream.samplesPerFrame);
+	    const_cast<const uint8_t**>(source->data), count);
 	if (status < 0) {
 		SetError(kEncodeFailed, "Error while converting");
 		fprintf(stderr, "Error while converting\n");
@@ -642,6 +676,8 @@ bool FFMPEGWriter::_Release(bool finish)
 	if (fOutput != nullptr) {
 		complete = finish && fHeaderWritten;
 		if (complete) {
+			if (WriteSoundUpToVideo(true) < 0)
+				complete = false;
 			// Encoders that hold frames back (B-frames, look-ahead) hand them over only when
 			// told that no more come.
 			for (FFMPEGOutputStream* stream : {&fVideoStream, &fAudioStream}) {

@@ -21,8 +21,9 @@ class VD_SoundClip16;
 // Writes a movie with an optional soundtrack through FFmpeg. The container comes from the output
 // file's extension, the codecs from the container or from the named row of the export-format
 // table. Frames arrive as 32-bit pixel buffers whose last row is the picture's top row; after
-// each frame the soundtrack is encoded up to the same time. Failures are kept in the error
-// record; a failure while writing frames does not stop the writer.
+// each frame the soundtrack is encoded up to the same time, and the movie's sound ends with its
+// last frame. Failures are kept in the error record; a failure while writing frames does not
+// stop the writer.
 class FFMPEGWriter : public VD_MediaBaseIO {
 public:
 	FFMPEGWriter();
@@ -64,8 +65,13 @@ private:
 	    int32_t sampleRate, int32_t sampleCount);
 	int32_t EncodeAndWrite(AVFormatContext* output, AVCodecContext* encoder,
 	    FFMPEGOutputStream& stream, AVFrame* frame);
-	AVFrame* FillAudioFrame(FFMPEGOutputStream& stream);
-	int32_t WriteAudioFrame(AVFormatContext* output, FFMPEGOutputStream& stream);
+	// Fills the source frame with the soundtrack's next count samples (silence past its end).
+	AVFrame* FillAudioFrame(FFMPEGOutputStream& stream, int32_t count);
+	// Encodes the soundtrack's next count samples, at most a frame's worth.
+	int32_t WriteAudioFrame(AVFormatContext* output, FFMPEGOutputStream& stream, int32_t count);
+	// Encodes the sound up to the end of the frames written so far: whole encoder frames, the
+	// rest too when last (the movie is ending).
+	int32_t WriteSoundUpToVideo(bool last);
 	void CloseStream(FFMPEGOutputStream& stream);
 	// Frees the output context, its streams and the file, then the soundtrack; writes the
 	// trailer first when finish is set and a video frame exists.

@@ -21,8 +21,10 @@ namespace {
 
 constexpr uint8_t kDisposalLeave = 1;
 constexpr uint8_t kDisposalBackground = 2;
-// A GIF delay is 16 bits of hundredths of a second.
-constexpr float kMaxFrameMilliseconds = 655350.0f;
+// A GIF delay is 16 bits of hundredths of a second; players show delays shorter than two
+// hundredths as ten.
+constexpr int64_t kMaxFrameHundredths = 65535;
+constexpr int64_t kMinFrameHundredths = 2;
 
 void SetTag(FIBITMAP* bitmap, const char* key, FREE_IMAGE_MDTYPE type, DWORD count, DWORD length,
     const void* value)
@@ -129,6 +131,8 @@ int32_t VD_GifWriter::Open(const char* path)
 	fDestinationPath = path;
 	fTempPath = temp.c_str();
 	fFrameCount = 0;
+	fShownSeconds = 0.0;
+	fWrittenHundredths = 0;
 	return 0;
 }
 
@@ -145,6 +149,19 @@ bool VD_GifWriter::Close()
 	fDestinationPath = "";
 	fTempPath = "";
 	return placed;
+}
+
+int32_t VD_GifWriter::_FrameHundredths(float seconds)
+{
+	// A GIF counts in hundredths: each frame ends at the hundredth nearest to the animation's
+	// own time, so 1/24 s frames last 4, 4, 5, ... hundredths and the whole keeps its length.
+	const double shown = std::max(kMinFrameSeconds, seconds);
+	fShownSeconds += std::min(shown, double(kMaxFrameHundredths) / 100.0);
+	const int64_t end = std::llround(fShownSeconds * 100.0);
+	const auto hundredths = int32_t(
+	    std::clamp<int64_t>(end - fWrittenHundredths, kMinFrameHundredths, kMaxFrameHundredths));
+	fWrittenHundredths += hundredths;
+	return hundredths;
 }
 
 void VD_GifWriter::_BuildPalette(VD_PixelBuffer& buffer)
@@ -205,10 +222,6 @@ void VD_GifWriter::AddFrame(VD_PixelBuffer& buffer, float seconds)
 	if (buffer.data == nullptr || buffer.bytesPerPixel != 4 || buffer.width < 1
 	    || buffer.height < 1)
 		return;
-	const float milliseconds
-	    = std::min(std::max(kMinFrameSeconds, seconds) * 1000.0f, kMaxFrameMilliseconds);
-	const int32_t frameTime = int32_t(std::floor(milliseconds + 0.5f));
-
 	if (fFrameCount == 0) {
 		fTransparentIndex = -1;
 		fWidth = buffer.width;
@@ -253,7 +266,7 @@ void VD_GifWriter::AddFrame(VD_PixelBuffer& buffer, float seconds)
 				FreeImage_SetTransparencyTable(bitmap, table, colors);
 			}
 			FreeImage_SetMetadata(FIMD_ANIMATION, bitmap, nullptr, nullptr);
-			const LONG time = frameTime;
+			const LONG time = _FrameHundredths(seconds) * 10;
 			SetTag(bitmap, "FrameTime", FIDT_LONG, 1, 4, &time);
 			const BYTE disposal = fTransparency ? kDisposalBackground : kDisposalLeave;
 			SetTag(bitmap, "DisposalMethod", FIDT_BYTE, 1, 1, &disposal);

@@ -33,8 +33,9 @@ public:
 
 	// 0, or kCannotWrite when nothing can be written beside the destination.
 	[[nodiscard]] int32_t Open(const char* path);
-	// Appends a 32-bit frame shown for seconds (at least kMinFrameSeconds). A frame of another
-	// size than the first is skipped.
+	// Appends a 32-bit frame shown for seconds (at least kMinFrameSeconds), to the nearest
+	// hundredth that keeps the animation's length. A frame of another size than the first is
+	// skipped.
 	void AddFrame(VD_PixelBuffer& buffer, float seconds);
 	// Finishes the file and puts it in place. False when nothing was open, no frame was added
 	// or the file could not be written; the destination is then left as it was.
@@ -62,6 +63,9 @@ public:
 
 private:
 	void _BuildPalette(VD_PixelBuffer& buffer);
+	// The delay of the frame shown for seconds, in hundredths, the rounding of the frames
+	// before it carried into it.
+	int32_t _FrameHundredths(float seconds);
 
 	VD_Path fDestinationPath;
 	VD_Path fTempPath;
@@ -70,6 +74,9 @@ private:
 	int32_t fWidth = 0;
 	int32_t fHeight = 0;
 	int32_t fTransparentIndex = -1;
+	// The animation's time so far, and the part of it the written delays hold.
+	double fShownSeconds = 0.0;
+	int64_t fWrittenHundredths = 0;
 	VD_Palette fPalette;
 	// Palette indices of the previous frame and of the frame being added.
 	VD_BaseImage fPreviousFrame;
