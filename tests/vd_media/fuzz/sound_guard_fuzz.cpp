@@ -119,8 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	// The oracle has no memory bound: a file refused for memory may well finish there.
 	const bool forMemory = refusal.find("of memory for it") != std::string::npos;
 	// The guard's wall-clock bound, like the oracle's, tells of the machine, not of the file.
-	const bool tooBusy
-	    = oracle == Oracle::kTooBusy || refusal.find("made no progress on it for") != std::string::npos;
+	const bool stalled = refusal.find("made no progress on it for") != std::string::npos;
+	const bool tooBusy = oracle == Oracle::kTooBusy || stalled;
 	if (!tooBusy && !refusal.empty() && !forMemory && oracle == Oracle::kFinished) {
 		std::fprintf(stderr, "the guard refused a file libsndfile finishes: %s\n", refusal.c_str());
 		std::abort();
