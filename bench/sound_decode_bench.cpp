@@ -6,10 +6,20 @@
 // "libsndfile_s" and "clip_s" are the mean seconds of each, "ratio" clip over libsndfile; the
 // goal is a ratio of at most 1.3. "clip_touched_s" adds reading every sample of the clip once,
 // as the mixer will (the libsndfile buffer was written by the read itself).
+//
+// BM_TenSounds compares processor time, what a render pays for its sounds on a busy machine:
+// ten two-minute 16-bit stereo WAVs loaded as clips (this process and its decode children),
+// against sox reading each as floats ("sox FILE -t f32 /dev/null", its own process) and against
+// libsndfile's sf_readf_float of each into one buffer here. "sox_cpu_s", "libsndfile_cpu_s" and
+// "clip_cpu_s" are the mean processor seconds for all ten, "clip_touched_cpu_s" adds reading
+// every sample once; "ratio_sox" is clip over sox, whose goal is at most 3.
 
 #include <benchmark/benchmark.h>
 
 #include <sndfile.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdint>
@@ -27,6 +37,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Two-minute 16-bit stereo WAVs, as many as a document with ten sounds holds.
+constexpr int kTenSounds = 10;
+
 // The folder of the three files, made once.
 const std::string& Files()
 {
@@ -41,9 +54,49 @@ const std::string& Files()
 		RunBenchCommand({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
 		    "anoisesrc=color=pink:sample_rate=44100:duration=1200:amplitude=0.3", "-ac", "2",
 		    "-c:a", "libmp3lame", "-b:a", "128k", "-write_xing", "0", pattern + "/twenty.mp3"});
+		for (int i = 0; i < kTenSounds; i++)
+			RunBenchCommand({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16",
+			    pattern + "/two-" + std::to_string(i) + ".wav", "synth", "120", "pinknoise", "vol",
+			    std::to_string(0.3 + 0.05 * i)});
 		return pattern;
 	}();
 	return folder;
+}
+
+// Processor seconds (user and system) in a record of resource use.
+double CpuSeconds(const rusage& usage)
+{
+	return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+	    + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Processor seconds this process and its ended children have spent so far.
+double OwnAndChildrenCpuSeconds()
+{
+	rusage self {};
+	rusage children {};
+	getrusage(RUSAGE_SELF, &self);
+	getrusage(RUSAGE_CHILDREN, &children);
+	return CpuSeconds(self) + CpuSeconds(children);
+}
+
+// sox reading the file as 32-bit floats and throwing them away: the processor seconds of its
+// process.
+double SoxCpuSeconds(const std::string& path)
+{
+	std::vector<std::string> args = {"sox", path, "-t", "f32", "/dev/null"};
+	std::vector<char*> argv;
+	for (std::string& arg : args)
+		argv.push_back(arg.data());
+	argv.push_back(nullptr);
+	pid_t pid = 0;
+	if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+		std::abort();
+	int status = 0;
+	rusage usage {};
+	if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+		std::abort();
+	return CpuSeconds(usage);
 }
 
 // libsndfile alone: open, one buffer for the frames it claims, one read.
@@ -105,5 +158,53 @@ BENCHMARK_CAPTURE(BM_SoundDecode, mp3_20min, "twenty.mp3")
     ->UseManualTime()
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
+
+void BM_TenSounds(benchmark::State& state)
+{
+	std::vector<std::string> paths;
+	for (int i = 0; i < kTenSounds; i++)
+		paths.push_back(Files() + "/two-" + std::to_string(i) + ".wav");
+	double soxTotal = 0.0;
+	double sndfileTotal = 0.0;
+	double clipTotal = 0.0;
+	double touchedTotal = 0.0;
+	for (auto _ : state) {
+		for (const std::string& path : paths)
+			soxTotal += SoxCpuSeconds(path);
+		double before = OwnAndChildrenCpuSeconds();
+		for (const std::string& path : paths)
+			(void)LibsndfileSeconds(path);
+		sndfileTotal += OwnAndChildrenCpuSeconds() - before;
+		// The clips live together, as a document's layers hold them.
+		const auto start = Clock::now();
+		before = OwnAndChildrenCpuSeconds();
+		std::vector<std::unique_ptr<VD_SoundClip>> clips;
+		for (const std::string& path : paths) {
+			clips.push_back(std::make_unique<VD_SoundClip>());
+			clips.back()->Load(path.c_str(), false);
+			if (!clips.back()->HasSamples())
+				state.SkipWithError("a clip did not load");
+		}
+		const double loaded = OwnAndChildrenCpuSeconds() - before;
+		state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+		double sum = 0.0;
+		for (const auto& clip : clips) {
+			const float* samples = clip->Samples();
+			for (uint32_t i = 0; i < clip->TotalSamples(); i++)
+				sum += double(samples[i]);
+		}
+		benchmark::DoNotOptimize(sum);
+		touchedTotal += OwnAndChildrenCpuSeconds() - before;
+		clipTotal += loaded;
+	}
+	const double runs = double(state.iterations());
+	state.counters["sox_cpu_s"] = soxTotal / runs;
+	state.counters["libsndfile_cpu_s"] = sndfileTotal / runs;
+	state.counters["clip_cpu_s"] = clipTotal / runs;
+	state.counters["clip_touched_cpu_s"] = touchedTotal / runs;
+	state.counters["ratio_sox"] = clipTotal / soxTotal;
+}
+
+BENCHMARK(BM_TenSounds)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

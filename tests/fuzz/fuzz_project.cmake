@@ -1,6 +1,7 @@
 # Builds the fuzz project (tests/fuzz) as an external project with clang. It runs after every
 # other target of the build, with the build's own job count, so KOVO_JOBS bounds every compile.
-# kovo_add_fuzz_test(name TARGET target SEEDS folder SECONDS n) runs one target as a test.
+# kovo_add_fuzz_test(name TARGET target SEEDS folder SECONDS n [INPUT_SECONDS n]) runs one target
+# as a test.
 find_program(KOVO_CLANGXX NAMES clang++ clang++-14)
 find_program(KOVO_CLANG NAMES clang clang-14)
 set(KOVO_FUZZ_DIR ${CMAKE_BINARY_DIR}/fuzz)
@@ -20,16 +21,25 @@ if(KOVO_CLANGXX AND KOVO_CLANG)
     BUILD_ALWAYS ON)
 endif()
 
+# INPUT_SECONDS is libFuzzer's wall-clock limit for one input (20 unless given): a target whose
+# input may wait out the program's own time bounds (a decode child's, which a loaded machine
+# reaches by their wall-clock part) gives one that holds them all. The test's own limit holds
+# the seeds' run, the few seconds of fuzzing and three inputs at that limit.
 function(kovo_add_fuzz_test name)
-  cmake_parse_arguments(F "" "TARGET;SEEDS;SECONDS" "" ${ARGN})
+  cmake_parse_arguments(F "" "TARGET;SEEDS;SECONDS;INPUT_SECONDS" "" ${ARGN})
   if(NOT TARGET kovo_fuzz_project)
     return()
   endif()
+  if(NOT F_INPUT_SECONDS)
+    set(F_INPUT_SECONDS 20)
+  endif()
+  math(EXPR timeout "60 + 3 * ${F_INPUT_SECONDS}")
   add_test(NAME ${name}
     COMMAND ${CMAKE_COMMAND} -DNAME=${F_TARGET} -DFUZZER=${KOVO_FUZZ_DIR}/${F_TARGET}
             -DSEEDS=${F_SEEDS} -DSCRATCH=${KOVO_FUZZ_DIR}/scratch-${name}
-            -DSECONDS=${F_SECONDS} -P ${PROJECT_SOURCE_DIR}/tests/support/run_fuzz.cmake)
-  set_tests_properties(${name} PROPERTIES TIMEOUT 120 LABELS fuzz)
+            -DSECONDS=${F_SECONDS} -DINPUT_SECONDS=${F_INPUT_SECONDS}
+            -P ${PROJECT_SOURCE_DIR}/tests/support/run_fuzz.cmake)
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout} LABELS fuzz)
 endfunction()
 
 # Called once every target exists: the fuzz project waits for all of them.

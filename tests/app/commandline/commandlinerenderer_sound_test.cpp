@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,6 +114,20 @@ HostileRun RenderWithoutForks(const std::string& document, const TempFolder& fol
 	return WaitForHostileRender(child, log);
 }
 
+// Bytes this process and the children it has waited for (with theirs) have read through read
+// calls, as the kernel counts them; a reading render adds its own and its decode children's.
+long long BytesReadByThisProcessAndItsChildren()
+{
+	std::ifstream io("/proc/self/io");
+	std::string word;
+	long long value = 0;
+	while (io >> word >> value)
+		if (word == "rchar:")
+			return value;
+	ADD_FAILURE() << "no read count in /proc/self/io";
+	return 0;
+}
+
 } // namespace
 
 TEST(RenderSoundFile, SpinningSoundsAreToldAndTheFrameMadeEveryOtherIsRead)
@@ -186,8 +201,10 @@ TEST(RenderSoundFile, SpinningSoundsAreToldAndTheFrameMadeEveryOtherIsRead)
 	}
 }
 
-// A render decodes its sound once, however many workers render copies of the document: the
-// program's peak grows by at most one copy of it.
+// A render decodes its sound once, however many workers render copies of the document: the file
+// is read once (the bytes the program and its decode children read grow by one file's length),
+// and the program's peak grows by at most one copy of its samples. The decoded samples live in
+// memory a render of pictures never touches, so only the bytes read tell a second decode.
 TEST(RenderSoundFile, ASoundIsHeldOnceWhateverTheWorkers)
 {
 	// 200 s of stereo at 44,100 Hz: 70.6 MB of float samples.
@@ -196,6 +213,7 @@ TEST(RenderSoundFile, ASoundIsHeldOnceWhateverTheWorkers)
 	struct Render {
 		TempFolder folder;
 		HostileRun run;
+		long long bytesRead = 0;
 	};
 	Render withSound;
 	Render withoutSound;
@@ -204,7 +222,9 @@ TEST(RenderSoundFile, ASoundIsHeldOnceWhateverTheWorkers)
 	for (Render* render : {&withSound, &withoutSound}) {
 		const std::string document
 		    = render->folder.Write("scene.kovoproj", FileText(kDocument.string()));
+		const long long before = BytesReadByThisProcessAndItsChildren();
 		render->run = RenderHostile(document, render->folder, 12);
+		render->bytesRead = BytesReadByThisProcessAndItsChildren() - before;
 		ASSERT_TRUE(render->run.ran) << render->run.output;
 		EXPECT_EQ(render->run.status, 0) << render->run.output;
 		EXPECT_TRUE(std::filesystem::exists(render->folder.File("frames/scene_00012.png")))
@@ -219,6 +239,16 @@ TEST(RenderSoundFile, ASoundIsHeldOnceWhateverTheWorkers)
 	            "is %ld KiB\n",
 	    withSound.run.peakKilobytes, withoutSound.run.peakKilobytes, clipKilobytes);
 	EXPECT_LT(extra, clipKilobytes * 14 / 10);
+
+	const auto fileBytes = static_cast<long long>(
+	    std::filesystem::file_size(withSound.folder.File("voice.wav")));
+	const long long extraRead = withSound.bytesRead - withoutSound.bytesRead;
+	std::printf("[ figures  ] 12 frames: %lld bytes read with the sound, %lld without; the sound "
+	            "file is %lld bytes\n",
+	    withSound.bytesRead, withoutSound.bytesRead, fileBytes);
+	// Read at all (the count sees the decode), and read once.
+	EXPECT_GT(extraRead, fileBytes * 9 / 10);
+	EXPECT_LT(extraRead, fileBytes * 15 / 10);
 }
 
 // A readable sound is read when no process can be started to try it (a process limit, memory too

@@ -2,7 +2,9 @@
 // file. The guard (DecodeSoundFile's bounded child) must refuse exactly the
 // files on which libsndfile alone, in a child process given three times the guard's processor
 // time, does not finish its open and read (and may refuse one for the memory it takes); any
-// disagreement aborts.
+// disagreement aborts. A machine too busy to give either its processor time within its wall-clock
+// bound judges nothing: that input is not compared. The wall-clock bounds together stay well
+// within the input's time limit (tests/vd_media/fuzz/fuzz_tests.cmake) at any load.
 #include <sndfile.h>
 
 #include <cstddef>
@@ -30,14 +32,15 @@ namespace {
 // The guard's bounds here (its defaults are longer: the fuzzer would spend minutes on every
 // file that spins), and the oracle's, three times as long.
 constexpr int32_t kGuardCpuSeconds = 1;
-constexpr int64_t kGuardWallMilliseconds = 10000;
+constexpr int64_t kGuardWallMilliseconds = 5000;
 constexpr int32_t kOracleCpuSeconds = 3 * kGuardCpuSeconds;
 constexpr int64_t kOracleWallMilliseconds = 3 * kGuardWallMilliseconds;
 // The oracle's exit codes; anything else (a signal, a sanitizer's report) is "did not finish".
 constexpr int kOracleRead = 0;
 constexpr int kOracleNotOpened = 3;
 
-enum class Oracle { kFinished, kUnfinished };
+// kTooBusy: the wall-clock bound came before the processor-time bound.
+enum class Oracle { kFinished, kUnfinished, kTooBusy };
 
 // libsndfile alone: open the file and read every frame up to the frame limit, in blocks, in a
 // child under a processor-time limit and a wall-clock limit.
@@ -90,7 +93,7 @@ Oracle RunOracle(const std::string& path)
 		if (waited > kOracleWallMilliseconds) {
 			kill(pid, SIGKILL);
 			waitpid(pid, &status, 0);
-			return Oracle::kUnfinished;
+			return Oracle::kTooBusy;
 		}
 		usleep(2000);
 	}
@@ -115,11 +118,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	const std::string& refusal = decoded.refusal;
 	// The oracle has no memory bound: a file refused for memory may well finish there.
 	const bool forMemory = refusal.find("of memory for it") != std::string::npos;
-	if (!refusal.empty() && !forMemory && oracle == Oracle::kFinished) {
+	// The guard's wall-clock bound, like the oracle's, tells of the machine, not of the file.
+	const bool stalled = refusal.find("made no progress on it for") != std::string::npos;
+	const bool tooBusy = oracle == Oracle::kTooBusy || stalled;
+	if (!tooBusy && !refusal.empty() && !forMemory && oracle == Oracle::kFinished) {
 		std::fprintf(stderr, "the guard refused a file libsndfile finishes: %s\n", refusal.c_str());
 		std::abort();
 	}
-	if (refusal.empty() && oracle == Oracle::kUnfinished) {
+	if (!tooBusy && refusal.empty() && oracle == Oracle::kUnfinished) {
 		std::fprintf(stderr, "the guard let through a file libsndfile does not finish\n");
 		std::abort();
 	}

@@ -22,6 +22,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sndfile.h>
+
 #include "image_tool.h"
 #include "support/child_wait.h"
 #include "media_temp_dir.h"
@@ -586,6 +588,92 @@ TEST_F(SoundClipTest, Clip16ReadsSignedSamples)
 	EXPECT_FALSE(none.Load());
 	EXPECT_FALSE(none.IsLoaded());
 	EXPECT_EQ(none.Samples(), nullptr);
+}
+
+// Every integer and float storage the sound library reads is decoded to the very floats of the
+// library's own float reading (and to its shorts for the 16-bit clip): full-scale values, the
+// extremes, three channels and enough frames to cross several blocks read.
+TEST_F(SoundClipTest, DecodedSamplesAreTheLibrarysOwnForEveryStorage)
+{
+	struct Case {
+		const char* name;
+		int32_t format;
+	};
+	const Case cases[] = {
+	    {"u8.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8},
+	    {"s16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+	    {"s24.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24},
+	    {"s32.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_32},
+	    {"float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT},
+	    {"double.wav", SF_FORMAT_WAV | SF_FORMAT_DOUBLE},
+	    {"s8.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_S8},
+	    {"s16.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
+	    {"s24.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24},
+	    {"s32.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_32},
+	    {"s8.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_S8},
+	    {"s16.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16},
+	    {"s24.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24},
+	    {"ulaw.wav", SF_FORMAT_WAV | SF_FORMAT_ULAW},
+	};
+	constexpr int32_t kChannels = 3;
+	constexpr int32_t kFrames = 70001;
+	// Pseudo-random full-range integers, with the extremes and the values next to zero first.
+	std::vector<int32_t> integers = {INT32_MIN, INT32_MAX, 0, 1, -1, INT32_MIN + 1, 65536, -65536,
+	    256, -256};
+	uint32_t state = 2024;
+	while (integers.size() < size_t(kFrames) * kChannels) {
+		state = state * 1664525u + 1013904223u;
+		integers.push_back(int32_t(state));
+	}
+	std::vector<float> floats(integers.size());
+	for (size_t i = 0; i < integers.size(); i++)
+		floats[i] = float(integers[i]) / 2147483648.0f * 1.25f;
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		const std::string path = fDir.File(c.name);
+		SF_INFO info {};
+		info.samplerate = 44100;
+		info.channels = kChannels;
+		info.format = c.format;
+		SNDFILE* out = sf_open(path.c_str(), SFM_WRITE, &info);
+		ASSERT_NE(out, nullptr) << sf_strerror(nullptr);
+		const bool isFloat = (c.format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT
+		    || (c.format & SF_FORMAT_SUBMASK) == SF_FORMAT_DOUBLE;
+		const sf_count_t written = isFloat ? sf_writef_float(out, floats.data(), kFrames)
+		                                   : sf_writef_int(out, integers.data(), kFrames);
+		ASSERT_EQ(sf_close(out), 0);
+		ASSERT_EQ(written, kFrames);
+
+		// The library's own reading, in one call each.
+		SF_INFO readInfo {};
+		SNDFILE* in = sf_open(path.c_str(), SFM_READ, &readInfo);
+		ASSERT_NE(in, nullptr);
+		std::vector<float> expected(size_t(kFrames) * kChannels);
+		ASSERT_EQ(sf_readf_float(in, expected.data(), kFrames), kFrames);
+		ASSERT_EQ(sf_seek(in, 0, SEEK_SET), 0);
+		std::vector<int16_t> expectedShorts(size_t(kFrames) * kChannels);
+		ASSERT_EQ(sf_readf_short(in, expectedShorts.data(), kFrames), kFrames);
+		sf_close(in);
+
+		VD_SoundClip clip(path.c_str());
+		ASSERT_TRUE(clip.HasSamples());
+		EXPECT_EQ(clip.Channels(), kChannels);
+		ASSERT_EQ(clip.TotalSamples(), expected.size());
+		for (size_t i = 0; i < expected.size(); i++) {
+			uint32_t got = 0;
+			uint32_t want = 0;
+			std::memcpy(&got, &clip.Samples()[i], sizeof got);
+			std::memcpy(&want, &expected[i], sizeof want);
+			ASSERT_EQ(got, want) << "sample " << i << ": " << clip.Samples()[i] << " where the "
+			                     << "library reads " << expected[i];
+		}
+
+		VD_SoundClip16 clip16(path.c_str());
+		ASSERT_TRUE(clip16.Load());
+		ASSERT_EQ(clip16.TotalSamples(), expectedShorts.size());
+		for (size_t i = 0; i < expectedShorts.size(); i++)
+			ASSERT_EQ(clip16.Samples()[i], expectedShorts[i]) << "sample " << i;
+	}
 }
 
 } // namespace

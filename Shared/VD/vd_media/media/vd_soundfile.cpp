@@ -3,7 +3,6 @@
 #include <sndfile.h>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,7 +15,9 @@
 #include <limits>
 #include <new>
 #include <string>
+#include <memory>
 #include <thread>
+#include <type_traits>
 #include <utility>
 
 #include "vd_base/foundation/vd_encoding.h"
@@ -71,30 +72,126 @@ void CopyFormat(const SF_INFO& from, VD_SoundFormat& to)
 	to.seekable = from.seekable;
 }
 
-sf_count_t ReadFrames(SNDFILE* file, float* into, sf_count_t frames)
+// How a file's samples are stored, as far as reading them goes: integers of at most 16 bits
+// (read as shorts), integers of 24 or 32 bits (read as ints), or anything else (the library's
+// own float conversion: floats, companded, compressed and lossy codings).
+enum class StoredAs {
+	kShort,
+	kInt,
+	kOther,
+};
+
+StoredAs StorageOf(int32_t format)
 {
-	return sf_readf_float(file, into, frames);
+	switch (format & SF_FORMAT_SUBMASK) {
+	case SF_FORMAT_PCM_S8:
+	case SF_FORMAT_PCM_U8:
+	case SF_FORMAT_PCM_16:
+		return StoredAs::kShort;
+	case SF_FORMAT_PCM_24:
+	case SF_FORMAT_PCM_32:
+		return StoredAs::kInt;
+	default:
+		return StoredAs::kOther;
+	}
 }
 
-sf_count_t ReadFrames(SNDFILE* file, int16_t* into, sf_count_t frames)
+// Integers as the library hands them (left-aligned in 16 or 32 bits) to floats in -1 ... 1, as
+// its own float reading scales them: times a power of two, so each value is the library's to
+// the bit. A plain loop, which the compiler vectorises.
+template <typename Stored>
+void ScaleToFloats(const Stored* __restrict from, float* __restrict to, size_t count)
 {
-	return sf_readf_short(file, into, frames);
+	constexpr float kScale = 1.0f / float(uint64_t(1) << (8 * sizeof(Stored) - 1));
+	for (size_t i = 0; i < count; i++)
+		to[i] = float(from[i]) * kScale;
 }
 
-// Maps the pages under bytes at start in one call rather than one fault each as the library
-// writes them (only those of the next block: a read that ends short leaves the rest unmapped);
-// where the kernel cannot, the faults do it.
-void PopulateForWriting(void* start, size_t bytes)
+// Reads a file's frames a block at a time into a buffer of its own, small enough to stay in
+// the processor's cache: integer samples as they are stored, scaled to floats here, which is
+// several times quicker than the library's float reading of them.
+template <typename Sample>
+class FrameReader {
+public:
+	FrameReader(SNDFILE* file, int32_t format, int64_t channels, int64_t blockFrames)
+	    : fFile(file)
+	    , fStored(std::is_same_v<Sample, float> ? StorageOf(format) : StoredAs::kOther)
+	    , fChannels(channels)
+	{
+		const size_t count = size_t(blockFrames * channels);
+		fSamples.reset(new (std::nothrow) Sample[count]);
+		if (fStored == StoredAs::kShort)
+			fShorts.reset(new (std::nothrow) int16_t[count]);
+		else if (fStored == StoredAs::kInt)
+			fInts.reset(new (std::nothrow) int32_t[count]);
+	}
+
+	[[nodiscard]] bool IsValid() const
+	{
+		return fSamples != nullptr && (fStored != StoredAs::kShort || fShorts != nullptr)
+		    && (fStored != StoredAs::kInt || fInts != nullptr);
+	}
+
+	// Reads at most the block's frames; the frames read, 0 or less at the end.
+	sf_count_t Read(sf_count_t frames)
+	{
+		if constexpr (std::is_same_v<Sample, int16_t>) {
+			return sf_readf_short(fFile, fSamples.get(), frames);
+		} else {
+			sf_count_t got = 0;
+			switch (fStored) {
+			case StoredAs::kShort:
+				got = sf_readf_short(fFile, fShorts.get(), frames);
+				if (got > 0)
+					ScaleToFloats(fShorts.get(), fSamples.get(), size_t(got * fChannels));
+				break;
+			case StoredAs::kInt:
+				got = sf_readf_int(fFile, fInts.get(), frames);
+				if (got > 0)
+					ScaleToFloats(fInts.get(), fSamples.get(), size_t(got * fChannels));
+				break;
+			case StoredAs::kOther:
+				got = sf_readf_float(fFile, fSamples.get(), frames);
+				break;
+			}
+			return got;
+		}
+	}
+
+	[[nodiscard]] const Sample* Samples() const { return fSamples.get(); }
+
+private:
+	SNDFILE* fFile;
+	StoredAs fStored;
+	int64_t fChannels;
+	std::unique_ptr<Sample[]> fSamples;
+	std::unique_ptr<int16_t[]> fShorts;
+	std::unique_ptr<int32_t[]> fInts;
+};
+
+// Writes bytes at offset into the descriptor's file, whole; false when the file cannot take them
+// (no memory for its pages).
+bool WriteAt(int descriptor, const void* data, size_t bytes, off_t offset)
 {
-	static const uintptr_t kPage = uintptr_t(sysconf(_SC_PAGESIZE));
-	const uintptr_t from = reinterpret_cast<uintptr_t>(start) & ~(kPage - 1);
-	const uintptr_t to = reinterpret_cast<uintptr_t>(start) + bytes;
-	(void)madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+	const char* from = static_cast<const char*>(data);
+	while (bytes > 0) {
+		const ssize_t wrote = pwrite(descriptor, from, bytes, offset);
+		if (wrote < 0 && errno == EINTR)
+			continue;
+		if (wrote <= 0)
+			return false;
+		from += wrote;
+		bytes -= size_t(wrote);
+		offset += off_t(wrote);
+	}
+	return true;
 }
 
 // Reads an opened file into the block in blocks of at most kBlockSamples samples, until the
 // frame limit or a short read. The block grows geometrically (never past the frame limit) and
-// is cut to the frames read; its mapping moves rather than being copied.
+// is cut to the frames read; its mapping moves rather than being copied. The samples go in
+// through the block's file, not its mapping: the kernel then fills the pages without a fault
+// and a page-table entry for each, which cost several times the read itself.
 template <typename Sample>
 DecodeEnd ReadIntoBlock(
     SNDFILE* file, vdp::SharedBlock& block, VD_SoundFormat& format, const DecodeProgress& progress)
@@ -106,6 +203,13 @@ DecodeEnd ReadIntoBlock(
 	const int64_t blockFrames = std::max<int64_t>(1, kBlockSamples / std::max<int64_t>(channels, 1));
 	int64_t held = 0;
 	int64_t capacity = 0;
+	std::unique_ptr<FrameReader<Sample>> reader;
+	if (limit > 0) {
+		reader = std::make_unique<FrameReader<Sample>>(
+		    file, format.format, channels, std::min(blockFrames, limit));
+		if (!reader->IsValid())
+			return DecodeEnd::kOutOfMemory;
+	}
 	while (held < limit) {
 		const int64_t wanted = std::min(blockFrames, limit - held);
 		const int64_t need = (held + wanted) * channels;
@@ -116,11 +220,12 @@ DecodeEnd ReadIntoBlock(
 				return DecodeEnd::kOutOfMemory;
 			capacity = grown;
 		}
-		Sample* into = static_cast<Sample*>(block.Data()) + held * channels;
-		PopulateForWriting(into, size_t(wanted * channels) * sizeof(Sample));
-		const sf_count_t got = ReadFrames(file, into, wanted);
+		const sf_count_t got = reader->Read(wanted);
 		if (got <= 0)
 			break;
+		if (!WriteAt(block.Descriptor(), reader->Samples(), size_t(got * channels) * sizeof(Sample),
+		        off_t(held * channels) * off_t(sizeof(Sample))))
+			return DecodeEnd::kOutOfMemory;
 		held += got;
 		progress.tell();
 		if (got < wanted)
