@@ -478,12 +478,13 @@ TEST(RenderMovieFrames, AMovieCutShortShowsThePicturesItHoldsAndTellsTheRest)
 		if (c.told[0] == '\0') {
 			EXPECT_EQ(output.find(told), std::string::npos) << output;
 		} else {
+			// Once, its line ending with what it says of the rest.
 			EXPECT_EQ(Occurrences(output, told), 1u) << output;
 			const size_t line = output.find(told);
-			ASSERT_NE(line, std::string::npos) << output;
-			EXPECT_EQ(output.substr(output.find('\n', line) + 1 - std::string(c.told).size(),
-			              std::string(c.told).size()),
-			    c.told)
+			const size_t end = output.find('\n', line);
+			const std::string ending = c.told;
+			EXPECT_TRUE(line != std::string::npos && end != std::string::npos
+			    && output.compare(end + 1 - ending.size(), ending.size(), ending) == 0)
 			    << output;
 		}
 		// A render of one frame in a fresh process from its middle shows the same.
