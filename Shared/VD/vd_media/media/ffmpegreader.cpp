@@ -571,7 +571,8 @@ bool FFMPEGReader::_MeasurePacketSpan(int64_t& end)
 		tail = firstStamp - stepBack;
 		stepBack *= 2;
 	}
-	if (any && stampless && av_seek_frame(fInput, fVideoStreamIndex, tail, AVSEEK_FLAG_BACKWARD) >= 0) {
+	if (any && stampless
+	    && av_seek_frame(fInput, fVideoStreamIndex, tail, AVSEEK_FLAG_BACKWARD) >= 0) {
 		// Packets that leave their presentation time out (B-frames in program streams and AVI)
 		// do not say where the last picture shows: the pictures decoded from the last key frame do.
 		avcodec_flush_buffers(fVideoDecoder);

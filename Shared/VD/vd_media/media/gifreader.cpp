@@ -407,7 +407,8 @@ bool GIFReader::Open(const char* path)
 		// good frames and the GIF's end.
 		std::unique_ptr<FILE, int (*)(FILE*)> file(OpenRegularFileForReading(path), std::fclose);
 		fGoodPart.assign(size_t(scan.goodBytes) + 1, 0x3B);
-		if (!file || std::fread(fGoodPart.data(), 1, size_t(scan.goodBytes), file.get())
+		if (!file
+		    || std::fread(fGoodPart.data(), 1, size_t(scan.goodBytes), file.get())
 		        != size_t(scan.goodBytes)) {
 			SetError(kRefused, "it could not be read");
 			Close();
