@@ -223,6 +223,7 @@ TEST_F(GIFReaderTest, FramesBeforeADamagedOneAreKeptAndTheRestTold)
 		return (flags & 0x80) != 0 ? size_t(3) << ((flags & 7) + 1) : size_t(0);
 	};
 	std::vector<size_t> frames;
+	std::vector<size_t> ends;
 	for (size_t at = 13 + table(uint8_t(gif[10])); at < gif.size();) {
 		const uint8_t introducer = uint8_t(gif[at]);
 		if (introducer != 0x21 && introducer != 0x2C)
@@ -237,6 +238,8 @@ TEST_F(GIFReaderTest, FramesBeforeADamagedOneAreKeptAndTheRestTold)
 		while (at < gif.size() && gif[at] != 0)
 			at += size_t(uint8_t(gif[at])) + 1;
 		at++;
+		if (introducer == 0x2C)
+			ends.push_back(at);
 	}
 	ASSERT_EQ(frames.size(), 4u);
 
@@ -263,6 +266,17 @@ TEST_F(GIFReaderTest, FramesBeforeADamagedOneAreKeptAndTheRestTold)
 	fDir.Write("first.gif", gif.substr(0, frames[0] + 2));
 	GIFReader first;
 	EXPECT_FALSE(first.Open(fDir.File("first.gif").c_str()));
+
+	// Two whole frames, then another GIF from its header: the image library reads no page of
+	// it, and the two are kept.
+	fDir.Write("joined.gif", gif.substr(0, ends[1]) + gif);
+	GIFReader joined;
+	ASSERT_TRUE(joined.Open(fDir.File("joined.gif").c_str()));
+	EXPECT_EQ(joined.FrameCount(), 2);
+	EXPECT_EQ(joined.PartlyReadReason(),
+	    "its blocks break off after frame 2; the frames from there on cannot be decoded");
+	joined.ReadFrame(1, *fTarget.Buffer());
+	EXPECT_EQ(At(5, 5), kLime);
 }
 
 TEST_F(GIFReaderTest, FrameDataTooShortForItsAreaIsRefused)

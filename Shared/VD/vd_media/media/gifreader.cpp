@@ -218,16 +218,23 @@ struct GifScan {
 	// Where the data of the last good frame ends, with its goodFrames.
 	int64_t goodBytes = 0;
 	std::string damage;
+	// Of a GIF whose blocks break off or go on in a way no GIF does after whole frames, those
+	// frames and where they end, for when the image library reads none of it; 0 otherwise.
+	int32_t wholeFrames = 0;
+	int64_t wholeBytes = 0;
 };
 
 // Why the GIF at path may not be opened, or empty: a file that is not regular, a logical screen
 // or any one frame over the image size limit. Every frame descriptor is read before the image
 // library allocates anything: a 1 x 1 screen may hold a 65535 x 65535 frame. A frame whose data
 // is damaged or cut is refused too (the number of the frame is given); the scan ends there.
-std::string GifRefusal(const char* path, int64_t& damagedFrame, int64_t& goodBytes)
+std::string GifRefusal(
+    const char* path, int64_t& damagedFrame, int64_t& goodBytes, int64_t& wholeFrames, bool& ended)
 {
 	damagedFrame = 0;
 	goodBytes = 0;
+	wholeFrames = 0;
+	ended = false;
 	errno = 0;
 	std::unique_ptr<FILE, int (*)(FILE*)> file(OpenRegularFileForReading(path), std::fclose);
 	if (!file)
@@ -305,8 +312,10 @@ std::string GifRefusal(const char* path, int64_t& damagedFrame, int64_t& goodByt
 			if (!ended)
 				return {};
 			goodBytes = std::ftell(file.get());
+			wholeFrames = frame;
 			frame++;
 		} else {
+			ended = introducer == 0x3B;
 			return {};
 		}
 	}
@@ -317,7 +326,13 @@ GifScan ScanGif(const char* path)
 	GifScan scan;
 	int64_t damagedFrame = 0;
 	int64_t goodBytes = 0;
-	std::string why = GifRefusal(path, damagedFrame, goodBytes);
+	int64_t wholeFrames = 0;
+	bool ended = false;
+	std::string why = GifRefusal(path, damagedFrame, goodBytes, wholeFrames, ended);
+	if (why.empty() && !ended && wholeFrames > 0 && goodBytes > 0) {
+		scan.wholeFrames = int32_t(std::min<int64_t>(wholeFrames, INT32_MAX));
+		scan.wholeBytes = goodBytes;
+	}
 	// Frames before a damaged one are whole: they are shown. Those after it are not, even when
 	// their own data is good: each is drawn over the picture the damaged one left.
 	if (!why.empty() && damagedFrame > 1 && goodBytes > 0) {
@@ -402,24 +417,29 @@ bool GIFReader::Open(const char* path)
 		SetError(kRefused, scan.refusal.c_str());
 		return false;
 	}
+	int32_t frames = -1;
 	if (scan.goodFrames > 0) {
 		// The image library gives no page of a file whose blocks break off: it is handed the
 		// good frames and the GIF's end.
-		std::unique_ptr<FILE, int (*)(FILE*)> file(OpenRegularFileForReading(path), std::fclose);
-		fGoodPart.assign(size_t(scan.goodBytes) + 1, 0x3B);
-		if (!file
-		    || std::fread(fGoodPart.data(), 1, size_t(scan.goodBytes), file.get())
-		        != size_t(scan.goodBytes)) {
-			SetError(kRefused, "it could not be read");
-			Close();
+		if (!_OpenPart(path, scan.goodBytes))
 			return false;
-		}
-		fGoodMemory = FreeImage_OpenMemory(fGoodPart.data(), DWORD(fGoodPart.size()));
-		fBitmap = fGoodMemory != nullptr
-		    ? FreeImage_LoadMultiBitmapFromMemory(FIF_GIF, fGoodMemory, 0)
-		    : nullptr;
+		frames = scan.goodFrames;
+		fPartlyRead = scan.damage;
 	} else {
 		fBitmap = FreeImage_OpenMultiBitmap(FIF_GIF, path, FALSE, TRUE, FALSE, 0);
+		FIBITMAP* first = fBitmap != nullptr ? FreeImage_LockPage(fBitmap, 0) : nullptr;
+		if (first != nullptr)
+			FreeImage_UnlockPage(fBitmap, first, FALSE);
+		// Whole frames followed by blocks no GIF has (another GIF's header, a stray byte) leave
+		// the library with no page at all: it is handed those frames alone.
+		if (first == nullptr && scan.wholeFrames > 0) {
+			Close();
+			if (!_OpenPart(path, scan.wholeBytes))
+				return false;
+			frames = scan.wholeFrames;
+			fPartlyRead = "its blocks break off after frame " + std::to_string(scan.wholeFrames)
+			    + "; the frames from there on cannot be decoded";
+		}
 	}
 	if (fBitmap == nullptr) {
 		Close();
@@ -427,10 +447,8 @@ bool GIFReader::Open(const char* path)
 		return false;
 	}
 	fPageCount = FreeImage_GetPageCount(fBitmap);
-	if (scan.goodFrames >= 0) {
-		fPageCount = std::min(fPageCount, scan.goodFrames);
-		fPartlyRead = scan.damage;
-	}
+	if (frames >= 0)
+		fPageCount = std::min(fPageCount, frames);
 	fFrameRate = kDefaultFrameRate;
 	fLastDisposal = kDisposalLeave;
 	fCurrentFrame = -1;
@@ -455,6 +473,21 @@ bool GIFReader::Open(const char* path)
 			fFrameRate = 1000.0f / float(milliseconds);
 	}
 	FreeImage_UnlockPage(fBitmap, page, FALSE);
+	return true;
+}
+
+bool GIFReader::_OpenPart(const char* path, int64_t bytes)
+{
+	std::unique_ptr<FILE, int (*)(FILE*)> file(OpenRegularFileForReading(path), std::fclose);
+	fGoodPart.assign(size_t(bytes) + 1, 0x3B);
+	if (!file || std::fread(fGoodPart.data(), 1, size_t(bytes), file.get()) != size_t(bytes)) {
+		SetError(kRefused, "it could not be read");
+		Close();
+		return false;
+	}
+	fGoodMemory = FreeImage_OpenMemory(fGoodPart.data(), DWORD(fGoodPart.size()));
+	fBitmap = fGoodMemory != nullptr ? FreeImage_LoadMultiBitmapFromMemory(FIF_GIF, fGoodMemory, 0)
+	                                 : nullptr;
 	return true;
 }
 

@@ -54,6 +54,9 @@ public:
 
 private:
 	void _CopyCanvas(VD_PixelBuffer& target);
+	// Opens the file's first bytes followed by a GIF's end; false, closed and with the error
+	// record made, when they cannot be read.
+	bool _OpenPart(const char* path, int64_t bytes);
 
 	FIMULTIBITMAP* fBitmap = nullptr;
 	float fFrameRate = kDefaultFrameRate;
