@@ -20,6 +20,8 @@ namespace {
 constexpr unsigned kRedMask = 0x00FF0000;
 constexpr unsigned kGreenMask = 0x0000FF00;
 constexpr unsigned kBlueMask = 0x000000FF;
+// The most bytes of a damaged GIF's good frames read into memory to be shown.
+constexpr int64_t kMostPartBytes = int64_t(256) << 20;
 
 // The value of an animation tag, when the page has one of the expected type; a file's tags are
 // outside input.
@@ -478,6 +480,13 @@ bool GIFReader::Open(const char* path)
 
 bool GIFReader::_OpenPart(const char* path, int64_t bytes)
 {
+	// The part is held in memory while the GIF is open.
+	if (bytes > kMostPartBytes) {
+		SetError(kRefused,
+		    "its image data is damaged, and the frames before the damage are too large to keep");
+		Close();
+		return false;
+	}
 	std::unique_ptr<FILE, int (*)(FILE*)> file(OpenRegularFileForReading(path), std::fclose);
 	fGoodPart.assign(size_t(bytes) + 1, 0x3B);
 	if (!file || std::fread(fGoodPart.data(), 1, size_t(bytes), file.get()) != size_t(bytes)) {
