@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -112,10 +113,13 @@ Decoded DecodeWithFFmpeg(const std::string& movie)
 	return decoded;
 }
 
-// The index of the picture on screen at the document frame's time (frames count from 1).
-int32_t ExpectedIndex(const Decoded& decoded, int32_t documentFrame)
+// The index of the picture on screen at the document frame's time (frames count from 1), the
+// document at the movie's rate unless it has one of its own.
+int32_t ExpectedIndex(const Decoded& decoded, int32_t documentFrame, double documentRate = 0)
 {
-	const double time = double(documentFrame - 1) * decoded.rateDen / decoded.rateNum;
+	const double time = documentRate > 0
+	    ? double(documentFrame - 1) / documentRate
+	    : double(documentFrame - 1) * decoded.rateDen / decoded.rateNum;
 	int32_t index = decoded.pictures.front().second;
 	double latest = -1;
 	for (const auto& [at, shown] : decoded.pictures) {
@@ -185,18 +189,65 @@ struct MovieCase {
 	// The range rendered on several threads, and those rendered in fresh processes on one.
 	std::pair<int32_t, int32_t> threaded;
 	std::vector<std::pair<int32_t, int32_t>> ranges;
-	// Stamps of its own in hundredths of a second instead of the rate's (an expression of N for
+	// Stamps of their own in hundredths of a second instead of the rate's (an expression of N for
 	// setpts), or none.
 	const char* stamps = nullptr;
+	// The stamps' unit, and a document at a rate and length of its own rather than the movie's
+	// (0 for the movie's).
+	const char* stampUnit = "1/100";
+	double documentRate = 0;
+	int32_t documentFrames = 0;
 };
+
+// Makes the movie with the ffmpeg program; its output when that fails, else empty.
+std::string MakeMovie(const std::string& movie, const char* rate, int32_t frames,
+    const std::vector<std::string>& encoding, const char* stamps = nullptr,
+    const char* stampUnit = "1/100")
+{
+	std::string filter = kStripes;
+	if (stamps != nullptr)
+		filter += std::string(",settb=") + stampUnit + ",setpts='" + stamps + "'";
+	std::string command = "ffmpeg -v error -y -f lavfi -i "
+	    + ShellQuoted("color=black:s=64x16:r=" + std::string(rate)) + " -frames:v "
+	    + std::to_string(frames) + " -vf " + ShellQuoted(filter);
+	for (const std::string& word : encoding)
+		command += " " + ShellQuoted(word);
+	command += " " + ShellQuoted(movie) + " 2>&1; echo \"exit $?\"";
+	const std::string made = ToolOutput(command);
+	return made.find("exit 0") != std::string::npos ? std::string() : made;
+}
+
+// Every rendered frame of the range shows ffmpeg's picture on screen at its time.
+void ExpectFramesOfTheMovie(const Decoded& decoded, const std::string& out, int32_t start,
+    int32_t end, const std::string& how, double documentRate = 0)
+{
+	int32_t wrong = 0;
+	for (int32_t frame = start; frame <= end; frame++) {
+		const int32_t shown = RenderedIndex(out, frame);
+		const int32_t expected = ExpectedIndex(decoded, frame, documentRate);
+		if (shown != expected && wrong++ < 5)
+			ADD_FAILURE() << how << ": document frame " << frame << " shows " << shown
+			              << ", ffmpeg's picture at its time is " << expected;
+	}
+	EXPECT_EQ(wrong, 0) << how;
+}
+
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+	size_t count = 0;
+	for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+		count++;
+	return count;
+}
 
 } // namespace
 
 TEST(RenderMovieFrames, EveryFrameShowsThePictureOnScreenAtItsTime)
 {
 	InitImageFiles();
-	// Around the key frames of a 12-frame GOP.
-	const std::vector<std::pair<int32_t, int32_t>> gopEdges = {{1, 3}, {11, 14}, {23, 26}, {35, 37}};
+	// Around the key frames of a 12-frame GOP, and single frames at the end of the last.
+	const std::vector<std::pair<int32_t, int32_t>> gopEdges
+	    = {{1, 3}, {11, 14}, {23, 26}, {35, 37}, {46, 46}, {47, 47}, {48, 48}};
 	const MovieCase cases[] = {
 	    // Long-GOP H.264 at NTSC rates: a rate rounded to 30 or 24 drifts a frame by the 500th.
 	    {"ntsc.mp4", "30000/1001", 1000,
@@ -210,6 +261,21 @@ TEST(RenderMovieFrames, EveryFrameShowsThePictureOnScreenAtItsTime)
 	        {1, 48}, gopEdges},
 	    {"mpeg4.avi", "25", 48, {"-c:v", "mpeg4", "-bf", "2", "-g", "12", "-q:v", "2"}, {1, 48},
 	        gopEdges},
+	    // MPEG-2 in a transport stream, whatever its name: its first key picture is decoded
+	    // before the time it shows, which is not 0.
+	    {"mpeg2ts.mpg", "25", 48,
+	        {"-c:v", "mpeg2video", "-bf", "2", "-g", "12", "-q:v", "2", "-f", "mpegts"}, {1, 48},
+	        gopEdges},
+	    {"mpeg2ts.mov", "25", 48,
+	        {"-c:v", "mpeg2video", "-bf", "2", "-g", "12", "-q:v", "2", "-f", "mpegts"}, {1, 48},
+	        {{1, 2}, {12, 13}, {48, 48}}},
+	    // 24 pictures 1/24 s apart, then 24 pictures 1/12 s apart, in a document at 24 frames
+	    // a second: each document frame shows the picture of its time, not one on the average
+	    // rate's grid.
+	    {"halfrate.mp4", "24", 48,
+	        {"-enc_time_base", "1/24", "-c:v", "libx264", "-g", "12", "-bf", "0", "-crf", "12",
+	            "-pix_fmt", "yuv420p", "-fps_mode", "vfr"},
+	        {1, 71}, {{1, 12}, {24, 30}, {69, 71}, {33, 33}}, "N+max(N-24\\,0)", "1/24", 24.0, 71},
 	    // HEVC whose key frames come every 12 frames, B-frames between.
 	    {"hevc.mp4", "25", 48,
 	        {"-c:v", "libx265", "-x265-params", "keyint=12:min-keyint=12:scenecut=0:log-level=error",
@@ -229,17 +295,7 @@ TEST(RenderMovieFrames, EveryFrameShowsThePictureOnScreenAtItsTime)
 		SCOPED_TRACE(c.name);
 		TempFolder folder;
 		const std::string movie = folder.File(c.name);
-		std::string filter = kStripes;
-		if (c.stamps != nullptr)
-			filter += std::string(",settb=1/100,setpts='") + c.stamps + "'";
-		std::string command = "ffmpeg -v error -y -f lavfi -i "
-		    + ShellQuoted("color=black:s=64x16:r=" + std::string(c.rate)) + " -frames:v "
-		    + std::to_string(c.frames) + " -vf " + ShellQuoted(filter);
-		for (const std::string& word : c.encoding)
-			command += " " + ShellQuoted(word);
-		command += " " + ShellQuoted(movie) + " 2>&1; echo \"exit $?\"";
-		const std::string made = ToolOutput(command);
-		ASSERT_NE(made.find("exit 0"), std::string::npos) << made;
+		ASSERT_EQ(MakeMovie(movie, c.rate, c.frames, c.encoding, c.stamps, c.stampUnit), "");
 
 		const Decoded decoded = DecodeWithFFmpeg(movie);
 		ASSERT_EQ(decoded.pictures.size(), size_t(c.frames));
@@ -248,21 +304,15 @@ TEST(RenderMovieFrames, EveryFrameShowsThePictureOnScreenAtItsTime)
 		for (int32_t i = 0; i < c.frames; i++)
 			ASSERT_EQ(decoded.pictures[size_t(i)].second, i) << "ffmpeg's picture " << i;
 		// The movie's length at its rate (for the variable one, its frames over its span).
-		const int32_t frames = c.frames;
-		const std::string document = MovieDocument(
-		    folder, movie, float(double(decoded.rateNum) / decoded.rateDen), frames);
+		const int32_t frames = c.documentFrames > 0 ? c.documentFrames : c.frames;
+		const std::string document = MovieDocument(folder, movie,
+		    c.documentRate > 0 ? float(c.documentRate)
+		                       : float(double(decoded.rateNum) / decoded.rateDen),
+		    frames);
 
 		const auto check = [&](const std::string& out, int32_t start, int32_t end,
 		                       const std::string& how) {
-			int32_t wrong = 0;
-			for (int32_t frame = start; frame <= end; frame++) {
-				const int32_t shown = RenderedIndex(out, frame);
-				const int32_t expected = ExpectedIndex(decoded, frame);
-				if (shown != expected && wrong++ < 5)
-					ADD_FAILURE() << how << ": document frame " << frame << " shows " << shown
-					              << ", ffmpeg's picture at its time is " << expected;
-			}
-			EXPECT_EQ(wrong, 0) << how;
+			ExpectFramesOfTheMovie(decoded, out, start, end, how, c.documentRate);
 		};
 		std::string output;
 		const std::string out = folder.File("frames");
@@ -302,4 +352,145 @@ TEST(RenderMovieFrames, AMovieWhosePicturesDoNotDecodeIsToldOnce)
 	ASSERT_NE(first, std::string::npos) << told;
 	EXPECT_EQ(told.find(line, first + 1), std::string::npos) << told;
 	EXPECT_EQ(told.find("Could not open the movie"), std::string::npos) << told;
+}
+
+namespace {
+
+// Where the image data of a GIF's frame begins (its code size byte), frames counting from 1;
+// npos when the file has fewer frames.
+size_t GifFrameData(const std::string& gif, int32_t frame)
+{
+	const auto byte = [&gif](size_t at) { return at < gif.size() ? uint8_t(gif[at]) : 0; };
+	const auto table
+	    = [](uint8_t flags) { return (flags & 0x80) != 0 ? size_t(3) << ((flags & 7) + 1) : 0; };
+	const auto skipBlocks = [&](size_t at) {
+		while (at < gif.size() && byte(at) != 0)
+			at += size_t(byte(at)) + 1;
+		return at + 1;
+	};
+	size_t at = 13 + table(byte(10));
+	for (int32_t seen = 0; at < gif.size();) {
+		if (byte(at) == 0x21) {
+			at = skipBlocks(at + 2);
+		} else if (byte(at) == 0x2C) {
+			at += 10 + table(byte(at + 9));
+			if (++seen == frame)
+				return at;
+			at = skipBlocks(at + 1);
+		} else {
+			break;
+		}
+	}
+	return std::string::npos;
+}
+
+} // namespace
+
+// A movie or GIF cut short or damaged shows every picture ffmpeg decodes from it, and says once
+// that the rest cannot be decoded where its header promised more.
+TEST(RenderMovieFrames, AMovieCutShortShowsThePicturesItHoldsAndTellsTheRest)
+{
+	InitImageFiles();
+	struct Case {
+		const char* name;
+		std::vector<std::string> encoding;
+		// The file kept: cut inside the video packet of this index (in the file's order), or for
+		// a GIF the damage done to the data of its eighth frame.
+		int32_t cutInPacket;
+		const char* gifDamage;
+		// What the render tells of it after "Could not read the media file <path>: ", or empty
+		// for nothing.
+		const char* told;
+	};
+	const char* const brokenOff = "the rest cannot be decoded\n";
+	const char* const gifRest = "; the frames from there on cannot be decoded\n";
+	const Case cases[] = {
+	    // A transport stream cut inside its first GOP: no header counts its frames, the pictures
+	    // there are are the movie.
+	    {"fifth.mpg", {"-c:v", "mpeg2video", "-bf", "2", "-g", "12", "-q:v", "2", "-f", "mpegts"},
+	        14, nullptr, ""},
+	    // Headers that promise 48 frames.
+	    {"half.avi", {"-c:v", "mpeg4", "-bf", "2", "-g", "12", "-q:v", "2"}, 24, nullptr,
+	        brokenOff},
+	    {"half.mp4",
+	        {"-c:v", "libx264", "-g", "12", "-bf", "2", "-crf", "12", "-pix_fmt", "yuv420p",
+	            "-movflags", "+faststart"},
+	        24, nullptr, brokenOff},
+	    // GIFs whose eighth frame breaks off, gives a code size no GIF has, or whose data ends
+	    // after one byte: the seven before it are shown.
+	    {"cut.gif", {}, 0, "cut", gifRest},
+	    {"codesize.gif", {}, 0, "code size", gifRest},
+	    {"short.gif", {}, 0, "short", gifRest},
+	    {"badcodes.gif", {}, 0, "bad codes", gifRest},
+	};
+	constexpr int32_t kFrames = 48;
+	constexpr int32_t kGifFrames = 12;
+	constexpr int32_t kDamagedGifFrame = 8;
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		TempFolder folder;
+		const bool gif = c.gifDamage != nullptr;
+		const std::string made = folder.File(std::string("whole-") + c.name);
+		ASSERT_EQ(MakeMovie(made, "25", gif ? kGifFrames : kFrames, c.encoding), "");
+		std::string bytes = FileText(made);
+		if (!gif) {
+			std::istringstream positions(ToolOutput("ffprobe -v error -select_streams v:0 "
+			                                        "-show_entries packet=pos -of csv=p=0 "
+			    + ShellQuoted(made)));
+			std::vector<size_t> starts;
+			for (std::string line; std::getline(positions, line);) {
+				// Side data makes lines of its own.
+				if (!line.empty() && std::isdigit(uint8_t(line[0])) != 0)
+					starts.push_back(size_t(std::atoll(line.c_str())));
+			}
+			std::sort(starts.begin(), starts.end());
+			ASSERT_GT(starts.size(), size_t(c.cutInPacket));
+			bytes.resize(starts[size_t(c.cutInPacket)] + 8);
+		} else {
+			const size_t data = GifFrameData(bytes, kDamagedGifFrame);
+			ASSERT_LT(data + 3, bytes.size());
+			const std::string damage = c.gifDamage;
+			if (damage == "cut")
+				bytes.resize(data + 3);
+			else if (damage == "code size")
+				bytes[data] = 0;
+			else if (damage == "short")
+				bytes[data + 1] = 1;
+			else
+				std::fill_n(bytes.begin() + ptrdiff_t(data) + 2, uint8_t(bytes[data + 1]), '\xff');
+		}
+		const std::string movie = folder.Write(c.name, bytes);
+		const Decoded decoded = DecodeWithFFmpeg(movie);
+		ASSERT_FALSE(decoded.pictures.empty());
+		ASSERT_LT(decoded.pictures.size(), size_t(gif ? kGifFrames + 1 : kFrames));
+		// The document frames up to the last picture's time; of a damaged GIF, those of the
+		// frames before the damaged one.
+		const double rate = 25.0;
+		int32_t shown = int32_t(decoded.pictures.back().first * rate + 0.5) + 1;
+		if (gif)
+			shown = std::min(shown, kDamagedGifFrame - 1);
+		const std::string document
+		    = MovieDocument(folder, movie, float(rate), gif ? kGifFrames : kFrames);
+		std::string output;
+		const std::string out = folder.File("frames");
+		ASSERT_TRUE(RenderRange(document, out, 1, shown, true, output)) << output;
+		ExpectFramesOfTheMovie(decoded, out, 1, shown, "a render", rate);
+		const std::string told = "Could not read the media file " + movie;
+		if (c.told[0] == '\0') {
+			EXPECT_EQ(output.find(told), std::string::npos) << output;
+		} else {
+			// Once, its line ending with what it says of the rest.
+			EXPECT_EQ(Occurrences(output, told), 1u) << output;
+			const size_t line = output.find(told);
+			const size_t end = output.find('\n', line);
+			const std::string ending = c.told;
+			EXPECT_TRUE(line != std::string::npos && end != std::string::npos
+			    && output.compare(end + 1 - ending.size(), ending.size(), ending) == 0)
+			    << output;
+		}
+		// A render of one frame in a fresh process from its middle shows the same.
+		const int32_t middle = (shown + 1) / 2;
+		ASSERT_TRUE(RenderRange(document, out, middle, middle, false, output)) << output;
+		ExpectFramesOfTheMovie(decoded, out, middle, middle, "a fresh render", rate);
+	}
 }

@@ -210,6 +210,75 @@ TEST_F(GIFReaderTest, TargetsTakeWhatFits)
 
 // A frame whose image data is far too short for its area is refused before the image library
 // allocates it: 35 bytes claiming 8192 x 8192 pixels. An encoder's own dense frame still opens.
+// A GIF whose third frame breaks off, or whose first does, cut at the frame's data (its code
+// size byte and the first sub-block's length kept) and read back.
+TEST_F(GIFReaderTest, FramesBeforeADamagedOneAreKeptAndTheRestTold)
+{
+	const std::string path = Convert(
+	    "rgb.gif", {"-delay", "4", "-size", "64x48", "xc:red", "xc:lime", "xc:blue", "xc:red"});
+	ASSERT_FALSE(path.empty());
+	const std::string gif = ReadWholeFile(path);
+	// Where each frame's image data begins: after its descriptor and any local colour table.
+	const auto table = [](uint8_t flags) {
+		return (flags & 0x80) != 0 ? size_t(3) << ((flags & 7) + 1) : size_t(0);
+	};
+	std::vector<size_t> frames;
+	std::vector<size_t> ends;
+	for (size_t at = 13 + table(uint8_t(gif[10])); at < gif.size();) {
+		const uint8_t introducer = uint8_t(gif[at]);
+		if (introducer != 0x21 && introducer != 0x2C)
+			break;
+		if (introducer == 0x2C) {
+			at += 10 + table(uint8_t(gif[at + 9]));
+			frames.push_back(at);
+			at++;
+		} else {
+			at += 2;
+		}
+		while (at < gif.size() && gif[at] != 0)
+			at += size_t(uint8_t(gif[at])) + 1;
+		at++;
+		if (introducer == 0x2C)
+			ends.push_back(at);
+	}
+	ASSERT_EQ(frames.size(), 4u);
+
+	fDir.Write("third.gif", gif.substr(0, frames[2] + 2));
+	GIFReader reader;
+	ASSERT_TRUE(reader.Open(fDir.File("third.gif").c_str()));
+	EXPECT_EQ(reader.FrameCount(), 2);
+	const std::string why = reader.PartlyReadReason();
+	EXPECT_EQ(why.find("frame 3"), size_t(0)) << why;
+	EXPECT_NE(why.find("; the frames from there on cannot be decoded"), std::string::npos) << why;
+	reader.ReadFrame(0, *fTarget.Buffer());
+	EXPECT_EQ(At(5, 5), kRed);
+	reader.ReadFrame(1, *fTarget.Buffer());
+	EXPECT_EQ(At(5, 5), kLime);
+	// Past the frames kept, the last one stays.
+	reader.ReadFrame(3, *fTarget.Buffer());
+	EXPECT_EQ(At(5, 5), kLime);
+
+	// A whole GIF says nothing; one whose first frame breaks off has nothing to show.
+	GIFReader whole;
+	ASSERT_TRUE(whole.Open(path.c_str()));
+	EXPECT_EQ(whole.FrameCount(), 4);
+	EXPECT_EQ(whole.PartlyReadReason(), "");
+	fDir.Write("first.gif", gif.substr(0, frames[0] + 2));
+	GIFReader first;
+	EXPECT_FALSE(first.Open(fDir.File("first.gif").c_str()));
+
+	// Two whole frames, then another GIF from its header: the image library reads no page of
+	// it, and the two are kept.
+	fDir.Write("joined.gif", gif.substr(0, ends[1]) + gif);
+	GIFReader joined;
+	ASSERT_TRUE(joined.Open(fDir.File("joined.gif").c_str()));
+	EXPECT_EQ(joined.FrameCount(), 2);
+	EXPECT_EQ(joined.PartlyReadReason(),
+	    "its blocks break off after frame 2; the frames from there on cannot be decoded");
+	joined.ReadFrame(1, *fTarget.Buffer());
+	EXPECT_EQ(At(5, 5), kLime);
+}
+
 TEST_F(GIFReaderTest, FrameDataTooShortForItsAreaIsRefused)
 {
 	// Header, an 8192 x 8192 screen with a two-colour table, one frame as large, the code size,

@@ -220,12 +220,11 @@ int32_t ImageLayer::LoadImage(int32_t depth, KovoDoc* document)
 
 		ClearLastUnloadableMediaReason();
 		ClearLastPartlyReadMediaReason();
-		// What is wrong with a picture shown all the same (a JPEG cut short), as the reader of a
-		// still or of an image sequence's first file left it; a movie has none.
+		// What is wrong with a picture shown all the same (a JPEG cut short, a movie that breaks
+		// off), as the reader of a still, of an image sequence's first file or of a movie left it.
 		std::string partly;
 		if (_OpenMovie(document)) {
-			if (fImageList.Count() > 0)
-				partly = LastPartlyReadMediaReason();
+			partly = LastPartlyReadMediaReason();
 			result = _AllocateMovieFrame(depth);
 		} else {
 			// A movie or GIF refused says why better than the still reader trying it after.
@@ -244,8 +243,10 @@ int32_t ImageLayer::LoadImage(int32_t depth, KovoDoc* document)
 				failure = "there is no such file";
 			_ShowPlaceholder(depth);
 		} else {
-			NoteMediaLoaded(fSourceImage);
-			// A picture decoded in part shows what was read, and says so.
+			// A picture decoded in part shows what was read, and says so once: the render's
+			// copies of the document open a movie again, each with its own reader.
+			if (partly.empty())
+				NoteMediaLoaded(fSourceImage);
 			failure = partly;
 		}
 		if ((fWidth < 0.0f || fHeight < 0.0f) && fImage->HasPixels() && fPlaceholder == nullptr)

@@ -364,6 +364,16 @@ void avformat_free_context(AVFormatContext* s)
 	KOVO_FF_ENTRY(avformat_free_context)(s);
 }
 
+int avformat_index_get_entries_count(const AVStream* st)
+{
+	return KOVO_FF_ENTRY(avformat_index_get_entries_count)(st);
+}
+
+const AVIndexEntry* avformat_index_get_entry(AVStream* st, int idx)
+{
+	return KOVO_FF_ENTRY(avformat_index_get_entry)(st, idx);
+}
+
 AVStream* avformat_new_stream(AVFormatContext* s, const AVCodec* c)
 {
 	return KOVO_FF_ENTRY(avformat_new_stream)(s, c);

@@ -39,6 +39,8 @@ constexpr int32_t kConversionFailed = 6606;
 constexpr int64_t kGoOnMicroseconds = 1000000;
 // The first step back when a seek lands past the time asked for; each further one doubles.
 constexpr int64_t kFirstStepBackMicroseconds = 1000000;
+// How many times the measure of a movie's end seeks further back for a key packet.
+constexpr int32_t kTailSeekTries = 6;
 // The processor time opening a movie may take: a good one takes a small part of a second, even
 // one of the largest pictures, whose probing decodes a few of them.
 constexpr int64_t kOpenBudgetSeconds = 15;
@@ -57,6 +59,12 @@ constexpr size_t kOpenBlockSlack = size_t(16) << 20;
 // Bytes per pixel of the widest picture format a decoder gives (16-bit RGBA).
 constexpr int64_t kWidestPixelBytes = 8;
 constexpr AVRational kMicroseconds = {1, 1000000};
+// A base rate up to this many times the average is the rate a variable-rate movie was taken at
+// when its pictures all lie on its grid; a finer one is a clock's, not a camera's.
+constexpr double kMostBaseRateSteps = 4.0;
+// A header's frame count may differ from the packets' span by its rounding and by this part of
+// it (durations rounded up, a count of packets that hold no picture) without the file being cut.
+constexpr int64_t kCountSlackParts = 50;
 
 // One sample of a frame as a float around 0; planar formats keep channel c in plane c.
 float SampleValue(const AVFrame* frame, int32_t format, int32_t i, int32_t c, int32_t channels)
@@ -106,6 +114,12 @@ const char* OpenFailureReason(int status, const char* stoppedBecause, const char
 	return otherwise;
 }
 
+bool HasStamp(const AVFrame* frame)
+{
+	return frame->best_effort_timestamp != AV_NOPTS_VALUE || frame->pts != AV_NOPTS_VALUE
+	    || frame->pkt_dts != AV_NOPTS_VALUE;
+}
+
 bool IsKeyPicture(const AVFrame* frame)
 {
 #if LIBAVUTIL_VERSION_INT >= AV_VERSION_INT(58, 7, 100)
@@ -145,6 +159,7 @@ bool FFMPEGReader::Open(const char* path, bool wantVideo, bool wantSound)
 	fFrameCount = 0;
 	fPixelFormat = -1;
 	fFailureReason.clear();
+	fPartlyRead.clear();
 	fPath = path != nullptr ? path : "";
 	// A regular file only: a FIFO or device would block or never end, and the demuxer would
 	// take other texts for network addresses.
@@ -264,7 +279,8 @@ bool FFMPEGReader::_OpenInput(
 		    : "none of its pictures can be decoded";
 		return _FailOpen(kDecodeFailed, "Error during decoding", why);
 	}
-	int64_t count = _HeaderFrameCount();
+	const int64_t declared = _HeaderFrameCount();
+	int64_t count = declared;
 	if (spanned) {
 		int64_t first = fOrigin;
 		if (fVideoStream->start_time != AV_NOPTS_VALUE)
@@ -276,6 +292,11 @@ bool FFMPEGReader::_OpenInput(
 		    = av_rescale_rnd(span, fRateNum, int64_t(fRateDen) * 1000000, AV_ROUND_UP);
 		if (measured >= 1)
 			count = measured;
+		// The header counts more frames than the packets hold (a file cut short, its index
+		// or header written first): the pictures there are shown, the rest told.
+		if (measured >= 1 && declared > measured + 1 + declared / kCountSlackParts)
+			fPartlyRead = "its data breaks off after " + std::to_string(measured) + " of the "
+			    + std::to_string(declared) + " frames it declares; the rest cannot be decoded";
 	}
 	// A picture was decoded: the movie is at least one frame long.
 	fFrameCount = int32_t(std::clamp<int64_t>(count, 1, INT32_MAX));
@@ -340,6 +361,9 @@ void FFMPEGReader::Close()
 	fOriginKnown = false;
 	fOrigin = 0;
 	fLastPictureTime = 0;
+	fHasLastPicture = false;
+	fSeeked = false;
+	fUnplaced = false;
 }
 
 int32_t FFMPEGReader::OpenCodecContext(
@@ -436,6 +460,12 @@ void FFMPEGReader::_ChooseRate()
 		rate = base;
 	else if (hasBase && std::fabs(av_q2d(base) / av_q2d(rate) - 1.0) < 0.001)
 		rate = base;
+	else if (hasBase && av_q2d(base) > av_q2d(rate)
+	    && av_q2d(base) <= kMostBaseRateSteps * av_q2d(rate) && _StampsOnGrid(base))
+		// A variable rate whose pictures all show at multiples of the base rate's frame (a
+		// movie taken at that rate, some of its pictures held longer): frames counted at the
+		// base rate are each a picture's time, where on the average rate's grid they are not.
+		rate = base;
 	if (rate.num <= 0 || rate.den <= 0)
 		rate = AVRational {30, 1};
 	fRateNum = rate.num;
@@ -449,6 +479,30 @@ void FFMPEGReader::_ChooseRate()
 	    : 0;
 	const int64_t period = av_rescale(1000000, rate.den, rate.num);
 	fTolerance = std::max<int64_t>(1, std::min(tick + 1, period / 4));
+}
+
+bool FFMPEGReader::_StampsOnGrid(AVRational rate) const
+{
+	const AVRational base = fVideoStream->time_base;
+	const int entries = avformat_index_get_entries_count(fVideoStream);
+	if (base.num <= 0 || base.den <= 0 || entries < 2)
+		return false;
+	const AVIndexEntry* first = avformat_index_get_entry(fVideoStream, 0);
+	if (first == nullptr)
+		return false;
+	// How far from a multiple of the frame a stamp may lie: its rounding in the time base.
+	const double frame = 1.0 / av_q2d(rate);
+	const double tick = av_q2d(base) * 1.0001;
+	for (int i = 1; i < entries; i++) {
+		const AVIndexEntry* entry = avformat_index_get_entry(fVideoStream, i);
+		if (entry == nullptr || entry->timestamp == AV_NOPTS_VALUE)
+			return false;
+		const double at = double(entry->timestamp - first->timestamp) * av_q2d(base);
+		const double steps = at / frame;
+		if (std::fabs(steps - std::round(steps)) * frame > tick)
+			return false;
+	}
+	return true;
 }
 
 int32_t FFMPEGReader::_HeaderFrameCount() const
@@ -477,9 +531,19 @@ bool FFMPEGReader::_MeasurePacketSpan(int64_t& end)
 	bool any = false;
 	bool stampless = false;
 	end = 0;
+	// The first video packet of a read: whether it is a key one, and its decoding stamp.
+	bool firstSeen = false;
+	bool firstKey = false;
+	int64_t firstStamp = AV_NOPTS_VALUE;
 	const auto readToTheEnd = [&] {
+		firstSeen = false;
 		while (av_read_frame(fInput, fPacket) >= 0) {
 			if (fPacket->stream_index == fVideoStreamIndex) {
+				if (!firstSeen) {
+					firstSeen = true;
+					firstKey = (fPacket->flags & AV_PKT_FLAG_KEY) != 0;
+					firstStamp = fPacket->dts != AV_NOPTS_VALUE ? fPacket->dts : fPacket->pts;
+				}
 				stampless = stampless || fPacket->pts == AV_NOPTS_VALUE;
 				const int64_t stamp = fPacket->pts != AV_NOPTS_VALUE ? fPacket->pts : fPacket->dts;
 				if (stamp != AV_NOPTS_VALUE) {
@@ -493,11 +557,22 @@ bool FFMPEGReader::_MeasurePacketSpan(int64_t& end)
 	};
 	const int64_t start
 	    = fVideoStream->start_time != AV_NOPTS_VALUE ? fVideoStream->start_time : 0;
-	// Far past any movie's end: the seek goes back to the last key frame.
-	const int64_t far = start + (int64_t(1) << 40);
-	if (av_seek_frame(fInput, fVideoStreamIndex, far, AVSEEK_FLAG_BACKWARD) >= 0)
+	// Far past any movie's end: the seek goes back to the last key frame. Containers that seek
+	// to any packet (an MPEG transport stream) may land past pictures decoded before it that
+	// show after it: the seek goes further back until it lands on a key packet.
+	int64_t tail = start + (int64_t(1) << 40);
+	int64_t stepBack = av_rescale_q(kFirstStepBackMicroseconds, kMicroseconds, base);
+	for (int32_t tries = 0; tries < kTailSeekTries; tries++) {
+		if (av_seek_frame(fInput, fVideoStreamIndex, tail, AVSEEK_FLAG_BACKWARD) < 0)
+			break;
 		readToTheEnd();
-	if (any && stampless && av_seek_frame(fInput, fVideoStreamIndex, far, AVSEEK_FLAG_BACKWARD) >= 0) {
+		if (!firstSeen || firstKey || firstStamp == AV_NOPTS_VALUE || firstStamp - stepBack >= tail)
+			break;
+		tail = firstStamp - stepBack;
+		stepBack *= 2;
+	}
+	if (any && stampless
+	    && av_seek_frame(fInput, fVideoStreamIndex, tail, AVSEEK_FLAG_BACKWARD) >= 0) {
 		// Packets that leave their presentation time out (B-frames in program streams and AVI)
 		// do not say where the last picture shows: the pictures decoded from the last key frame do.
 		avcodec_flush_buffers(fVideoDecoder);
@@ -553,9 +628,10 @@ int64_t FFMPEGReader::_PictureTime(const AVFrame* frame) const
 		stamp = frame->pts;
 	if (stamp == AV_NOPTS_VALUE)
 		stamp = frame->pkt_dts;
-	// A picture without any stamp follows the one before by a frame.
+	// A picture without any stamp follows the one before by a frame; the first one of the
+	// movie is its time 0.
 	if (stamp == AV_NOPTS_VALUE)
-		return fLastPictureTime + _FrameTime(1);
+		return fHasLastPicture ? fLastPictureTime + _FrameTime(1) : 0;
 	return av_rescale_q(stamp - fOrigin, fVideoStream->time_base, kMicroseconds);
 }
 
@@ -613,7 +689,7 @@ void FFMPEGReader::_Search(int64_t time)
 		if (fromStart)
 			_Rewind();
 		_DecodeForward(time);
-		if (fHasShown || fromStart)
+		if ((fHasShown && !fUnplaced) || fromStart)
 			return;
 		stepBack = stepBack == 0 ? kFirstStepBackMicroseconds : stepBack * 2;
 	}
@@ -623,7 +699,7 @@ void FFMPEGReader::_DecodeForward(int64_t time)
 {
 	// What the decoder holds comes first, then packets until a picture past the time arrives.
 	_ReceivePictures(time);
-	while (!fHasAhead && !fEnded) {
+	while (!fHasAhead && !fEnded && !fUnplaced) {
 		if (fDrained) {
 			// The decoder gave an error after the end instead of its last pictures.
 			fEnded = true;
@@ -666,6 +742,14 @@ void FFMPEGReader::_ReceivePictures(int64_t time)
 			continue;
 		}
 		fAwaitKey = false;
+		// After a seek, a picture without a stamp has nothing to follow: where it shows is
+		// unknown (in AVI a key picture's stamp is guessed from its place in decoding order),
+		// and the search seeks further back.
+		if (fSeeked && !fHasLastPicture && !HasStamp(fFrame)) {
+			av_frame_unref(fFrame);
+			fUnplaced = true;
+			return;
+		}
 		if (!fOriginKnown) {
 			const int64_t stamp = fFrame->best_effort_timestamp != AV_NOPTS_VALUE
 			    ? fFrame->best_effort_timestamp
@@ -677,6 +761,7 @@ void FFMPEGReader::_ReceivePictures(int64_t time)
 		}
 		const int64_t at = _PictureTime(fFrame);
 		fLastPictureTime = at;
+		fHasLastPicture = true;
 		if (at > time + fTolerance) {
 			av_frame_move_ref(fAhead, fFrame);
 			fAheadTime = at;
@@ -700,6 +785,7 @@ bool FFMPEGReader::_SeekTo(int64_t time)
 		return false;
 	_ForgetPictures();
 	fAwaitKey = true;
+	fSeeked = true;
 	return true;
 }
 
@@ -708,10 +794,16 @@ void FFMPEGReader::_Rewind()
 	(void)_RewindInput();
 	_ForgetPictures();
 	fAwaitKey = false;
+	fSeeked = false;
 }
 
 bool FFMPEGReader::_RewindInput()
 {
+	// Before every stamp: to the first packet. A seek to the stream's start time would go by
+	// decoding stamps in some containers (an MPEG transport stream's first key picture is
+	// decoded before the time it shows), and land past it.
+	if (avformat_seek_file(fInput, -1, INT64_MIN, INT64_MIN, INT64_MIN, 0) >= 0)
+		return true;
 	const int64_t start
 	    = fVideoStream->start_time != AV_NOPTS_VALUE ? fVideoStream->start_time : 0;
 	if (avformat_seek_file(fInput, fVideoStreamIndex, INT64_MIN, start, start, 0) >= 0)
@@ -732,6 +824,8 @@ void FFMPEGReader::_ForgetPictures()
 	av_frame_unref(fAhead);
 	fHasShown = false;
 	fHasAhead = false;
+	fHasLastPicture = false;
+	fUnplaced = false;
 	fDrained = false;
 	fEnded = false;
 	fGoesOn = true;

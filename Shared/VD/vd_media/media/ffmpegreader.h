@@ -12,6 +12,7 @@ struct AVFormatContext;
 struct AVFrame;
 struct AVPacket;
 struct AVStream;
+struct AVRational;
 struct SwsContext;
 struct VD_PixelBuffer;
 struct VD_SoundFormat;
@@ -49,6 +50,9 @@ public:
 	// Why the last open failed, in a few words for a person ("no decoder for its video codec
 	// ..."); empty after a successful one. The reader prints nothing: its callers tell it.
 	const std::string& FailureReason() const { return fFailureReason; }
+	// After a successful open, why only part of the movie can be shown ("its data breaks off
+	// after ..."); empty for a whole one.
+	const std::string& PartlyReadReason() const { return fPartlyRead; }
 
 	uint32_t SampleCount() const { return fSampleCount; }
 	const float* Samples() const { return fSamples.get(); }
@@ -99,6 +103,9 @@ private:
 	// The video's rate and count, from the stream's header, then from its packets and pictures.
 	void _ChooseRate();
 	int32_t _HeaderFrameCount() const;
+	// Whether every picture the container's index lists starts at a multiple of the rate's
+	// frame from the first; false without an index.
+	bool _StampsOnGrid(AVRational rate) const;
 	// The time the video's packets span, in the stream's time base from the first picture's time
 	// stamp; false when no packet tells.
 	bool _MeasurePacketSpan(int64_t& end);
@@ -135,6 +142,7 @@ private:
 	// The file opened last, for the messages.
 	std::string fPath;
 	std::string fFailureReason;
+	std::string fPartlyRead;
 	int32_t fWidth = 0;
 	int32_t fHeight = 0;
 	float fFrameRate = 0;
@@ -178,4 +186,10 @@ private:
 	bool fDrained = false;
 	bool fEnded = false;
 	bool fAwaitKey = false;
+	// Whether decoding stands after a seek into the stream rather than after its start,
+	// whether a picture was timed since, and whether one came that could not be: its time is
+	// known only from the pictures before it.
+	bool fSeeked = false;
+	bool fHasLastPicture = false;
+	bool fUnplaced = false;
 };

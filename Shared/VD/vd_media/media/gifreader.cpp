@@ -20,6 +20,8 @@ namespace {
 constexpr unsigned kRedMask = 0x00FF0000;
 constexpr unsigned kGreenMask = 0x0000FF00;
 constexpr unsigned kBlueMask = 0x000000FF;
+// The most bytes of a damaged GIF's good frames read into memory to be shown.
+constexpr int64_t kMostPartBytes = int64_t(256) << 20;
 
 // The value of an animation tag, when the page has one of the expected type; a file's tags are
 // outside input.
@@ -208,11 +210,33 @@ int64_t LittleEndian16(const uint8_t* bytes)
 	return int64_t(bytes[0]) | (int64_t(bytes[1]) << 8);
 }
 
+// What a scan of a GIF's blocks found: why it may not be opened at all (a file that is not
+// regular, a logical screen or a frame over the image size limit, a first frame that cannot be
+// decoded), else the frames that can be, and why the rest cannot.
+struct GifScan {
+	std::string refusal;
+	// -1: every frame the image library finds.
+	int32_t goodFrames = -1;
+	// Where the data of the last good frame ends, with its goodFrames.
+	int64_t goodBytes = 0;
+	std::string damage;
+	// Of a GIF whose blocks break off or go on in a way no GIF does after whole frames, those
+	// frames and where they end, for when the image library reads none of it; 0 otherwise.
+	int32_t wholeFrames = 0;
+	int64_t wholeBytes = 0;
+};
+
 // Why the GIF at path may not be opened, or empty: a file that is not regular, a logical screen
 // or any one frame over the image size limit. Every frame descriptor is read before the image
-// library allocates anything: a 1 x 1 screen may hold a 65535 x 65535 frame.
-std::string GifRefusal(const char* path)
+// library allocates anything: a 1 x 1 screen may hold a 65535 x 65535 frame. A frame whose data
+// is damaged or cut is refused too (the number of the frame is given); the scan ends there.
+std::string GifRefusal(
+    const char* path, int64_t& damagedFrame, int64_t& goodBytes, int64_t& wholeFrames, bool& ended)
 {
+	damagedFrame = 0;
+	goodBytes = 0;
+	wholeFrames = 0;
+	ended = false;
 	errno = 0;
 	std::unique_ptr<FILE, int (*)(FILE*)> file(OpenRegularFileForReading(path), std::fclose);
 	if (!file)
@@ -268,6 +292,7 @@ std::string GifRefusal(const char* path)
 			LzwWalk walk(knownCodeSize ? codeSize : kMostCodeSize, area);
 			int64_t dataBytes = 0;
 			const bool ended = codeSize != EOF && WalkImageData(file.get(), walk, dataBytes);
+			damagedFrame = frame;
 			if (const int64_t least = LeastLzwBytes(area); dataBytes < least)
 				return "frame " + std::to_string(frame) + " holds " + std::to_string(dataBytes)
 				    + " bytes of image data, fewer than the " + std::to_string(least)
@@ -285,13 +310,41 @@ std::string GifRefusal(const char* path)
 			if (walk.Covered() < area)
 				return "the image data of frame " + std::to_string(frame) + " ends after "
 				    + std::to_string(walk.Covered()) + " of its " + pixels;
+			damagedFrame = 0;
 			if (!ended)
 				return {};
+			goodBytes = std::ftell(file.get());
+			wholeFrames = frame;
 			frame++;
 		} else {
+			ended = introducer == 0x3B;
 			return {};
 		}
 	}
+}
+
+GifScan ScanGif(const char* path)
+{
+	GifScan scan;
+	int64_t damagedFrame = 0;
+	int64_t goodBytes = 0;
+	int64_t wholeFrames = 0;
+	bool ended = false;
+	std::string why = GifRefusal(path, damagedFrame, goodBytes, wholeFrames, ended);
+	if (why.empty() && !ended && wholeFrames > 0 && goodBytes > 0) {
+		scan.wholeFrames = int32_t(std::min<int64_t>(wholeFrames, INT32_MAX));
+		scan.wholeBytes = goodBytes;
+	}
+	// Frames before a damaged one are whole: they are shown. Those after it are not, even when
+	// their own data is good: each is drawn over the picture the damaged one left.
+	if (!why.empty() && damagedFrame > 1 && goodBytes > 0) {
+		scan.goodFrames = int32_t(std::min<int64_t>(damagedFrame - 1, INT32_MAX));
+		scan.goodBytes = goodBytes;
+		scan.damage = why + "; the frames from there on cannot be decoded";
+		why.clear();
+	}
+	scan.refusal = why;
+	return scan;
 }
 
 // Composes the page onto the canvas with its top-left pixel at (left, top), a row at a time, each
@@ -360,16 +413,44 @@ bool GIFReader::Open(const char* path)
 	Close();
 	if (path == nullptr)
 		return false;
-	if (const std::string refusal = GifRefusal(path); !refusal.empty()) {
-		SetError(kRefused, refusal.c_str());
+	fPartlyRead.clear();
+	const GifScan scan = ScanGif(path);
+	if (!scan.refusal.empty()) {
+		SetError(kRefused, scan.refusal.c_str());
 		return false;
 	}
-	fBitmap = FreeImage_OpenMultiBitmap(FIF_GIF, path, FALSE, TRUE, FALSE, 0);
+	int32_t frames = -1;
+	if (scan.goodFrames > 0) {
+		// The image library gives no page of a file whose blocks break off: it is handed the
+		// good frames and the GIF's end.
+		if (!_OpenPart(path, scan.goodBytes))
+			return false;
+		frames = scan.goodFrames;
+		fPartlyRead = scan.damage;
+	} else {
+		fBitmap = FreeImage_OpenMultiBitmap(FIF_GIF, path, FALSE, TRUE, FALSE, 0);
+		FIBITMAP* first = fBitmap != nullptr ? FreeImage_LockPage(fBitmap, 0) : nullptr;
+		if (first != nullptr)
+			FreeImage_UnlockPage(fBitmap, first, FALSE);
+		// Whole frames followed by blocks no GIF has (another GIF's header, a stray byte) leave
+		// the library with no page at all: it is handed those frames alone.
+		if (first == nullptr && scan.wholeFrames > 0) {
+			Close();
+			if (!_OpenPart(path, scan.wholeBytes))
+				return false;
+			frames = scan.wholeFrames;
+			fPartlyRead = "its blocks break off after frame " + std::to_string(scan.wholeFrames)
+			    + "; the frames from there on cannot be decoded";
+		}
+	}
 	if (fBitmap == nullptr) {
+		Close();
 		SetError(kRefused, "its image data is damaged");
 		return false;
 	}
 	fPageCount = FreeImage_GetPageCount(fBitmap);
+	if (frames >= 0)
+		fPageCount = std::min(fPageCount, frames);
 	fFrameRate = kDefaultFrameRate;
 	fLastDisposal = kDisposalLeave;
 	fCurrentFrame = -1;
@@ -397,11 +478,39 @@ bool GIFReader::Open(const char* path)
 	return true;
 }
 
+bool GIFReader::_OpenPart(const char* path, int64_t bytes)
+{
+	// The part is held in memory while the GIF is open.
+	if (bytes > kMostPartBytes) {
+		SetError(kRefused,
+		    "its image data is damaged, and the frames before the damage are too large to keep");
+		Close();
+		return false;
+	}
+	std::unique_ptr<FILE, int (*)(FILE*)> file(OpenRegularFileForReading(path), std::fclose);
+	fGoodPart.assign(size_t(bytes) + 1, 0x3B);
+	if (!file || std::fread(fGoodPart.data(), 1, size_t(bytes), file.get()) != size_t(bytes)) {
+		SetError(kRefused, "it could not be read");
+		Close();
+		return false;
+	}
+	fGoodMemory = FreeImage_OpenMemory(fGoodPart.data(), DWORD(fGoodPart.size()));
+	fBitmap = fGoodMemory != nullptr ? FreeImage_LoadMultiBitmapFromMemory(FIF_GIF, fGoodMemory, 0)
+	                                 : nullptr;
+	return true;
+}
+
 void GIFReader::Close()
 {
 	if (fBitmap != nullptr)
 		FreeImage_CloseMultiBitmap(fBitmap, 0);
 	fBitmap = nullptr;
+	// The memory a bitmap was read from outlives it.
+	if (fGoodMemory != nullptr)
+		FreeImage_CloseMemory(fGoodMemory);
+	fGoodMemory = nullptr;
+	fGoodPart.clear();
+	fGoodPart.shrink_to_fit();
 }
 
 void GIFReader::ReadFrame(int32_t frameNumber, VD_PixelBuffer& target)

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_rect.h"
 #include "vd_media/media/vd_mediabaseio.h"
 
 struct FIMULTIBITMAP;
+struct FIMEMORY;
 struct VD_PixelBuffer;
 
 // Plays an animated GIF: composes its frames one over the other on a canvas the size of the
@@ -45,9 +48,15 @@ public:
 	float FrameRate() const { return fFrameRate; }
 	// The frame the canvas shows, -1 right after Open.
 	int32_t CurrentFrame() const { return fCurrentFrame; }
+	// After an open that keeps only the frames before a damaged one, why the rest are left
+	// out; empty when every frame is read.
+	const std::string& PartlyReadReason() const { return fPartlyRead; }
 
 private:
 	void _CopyCanvas(VD_PixelBuffer& target);
+	// Opens the file's first bytes followed by a GIF's end; false, closed and with the error
+	// record made, when they cannot be read.
+	bool _OpenPart(const char* path, int64_t bytes);
 
 	FIMULTIBITMAP* fBitmap = nullptr;
 	float fFrameRate = kDefaultFrameRate;
@@ -57,4 +66,9 @@ private:
 	// Inclusive, in canvas pixels.
 	VD_Rect fLastRect;
 	VD_BaseImage fCanvas;
+	std::string fPartlyRead;
+	// Of a GIF damaged after its first frame, the good frames and the GIF's end, and the image
+	// library's stream over them; empty and null otherwise.
+	std::vector<uint8_t> fGoodPart;
+	FIMEMORY* fGoodMemory = nullptr;
 };

@@ -63,6 +63,8 @@ bool VD_MovieReader::Open(const char* path)
 			fGif.reset();
 			return false;
 		}
+		if (!fGif->PartlyReadReason().empty())
+			ReportPartlyReadMedia(fGif->PartlyReadReason().c_str());
 		fOpen = true;
 		return true;
 	}
@@ -75,6 +77,9 @@ bool VD_MovieReader::Open(const char* path)
 			fDecoder.reset();
 			return false;
 		}
+		// Shown as far as it decodes: the layer that shows it tells the rest.
+		if (!fDecoder->PartlyReadReason().empty())
+			ReportPartlyReadMedia(fDecoder->PartlyReadReason().c_str());
 		fOpen = true;
 		return true;
 	}
