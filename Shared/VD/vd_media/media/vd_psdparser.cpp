@@ -66,6 +66,15 @@ bool IsMaskChannel(int16_t id)
 	return id == VD_PsdLayerRecord::kUserMaskId || id == VD_PsdLayerRecord::kRealUserMaskId;
 }
 
+// Colour, transparency and the user mask are read; the real user mask (the user mask and a
+// vector mask together, with a rectangle of its own) and any other channel are stepped over by
+// their stored lengths.
+bool IsReadChannel(int16_t id)
+{
+	return (id >= 0 && id <= VD_PsdLayerRecord::kTransparencyId)
+	    || id == VD_PsdLayerRecord::kUserMaskId;
+}
+
 // One row of big-endian samples as bytes, one every step bytes of out: 16-bit samples keep
 // their high byte, as other 16-bit pictures are made 8-bit; 32-bit samples are floating point
 // from 0 to 1, clamped and rounded.
@@ -553,6 +562,11 @@ int32_t VD_PsdParser::SkipChannelData(const VD_PsdLayerRecord& record)
 {
 	int32_t result;
 	for (uint16_t c = 0; c < record.channelCount; c++) {
+		if (!IsReadChannel(record.channelIds[c])) {
+			if ((result = _Skip(record.channelLengths[c])) != kOk)
+				return result;
+			continue;
+		}
 		uint16_t compression = 0;
 		if ((result = ReadBigEndian16(compression)) != kOk)
 			return result;
@@ -613,16 +627,15 @@ int32_t VD_PsdParser::ReadLayer(int32_t index, uint8_t* pixels, int32_t stride)
 	const uint16_t channelCount = merged
 	    ? std::min<uint16_t>(record.channelCount, fMergedTransparent ? 4 : 3)
 	    : record.channelCount;
-
-	if (channelCount < 4) {
+	const auto firstChannels = record.channelIds.begin();
+	if (std::find(firstChannels, firstChannels + channelCount, VD_PsdLayerRecord::kTransparencyId)
+	    == firstChannels + channelCount) {
 		// Without a transparency channel the layer is opaque.
 		for (int32_t y = 0; y < height; y++) {
 			uint8_t* row = pixels + ptrdiff_t(y) * stride;
 			for (int32_t x = 0; x < width; x++)
 				row[x * 4 + kAlphaByte] = 255;
 		}
-	} else if (channelCount > 5 || (channelCount == 5 && !hasMask)) {
-		return kBadData;
 	}
 
 	std::unique_ptr<uint8_t[]> mask;
@@ -663,6 +676,11 @@ int32_t VD_PsdParser::ReadLayer(int32_t index, uint8_t* pixels, int32_t stride)
 	std::vector<uint16_t> counts;
 	for (uint16_t c = 0; c < channelCount; c++) {
 		const int16_t id = record.channelIds[c];
+		if (!merged && !IsReadChannel(id)) {
+			if ((result = _Skip(record.channelLengths[c])) != kOk)
+				return result;
+			continue;
+		}
 		uint8_t* dest;
 		int32_t step, rowStride, channelWidth, rows;
 		if (IsMaskChannel(id)) {
@@ -807,7 +825,9 @@ bool VD_PsdParser::HasUserMask(int32_t index) const
 	const VD_PsdLayerRecord* record = Record(index);
 	if (record == nullptr)
 		return false;
-	return std::any_of(record->channelIds.begin(), record->channelIds.end(), IsMaskChannel);
+	return std::find(record->channelIds.begin(), record->channelIds.end(),
+	           VD_PsdLayerRecord::kUserMaskId)
+	    != record->channelIds.end();
 }
 
 void VD_PsdParser::Close()
