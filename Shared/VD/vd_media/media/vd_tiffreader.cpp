@@ -194,7 +194,9 @@ std::string DataShortfall(TIFF* tiff, int64_t fileSize, uint32_t width, uint32_t
 
 // Whether ReadSamples takes the open directory rather than the RGBA interface: samples of sizes
 // the interface does not take (10, 12 or 24 bits, say), signed and floating-point samples,
-// which it reads by their bits, and Lab, which it converts otherwise than the common readers.
+// which it reads by their bits, Lab, which it converts otherwise than the common readers, and
+// grey and RGB of 16 bits, which it cuts to 8 bits where the common readers round, and grey and
+// RGB with alpha, whose straight alpha it premultiplies, losing colour.
 bool ReadBySamples(TIFF* tiff)
 {
 	uint16_t bits = 1;
@@ -203,10 +205,15 @@ bool ReadBySamples(TIFF* tiff)
 	TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
 	TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
 	TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+	uint16_t samples = 1;
+	TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
 	const bool interfaceBits = bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16;
-	const bool greyOrRgb = photometric == PHOTOMETRIC_MINISBLACK
-	    || photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_RGB;
-	return !interfaceBits || (greyOrRgb && format != SAMPLEFORMAT_UINT)
+	const bool grey
+	    = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
+	const bool greyOrRgb = grey || photometric == PHOTOMETRIC_RGB;
+	const bool alpha = samples > (grey ? 1 : 3);
+	return !interfaceBits
+	    || (greyOrRgb && (format != SAMPLEFORMAT_UINT || bits == 16 || (bits == 8 && alpha)))
 	    || (photometric == PHOTOMETRIC_CIELAB && (bits == 8 || bits == 16));
 }
 
