@@ -599,12 +599,16 @@ int32_t ReadTiffFile(const char* path, VD_BaseImage& image, std::string& why)
 		return -5;
 	}
 	// Rows and columns as stored, as other readers show them: the orientation field is not
-	// applied. Past a damaged strip or tile the read goes on, and what decoded shows.
+	// applied. libtiff flips the rows and columns of the transposed orientations as it flips
+	// those of the plain ones they start from. Past a damaged strip or tile the read goes on,
+	// and what decoded shows.
 	uint16_t orientation = ORIENTATION_TOPLEFT;
 	TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ORIENTATION, &orientation);
-	const int asStored = orientation >= ORIENTATION_TOPLEFT && orientation <= ORIENTATION_BOTLEFT
-	    ? orientation
-	    : ORIENTATION_TOPLEFT;
+	int asStored = ORIENTATION_TOPLEFT;
+	if (orientation >= ORIENTATION_TOPLEFT && orientation <= ORIENTATION_BOTLEFT)
+		asStored = orientation;
+	else if (orientation >= ORIENTATION_LEFTTOP && orientation <= ORIENTATION_LEFTBOT)
+		asStored = orientation - (ORIENTATION_LEFTTOP - ORIENTATION_TOPLEFT);
 	// 32-bit rows are exactly width words apart, as libtiff's raster is.
 	auto* raster = reinterpret_cast<uint32_t*>(buffer.data);
 	std::fill_n(raster, size_t(width) * height, 0u);
