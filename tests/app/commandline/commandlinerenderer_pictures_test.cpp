@@ -224,7 +224,9 @@ TEST(RenderPictureFile, PicturesShowAsTheReferenceShowsThem)
 	const Case cases[] = {
 	    {"tiff-rgb-32bit-integer.tif", readBy("tiff-rgb-32bit-integer.tif")},
 	    {"psd-mask-parameters.psd", readBy("psd-mask-parameters.psd")},
-	    {"bmp-os2-v2-palette.bmp", readBy("bmp-os2-v2-palette.bmp")},
+	    // ImageMagick takes this file's 4-byte palette entries for 3-byte ones and shows noise:
+	    // the same picture with a 40-byte header is what it shows of it.
+	    {"bmp-os2-v2-palette.bmp", readBy("bmp-pal8-40-byte-header.bmp")},
 	    {"psd-no-merged-picture-hidden-group.psd", "-size 64x48 xc:none"},
 	};
 	// Two folders a case: the file shown, and the reference shown.
