@@ -47,6 +47,10 @@ TEST(RenderHostileImage, EachPictureIsToldOnceAndTheFrameMade)
 	    // finds where that memory is readable.
 	    {"jpeg-exif-claims-10496-entries.jpg", nullptr},
 	    {"jpeg-cut-short.jpg", "its image data is damaged or cut short"},
+	    // 286 bytes whose frame header declares 22500 x 33300 pixels: the pixel limit, as a PNG of
+	    // that size is told, not the memory the image library could not have for it.
+	    {"jpeg-declares-22500x33300.jpg",
+	        "the image declares 22500 x 33300 pixels, more than the limit of 67108864 pixels\n"},
 	};
 	// Each render in a folder of its own, all at once.
 	std::vector<std::unique_ptr<TempFolder>> folders;

@@ -1,12 +1,15 @@
 // Picture files rendered by the program from the command line, each as the picture of a
 // document's image layer: valid pictures other readers read (Photoshop files with long mask
-// records or 16 bits a channel, BMPs with V5 headers) are read and told nothing; a TIFF whose
-// data cannot fill its picture is told and costs no memory for it; a Photoshop file whose rows
-// come up short is shown and told once; each unreadable file of an image sequence is told, not
-// only the first.
+// records, mask parameters or 16 bits a channel, BMPs with V5 or OS/2 headers, TIFFs of 32-bit
+// integers) are read, told nothing and show as ImageMagick shows them; a TIFF whose data cannot
+// fill its picture is told and costs no memory for it; damaged files are shown in part and told
+// once; a Photoshop file without its merged picture hides the layers of a hidden group; each
+// unreadable file of an image sequence is told, not only the first.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -15,7 +18,12 @@
 
 #include "app_test_util.h"
 #include "hostile_render.h"
+#include "support/skip_missing.h"
 #include "test_picture.h"
+
+#include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/drawing/vd_pixelbuffer.h"
+#include "vd_media/media/vd_imagefiles.h"
 
 namespace {
 
@@ -40,6 +48,47 @@ void FillPictureFolder(const TempFolder& folder, const std::string& document)
 	for (const char* frame : {"frames/walk_1.png", "frames/walk_2.png", "frames/walk_3.png"})
 		ASSERT_TRUE(WriteTestPicture(folder.File(frame)));
 	(void)folder.Write("scene.kovoproj", document);
+}
+
+// The document with its still showing the whole of the named picture, not the Photoshop layer
+// "Face" it names.
+std::string StillShowing(const std::string& picture)
+{
+	const std::string reference
+	    = "\"psd_layer\":3,\"psd_layerid\":7,\"psd_layer_identifier\":\"3|7|Face\"";
+	const std::string layers = PictureDocumentWith(FileText(kPictureLayersDocument.string()),
+	    reference, "\"psd_layer\":-1,\"psd_layerid\":-2,\"psd_layer_identifier\":\"\"");
+	return PictureDocumentWith(layers, "art.psd", picture);
+}
+
+// How far two rendered frames differ at most, channel by channel of premultiplied colour; -1
+// when either cannot be read or their sizes differ.
+int FrameDifference(const std::string& first, const std::string& second)
+{
+	InitImageFiles();
+	VD_BaseImage a;
+	VD_BaseImage b;
+	if (ReadImageFile(first.c_str(), &a) != 0 || ReadImageFile(second.c_str(), &b) != 0
+	    || a.Width() != b.Width() || a.Height() != b.Height())
+		return -1;
+	int worst = 0;
+	for (int32_t y = 0; y < a.Height(); y++) {
+		const auto* rowA = reinterpret_cast<const uint32_t*>(
+		    a.Buffer()->data + ptrdiff_t(y) * a.Buffer()->rowBytes);
+		const auto* rowB = reinterpret_cast<const uint32_t*>(
+		    b.Buffer()->data + ptrdiff_t(y) * b.Buffer()->rowBytes);
+		for (int32_t x = 0; x < a.Width(); x++) {
+			const int alphaA = int(rowA[x] >> 24);
+			const int alphaB = int(rowB[x] >> 24);
+			worst = std::max(worst, std::abs(alphaA - alphaB));
+			for (int shift = 0; shift < 24; shift += 8) {
+				const int ca = int((rowA[x] >> shift) & 0xFF) * alphaA / 255;
+				const int cb = int((rowB[x] >> shift) & 0xFF) * alphaB / 255;
+				worst = std::max(worst, std::abs(ca - cb));
+			}
+		}
+	}
+	return worst;
 }
 
 size_t CountOf(const std::string& text, const std::string& part)
@@ -71,6 +120,20 @@ TEST(RenderPictureFile, ValidPicturesAreReadAndOthersToldOnce)
 	    {"psd-packbits-rows-short.psd",
 	        "the compressed data of 192 of its rows ends before the row does; the rest of each is "
 	        "left empty"},
+	    // Valid files refused before: by their reason, for a kind their extension does not name,
+	    // or for memory.
+	    {"tiff-rgb-32bit-integer.tif", ""},
+	    {"psd-mask-parameters.psd", ""},
+	    {"bmp-os2-v2-palette.bmp", ""},
+	    // Damage libtiff reports, or data that ends early: shown as far as it reads, and told in
+	    // the program's words, not libtiff's.
+	    {"tiff-deflate-one-bit-flipped.tif",
+	        "its image data is damaged or cut short, so only part of it shows"},
+	    {"tiff-lzw-one-bit-flipped.tif",
+	        "its image data is damaged or cut short, so only part of it shows"},
+	    {"bmp-rle4-cut-short.bmp", "its image data is damaged or cut short, so only part of it shows"},
+	    // Its pixels were read from byte 0: its own headers.
+	    {"bmp-pixel-offset-zero.bmp", "its header says its pixels start at byte 0, inside its headers"},
 	};
 	// The still shows the whole picture, not the Photoshop layer "Face" it names.
 	const std::string reference
@@ -139,4 +202,56 @@ TEST(RenderPictureFile, EachUnreadableFileOfASequenceIsTold)
 	EXPECT_EQ(CountOf(run.output, gone + ": there is no such file\n"), 1u) << run.output;
 	// The first file reads.
 	EXPECT_EQ(run.output.find(folder.File("frames/walk_1.png")), std::string::npos) << run.output;
+}
+
+// Each picture rendered as a document's still, against the same document showing what
+// ImageMagick reads of the picture, written as a PNG: the frames agree within rounding. A
+// Photoshop file saved without its merged picture whose only layer lies in a hidden group shows
+// as a clear picture of its size would (ImageMagick draws that layer regardless).
+TEST(RenderPictureFile, PicturesShowAsTheReferenceShowsThem)
+{
+	if (std::system("convert -version >/dev/null 2>&1") != 0)
+		KOVO_SKIP_MISSING() << "ImageMagick's convert is not installed (scripts/install-deps)";
+	struct Case {
+		const char* file;
+		// The reference picture's making, after "convert ": what ImageMagick reads of the file,
+		// or a clear picture of the file's size.
+		std::string reference;
+	};
+	const auto readBy = [](const char* file) {
+		return ShellQuoted((kPictureFiles / file).string() + "[0]") + " -colorspace sRGB -depth 8";
+	};
+	const Case cases[] = {
+	    {"tiff-rgb-32bit-integer.tif", readBy("tiff-rgb-32bit-integer.tif")},
+	    {"psd-mask-parameters.psd", readBy("psd-mask-parameters.psd")},
+	    // ImageMagick takes this file's 4-byte palette entries for 3-byte ones and shows noise:
+	    // the same picture with a 40-byte header is what it shows of it.
+	    {"bmp-os2-v2-palette.bmp", readBy("bmp-pal8-40-byte-header.bmp")},
+	    {"psd-no-merged-picture-hidden-group.psd", "-size 64x48 xc:none"},
+	};
+	// Two folders a case: the file shown, and the reference shown.
+	std::vector<std::unique_ptr<TempFolder>> folders;
+	for (const Case& c : cases) {
+		folders.push_back(std::make_unique<TempFolder>());
+		FillPictureFolder(*folders.back(), StillShowing(c.file));
+		std::filesystem::copy_file(kPictureFiles / c.file, folders.back()->File(c.file));
+		folders.push_back(std::make_unique<TempFolder>());
+		FillPictureFolder(*folders.back(), StillShowing("reference.png"));
+		const std::string made = "convert " + c.reference + " PNG32:"
+		    + ShellQuoted(folders.back()->File("reference.png")) + " 2>/dev/null";
+		ASSERT_EQ(std::system(made.c_str()), 0) << made;
+	}
+	const std::vector<HostileRun> renders = RenderHostileSideBySide(folders);
+	for (size_t i = 0; i < std::size(cases); i++) {
+		SCOPED_TRACE(cases[i].file);
+		const HostileRun& shown = renders[2 * i];
+		const HostileRun& reference = renders[2 * i + 1];
+		ASSERT_TRUE(shown.ran && reference.ran) << shown.output << reference.output;
+		EXPECT_EQ(shown.output.find("Could not read the media file"), std::string::npos)
+		    << shown.output;
+		const int difference = FrameDifference(folders[2 * i]->File("frames/scene_00001.png"),
+		    folders[2 * i + 1]->File("frames/scene_00001.png"));
+		EXPECT_GE(difference, 0) << shown.output << reference.output;
+		EXPECT_LE(difference, 3) << shown.output;
+	}
 }

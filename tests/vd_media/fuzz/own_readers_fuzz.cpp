@@ -29,8 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	if (std::strcmp(kind, "tga") == 0) {
 		(void)ReadTargaImage(bytes, length, image, why);
 	} else if (std::strcmp(kind, "bmp") == 0) {
-		if (length >= 34 && BmpNeedsOwnReader(bytes, length))
-			(void)ReadBmpImage(bytes, length, image, why);
+		(void)ReadBmpImage(bytes, length, image, why);
 	} else if (std::strcmp(kind, "png") == 0) {
 		if (length == 0)
 			return 0;

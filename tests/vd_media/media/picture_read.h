@@ -19,7 +19,7 @@ inline void PutLittle(std::string& out, uint32_t value, int bytes)
 }
 
 // What the program's image door made of a file: its status, its 0xAARRGGBB pixels row by row,
-// and the reason it gave.
+// and the reason it gave: why it refused the file, or what is wrong with a picture it shows.
 struct PictureRead {
 	int32_t status = 0;
 	std::vector<uint32_t> pixels;
@@ -34,8 +34,9 @@ inline PictureRead ReadPictureBytes(const std::string& bytes, const std::string&
 	VD_BaseImage image;
 	PictureRead result;
 	ClearLastUnloadableMediaReason();
+	ClearLastPartlyReadMediaReason();
 	result.status = LoadImageFile(folder.File(name).c_str(), &image, 0, false, nullptr, false);
-	result.why = LastUnloadableMediaReason();
+	result.why = result.status == 0 ? LastPartlyReadMediaReason() : LastUnloadableMediaReason();
 	if (result.status == 0) {
 		const VD_PixelBuffer& buffer = *image.Buffer();
 		for (int32_t y = 0; y < buffer.height; y++) {

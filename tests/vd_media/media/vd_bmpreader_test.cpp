@@ -1,6 +1,7 @@
-// BMP files with the longer info headers (V4's 108 bytes, V5's 124, and the 56-byte one with
-// masks), which the general image library returns nothing for, read by the program's image door;
-// and what such a file cannot hold, refused with why. Every file is built here.
+// BMP files of every header (V4's 108 bytes, V5's 124, the 56-byte one with masks, the plain
+// 40-byte one, OS/2's core header and its second version) read by the program's image door; what
+// such a file cannot hold refused with why, and damage it shows with told. Every file is built
+// here.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -158,29 +159,94 @@ TEST_F(BmpReaderTest, WhatCannotBeReadIsRefusedWithWhy)
 	huge.height = 100000;
 	cases.push_back({"too many pixels", huge,
 	    "the image declares 100000 x 100000 pixels, more than the limit of 67108864 pixels"});
-	TestBmp runs;
-	runs.bits = 8;
-	runs.compression = 1;
-	runs.palette = {0};
-	runs.data = std::string("\x02\x00", 2);
-	cases.push_back(
-	    {"run-length data ending early", runs, "its run-length data ends before the picture does"});
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.what);
 		const PictureRead result = ReadBmp(BuildBmp(c.bmp));
 		EXPECT_EQ(result.status, -5);
 		EXPECT_EQ(result.why, c.why);
 	}
-	// Only the longer headers, and the kinds of pixels the image library misreads, are this
-	// reader's.
+	// Fields no builder writes: the pixel data said to start at byte 0 (its headers' bytes were
+	// shown as pixels), and a header size no BMP has.
+	TestBmp whole;
+	whole.data = std::string(16, '\0');
+	std::string atZero = BuildBmp(whole);
+	atZero.replace(10, 4, std::string(4, '\0'));
+	const PictureRead zero = ReadBmp(atZero);
+	EXPECT_EQ(zero.status, -5);
+	EXPECT_EQ(zero.why, "its header says its pixels start at byte 0, inside its headers");
+	std::string oddHeader = BuildBmp(whole);
+	oddHeader[14] = 100;
+	EXPECT_EQ(ReadBmp(oddHeader).why, "its header of 100 bytes is not one BMP files have");
+}
+
+// Every header the common readers take is read by the one reader: the plain 40-byte one, OS/2's
+// 12-byte core header and its 64-byte second version, run-length rows stored top first. A
+// picture whose data ends early or names colours past its palette shows and is told.
+TEST_F(BmpReaderTest, EveryHeaderIsReadAndDamageTold)
+{
+	struct Case {
+		const char* what;
+		std::string bytes;
+		std::vector<uint32_t> pixels;
+		std::string why;
+	};
+	std::vector<Case> cases;
 	TestBmp plain;
 	plain.infoBytes = 40;
-	plain.bits = 24;
-	const std::string bytes = BuildBmp(plain);
-	EXPECT_FALSE(BmpNeedsOwnReader(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
-	plain.infoBytes = 108;
-	const std::string v4 = BuildBmp(plain);
-	EXPECT_TRUE(BmpNeedsOwnReader(reinterpret_cast<const uint8_t*>(v4.data()), v4.size()));
+	plain.data = std::string("\x01\x02\x03\x04\x05\x06\0\0\x07\x08\x09\x0A\x0B\x0C\0\0", 16);
+	cases.push_back({"40 bytes, 24 bits", BuildBmp(plain),
+	    {0xFF090807, 0xFF0C0B0A, 0xFF030201, 0xFF060504}, ""});
+	TestBmp os2 = plain;
+	os2.infoBytes = 64;
+	os2.bits = 8;
+	os2.palette = {0x112233, 0x445566};
+	os2.data = std::string("\x00\x01\0\0\x01\x00\0\0", 8);
+	cases.push_back({"OS/2 version 2, 8 bits", BuildBmp(os2),
+	    {0xFF445566, 0xFF112233, 0xFF112233, 0xFF445566}, ""});
+	// The core header: size, 16-bit width and height, planes and bits; 3-byte palette entries.
+	std::string core = "BM";
+	PutLittle(core, 14 + 12 + 6 + 8, 4);
+	PutLittle(core, 0, 4);
+	PutLittle(core, 14 + 12 + 6, 4);
+	PutLittle(core, 12, 4);
+	PutLittle(core, 2, 2);
+	PutLittle(core, 2, 2);
+	PutLittle(core, 1, 2);
+	PutLittle(core, 1, 2);
+	core += std::string("\x00\x00\xFF\xFF\x00\x00", 6);
+	// Bits 10 on the bottom row, 01 on the top, each row padded to 4 bytes.
+	core += std::string("\x80\0\0\0\x40\0\0\0", 8);
+	cases.push_back({"OS/2 core header, 1 bit", core,
+	    {0xFFFF0000, 0xFF0000FF, 0xFF0000FF, 0xFFFF0000}, ""});
+	TestBmp topDown;
+	topDown.infoBytes = 40;
+	topDown.height = -2;
+	topDown.bits = 8;
+	topDown.compression = 1;
+	topDown.palette = {0x000000, 0x0000FF, 0x00FF00};
+	topDown.data = std::string("\x02\x01\x00\x00\x02\x02\x00\x01", 8);
+	cases.push_back({"run-length 8 bits, top first", BuildBmp(topDown),
+	    {0xFF0000FF, 0xFF0000FF, 0xFF00FF00, 0xFF00FF00}, ""});
+	TestBmp early = topDown;
+	early.height = 2;
+	early.data = std::string("\x02\x01\x00\x01", 4);
+	cases.push_back({"run-length data ending a row early", BuildBmp(early),
+	    {0xFF000000, 0xFF000000, 0xFF0000FF, 0xFF0000FF},
+	    "its image data is damaged or cut short, so only part of it shows"});
+	TestBmp past = os2;
+	past.infoBytes = 40;
+	past.data = std::string("\x00\x07\0\0\x01\x00\0\0", 8);
+	cases.push_back({"an index past the palette", BuildBmp(past),
+	    {0xFF445566, 0xFF112233, 0xFF112233, 0xFF112233},
+	    "1 of its pixels name colours past the 2 of its palette, and show its first colour "
+	    "instead"});
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		const PictureRead result = ReadBmp(c.bytes);
+		ASSERT_EQ(result.status, 0) << result.why;
+		EXPECT_EQ(result.pixels, c.pixels);
+		EXPECT_EQ(result.why, c.why);
+	}
 }
 
 // Where other readers differ, the picture the file means: bit fields of two, three and one bits

@@ -388,7 +388,9 @@ TEST_F(ImageFilesTest, SixteenBitPixelsReadAsTheImageLibraryConvertsThem)
 		const std::string path = fDir.File(c.name);
 		ASSERT_TRUE(FreeImage_Save(c.format, bitmap.get(), path.c_str(), 0));
 
-		// The library's conversion of what it reads back, rows top first.
+		// The library's conversion of what it reads back, rows top first: each channel's high
+		// byte. A TIFF's samples are rounded to 8 bits instead, as the common TIFF readers
+		// round them, with its straight alpha kept as it stands.
 		std::unique_ptr<FIBITMAP, void (*)(FIBITMAP*)> read(
 		    FreeImage_Load(c.format, path.c_str(), 0), &FreeImage_Unload);
 		ASSERT_NE(read, nullptr);
@@ -400,6 +402,22 @@ TEST_F(ImageFilesTest, SixteenBitPixelsReadAsTheImageLibraryConvertsThem)
 		ASSERT_EQ(expected.Allocate(c.width, c.height, 32), 0);
 		FreeImage_ConvertToRawBits(expected.Buffer()->data, converted.get(),
 		    expected.Buffer()->rowBytes, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, TRUE);
+		if (c.format == FIF_TIFF) {
+			const auto rounded = [](uint32_t value) { return (value * 255 + 32767) / 65535; };
+			for (int32_t y = 0; y < c.height; y++) {
+				// The bitmap's rows go bottom first.
+				const auto* values = reinterpret_cast<const uint16_t*>(
+				    FreeImage_GetScanLine(read.get(), c.height - 1 - y));
+				auto* out = reinterpret_cast<uint32_t*>(
+				    expected.Buffer()->data + ptrdiff_t(y) * expected.Buffer()->rowBytes);
+				for (int32_t x = 0; x < c.width; x++) {
+					const uint16_t* v = values + size_t(x) * channels;
+					// FreeImage keeps red first in 16-bit pixels.
+					out[x] = (channels == 4 ? rounded(v[3]) : 255u) << 24 | rounded(v[0]) << 16
+					    | rounded(v[1]) << 8 | rounded(v[2]);
+				}
+			}
+		}
 
 		VD_BaseImage whole;
 		ASSERT_EQ(ReadImageFile(path.c_str(), &whole), 0);

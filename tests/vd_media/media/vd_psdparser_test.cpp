@@ -250,6 +250,34 @@ TEST_F(PsdParserTest, UserMaskScalesAlpha)
 	EXPECT_EQ(pixels, (std::vector<uint32_t> {0x00010203, 0x80010203, 0x00010203, 0x00010203}));
 }
 
+// The real user mask (a user mask and a vector mask together, with a rectangle of its own) and
+// channels past colour and transparency are stepped over by their stored lengths: sized by the
+// user mask's rectangle, they threw every later layer out of place and the file was refused.
+TEST_F(PsdParserTest, ChannelsBeyondColourAndMaskAreSteppedOver)
+{
+	PsdTestFile file;
+	PsdTestLayer layer;
+	layer.bottom = 2;
+	layer.right = 2;
+	layer.mask = MaskData(0, 0, 1, 2, 255);
+	layer.channels = {RawChannel(3, std::string(4, '\xFF')), RawChannel(0, std::string(4, 1)),
+	    RawChannel(1, std::string(4, 2)), RawChannel(2, std::string(4, 3)),
+	    RawChannel(-2, std::string("\x00\x80", 2)), RawChannel(-3, std::string(9, '\x55')),
+	    RawChannel(4, std::string(4, 0))};
+	PsdTestLayer above;
+	above.bottom = 1;
+	above.right = 1;
+	above.channels = {RawChannel(3, "\xFF"), RawChannel(0, "\x0A"), RawChannel(1, "\x0B"),
+	    RawChannel(2, "\x0C")};
+	file.layers = {layer, above};
+	ASSERT_EQ(OpenBytes(BuildPsd(file)), 0);
+	std::vector<uint32_t> pixels;
+	ASSERT_EQ(Decode(0, 2, 2, pixels), 0);
+	EXPECT_EQ(pixels, (std::vector<uint32_t> {0x00010203, 0x80010203, 0xFF010203, 0xFF010203}));
+	ASSERT_EQ(Decode(1, 1, 1, pixels), 0);
+	EXPECT_EQ(pixels, (std::vector<uint32_t> {0xFF0A0B0C}));
+}
+
 // Mask records longer than 20 bytes (the real mask and the mask parameters after the user
 // mask's fields) are read like 20-byte ones, the rest stepped over by the record's length.
 TEST_F(PsdParserTest, LongerMaskRecordsAreReadByTheirLength)
@@ -328,13 +356,6 @@ TEST_F(PsdParserTest, ReadLayerRefusals)
 	};
 	const std::vector<Case> cases = {
 	    {"empty rectangle", [](PsdTestLayer& l) { l.right = 0; }},
-	    {"six channels",
-	        [](PsdTestLayer& l) {
-		        l.channels.push_back(RawChannel(4, std::string(2, 0)));
-		        l.channels.push_back(RawChannel(5, std::string(2, 0)));
-	        }},
-	    {"five channels without mask",
-	        [](PsdTestLayer& l) { l.channels.push_back(RawChannel(4, std::string(2, 0))); }},
 	    {"unknown compression", [](PsdTestLayer& l) { l.channels[0].compression = 2; }},
 	};
 	for (const Case& c : cases) {

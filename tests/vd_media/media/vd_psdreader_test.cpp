@@ -337,6 +337,42 @@ TEST_F(PsdReaderTest, MergedTransparencyAsTheFileMarksIt)
 
 // A file saved without its composite keeps a blank stand-in for it: its visible layers are
 // flattened over a transparent canvas instead, each at its opacity.
+// Flattened in place of a merged picture the file does not store, a group's visibility and
+// opacity apply to its layers: those of a hidden group or one at opacity 0 are not drawn, and
+// those of a group at half opacity are drawn at half theirs, as it multiplies theirs.
+TEST_F(PsdReaderTest, AGroupsVisibilityAndOpacityApplyToItsLayers)
+{
+	struct Case {
+		const char* what;
+		uint8_t flags;
+		uint8_t opacity;
+		uint32_t pixel;
+	};
+	const Case cases[] = {
+	    {"a visible group", 0, 255, 0xFFFF0000u},
+	    {"a hidden group", 0x02, 255, 0x00000000u},
+	    {"a group at opacity 0", 0, 0, 0x00000000u},
+	    {"a group at half opacity", 0, 128, 0x80FF0000u},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		PsdTestFile file;
+		file.width = 1;
+		file.height = 1;
+		file.resources = VersionInfoResource(false);
+		PsdTestLayer group = NamedLayer("Group", 1);
+		group.flags = c.flags;
+		group.opacity = c.opacity;
+		// Bottom first: the group's end marker, its red layer, then the group's own record.
+		file.layers = {NamedLayer("</Layer group>", 3), SolidLayer(0, 0, 1, 1, 255, 255, 0, 0), group};
+		file.mergedData = std::string(3, '\xFF');
+		ASSERT_EQ(OpenFile(file), 0);
+		VD_BaseImage image;
+		ASSERT_EQ(fReader.ReadMergedPixels(image), 0);
+		EXPECT_EQ(ReadPixelAt(image, 0, 0), c.pixel);
+	}
+}
+
 TEST_F(PsdReaderTest, AFileWithoutItsCompositeShowsItsLayersFlattened)
 {
 	PsdTestFile file;

@@ -351,3 +351,21 @@ TEST_F(TgaReaderTest, WrittenFilesReadBackTheSame)
 			ASSERT_EQ(actual[x], expected[x]) << "at " << x << ", " << y;
 	}
 }
+
+// Pixels naming entries past the colour map's end show black, and the file is told: it was
+// shown changed without a word.
+TEST_F(TgaReaderTest, IndicesPastTheColourMapAreTold)
+{
+	TestTarga mapped;
+	mapped.imageType = 1;
+	mapped.bits = 8;
+	mapped.hasMap = true;
+	mapped.mapLength = 2;
+	mapped.mapBits = 24;
+	mapped.map = std::string("\x00\x00\xFF\x00\xFF\x00", 6);
+	mapped.data = std::string("\x00\x01\x05\x01", 4);
+	const PictureRead result = ReadTarga(BuildTarga(mapped));
+	ASSERT_EQ(result.status, 0) << result.why;
+	EXPECT_EQ(result.pixels, (std::vector<uint32_t> {0xFFFF0000, 0xFF00FF00, 0xFF000000, 0xFF00FF00}));
+	EXPECT_EQ(result.why, "1 of its pixels name colours past the 2 of its colour map, and show black instead");
+}

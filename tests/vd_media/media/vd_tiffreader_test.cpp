@@ -272,10 +272,16 @@ TEST_F(TiffReaderTest, RoutesByShape)
 	};
 	std::vector<TiffField> ycbcr = TiffShape(8, 3, 6, 1);
 	ycbcr.push_back({530, kTiffShort, {1, 1}});
+	// The image library copied a colour profile out of libtiff's directory after libtiff had
+	// freed it: a file with one never goes there.
+	std::vector<TiffField> profiled = TiffShape(8, 1, 1, 1);
+	profiled.push_back({34675, kTiffUndefined, std::vector<uint32_t>(size_t(300) << 10, 0x41)});
 	const Case cases[] = {
-	    {"8-bit grey", BuildTiff(2, 1, TiffShape(8, 1, 1, 1), {"ab"}, false), VD_TiffRoute::kGeneral},
-	    {"16-bit RGB", BuildTiff(1, 1, TiffShape(16, 3, 2, 1), {"abcdef"}, false), VD_TiffRoute::kGeneral},
-	    {"4-bit palette", BuildTiff(2, 1, palette(4, 1), {"a"}, false), VD_TiffRoute::kGeneral},
+	    {"8-bit grey with a colour profile", BuildTiff(2, 1, profiled, {"ab"}, false),
+	        VD_TiffRoute::kOwn},
+	    {"8-bit grey", BuildTiff(2, 1, TiffShape(8, 1, 1, 1), {"ab"}, false), VD_TiffRoute::kOwn},
+	    {"16-bit RGB", BuildTiff(1, 1, TiffShape(16, 3, 2, 1), {"abcdef"}, false), VD_TiffRoute::kOwn},
+	    {"4-bit palette", BuildTiff(2, 1, palette(4, 1), {"a"}, false), VD_TiffRoute::kOwn},
 	    {"4-bit grey", BuildTiff(2, 1, TiffShape(4, 1, 1, 1), {"a"}, false), VD_TiffRoute::kOwn},
 	    {"12-bit grey", BuildTiff(2, 1, TiffShape(12, 1, 1, 1), {"abc"}, false), VD_TiffRoute::kOwn},
 	    {"palette of two samples", BuildTiff(1, 1, palette(8, 2), {"ab"}, false),
@@ -290,7 +296,7 @@ TEST_F(TiffReaderTest, RoutesByShape)
 	        VD_TiffRoute::kOwn},
 	    {"8-bit grey in BigTIFF", BuildTiff(2, 1, TiffShape(8, 1, 1, 1), {"ab"}, false, {}, true),
 	        VD_TiffRoute::kOwn},
-	    {"not a TIFF", "GIF89a and so on", VD_TiffRoute::kGeneral},
+	    {"not a TIFF", "GIF89a and so on", VD_TiffRoute::kRefused},
 	    {"a TIFF header and nothing", std::string("II*\0\x08\0\0\0", 8), VD_TiffRoute::kRefused},
 	};
 	for (const Case& c : cases) {

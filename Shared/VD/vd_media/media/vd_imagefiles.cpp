@@ -21,6 +21,7 @@
 #include "vd_base/foundation/vd_rect.h"
 #include "vd_base/foundation/vd_string.h"
 #include "vd_media/media/vd_bmpreader.h"
+#include "vd_media/media/vd_byteorder.h"
 #include "vd_media/media/vd_imagedecodewall.h"
 #include "vd_media/media/vd_imagefiles_p.h"
 #include "vd_media/media/vd_pngreader.h"
@@ -29,6 +30,7 @@
 #include "vd_media/media/vd_psdreader.h"
 #include "vd_media/media/vd_tgareader.h"
 #include "vd_media/media/vd_tiffreader.h"
+#include "vd_media/media/vd_tonemapper.h"
 #include "vd_media/media/vd_unloadablemedia.h"
 
 namespace {
@@ -172,144 +174,6 @@ bool Exceeds(const VD_PixelBuffer& pixels, int32_t maxSize)
 	return ScaleInto(*image.Buffer(), image, maxSize);
 }
 
-// Sixteen-bit RGB or RGBA pixels made 8-bit in the bitmap's own memory, as the image library's
-// conversion makes them (each channel's high byte, RGB opaque): each row's 32-bit pixels over the
-// first half of its 16-bit ones, and the rows top first where the bitmap's go bottom first. A
-// tall file's 16-bit pixels are the most it ever holds; a copy of them would be half as much again.
-VD_PixelBuffer EightBitsInPlace(FIBITMAP* bitmap)
-{
-	const int32_t width = static_cast<int32_t>(FreeImage_GetWidth(bitmap));
-	const int32_t height = static_cast<int32_t>(FreeImage_GetHeight(bitmap));
-	const bool alpha = FreeImage_GetImageType(bitmap) == FIT_RGBA16;
-	const auto convert = [width, alpha](const BYTE* row, uint32_t* out) {
-		for (int32_t x = 0; x < width; x++) {
-			uint32_t red;
-			uint32_t green;
-			uint32_t blue;
-			uint32_t opacity = 0xFF;
-			if (alpha) {
-				const FIRGBA16& pixel = reinterpret_cast<const FIRGBA16*>(row)[x];
-				red = pixel.red >> 8;
-				green = pixel.green >> 8;
-				blue = pixel.blue >> 8;
-				opacity = pixel.alpha >> 8;
-			} else {
-				const FIRGB16& pixel = reinterpret_cast<const FIRGB16*>(row)[x];
-				red = pixel.red >> 8;
-				green = pixel.green >> 8;
-				blue = pixel.blue >> 8;
-			}
-			out[x] = (opacity << 24) | (red << 16) | (green << 8) | blue;
-		}
-	};
-	// Rows y and height - 1 - y change places: both are read before either is written.
-	std::vector<uint32_t> upper(static_cast<size_t>(width));
-	std::vector<uint32_t> lower(static_cast<size_t>(width));
-	const size_t rowBytes = static_cast<size_t>(width) * 4;
-	for (int32_t y = 0; y < (height + 1) / 2; y++) {
-		BYTE* first = FreeImage_GetScanLine(bitmap, y);
-		BYTE* last = FreeImage_GetScanLine(bitmap, height - 1 - y);
-		convert(first, lower.data());
-		convert(last, upper.data());
-		std::memcpy(first, upper.data(), rowBytes);
-		std::memcpy(last, lower.data(), rowBytes);
-	}
-	VD_PixelBuffer pixels;
-	pixels.data = FreeImage_GetBits(bitmap);
-	pixels.width = width;
-	pixels.height = height;
-	pixels.depth = 32;
-	pixels.bytesPerPixel = 4;
-	pixels.rowBytes = static_cast<int32_t>(FreeImage_GetPitch(bitmap));
-	return pixels;
-}
-
-// Rows converted between two reports of progress.
-constexpr unsigned kRowsBetweenProgress = 512;
-
-// Floating-point RGB or RGBA pixels tone-mapped to 8 bits into out (allocated at the bitmap's
-// size), as the image library maps them (Reinhard 2005 at its defaults, alpha made opaque), but in
-// the bitmap's own memory: the library's own mapping holds a copy of three floats a pixel, a
-// luminance image and a 24-bit one beside the bitmap, 2.1 GB at the most pixels allowed.
-void ToneMapInPlace(FIBITMAP* bitmap, VD_PixelBuffer& out)
-{
-	const unsigned width = FreeImage_GetWidth(bitmap);
-	const unsigned height = FreeImage_GetHeight(bitmap);
-	const bool alpha = FreeImage_GetImageType(bitmap) == FIT_RGBAF;
-	const unsigned floats = alpha ? 4 : 3;
-	const auto row
-	    = [bitmap](unsigned y) { return reinterpret_cast<float*>(FreeImage_GetScanLine(bitmap, int(y))); };
-	// The library's mapping of RGBA goes through RGB clamped to 0 ... 1.
-	if (alpha) {
-		for (unsigned y = 0; y < height; y++) {
-			float* pixel = row(y);
-			for (unsigned x = 0; x < width * floats; x++)
-				pixel[x] = std::clamp(pixel[x], 0.0F, 1.0F);
-		}
-	}
-	const auto luminance = [](const float* pixel) {
-		const float value = 0.2126F * pixel[0] + 0.7152F * pixel[1] + 0.0722F * pixel[2];
-		return value > 0 ? value : 0.0F;
-	};
-	// The scene's luminance: its largest, its smallest (zero counts, as the library counts it),
-	// and its log average.
-	float maxLum = -1e20F;
-	float minLum = 1e20F;
-	double sumLogLum = 0;
-	for (unsigned y = 0; y < height; y++) {
-		if (y % kRowsBetweenProgress == 0)
-			VD_ImageDecodeWall::TellProgress();
-		const float* pixel = row(y);
-		for (unsigned x = 0; x < width; x++, pixel += floats) {
-			const float lum = luminance(pixel);
-			maxLum = maxLum < lum ? lum : maxLum;
-			minLum = (lum > 0 && minLum < lum) ? minLum : lum;
-			sumLogLum += std::log(2.3e-5F + lum);
-		}
-	}
-	const float logAverage = float(std::exp(sumLogLum / (double(width) * double(height))));
-	// The key of the scene sets the contrast.
-	float key = (std::log(maxLum) - logAverage) / (std::log(maxLum) - std::log(minLum));
-	float contrast = 0;
-	if (key < 0) {
-		key = (std::log(maxLum) - std::log(logAverage)) / (std::log(maxLum) - std::log(minLum));
-		if (key < 0)
-			contrast = 0.3F;
-	}
-	if (contrast <= 0)
-		contrast = float(0.3 + 0.7 * std::pow(key, 1.4F));
-	// Each channel over itself plus the adapted luminance, written over the channel.
-	float maxColour = -1e6F;
-	float minColour = 1e6F;
-	for (unsigned y = 0; y < height; y++) {
-		if (y % kRowsBetweenProgress == 0)
-			VD_ImageDecodeWall::TellProgress();
-		float* pixel = row(y);
-		for (unsigned x = 0; x < width; x++, pixel += floats) {
-			const float adapted = std::pow(luminance(pixel), contrast);
-			for (unsigned c = 0; c < 3; c++) {
-				pixel[c] /= pixel[c] + adapted;
-				maxColour = pixel[c] > maxColour ? pixel[c] : maxColour;
-				minColour = pixel[c] < minColour ? pixel[c] : minColour;
-			}
-		}
-	}
-	// Stretched over 0 to 1, then 8 bits, the rows top first.
-	const float range = maxColour - minColour;
-	const auto byte = [range, minColour](float value) {
-		if (range != 0)
-			value = (value - minColour) / range;
-		value = value > 1 ? 1.0F : value;
-		return uint32_t(value > 0 ? uint8_t(255.0F * value + 0.5F) : 0);
-	};
-	for (unsigned y = 0; y < height; y++) {
-		const float* pixel = row(height - 1 - y);
-		auto* target = reinterpret_cast<uint32_t*>(out.data + int64_t(y) * out.rowBytes);
-		for (unsigned x = 0; x < width; x++, pixel += floats)
-			target[x] = 0xFF000000u | byte(pixel[0]) << 16 | byte(pixel[1]) << 8 | byte(pixel[2]);
-	}
-}
-
 void AttachCompanion(VD_BaseImage& image, const VD_Path& path, int32_t maxSize,
     bool bleedTransparent, const VD_ImageDecodeBounds& bounds)
 {
@@ -325,61 +189,6 @@ void AttachCompanion(VD_BaseImage& image, const VD_Path& path, int32_t maxSize,
 	    != 0)
 		return;
 	image.SetHiResImage(companion.release());
-}
-
-// Whether a TIFF file declares its first image's alpha as associated (premultiplied), from the
-// ExtraSamples tag of its first directory. FreeImage hands the stored values over unchanged, and
-// writes unassociated alpha itself.
-bool TiffHasAssociatedAlpha(const char* path)
-{
-	std::unique_ptr<FILE, int (*)(FILE*)> file(OpenRegularFileForReading(path), std::fclose);
-	if (!file)
-		return false;
-	uint8_t header[8];
-	if (std::fread(header, 1, sizeof(header), file.get()) != sizeof(header))
-		return false;
-	bool bigEndian;
-	if (header[0] == 'I' && header[1] == 'I')
-		bigEndian = false;
-	else if (header[0] == 'M' && header[1] == 'M')
-		bigEndian = true;
-	else
-		return false;
-	const auto u16 = [bigEndian](const uint8_t* p) {
-		return static_cast<uint32_t>(bigEndian ? (p[0] << 8) | p[1] : (p[1] << 8) | p[0]);
-	};
-	const auto u32 = [&u16, bigEndian](const uint8_t* p) {
-		return bigEndian ? (u16(p) << 16) | u16(p + 2) : (u16(p + 2) << 16) | u16(p);
-	};
-	if (u16(header + 2) != 42)
-		return false;
-	if (std::fseek(file.get(), static_cast<long>(u32(header + 4)), SEEK_SET) != 0)
-		return false;
-	uint8_t countBytes[2];
-	if (std::fread(countBytes, 1, 2, file.get()) != 2)
-		return false;
-	const uint32_t count = u16(countBytes);
-	for (uint32_t i = 0; i < count; i++) {
-		uint8_t entry[12];
-		if (std::fread(entry, 1, sizeof(entry), file.get()) != sizeof(entry))
-			return false;
-		constexpr uint32_t kExtraSamplesTag = 338;
-		constexpr uint32_t kShortType = 3;
-		constexpr uint32_t kAssociatedAlpha = 1;
-		if (u16(entry) != kExtraSamplesTag)
-			continue;
-		// Only the first extra sample matters; with one or two it lies in the entry itself.
-		if (u16(entry + 2) != kShortType || u32(entry + 4) < 1)
-			return false;
-		if (u32(entry + 4) <= 2)
-			return u16(entry + 8) == kAssociatedAlpha;
-		uint8_t value[2];
-		if (std::fseek(file.get(), static_cast<long>(u32(entry + 8)), SEEK_SET) != 0
-		    || std::fread(value, 1, 2, file.get()) != 2)
-			return false;
-		return u16(value) == kAssociatedAlpha;
-	}
-	return false;
 }
 
 using FilePtr = std::unique_ptr<FILE, int (*)(FILE*)>;
@@ -427,115 +236,20 @@ bool IsAllowedSize(int64_t width, int64_t height)
 	return width > 0 && height > 0 && width * height <= kMaxImageFilePixels;
 }
 
-// A little-endian unsigned value of count bytes, count at most 8.
-int64_t LittleEndian(const uint8_t* bytes, int count)
-{
-	uint64_t value = 0;
-	for (int i = count - 1; i >= 0; i--)
-		value = value << 8 | bytes[i];
-	return int64_t(value);
-}
-
-// Whether every chunk of a PNG file lies within the file. The PNG library allocates a chunk's
-// declared length before reading it: a few hundred bytes may claim a gigabyte of text. Image
-// data is streamed instead, so a file cut inside its image data passes, to be shown in part.
-bool PngChunksFitTheFile(FILE* file)
-{
-	if (std::fseek(file, 0, SEEK_END) != 0)
-		return false;
-	const long size = std::ftell(file);
-	constexpr long kSignatureBytes = 8;
-	// Length, type and checksum around each chunk's data.
-	constexpr long kChunkFrameBytes = 12;
-	long at = kSignatureBytes;
-	bool fits = size >= kSignatureBytes;
-	while (fits && at + kChunkFrameBytes <= size) {
-		uint8_t length[8];
-		if (std::fseek(file, at, SEEK_SET) != 0 || std::fread(length, 1, 8, file) != 8) {
-			fits = false;
-			break;
-		}
-		const long data = long(length[0]) << 24 | long(length[1]) << 16 | long(length[2]) << 8
-		    | long(length[3]);
-		if (data > size - at - kChunkFrameBytes) {
-			fits = std::memcmp(length + 4, "IDAT", 4) == 0;
-			break;
-		}
-		at += kChunkFrameBytes + data;
-	}
-	return std::fseek(file, 0, SEEK_SET) == 0 && fits;
-}
-
-// Why the image data of a PNG file cannot fill the picture its header declares, or empty. The
-// image library allocates the whole picture before the PNG library finds the data short: a
-// kilobyte with a cut IDAT took 566 MB. Deflate codes at best 258 bytes in two bits, so the
-// compressed bytes bound what they can inflate to.
-std::string PngDataShortfall(FILE* file)
-{
-	constexpr long kSignatureBytes = 8;
-	constexpr long kChunkFrameBytes = 12;
-	constexpr int64_t kMostInflation = 258 * 8 / 2;
-	int64_t width = 0;
-	int64_t height = 0;
-	int64_t bitsPerPixel = 0;
-	int64_t dataBytes = 0;
-	bool sawHeader = false;
-	if (std::fseek(file, 0, SEEK_END) != 0)
-		return "it could not be read";
-	const long size = std::ftell(file);
-	for (long at = kSignatureBytes;;) {
-		uint8_t chunk[8 + 13];
-		if (std::fseek(file, at, SEEK_SET) != 0)
-			break;
-		const size_t got = std::fread(chunk, 1, sizeof chunk, file);
-		if (got < 8)
-			break;
-		const int64_t length = int64_t(chunk[0]) << 24 | int64_t(chunk[1]) << 16
-		    | int64_t(chunk[2]) << 8 | int64_t(chunk[3]);
-		if (std::memcmp(chunk + 4, "IHDR", 4) == 0 && got == sizeof chunk && !sawHeader) {
-			const auto u32 = [&chunk](int i) {
-				return int64_t(chunk[i]) << 24 | int64_t(chunk[i + 1]) << 16
-				    | int64_t(chunk[i + 2]) << 8 | int64_t(chunk[i + 3]);
-			};
-			width = u32(8);
-			height = u32(12);
-			// Samples a pixel by colour type: grey, -, RGB, palette, grey and alpha, -, RGBA.
-			static constexpr int kSamples[] = {1, 0, 3, 1, 2, 0, 4};
-			const int colourType = chunk[17];
-			const int samples = colourType < 7 ? kSamples[colourType] : 0;
-			bitsPerPixel = int64_t(chunk[16]) * samples;
-			sawHeader = true;
-		} else if (std::memcmp(chunk + 4, "IDAT", 4) == 0) {
-			// What the file holds of it, when it is cut.
-			dataBytes += std::min<int64_t>(length, size - at - 8);
-		} else if (std::memcmp(chunk + 4, "IEND", 4) == 0) {
-			break;
-		}
-		at += kChunkFrameBytes + long(length);
-	}
-	if (std::fseek(file, 0, SEEK_SET) != 0)
-		return "it could not be read";
-	// A header the library refuses on its own.
-	if (!sawHeader || bitsPerPixel <= 0 || !IsAllowedSize(width, height))
-		return {};
-	if (dataBytes == 0)
-		return "it holds no image data";
-	// Each row starts with its filter byte; interlaced rows need more, never less.
-	const int64_t need = height * (1 + (width * bitsPerPixel + 7) / 8);
-	if (need <= dataBytes * kMostInflation)
-		return {};
-	return "its " + std::to_string(dataBytes) + " bytes of image data cannot fill its "
-	    + std::to_string(width) + " x " + std::to_string(height) + " pixels";
-}
-
-// Whether a JPEG file reaches the start of a scan, its segments walked by their lengths and
-// stray bytes between them passed over, as the JPEG library reads them. The image library
-// allocates the whole picture from the frame header alone.
-bool JpegHasScan(FILE* file)
+// Why a JPEG file may not be handed to the image library, or empty: it declares more pixels
+// than the limit in its frame header, or never reaches the start of a scan. Its segments are
+// walked by their lengths and stray bytes between them passed over, as the JPEG library reads
+// them. The image library allocates the whole picture from the frame header alone, and says
+// only that memory was short when the size is past what it can allocate.
+std::string JpegRefusal(FILE* file)
 {
 	constexpr int kStartOfScan = 0xDA;
 	constexpr int kEndOfImage = 0xD9;
-	bool found = false;
+	// Frame headers: every start-of-frame marker but DHT (C4), JPG (C8) and DAC (CC).
+	const auto isFrame = [](int c) {
+		return c >= 0xC0 && c <= 0xCF && c != 0xC4 && c != 0xC8 && c != 0xCC;
+	};
+	std::string why = "it holds no image data";
 	if (std::fseek(file, 2, SEEK_SET) == 0) {
 		for (;;) {
 			int c = std::fgetc(file);
@@ -547,23 +261,37 @@ bool JpegHasScan(FILE* file)
 			if (c == EOF)
 				break;
 			if (c == kStartOfScan || c == kEndOfImage) {
-				found = c == kStartOfScan;
+				if (c == kStartOfScan)
+					why.clear();
 				break;
 			}
 			// No marker (a stuffed zero), or one without a length: TEM and the restart markers.
 			if (c == 0 || c == 0x01 || (c >= 0xD0 && c <= 0xD7))
 				continue;
-			const int high = std::fgetc(file);
-			const int low = std::fgetc(file);
-			const long length = long(high << 8 | low);
-			if (high == EOF || low == EOF)
+			uint8_t length[2];
+			if (std::fread(length, 1, 2, file) != 2)
 				break;
+			const long bytes = long(BigEndian(length, 2));
+			long skip = bytes - 2;
+			if (isFrame(c) && bytes >= 7) {
+				// Precision, then the height and the width.
+				uint8_t frame[5];
+				if (std::fread(frame, 1, 5, file) != 5)
+					break;
+				const int64_t height = int64_t(BigEndian(frame + 1, 2));
+				const int64_t width = int64_t(BigEndian(frame + 3, 2));
+				if (width * height > kMaxImageFilePixels) {
+					why = TooManyPixels(width, height);
+					break;
+				}
+				skip -= 5;
+			}
 			// A length below its own two bytes skips nothing: the library reads on after it.
-			if (length > 2 && std::fseek(file, length - 2, SEEK_CUR) != 0)
+			if (skip > 0 && std::fseek(file, skip, SEEK_CUR) != 0)
 				break;
 		}
 	}
-	return std::fseek(file, 0, SEEK_SET) == 0 && found;
+	return std::fseek(file, 0, SEEK_SET) == 0 ? why : "it could not be read";
 }
 
 // The bytes the OpenEXR library reads for a value of a fixed-size attribute type, whatever size the
@@ -816,8 +544,8 @@ std::string ExrHeaderRefusal(FILE* file)
 	return std::fseek(file, 0, SEEK_SET) == 0 ? std::string() : "it could not be read";
 }
 
-// Why a file does not begin as files of the kind its extension names do, or empty. The kinds
-// with a signature are checked before their own readers take the rest for damaged data.
+// Why a file does not begin as files of the kind its extension names do, or empty: the kinds the
+// image library reads with a signature, checked before it takes the rest for damaged data.
 std::string KindRefusal(FREE_IMAGE_FORMAT format, FILE* file)
 {
 	struct Signature {
@@ -830,13 +558,9 @@ std::string KindRefusal(FREE_IMAGE_FORMAT format, FILE* file)
 		const char* later;
 	};
 	static constexpr Signature kSignatures[] = {
-	    {FIF_PNG, "PNG", "\x89PNG\r\n\x1a\n", 8, 0, nullptr},
 	    {FIF_JPEG, "JPEG", "\xFF\xD8\xFF", 3, 0, nullptr},
-	    {FIF_BMP, "BMP", "BM", 2, 0, nullptr},
 	    {FIF_WEBP, "WebP", "RIFF", 4, 8, "WEBP"},
 	    {FIF_EXR, "OpenEXR", "\x76\x2F\x31\x01", 4, 0, nullptr},
-	    {FIF_TIFF, "TIFF", "II*\0", 4, 0, nullptr},
-	    {FIF_TIFF, "TIFF", "MM\0*", 4, 0, nullptr},
 	};
 	uint8_t start[12] = {};
 	const size_t got = std::fread(start, 1, sizeof(start), file);
@@ -854,71 +578,6 @@ std::string KindRefusal(FREE_IMAGE_FORMAT format, FILE* file)
 			return {};
 	}
 	return name != nullptr ? std::string("it is not a ") + name + " file" : std::string();
-}
-
-// Why the pixel rows of an uncompressed BMP file cannot all be there, or empty. The image library
-// allocates the whole image and then reads what rows the file has: 60 bytes may claim 8192 x 8192
-// at 24 bits, 192 MB of rows that are not there.
-std::string BmpShortfall(FILE* file)
-{
-	uint8_t header[30] = {};
-	if (std::fseek(file, 0, SEEK_SET) != 0)
-		return "it could not be read";
-	const size_t got = std::fread(header, 1, sizeof(header), file);
-	if (std::fseek(file, 0, SEEK_END) != 0)
-		return "it could not be read";
-	const int64_t size = std::ftell(file);
-	if (std::fseek(file, 0, SEEK_SET) != 0)
-		return "it could not be read";
-	constexpr int64_t kFileHeaderBytes = 14;
-	if (got < 18)
-		return "the file ends inside its header";
-	const int64_t infoBytes = LittleEndian(header + 14, 4);
-	int64_t width = 0;
-	int64_t height = 0;
-	int64_t bits = 0;
-	int64_t compression = 0;
-	constexpr int64_t kCoreHeaderBytes = 12;
-	if (infoBytes == kCoreHeaderBytes) {
-		if (got < 26)
-			return "the file ends inside its header";
-		width = LittleEndian(header + 18, 2);
-		height = LittleEndian(header + 20, 2);
-		bits = LittleEndian(header + 24, 2);
-	} else {
-		if (got < 30)
-			return "the file ends inside its header";
-		width = int32_t(uint32_t(LittleEndian(header + 18, 4)));
-		height = int32_t(uint32_t(LittleEndian(header + 22, 4)));
-		bits = LittleEndian(header + 28, 2);
-		if (infoBytes >= 20) {
-			uint8_t more[4] = {};
-			if (std::fseek(file, 30, SEEK_SET) != 0 || std::fread(more, 1, 4, file) != 4
-			    || std::fseek(file, 0, SEEK_SET) != 0)
-				return "the file ends inside its header";
-			compression = LittleEndian(more, 4);
-		}
-	}
-	// Plain rows (BI_RGB), and rows under bit-field masks; run-length data may skip whole areas.
-	constexpr int64_t kPlainRows = 0;
-	constexpr int64_t kBitFields = 3;
-	constexpr int64_t kAlphaBitFields = 6;
-	if (compression != kPlainRows && compression != kBitFields && compression != kAlphaBitFields)
-		return {};
-	if (width <= 0 || bits <= 0 || bits > 32)
-		return {};
-	height = height < 0 ? -height : height;
-	// Rows are padded to whole 32-bit words.
-	const int64_t rowBytes = (width * bits + 31) / 32 * 4;
-	const int64_t need = rowBytes * height;
-	// The pixels start where the file header says, and never inside the headers.
-	const int64_t dataStart = std::max(LittleEndian(header + 10, 4), kFileHeaderBytes + infoBytes);
-	const int64_t held = std::max<int64_t>(0, size - dataStart);
-	if (held >= need)
-		return {};
-	return "its pixel data holds " + std::to_string(held) + " bytes, " + std::to_string(need - held)
-	    + " bytes fewer than the " + std::to_string(need) + " its " + std::to_string(width) + " x "
-	    + std::to_string(height) + " pixels need";
 }
 
 // Why the chunks of a WebP file cannot all be there, or empty. The image library allocates the
@@ -1009,9 +668,10 @@ BitmapPtr LoadWithinLimit(FREE_IMAGE_FORMAT format, FILE* file, std::string& why
 	why = KindRefusal(format, file);
 	if (!why.empty())
 		return nullptr;
-	if (format == FIF_JPEG && !JpegHasScan(file)) {
-		why = "it holds no image data";
-		return nullptr;
+	if (format == FIF_JPEG) {
+		why = JpegRefusal(file);
+		if (!why.empty())
+			return nullptr;
 	}
 	if (format == FIF_EXR || format == FIF_WEBP) {
 		why = format == FIF_EXR ? ExrHeaderRefusal(file) : WebpShortfall(file);
@@ -1035,8 +695,8 @@ BitmapPtr LoadWithinLimit(FREE_IMAGE_FORMAT format, FILE* file, std::string& why
 		return nullptr;
 	}
 	header.reset();
-	if (format == FIF_BMP || format == FIF_WEBP) {
-		why = format == FIF_BMP ? BmpShortfall(file) : WebpDecodeRefusal(file);
+	if (format == FIF_WEBP) {
+		why = WebpDecodeRefusal(file);
 		if (!why.empty())
 			return nullptr;
 	}
@@ -1052,21 +712,6 @@ BitmapPtr LoadWithinLimit(FREE_IMAGE_FORMAT format, FILE* file, std::string& why
 	return bitmap;
 }
 
-// A PNG file through libpng, once its chunks and data are found to fit it. The PNG library
-// allocates a chunk's declared length before reading it, and the whole picture before it finds
-// the data short.
-int32_t ReadPng(FILE* file, VD_BaseImage& image, std::string& why)
-{
-	why = KindRefusal(FIF_PNG, file);
-	if (why.empty() && !PngChunksFitTheFile(file))
-		why = "a chunk of it claims more bytes than the file holds";
-	if (why.empty())
-		why = PngDataShortfall(file);
-	if (!why.empty())
-		return -5;
-	return ReadPngFile(file, image, why);
-}
-
 // The open file's size in bytes, with the file back at its start; -1 when it cannot be had.
 long RewoundFileSize(FILE* file)
 {
@@ -1078,25 +723,15 @@ long RewoundFileSize(FILE* file)
 	return size;
 }
 
-// The whole of a BMP file whose info header is one the program's own reader takes, in bytes;
-// empty for any other. False when the file cannot be read.
-bool ReadOwnBmp(FILE* file, std::vector<uint8_t>& bytes)
+// The whole of a BMP file, in bytes. False when the file cannot be read or is larger than any
+// BMP the reader takes.
+bool ReadWholeBmp(FILE* file, std::vector<uint8_t>& bytes)
 {
-	bytes.clear();
-	uint8_t start[34] = {};
-	const size_t got = std::fread(start, 1, sizeof(start), file);
 	const long size = RewoundFileSize(file);
-	if (size < 0)
-		return false;
-	if (!BmpNeedsOwnReader(start, got))
-		return true;
-	// Four bytes a pixel of the largest picture, with room for headers and a palette.
-	constexpr long kMostBytes = long(kMaxImageFilePixels) * 4 + (long(1) << 20);
-	if (size > kMostBytes)
+	if (size < 0 || size_t(size) > kMostBmpFileBytes)
 		return false;
 	bytes.resize(size_t(size));
-	return std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size()
-	    && std::fseek(file, 0, SEEK_SET) == 0;
+	return std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
 }
 
 // The bytes of a Targa file its reader can use, all of them when the file is shorter. False when
@@ -1131,109 +766,13 @@ int32_t ReadFailed(int32_t status, std::string why)
 	return status;
 }
 
-// The bytes of a Photoshop merged image after its compression code, read from file there: raw
-// planes, or PackBits row lengths and their rows; -1 when the header's size is beyond any file
-// or the compression unknown. Lengths are read only while the file holds them (within `left`).
-int64_t PhotoshopMergedBytes(
-    FILE* file, const uint8_t* header, bool large, uint8_t compression, int64_t left)
-{
-	const int64_t channels = int64_t(header[12]) << 8 | header[13];
-	const int64_t rows = int64_t(header[14]) << 24 | int64_t(header[15]) << 16
-	    | int64_t(header[16]) << 8 | header[17];
-	const int64_t columns = int64_t(header[18]) << 24 | int64_t(header[19]) << 16
-	    | int64_t(header[20]) << 8 | header[21];
-	const int64_t depth = int64_t(header[22]) << 8 | header[23];
-	constexpr int64_t kLargestSide = 300000;
-	if (rows > kLargestSide || columns > kLargestSide || depth > 32)
-		return -1;
-	if (compression == 0)
-		return channels * rows * ((columns * depth + 7) / 8);
-	if (compression != 1)
-		return -1;
-	const int64_t countBytes = large ? 4 : 2;
-	const int64_t table = channels * rows * countBytes;
-	if (table > left)
-		return table;
-	int64_t total = table;
-	uint8_t chunk[4096];
-	for (int64_t done = 0; done < table;) {
-		const size_t want = size_t(std::min<int64_t>(sizeof(chunk), table - done));
-		if (std::fread(chunk, 1, want, file) != want)
-			return -1;
-		for (size_t i = 0; i + size_t(countBytes) <= want; i += size_t(countBytes)) {
-			int64_t count = 0;
-			for (int64_t b = 0; b < countBytes; b++)
-				count = count << 8 | chunk[i + size_t(b)];
-			total += count;
-		}
-		done += int64_t(want);
-	}
-	return total;
-}
-
-// Why the Photoshop reader refused a file as damaged: it is no Photoshop file, or where the file
-// ends before the sections its header and lengths promise.
-std::string PhotoshopRefusal(const char* path)
-{
-	errno = 0;
-	FilePtr file(OpenRegularFileForReading(path), std::fclose);
-	if (!file)
-		return FileOpenFailureReason(path, errno).Buffer();
-	if (std::fseek(file.get(), 0, SEEK_END) != 0)
-		return "it could not be read";
-	const int64_t size = std::ftell(file.get());
-	constexpr int64_t kHeaderBytes = 26;
-	uint8_t header[kHeaderBytes] = {};
-	if (std::fseek(file.get(), 0, SEEK_SET) != 0
-	    || std::fread(header, 1, sizeof(header), file.get()) < 4
-	    || std::memcmp(header, "8BPS", 4) != 0)
-		return "it is not a Photoshop file";
-	if (size < kHeaderBytes)
-		return "the file ends inside its header";
-	// The large document format keeps the layer section's length in 8 bytes.
-	const bool large = header[4] == 0 && header[5] == 2;
-	struct Section {
-		const char* name;
-		int lengthBytes;
-	};
-	const Section sections[] = {{"colour mode data", 4}, {"image resources", 4},
-	    {"layer and mask information", large ? 8 : 4}};
-	int64_t at = kHeaderBytes;
-	for (const Section& section : sections) {
-		uint8_t length[8] = {};
-		if (at + section.lengthBytes > size || std::fseek(file.get(), long(at), SEEK_SET) != 0
-		    || std::fread(length, 1, size_t(section.lengthBytes), file.get())
-		        != size_t(section.lengthBytes))
-			return std::string("the file ends before its ") + section.name;
-		int64_t bytes = 0;
-		for (int i = 0; i < section.lengthBytes; i++)
-			bytes = bytes << 8 | length[i];
-		at += section.lengthBytes;
-		if (bytes < 0 || bytes > size - at)
-			return std::string("the file ends ") + std::to_string(bytes - (size - at))
-			    + " bytes short inside its " + section.name;
-		at += bytes;
-	}
-	uint8_t compression[2] = {};
-	if (at + 2 > size || std::fseek(file.get(), long(at), SEEK_SET) != 0
-	    || std::fread(compression, 1, 2, file.get()) != 2)
-		return "the file ends before its merged image";
-	at += 2;
-	const int64_t merged
-	    = PhotoshopMergedBytes(file.get(), header, large, compression[1], size - at);
-	if (compression[0] == 0 && merged > size - at)
-		return "the file ends " + std::to_string(merged - (size - at))
-		    + " bytes short inside its merged image";
-	return "its data is damaged";
-}
-
 // The status of a Photoshop file the reader refused, with why when it is damaged rather than of
 // a colour mode of its own.
 int32_t PhotoshopFailed(int32_t status, const char* path)
 {
 	constexpr int32_t kDamaged = -5;
 	if (status == kDamaged && sReadFailure.empty())
-		return ReadFailed(status, PhotoshopRefusal(path));
+		return ReadFailed(status, PhotoshopDamage(path));
 	return status;
 }
 
@@ -1394,6 +933,45 @@ int32_t SaveImageFile(const char* path, VD_BaseImage* image)
 
 namespace {
 
+// Whether the program's own reader takes the format's files: the image library reads PNG more
+// slowly, and reads shapes of TIFF, BMP and Targa wrongly, refuses them or faults on them.
+bool HasOwnReader(int format)
+{
+	return format == FIF_PNG || format == FIF_TIFF || format == FIF_BMP || format == FIF_TARGA;
+}
+
+// A file of a format HasOwnReader takes, through that reader: its status, and why it was
+// refused or what is wrong with a picture still shown.
+int32_t ReadWithOwnReader(
+    const char* path, int format, FILE* file, VD_BaseImage& image, std::string& why)
+{
+	switch (format) {
+	case FIF_PNG:
+		return ReadPngFile(file, image, why);
+	case FIF_TIFF:
+		// Data too short for the picture is refused before the picture is allocated.
+		if (ProbeTiffFile(path, why) == VD_TiffRoute::kRefused)
+			return -5;
+		return ReadTiffFile(path, image, why);
+	case FIF_BMP: {
+		std::vector<uint8_t> bytes;
+		if (!ReadWholeBmp(file, bytes)) {
+			why = "it could not be read whole";
+			return -5;
+		}
+		return ReadBmpImage(bytes.data(), bytes.size(), image, why);
+	}
+	default: {
+		std::vector<uint8_t> bytes;
+		if (!ReadOwnTarga(file, bytes)) {
+			why = "it could not be read";
+			return -5;
+		}
+		return ReadTargaImage(bytes.data(), bytes.size(), image, why);
+	}
+	}
+}
+
 // The tail of ReadImage that the outside libraries do, run behind the decode wall: file is open
 // on path, whose format is known and not Photoshop.
 int32_t DecodeWithLibrary(const char* path, int format, FILE* file, VD_BaseImage& image,
@@ -1402,41 +980,10 @@ int32_t DecodeWithLibrary(const char* path, int format, FILE* file, VD_BaseImage
 	sFurthestRead = 0;
 	sNextProgressMark = kProgressBytes;
 	std::string why;
-	// TIFF shapes the image library cannot read go to libtiff's own reader; data too short
-	// for the picture is refused before either allocates it.
-	if (format == FIF_TIFF) {
-		const VD_TiffRoute route = ProbeTiffFile(path, why);
-		if (route == VD_TiffRoute::kRefused)
-			return ReadFailed(-5, why);
-		if (route == VD_TiffRoute::kOwn) {
-			const int32_t status = ReadTiffFile(path, image, why);
-			return status == 0 ? 0 : ReadFailed(status, why);
-		}
-	}
-	// BMP files with the longer info headers, which the image library returns nothing for.
-	if (format == FIF_BMP) {
-		std::vector<uint8_t> bytes;
-		if (!ReadOwnBmp(file, bytes))
-			return ReadFailed(-5, "it could not be read");
-		if (!bytes.empty()) {
-			const int32_t status = ReadBmpImage(bytes.data(), bytes.size(), image, why);
-			return status == 0 ? 0 : ReadFailed(status, why);
-		}
-	}
-	// Targa files, which the image library reads in wrong colours or refuses in several kinds.
-	if (format == FIF_TARGA) {
-		std::vector<uint8_t> bytes;
-		if (!ReadOwnTarga(file, bytes))
-			return ReadFailed(-5, "it could not be read");
-		const int32_t status = ReadTargaImage(bytes.data(), bytes.size(), image, why);
-		return status == 0 ? 0 : ReadFailed(status, why);
-	}
-	if (format == FIF_PNG) {
-		const int32_t status = ReadPng(file, image, why);
-		// Read in part: said with the pixels kept.
-		if (status == 0)
-			sReadFailure = why;
-		return status == 0 ? 0 : ReadFailed(status, why);
+	if (HasOwnReader(format)) {
+		const int32_t status = ReadWithOwnReader(path, format, file, image, why);
+		// A picture shown with something wrong keeps why, to be told.
+		return ReadFailed(status, why);
 	}
 	BitmapPtr bitmap = LoadWithinLimit(static_cast<FREE_IMAGE_FORMAT>(format), file, why);
 	if (!bitmap)
@@ -1445,25 +992,8 @@ int32_t DecodeWithLibrary(const char* path, int format, FILE* file, VD_BaseImage
 	const int height = static_cast<int>(FreeImage_GetHeight(bitmap.get()));
 	if (width < 1 || height < 1)
 		return ReadFailed(-5, "the image has no pixels");
-	// Only a TIFF that says so holds premultiplied alpha; every other file is taken as straight.
-	const bool associated = format == FIF_TIFF && TiffHasAssociatedAlpha(path);
-	// Sixteen bits a channel are scaled to eight, alpha kept: their range is fixed. Only
-	// floating-point pixels, whose range is open, are tone-mapped: OpenEXR's (a TIFF's go to
-	// the TIFF reader, which takes them over 0 to 1 as the common readers do).
+	// Only floating-point pixels, whose range is open, are tone-mapped: OpenEXR's.
 	const FREE_IMAGE_TYPE type = FreeImage_GetImageType(bitmap.get());
-	if (type == FIT_RGB16 || type == FIT_RGBA16) {
-		VD_PixelBuffer pixels = EightBitsInPlace(bitmap.get());
-		if (associated)
-			pixels.UnpremultiplyTranslucent();
-		if (Exceeds(pixels, maxSize)) {
-			scaled = true;
-			return ScaleInto(pixels, image, maxSize);
-		}
-		if (image.Allocate(width, height, 32) != 0)
-			return ReadFailed(-1, PixelsMemoryShort(width, height));
-		pixels.Blit(*image.Buffer(), 0, 0);
-		return 0;
-	}
 	if (type == FIT_RGBF || type == FIT_RGBAF) {
 		if (image.Allocate(width, height, 32) != 0)
 			return ReadFailed(-1, PixelsMemoryShort(width, height));
@@ -1490,30 +1020,20 @@ int32_t DecodeWithLibrary(const char* path, int format, FILE* file, VD_BaseImage
 	// 16-bit pixels (5-5-5 and 5-6-5) have no alpha, and come out with a zero alpha byte.
 	if (FreeImage_GetBPP(bitmap.get()) == 16)
 		MakeOpaque(*buffer);
-	bitmap.reset();
-	if (associated)
-		buffer->UnpremultiplyTranslucent();
 	return 0;
 }
 
 // What a decode behind the wall hands back besides its pixels: that it scaled them.
 constexpr uint32_t kDecodeScaled = 1;
 
-// Why a decode failed or what is wrong with a picture still shown, with the library's own word
-// where the decode's is general.
+// Why a decode failed or what is wrong with a picture still shown, in the program's words: the
+// libraries' own name functions and the file's path.
 std::string DecodeReport(int format, int32_t status)
 {
-	const std::string said = VD_ImageDecodeWall::FirstLibraryMessage();
-	if (status == 0) {
-		// The JPEG library reads what it can of a damaged or cut file and warns; the picture is
-		// shown, partly grey, and the file is told.
-		if (format == FIF_JPEG && !said.empty())
-			return "its image data is damaged or cut short, so only part of it shows (" + said + ")";
-		// A PNG read in part says so itself.
-		return format == FIF_PNG ? sReadFailure : std::string();
-	}
-	if (!said.empty() && sReadFailure == "its image data is damaged")
-		return sReadFailure + " (" + said + ")";
+	// The JPEG library reads what it can of a damaged or cut file and warns; the picture is
+	// shown, partly grey, and the file is told.
+	if (status == 0 && format == FIF_JPEG && !VD_ImageDecodeWall::FirstLibraryMessage().empty())
+		return kImageDataReadInPart;
 	return sReadFailure;
 }
 
@@ -1718,7 +1238,7 @@ int32_t DecodeImageData(const void* bytes, int64_t length, VD_BaseImage& image, 
 		if (!file)
 			return -5;
 		std::string why;
-		const int32_t status = ReadPng(file.get(), image, why);
+		const int32_t status = ReadPngFile(file.get(), image, why);
 		if (status != 0)
 			return status;
 		return maxSize > 0 ? ScaleDown(image, maxSize) : 0;

@@ -7,7 +7,9 @@
 class VD_BaseImage;
 class VD_String;
 
-// Still-image files, read and written through FreeImage. Paths are UTF-8. Status results: 0
+// Still-image files: PNG, TIFF, BMP, Targa and Photoshop read by the program's own readers (one
+// file a format, each holding all its checks), JPEG, WebP and OpenEXR through FreeImage, which
+// writes them all. Paths are UTF-8. Status results: 0
 // success, -1 out of memory, -5 a file that cannot be read, written or decoded, -6 a missing
 // file, -8 an unknown extension; Photoshop layers add -20 to -26.
 

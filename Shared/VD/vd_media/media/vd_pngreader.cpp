@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
+#include "vd_media/media/vd_byteorder.h"
 #include "vd_media/media/vd_imagedecodewall.h"
 #include "vd_media/media/vd_imagefiles.h"
 #include "vd_media/media/vd_imagefiles_p.h"
@@ -98,6 +100,107 @@ void ReadFromFile(png_structp png, png_bytep data, size_t length)
 		png_error(png, "the file ends early");
 }
 
+// Whether every chunk of a PNG file lies within the file. The PNG library allocates a chunk's
+// declared length before reading it: a few hundred bytes may claim a gigabyte of text. Image
+// data is streamed instead, so a file cut inside its image data passes, to be shown in part.
+bool PngChunksFitTheFile(FILE* file)
+{
+	if (std::fseek(file, 0, SEEK_END) != 0)
+		return false;
+	const long size = std::ftell(file);
+	constexpr long kSignatureBytes = 8;
+	// Length, type and checksum around each chunk's data.
+	constexpr long kChunkFrameBytes = 12;
+	long at = kSignatureBytes;
+	bool fits = size >= kSignatureBytes;
+	while (fits && at + kChunkFrameBytes <= size) {
+		uint8_t length[8];
+		if (std::fseek(file, at, SEEK_SET) != 0 || std::fread(length, 1, 8, file) != 8) {
+			fits = false;
+			break;
+		}
+		const long data = long(BigEndian(length, 4));
+		if (data > size - at - kChunkFrameBytes) {
+			fits = std::memcmp(length + 4, "IDAT", 4) == 0;
+			break;
+		}
+		at += kChunkFrameBytes + data;
+	}
+	return std::fseek(file, 0, SEEK_SET) == 0 && fits;
+}
+
+// Why the image data of a PNG file cannot fill the picture its header declares, or empty. The
+// image library allocates the whole picture before the PNG library finds the data short: a
+// kilobyte with a cut IDAT took 566 MB. Deflate codes at best 258 bytes in two bits, so the
+// compressed bytes bound what they can inflate to.
+std::string PngDataShortfall(FILE* file)
+{
+	constexpr long kSignatureBytes = 8;
+	constexpr long kChunkFrameBytes = 12;
+	constexpr int64_t kMostInflation = 258 * 8 / 2;
+	int64_t width = 0;
+	int64_t height = 0;
+	int64_t bitsPerPixel = 0;
+	int64_t dataBytes = 0;
+	bool sawHeader = false;
+	if (std::fseek(file, 0, SEEK_END) != 0)
+		return "it could not be read";
+	const long size = std::ftell(file);
+	for (long at = kSignatureBytes;;) {
+		uint8_t chunk[8 + 13];
+		if (std::fseek(file, at, SEEK_SET) != 0)
+			break;
+		const size_t got = std::fread(chunk, 1, sizeof chunk, file);
+		if (got < 8)
+			break;
+		const int64_t length = int64_t(BigEndian(chunk, 4));
+		if (std::memcmp(chunk + 4, "IHDR", 4) == 0 && got == sizeof chunk && !sawHeader) {
+			width = int64_t(BigEndian(chunk + 8, 4));
+			height = int64_t(BigEndian(chunk + 12, 4));
+			// Samples a pixel by colour type: grey, -, RGB, palette, grey and alpha, -, RGBA.
+			static constexpr int kSamples[] = {1, 0, 3, 1, 2, 0, 4};
+			const int colourType = chunk[17];
+			const int samples = colourType < 7 ? kSamples[colourType] : 0;
+			bitsPerPixel = int64_t(chunk[16]) * samples;
+			sawHeader = true;
+		} else if (std::memcmp(chunk + 4, "IDAT", 4) == 0) {
+			// What the file holds of it, when it is cut.
+			dataBytes += std::min<int64_t>(length, size - at - 8);
+		} else if (std::memcmp(chunk + 4, "IEND", 4) == 0) {
+			break;
+		}
+		at += kChunkFrameBytes + long(length);
+	}
+	if (std::fseek(file, 0, SEEK_SET) != 0)
+		return "it could not be read";
+	// A header the library refuses on its own.
+	if (!sawHeader || bitsPerPixel <= 0 || width <= 0 || height <= 0 || width * height > kMaxImageFilePixels)
+		return {};
+	if (dataBytes == 0)
+		return "it holds no image data";
+	// Each row starts with its filter byte; interlaced rows need more, never less.
+	const int64_t need = height * (1 + (width * bitsPerPixel + 7) / 8);
+	if (need <= dataBytes * kMostInflation)
+		return {};
+	return "its " + std::to_string(dataBytes) + " bytes of image data cannot fill its "
+	    + std::to_string(width) + " x " + std::to_string(height) + " pixels";
+}
+
+// Why the file may not be handed to libpng, or empty: it is no PNG, a chunk claims more than
+// the file holds, or its image data cannot fill its picture.
+std::string PngRefusal(FILE* file)
+{
+	uint8_t start[8] = {};
+	const size_t got = std::fread(start, 1, sizeof(start), file);
+	if (std::fseek(file, 0, SEEK_SET) != 0)
+		return "it could not be read";
+	if (got < sizeof(start) || std::memcmp(start, "\x89PNG\r\n\x1a\n", sizeof(start)) != 0)
+		return "it is not a PNG file";
+	if (!PngChunksFitTheFile(file))
+		return "a chunk of it claims more bytes than the file holds";
+	return PngDataShortfall(file);
+}
+
 struct PngDestroyer {
 	png_structp png;
 	png_infop info;
@@ -168,7 +271,9 @@ bool DecodePng(png_structp png, png_infop info, PngRead& read, VD_BaseImage& ima
 
 int32_t ReadPngFile(FILE* file, VD_BaseImage& image, std::string& why)
 {
-	why.clear();
+	why = PngRefusal(file);
+	if (!why.empty())
+		return -5;
 	PngRead read;
 	PngDestroyer libpng {
 	    png_create_read_struct(PNG_LIBPNG_VER_STRING, &read, &KeepError, &IgnoreWarning), nullptr};
@@ -192,11 +297,10 @@ int32_t ReadPngFile(FILE* file, VD_BaseImage& image, std::string& why)
 		why = PixelsMemoryShort(read.width, read.height);
 		return -1;
 	}
-	const std::string said = read.error[0] != '\0' ? read.error : "libpng gave no reason";
+	// libpng's own words name its functions and chunks; the program says what they mean.
 	if (read.pass == 0 || (read.pass == 1 && read.rowsRead == 0)) {
 		image.Free();
-		why = read.pass == 0 ? "it could not be read as a PNG file (" + said + ")"
-		                     : "its image data is damaged (" + said + ")";
+		why = read.pass == 0 ? "its header is damaged" : "its image data is damaged";
 		return -5;
 	}
 	// Shown as far as it was read, as a cut JPEG is.
@@ -204,7 +308,6 @@ int32_t ReadPngFile(FILE* file, VD_BaseImage& image, std::string& why)
 	    ? "in pass " + std::to_string(read.pass) + " of its 7 interlaced passes"
 	    : "after " + std::to_string(read.rowsRead) + " of its " + std::to_string(read.height)
 	        + " rows";
-	why = "its image data is damaged or cut short " + where + ", so only part of it shows (" + said
-	    + ")";
+	why = "its image data is damaged or cut short " + where + ", so only part of it shows";
 	return 0;
 }

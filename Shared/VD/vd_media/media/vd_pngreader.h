@@ -11,9 +11,12 @@ class VD_BaseImage;
 // 8-bit straight RGBA: palettes and grey expanded, a tRNS colour or key made transparent, 16-bit
 // samples cut to their high byte. libpng's messages are kept, never printed.
 
-// Reads the PNG open as file, from its start, into image, (re)allocated 32 bits deep. The size
-// is checked against kMaxImageFilePixels from the header, before any pixel is allocated. 0 when
-// read; 0 with why set when its data ends or is damaged after some rows were read, which are
-// kept (the rest transparent); -5 with why when not one row could be read; -1 with why when the
-// image cannot be allocated.
+// Reads the PNG open as file, from its start, into image, (re)allocated 32 bits deep. Before
+// libpng sees it, the file is refused when it is no PNG, when a chunk claims more bytes than the
+// file holds (libpng allocates a chunk's declared length before reading it), or when its image
+// data cannot fill the picture its header declares (the picture would be allocated before the
+// data is found short). The size is checked against kMaxImageFilePixels from the header, before
+// any pixel is allocated. 0 when read; 0 with why set when its data ends or is damaged after
+// some rows were read, which are kept (the rest transparent); -5 with why when not one row could
+// be read; -1 with why when the image cannot be allocated.
 [[nodiscard]] int32_t ReadPngFile(FILE* file, VD_BaseImage& image, std::string& why);

@@ -32,6 +32,9 @@ struct VD_PsdLayerRecord {
 	int32_t maskRight = 0;
 	uint8_t maskDefaultColor = 0;
 	uint8_t maskFlags = 0;
+	// The mask rectangle and default colour are the real user mask's (a user mask and a vector
+	// mask together), whose channel is the one in effect.
+	bool realMask = false;
 	uint32_t blendRangesLength = 0;
 	// At most 255 bytes, as stored.
 	std::string name;

@@ -14,6 +14,7 @@
 
 #include "vd_base/drawing/vd_blendtables.h"
 #include "vd_base/foundation/vd_encoding.h"
+#include "vd_media/media/vd_byteorder.h"
 
 namespace {
 
@@ -64,6 +65,20 @@ constexpr int32_t kAlphaByte = 3;
 bool IsMaskChannel(int16_t id)
 {
 	return id == VD_PsdLayerRecord::kUserMaskId || id == VD_PsdLayerRecord::kRealUserMaskId;
+}
+
+// The mask channel in effect: the real user mask (the user mask and a vector mask together,
+// with a rectangle of its own) where the record gives it, else the user mask.
+int16_t MaskChannelOf(const VD_PsdLayerRecord& record)
+{
+	return record.realMask ? VD_PsdLayerRecord::kRealUserMaskId : VD_PsdLayerRecord::kUserMaskId;
+}
+
+// Colour, transparency and the mask in effect are read; any other channel is stepped over by its
+// stored length.
+bool IsReadChannel(const VD_PsdLayerRecord& record, int16_t id)
+{
+	return (id >= 0 && id <= VD_PsdLayerRecord::kTransparencyId) || id == MaskChannelOf(record);
 }
 
 // One row of big-endian samples as bytes, one every step bytes of out: 16-bit samples keep
@@ -469,10 +484,29 @@ int32_t VD_PsdParser::ReadLayerRecord(VD_PsdLayerRecord& record)
 		record.maskBottom = int32_t(mask[2]);
 		record.maskRight = int32_t(mask[3]);
 		uint8_t tail[2];
-		if ((result = _ReadBytes(tail, sizeof(tail))) != kOk || (result = _Seek(maskEnd)) != kOk)
+		if ((result = _ReadBytes(tail, sizeof(tail))) != kOk)
 			return result;
 		record.maskDefaultColor = tail[0];
 		record.maskFlags = tail[1];
+		// A record of 36 bytes or more goes on with the real user mask's flags, default colour
+		// and rectangle; with its channel stored, that mask is the one in effect.
+		constexpr uint32_t kRealMaskFieldBytes = 18;
+		const bool realChannel = std::find(record.channelIds.begin(), record.channelIds.end(),
+		                             VD_PsdLayerRecord::kRealUserMaskId)
+		    != record.channelIds.end();
+		if (realChannel && record.maskLength >= kMaskFieldBytes + kRealMaskFieldBytes) {
+			uint8_t real[kRealMaskFieldBytes];
+			if ((result = _ReadBytes(real, sizeof(real))) != kOk)
+				return result;
+			record.realMask = true;
+			record.maskDefaultColor = real[1];
+			record.maskTop = int32_t(BigEndian(real + 2, 4));
+			record.maskLeft = int32_t(BigEndian(real + 6, 4));
+			record.maskBottom = int32_t(BigEndian(real + 10, 4));
+			record.maskRight = int32_t(BigEndian(real + 14, 4));
+		}
+		if ((result = _Seek(maskEnd)) != kOk)
+			return result;
 	}
 
 	if ((result = ReadBigEndian32(record.blendRangesLength)) != kOk
@@ -553,6 +587,11 @@ int32_t VD_PsdParser::SkipChannelData(const VD_PsdLayerRecord& record)
 {
 	int32_t result;
 	for (uint16_t c = 0; c < record.channelCount; c++) {
+		if (!IsReadChannel(record, record.channelIds[c])) {
+			if ((result = _Skip(record.channelLengths[c])) != kOk)
+				return result;
+			continue;
+		}
 		uint16_t compression = 0;
 		if ((result = ReadBigEndian16(compression)) != kOk)
 			return result;
@@ -613,16 +652,15 @@ int32_t VD_PsdParser::ReadLayer(int32_t index, uint8_t* pixels, int32_t stride)
 	const uint16_t channelCount = merged
 	    ? std::min<uint16_t>(record.channelCount, fMergedTransparent ? 4 : 3)
 	    : record.channelCount;
-
-	if (channelCount < 4) {
+	const auto firstChannels = record.channelIds.begin();
+	if (std::find(firstChannels, firstChannels + channelCount, VD_PsdLayerRecord::kTransparencyId)
+	    == firstChannels + channelCount) {
 		// Without a transparency channel the layer is opaque.
 		for (int32_t y = 0; y < height; y++) {
 			uint8_t* row = pixels + ptrdiff_t(y) * stride;
 			for (int32_t x = 0; x < width; x++)
 				row[x * 4 + kAlphaByte] = 255;
 		}
-	} else if (channelCount > 5 || (channelCount == 5 && !hasMask)) {
-		return kBadData;
 	}
 
 	std::unique_ptr<uint8_t[]> mask;
@@ -663,6 +701,11 @@ int32_t VD_PsdParser::ReadLayer(int32_t index, uint8_t* pixels, int32_t stride)
 	std::vector<uint16_t> counts;
 	for (uint16_t c = 0; c < channelCount; c++) {
 		const int16_t id = record.channelIds[c];
+		if (!merged && !IsReadChannel(record, id)) {
+			if ((result = _Skip(record.channelLengths[c])) != kOk)
+				return result;
+			continue;
+		}
 		uint8_t* dest;
 		int32_t step, rowStride, channelWidth, rows;
 		if (IsMaskChannel(id)) {
@@ -807,7 +850,8 @@ bool VD_PsdParser::HasUserMask(int32_t index) const
 	const VD_PsdLayerRecord* record = Record(index);
 	if (record == nullptr)
 		return false;
-	return std::any_of(record->channelIds.begin(), record->channelIds.end(), IsMaskChannel);
+	return std::find(record->channelIds.begin(), record->channelIds.end(), MaskChannelOf(*record))
+	    != record->channelIds.end();
 }
 
 void VD_PsdParser::Close()

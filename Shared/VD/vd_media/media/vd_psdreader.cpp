@@ -1,6 +1,8 @@
 #include "vd_media/media/vd_psdreader.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -12,7 +14,9 @@
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_imageops.h"
 #include "vd_base/foundation/rgb_color.h"
+#include "vd_base/foundation/vd_encoding.h"
 #include "vd_base/foundation/vd_rect.h"
+#include "vd_media/media/vd_byteorder.h"
 #include "vd_media/media/vd_imagefiles.h"
 #include "vd_media/media/vd_psdlayerinfo.h"
 #include "vd_media/media/vd_psdparser.h"
@@ -30,6 +34,10 @@ constexpr int64_t kMaxLayerSide = 300000;
 constexpr int64_t kMaxFlattenPixels = 4 * kMaxImageFilePixels;
 // Layer flags: the layer is hidden.
 constexpr uint8_t kHiddenFlag = 0x02;
+// Section types of a layer record: a group's own record, open or closed, and its end marker.
+constexpr uint32_t kOpenGroup = 1;
+constexpr uint32_t kClosedGroup = 2;
+constexpr uint32_t kGroupEndMarker = 3;
 
 // Codes for the colour modes that the parser refuses.
 int32_t CodeOfColorMode(int32_t mode)
@@ -119,7 +127,95 @@ VD_String CleanName(const char* stored)
 	return name;
 }
 
+// The bytes of a Photoshop merged image after its compression code, read from file there: raw
+// planes, or PackBits row lengths and their rows; -1 when the header's size is beyond any file
+// or the compression unknown. Lengths are read only while the file holds them (within `left`).
+int64_t PhotoshopMergedBytes(
+    FILE* file, const uint8_t* header, bool large, uint8_t compression, int64_t left)
+{
+	const int64_t channels = int64_t(BigEndian(header + 12, 2));
+	const int64_t rows = int64_t(BigEndian(header + 14, 4));
+	const int64_t columns = int64_t(BigEndian(header + 18, 4));
+	const int64_t depth = int64_t(BigEndian(header + 22, 2));
+	constexpr int64_t kLargestSide = 300000;
+	if (rows > kLargestSide || columns > kLargestSide || depth > 32)
+		return -1;
+	if (compression == 0)
+		return channels * rows * ((columns * depth + 7) / 8);
+	if (compression != 1)
+		return -1;
+	const int64_t countBytes = large ? 4 : 2;
+	const int64_t table = channels * rows * countBytes;
+	if (table > left)
+		return table;
+	int64_t total = table;
+	uint8_t chunk[4096];
+	for (int64_t done = 0; done < table;) {
+		const size_t want = size_t(std::min<int64_t>(sizeof(chunk), table - done));
+		if (std::fread(chunk, 1, want, file) != want)
+			return -1;
+		for (size_t i = 0; i + size_t(countBytes) <= want; i += size_t(countBytes)) {
+			total += int64_t(BigEndian(chunk + i, int(countBytes)));
+		}
+		done += int64_t(want);
+	}
+	return total;
+}
+
 } // namespace
+
+std::string PhotoshopDamage(const char* path)
+{
+	using FilePtr = std::unique_ptr<FILE, int (*)(FILE*)>;
+	errno = 0;
+	FilePtr file(OpenRegularFileForReading(path), std::fclose);
+	if (!file)
+		return FileOpenFailureReason(path, errno).Buffer();
+	if (std::fseek(file.get(), 0, SEEK_END) != 0)
+		return "it could not be read";
+	const int64_t size = std::ftell(file.get());
+	constexpr int64_t kHeaderBytes = 26;
+	uint8_t header[kHeaderBytes] = {};
+	if (std::fseek(file.get(), 0, SEEK_SET) != 0
+	    || std::fread(header, 1, sizeof(header), file.get()) < 4
+	    || std::memcmp(header, "8BPS", 4) != 0)
+		return "it is not a Photoshop file";
+	if (size < kHeaderBytes)
+		return "the file ends inside its header";
+	// The large document format keeps the layer section's length in 8 bytes.
+	const bool large = header[4] == 0 && header[5] == 2;
+	struct Section {
+		const char* name;
+		int lengthBytes;
+	};
+	const Section sections[] = {{"colour mode data", 4}, {"image resources", 4},
+	    {"layer and mask information", large ? 8 : 4}};
+	int64_t at = kHeaderBytes;
+	for (const Section& section : sections) {
+		uint8_t length[8] = {};
+		if (at + section.lengthBytes > size || std::fseek(file.get(), long(at), SEEK_SET) != 0
+		    || std::fread(length, 1, size_t(section.lengthBytes), file.get())
+		        != size_t(section.lengthBytes))
+			return std::string("the file ends before its ") + section.name;
+		const int64_t bytes = int64_t(BigEndian(length, section.lengthBytes));
+		at += section.lengthBytes;
+		if (bytes < 0 || bytes > size - at)
+			return std::string("the file ends ") + std::to_string(bytes - (size - at))
+			    + " bytes short inside its " + section.name;
+		at += bytes;
+	}
+	uint8_t compression[2] = {};
+	if (at + 2 > size || std::fseek(file.get(), long(at), SEEK_SET) != 0
+	    || std::fread(compression, 1, 2, file.get()) != 2)
+		return "the file ends before its merged image";
+	at += 2;
+	const int64_t merged
+	    = PhotoshopMergedBytes(file.get(), header, large, compression[1], size - at);
+	if (compression[0] == 0 && merged > size - at)
+		return "the file ends " + std::to_string(merged - (size - at))
+		    + " bytes short inside its merged image";
+	return "its data is damaged";
+}
 
 struct VD_PsdLayerIndex {
 	std::vector<std::string> names;
@@ -344,8 +440,37 @@ int32_t VD_PsdReader::ReadMergedPixels(VD_BaseImage& image)
 	return 0;
 }
 
+std::vector<int32_t> VD_PsdReader::_GroupOpacities() const
+{
+	// Records run from the bottom of the stack up: a group's own record lies above its layers,
+	// its end marker below them. Walked from the top, each group seen is open until its marker.
+	std::vector<int32_t> opacities(size_t(std::max(LayerCount(), 0)), 255);
+	std::vector<int32_t> open {255};
+	for (int32_t i = LayerCount() - 1; i >= 0; i--) {
+		const uint32_t section = fParser->SectionType(i);
+		if (section == kGroupEndMarker) {
+			if (open.size() > 1)
+				open.pop_back();
+			continue;
+		}
+		opacities[size_t(i)] = open.back();
+		if (section == kOpenGroup || section == kClosedGroup) {
+			const VD_PsdLayerRecord* record = fParser->Record(i);
+			const int32_t own
+			    = record == nullptr || (record->flags & kHiddenFlag) != 0 ? 0 : record->opacity;
+			open.push_back((open.back() * own + 127) / 255);
+		}
+	}
+	return opacities;
+}
+
 bool VD_PsdReader::_FlattenLayers(VD_BaseImage& canvas)
 {
+	// A hidden group hides its layers, and a group's opacity applies to each of them.
+	const std::vector<int32_t> groupOpacities = _GroupOpacities();
+	const auto shown = [this, &groupOpacities](int32_t i) {
+		return (LayerFlags(i) & kHiddenFlag) == 0 && groupOpacities[size_t(i)] > 0;
+	};
 	// Only layers that store pixels take part; without any, the stored image is all there is.
 	int64_t pixels = 0;
 	bool any = false;
@@ -356,7 +481,7 @@ bool VD_PsdReader::_FlattenLayers(VD_BaseImage& canvas)
 		if (right <= left || bottom <= top)
 			continue;
 		any = true;
-		if ((LayerFlags(i) & kHiddenFlag) != 0)
+		if (!shown(i))
 			continue;
 		// Every layer is decoded whole: the work is bounded, whatever the rectangles claim.
 		pixels += area;
@@ -368,13 +493,14 @@ bool VD_PsdReader::_FlattenLayers(VD_BaseImage& canvas)
 	int64_t shortRows = 0;
 	for (int32_t i = 0; i < LayerCount(); i++) {
 		const VD_Rect bounds = LayerBounds(i, false);
-		if (bounds.right <= bounds.left || bounds.bottom <= bounds.top
-		    || (LayerFlags(i) & kHiddenFlag) != 0)
+		if (bounds.right <= bounds.left || bounds.bottom <= bounds.top || !shown(i))
 			continue;
 		VD_BaseImage layer;
 		if (ReadLayerPixels(i, layer, false) != 0)
 			return false;
 		shortRows += fParser->ShortRows();
+		if (groupOpacities[size_t(i)] < 255)
+			layer.Buffer()->RemapAlpha(0, 255, groupOpacities[size_t(i)]);
 		// Every blend mode is taken as normal: over the transparent canvas they agree, and the
 		// program shows a flattened picture, not the document's look.
 		PlaceOver(*layer.Buffer(), *canvas.Buffer(), bounds.left, bounds.top);

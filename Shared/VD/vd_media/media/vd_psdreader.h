@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "vd_base/foundation/vd_path.h"
 
@@ -17,6 +19,10 @@ class VD_Rect;
 // Image status codes: 0 success, -5 a file that cannot be read or decoded, -20 to -25 a colour
 // mode that is not supported (CMYK, bitmap, greyscale, multichannel, duotone, Lab), -26 no such
 // layer.
+// Why the reader refused a Photoshop file as damaged: it is no Photoshop file, or where the file
+// ends before the sections its header and lengths promise; "its data is damaged" when neither.
+std::string PhotoshopDamage(const char* path);
+
 class VD_PsdReader {
 public:
 	VD_PsdReader();
@@ -76,6 +82,9 @@ private:
 	// The visible layers composited over the transparent canvas; false when no layer stores
 	// pixels or one cannot be read.
 	bool _FlattenLayers(VD_BaseImage& canvas);
+	// Per layer, the opacity (0 ... 255) its enclosing groups give it: their opacities
+	// multiplied, 0 under a hidden group.
+	std::vector<int32_t> _GroupOpacities() const;
 
 	std::unique_ptr<VD_PsdParser> fParser;
 	mutable std::shared_ptr<const VD_PsdLayerIndex> fIndex;

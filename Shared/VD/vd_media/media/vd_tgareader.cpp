@@ -5,6 +5,7 @@
 
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
+#include "vd_media/media/vd_byteorder.h"
 #include "vd_media/media/vd_imagefiles.h"
 #include "vd_media/media/vd_imagefiles_p.h"
 
@@ -33,7 +34,7 @@ constexpr uint32_t kMissingEntry = 0xFF000000u;
 
 uint32_t Word(const uint8_t* p)
 {
-	return uint32_t(p[0]) | uint32_t(p[1]) << 8;
+	return uint32_t(LittleEndian(p, 2));
 }
 
 uint32_t FiveToEight(uint32_t value)
@@ -146,7 +147,10 @@ public:
 	{
 		if (fKind == kMapped) {
 			const uint32_t index = fBytes == 1 ? p[0] : Word(p);
-			return index < fMap.size() ? fMap[index] : kMissingEntry;
+			if (index < fMap.size())
+				return fMap[index];
+			fPast++;
+			return kMissingEntry;
 		}
 		if (fKind == kGrey)
 			return FromGrey(p[0], fBytes == 2 && fAlpha ? p[1] : 0xFF);
@@ -155,11 +159,16 @@ public:
 		return FromBytes(p, fBytes);
 	}
 
+	// Pixels that named an entry past the colour map's end.
+	uint64_t Past() const { return fPast; }
+	size_t MapEnd() const { return fMap.size(); }
+
 private:
 	uint32_t fKind;
 	uint32_t fBytes;
 	bool fAlpha;
 	std::vector<uint32_t> fMap;
+	mutable uint64_t fPast = 0;
 };
 
 // The colour map as pixels index it: entries below its first index are missing.
@@ -302,5 +311,8 @@ int32_t ReadTargaImage(const uint8_t* bytes, size_t size, VD_BaseImage& image, s
 		}
 	}
 	TurnToCorner(buffer, h.descriptor);
+	if (pixel.Past() > 0)
+		why = std::to_string(pixel.Past()) + " of its pixels name colours past the "
+		    + std::to_string(pixel.MapEnd()) + " of its colour map, and show black instead";
 	return 0;
 }

@@ -26,6 +26,11 @@ namespace {
 // reads (8192 x 8192 samples of four 32-bit channels) and no more.
 constexpr tmsize_t kMaxSingleAllocation = tmsize_t(kMaxImageFilePixels) * 16;
 
+// Why a file is refused or told, in the program's words: libtiff's own text names functions and
+// the file's path.
+constexpr const char* kDamaged = "its image data is damaged";
+constexpr const char* kReadInPart = kImageDataReadInPart;
+
 // What libtiff said of one file: the first error and the first warning, kept instead of printed.
 struct TiffMessages {
 	std::string error;
@@ -90,9 +95,52 @@ TiffPtr OpenTiff(const char* path, TiffMessages& messages, int64_t& fileSize, st
 	if (!tiff)
 		close(descriptor);
 	if (!tiff)
-		why = messages.error.empty() ? "its first image directory could not be read"
-		                             : "libtiff could not read it (" + messages.error + ")";
+		why = "its header or its first image directory is damaged";
+	// What was said of the directory is no damage of the pixels.
+	messages = TiffMessages();
 	return tiff;
+}
+
+// The name of a photometric interpretation, for the refusal of a kind not read.
+std::string PhotometricName(uint16_t photometric)
+{
+	switch (photometric) {
+	case PHOTOMETRIC_MINISWHITE:
+	case PHOTOMETRIC_MINISBLACK:
+		return "grey";
+	case PHOTOMETRIC_RGB:
+		return "RGB";
+	case PHOTOMETRIC_PALETTE:
+		return "palette";
+	case PHOTOMETRIC_MASK:
+		return "transparency mask";
+	case PHOTOMETRIC_SEPARATED:
+		return "separated (CMYK or inks)";
+	case PHOTOMETRIC_YCBCR:
+		return "YCbCr";
+	case PHOTOMETRIC_CIELAB:
+	case PHOTOMETRIC_ICCLAB:
+	case PHOTOMETRIC_ITULAB:
+		return "Lab";
+	case PHOTOMETRIC_LOGL:
+	case PHOTOMETRIC_LOGLUV:
+		return "LogLuv";
+	default:
+		return "colour kind " + std::to_string(photometric);
+	}
+}
+
+// Why the open directory's kind of image is not read.
+std::string KindRefusal(TIFF* tiff)
+{
+	uint16_t bits = 1;
+	uint16_t samples = 1;
+	uint16_t photometric = PHOTOMETRIC_MINISBLACK;
+	TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+	TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+	TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+	return "its kind of image (" + PhotometricName(photometric) + ", " + std::to_string(samples)
+	    + " samples of " + std::to_string(bits) + " bits a pixel) is not one this program reads";
 }
 
 // Classic TIFF, and BigTIFF with its 64-bit offsets.
@@ -141,74 +189,14 @@ std::string DataShortfall(TIFF* tiff, int64_t fileSize, uint32_t width, uint32_t
 		return "it holds no image data";
 	if (held >= need)
 		return {};
-	return "its pixel data holds " + std::to_string(held) + " bytes, " + std::to_string(need - held)
-	    + " bytes fewer than the " + std::to_string(need) + " its " + std::to_string(width) + " x "
-	    + std::to_string(height) + " pixels need";
-}
-
-// Whether the general image library reads the open directory's shape right. It reads 1, 4
-// (palette only), 8, 16 and 32 bits a sample, interleaved, or planar in strips of whole bytes;
-// palettes of one sample. Anything else it refuses, reads wrong, or faults on.
-bool GeneralLibraryReads(TIFF* tiff)
-{
-	uint16_t bits = 1;
-	uint16_t samples = 1;
-	uint16_t planar = PLANARCONFIG_CONTIG;
-	uint16_t photometric = PHOTOMETRIC_MINISBLACK;
-	uint16_t format = SAMPLEFORMAT_UINT;
-	uint16_t compression = COMPRESSION_NONE;
-	TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
-	TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
-	TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
-	TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
-	TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
-	// Without the field it takes the samples of a pixel to be whatever its memory held: a
-	// palette picture comes out clear, one grey sample gains an alpha of noise.
-	if (TIFFGetField(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples) == 0)
-		return false;
-	// Grey and RGB of signed samples it stretches between the picture's own extremes, of
-	// floating-point ones it tone-maps; Lab it converts with a white and curve of its own.
-	// BigTIFF it does not open.
-	const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
-	if ((format != SAMPLEFORMAT_UINT && (grey || photometric == PHOTOMETRIC_RGB))
-	    || photometric == PHOTOMETRIC_CIELAB || TIFFIsBigTIFF(tiff))
-		return false;
-	// It copies a colour profile out of libtiff's directory after libtiff has freed it: a large
-	// profile, unmapped by then, faults, and the picture would be refused.
-	uint32_t profileLength = 0;
-	void* profile = nullptr;
-	if (TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &profileLength, &profile) != 0 && profileLength > 0)
-		return false;
-	// YCbCr stored as such goes to libtiff's conversion, which the reader can give the default
-	// coefficients where a file's are unusable; JPEG in TIFF the image library reads right.
-	if (photometric == PHOTOMETRIC_YCBCR && compression != COMPRESSION_JPEG
-	    && compression != COMPRESSION_OJPEG)
-		return false;
-	const bool planarFile = planar == PLANARCONFIG_SEPARATE && samples > 1;
-	if (planar == PLANARCONFIG_SEPARATE && (TIFFIsTiled(tiff) || bits < 8))
-		return false;
-	if (photometric == PHOTOMETRIC_PALETTE && samples != 1)
-		return false;
-	// Grey of 16 bits it stretches between the picture's own darkest and lightest; grey with
-	// alpha it reads without the alpha.
-	if (grey && (bits == 16 || samples > 1))
-		return false;
-	switch (bits) {
-	case 1:
-	case 8:
-	case 16:
-	case 32:
-		return true;
-	case 4:
-		return photometric == PHOTOMETRIC_PALETTE && !planarFile;
-	default:
-		return false;
-	}
+	return PixelDataShortfall(held, need, width, height);
 }
 
 // Whether ReadSamples takes the open directory rather than the RGBA interface: samples of sizes
 // the interface does not take (10, 12 or 24 bits, say), signed and floating-point samples,
-// which it reads by their bits, and Lab, which it converts otherwise than the common readers.
+// which it reads by their bits, Lab, which it converts otherwise than the common readers, and
+// grey and RGB of 16 bits, which it cuts to 8 bits where the common readers round, and grey and
+// RGB with alpha, whose straight alpha it premultiplies, losing colour.
 bool ReadBySamples(TIFF* tiff)
 {
 	uint16_t bits = 1;
@@ -217,10 +205,15 @@ bool ReadBySamples(TIFF* tiff)
 	TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
 	TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
 	TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+	uint16_t samples = 1;
+	TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
 	const bool interfaceBits = bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16;
-	const bool greyOrRgb = photometric == PHOTOMETRIC_MINISBLACK
-	    || photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_RGB;
-	return !interfaceBits || (greyOrRgb && format != SAMPLEFORMAT_UINT)
+	const bool grey
+	    = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
+	const bool greyOrRgb = grey || photometric == PHOTOMETRIC_RGB;
+	const bool alpha = samples > (grey ? 1 : 3);
+	return !interfaceBits
+	    || (greyOrRgb && (format != SAMPLEFORMAT_UINT || bits == 16 || (bits == 8 && alpha)))
 	    || (photometric == PHOTOMETRIC_CIELAB && (bits == 8 || bits == 16));
 }
 
@@ -364,9 +357,9 @@ std::string ChunkTooLarge(TIFF* tiff)
 
 // Grey, RGB or Lab samples, with an alpha sample or none: each strip or tile decoded by libtiff
 // and its samples made 8 bits here. Lab is converted once every plane is in. Empty on success,
-// else why not.
+// else why not; partly says why when some strips or tiles could not be decoded.
 std::string ReadSamples(TIFF* tiff, uint32_t width, uint32_t height, VD_PixelBuffer& buffer,
-    const TiffMessages& messages)
+    const TiffMessages& messages, std::string& partly)
 {
 	uint16_t bits = 1;
 	uint16_t samples = 1;
@@ -389,7 +382,7 @@ std::string ReadSamples(TIFF* tiff, uint32_t width, uint32_t height, VD_PixelBuf
 	if ((!rgb && photometric != PHOTOMETRIC_MINISBLACK && photometric != PHOTOMETRIC_MINISWHITE)
 	    || (format != SAMPLEFORMAT_UINT && format != SAMPLEFORMAT_INT && format != SAMPLEFORMAT_IEEEFP)
 	    || (lab && format != SAMPLEFORMAT_UINT) || !sizeTaken || samples < colours)
-		return "its kind of image is not one libtiff reads";
+		return KindRefusal(tiff);
 	SampleLevels levels {bits, format};
 	// One value for every sample, as libtiff gives it unless asked for each.
 	double low = 0;
@@ -430,6 +423,8 @@ std::string ReadSamples(TIFF* tiff, uint32_t width, uint32_t height, VD_PixelBuf
 		return "there is not enough memory for one of its strips";
 	const int planes = separate ? samples : 1;
 	const int perPixel = separate ? 1 : samples;
+	bool damaged = false;
+	bool decoded = false;
 	for (int plane = 0; plane < planes; plane++) {
 		for (uint32_t y0 = 0; y0 < height; y0 += chunkHeight) {
 			for (uint32_t x0 = 0; x0 < width; x0 += chunkWidth) {
@@ -441,9 +436,12 @@ std::string ReadSamples(TIFF* tiff, uint32_t width, uint32_t height, VD_PixelBuf
 					    chunk.get(), chunkBytes);
 				else if (TIFFReadScanline(tiff, chunk.get(), y0, uint16_t(plane)) < 0)
 					got = -1;
-				if (got < 0)
-					return messages.error.empty() ? "its image data is damaged"
-					                              : "its image data is damaged (" + messages.error + ")";
+				// A damaged strip or tile leaves its pixels empty; the rest still shows.
+				if (got < 0) {
+					damaged = true;
+					continue;
+				}
+				decoded = true;
 				const uint32_t rows = std::min(chunkHeight, height - y0);
 				const uint32_t columns = std::min(chunkWidth, width - x0);
 				for (uint32_t r = 0; r < rows && uint64_t(r + 1) * rowBytes <= uint64_t(got); r++) {
@@ -493,6 +491,10 @@ std::string ReadSamples(TIFF* tiff, uint32_t width, uint32_t height, VD_PixelBuf
 	}
 	if (associated)
 		buffer.UnpremultiplyTranslucent();
+	if (!decoded)
+		return kDamaged;
+	if (damaged || !messages.error.empty())
+		partly = kReadInPart;
 	return {};
 }
 
@@ -524,8 +526,10 @@ void MendYCbCrFields(TIFF* tiff)
 VD_TiffRoute ProbeTiffFile(const char* path, std::string& why)
 {
 	why.clear();
-	if (!StartsAsTiff(path))
-		return VD_TiffRoute::kGeneral;
+	if (!StartsAsTiff(path)) {
+		why = "it is not a TIFF file";
+		return VD_TiffRoute::kRefused;
+	}
 	TiffMessages messages;
 	int64_t fileSize = 0;
 	TiffPtr tiff = OpenTiff(path, messages, fileSize, why);
@@ -544,9 +548,7 @@ VD_TiffRoute ProbeTiffFile(const char* path, std::string& why)
 		return VD_TiffRoute::kRefused;
 	}
 	why = DataShortfall(tiff.get(), fileSize, width, height);
-	if (!why.empty())
-		return VD_TiffRoute::kRefused;
-	return GeneralLibraryReads(tiff.get()) ? VD_TiffRoute::kGeneral : VD_TiffRoute::kOwn;
+	return why.empty() ? VD_TiffRoute::kOwn : VD_TiffRoute::kRefused;
 }
 
 int32_t ReadTiffFile(const char* path, VD_BaseImage& image, std::string& why)
@@ -561,15 +563,19 @@ int32_t ReadTiffFile(const char* path, VD_BaseImage& image, std::string& why)
 	uint32_t height = 0;
 	TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
 	TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
-	if (width == 0 || height == 0 || int64_t(width) * height > kMaxImageFilePixels) {
-		why = "the image has no pixels or more than the limit";
+	if (width == 0 || height == 0) {
+		why = "the image has no pixels";
+		return -5;
+	}
+	if (int64_t(width) * height > kMaxImageFilePixels) {
+		why = TooManyPixels(width, height);
 		return -5;
 	}
 	const bool bySamples = ReadBySamples(tiff.get());
 	MendYCbCrFields(tiff.get());
 	char refusal[1024] = {};
 	if (!bySamples && TIFFRGBAImageOK(tiff.get(), refusal) == 0) {
-		why = std::string("libtiff cannot read its kind of image (") + refusal + ")";
+		why = KindRefusal(tiff.get());
 		return -5;
 	}
 	if (bySamples) {
@@ -577,31 +583,54 @@ int32_t ReadTiffFile(const char* path, VD_BaseImage& image, std::string& why)
 		if (!why.empty())
 			return -5;
 	}
-	if (image.Allocate(int32_t(width), int32_t(height), 32) != 0)
+	if (image.Allocate(int32_t(width), int32_t(height), 32) != 0) {
+		why = PixelsMemoryShort(width, height);
 		return -1;
+	}
 	VD_PixelBuffer& buffer = *image.Buffer();
 	if (bySamples) {
-		why = ReadSamples(tiff.get(), width, height, buffer, messages);
-		if (why.empty())
+		std::string partly;
+		why = ReadSamples(tiff.get(), width, height, buffer, messages, partly);
+		if (why.empty()) {
+			why = partly;
 			return 0;
+		}
 		image.Free();
 		return -5;
 	}
+	// Rows and columns as stored, as other readers show them: the orientation field is not
+	// applied. libtiff flips the rows and columns of the transposed orientations as it flips
+	// those of the plain ones they start from. Past a damaged strip or tile the read goes on,
+	// and what decoded shows.
+	uint16_t orientation = ORIENTATION_TOPLEFT;
+	TIFFGetFieldDefaulted(tiff.get(), TIFFTAG_ORIENTATION, &orientation);
+	int asStored = ORIENTATION_TOPLEFT;
+	if (orientation >= ORIENTATION_TOPLEFT && orientation <= ORIENTATION_BOTLEFT)
+		asStored = orientation;
+	else if (orientation >= ORIENTATION_LEFTTOP && orientation <= ORIENTATION_LEFTBOT)
+		asStored = orientation - (ORIENTATION_LEFTTOP - ORIENTATION_TOPLEFT);
 	// 32-bit rows are exactly width words apart, as libtiff's raster is.
 	auto* raster = reinterpret_cast<uint32_t*>(buffer.data);
-	if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, raster, ORIENTATION_TOPLEFT, 1)) {
+	std::fill_n(raster, size_t(width) * height, 0u);
+	if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, raster, asStored, 0)) {
 		image.Free();
-		why = messages.error.empty() ? "its image data is damaged"
-		                             : "its image data is damaged (" + messages.error + ")";
+		why = kDamaged;
 		return -5;
 	}
-	// libtiff gives red in the low byte and alpha premultiplied; the program keeps 0xAARRGGBB
-	// words with straight alpha.
+	if (!messages.error.empty())
+		why = kReadInPart;
+	// libtiff gives red in the low byte; the program keeps 0xAARRGGBB words.
 	const size_t count = size_t(width) * height;
 	for (size_t i = 0; i < count; i++) {
 		const uint32_t p = raster[i];
 		raster[i] = (p & 0xFF00FF00u) | (p & 0xFFu) << 16 | (p >> 16 & 0xFFu);
 	}
-	buffer.UnpremultiplyTranslucent();
+	// libtiff premultiplies alpha the file says is unassociated, and keeps associated alpha as
+	// stored: both are made straight. Alpha of no stated kind it takes as it stands.
+	uint16_t extraCount = 0;
+	uint16_t* extraTypes = nullptr;
+	if (TIFFGetField(tiff.get(), TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes) != 0
+	    && extraCount > 0 && extraTypes != nullptr && extraTypes[0] != EXTRASAMPLE_UNSPECIFIED)
+		buffer.UnpremultiplyTranslucent();
 	return 0;
 }

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+
+// Unsigned values of count bytes (1 to 8) as files store them, for every reader of file headers.
+
+// Least significant byte first.
+inline uint64_t LittleEndian(const uint8_t* bytes, int count)
+{
+	uint64_t value = 0;
+	for (int i = count - 1; i >= 0; i--)
+		value = value << 8 | bytes[i];
+	return value;
+}
+
+// Most significant byte first.
+inline uint64_t BigEndian(const uint8_t* bytes, int count)
+{
+	uint64_t value = 0;
+	for (int i = 0; i < count; i++)
+		value = value << 8 | bytes[i];
+	return value;
+}
