@@ -216,7 +216,11 @@ void KovoWnd::KeepChangedDocuments()
 		KovoDoc* document = owned.get();
 		if (document == nullptr || !document->IsModified() || controller->IsBusy(document))
 			continue;
-		const VD_Path target = _AutosavePathOf(document);
+		// The current document's autosaves go where its path was last worked out (a Save As
+		// since then does not move them), so that one file holds it.
+		const VD_Path target = document == fCurrentDocument && !fAutosaveFile.IsEmpty()
+		    ? fAutosaveFile
+		    : _AutosavePathOf(document);
 		if (target.IsEmpty())
 			continue;
 		const VD_Path folder = target.ParentFolder();
