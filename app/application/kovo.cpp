@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,7 @@
 #include "vd_guibase/views/vd_keybindingsfile.h"
 #include "vd_platform/process/vdp_process.h"
 #include "vd_platform/thread/vdp_thread.h"
+#include "vd_platform/window/vdp_sessionend.h"
 #include "vd_platform/window/vdp_windowsystem.h"
 #include "vd_platform/window/vdp_windowsystemsdl.h"
 #include "vd_widgets/dialogs/vd_alert.h"
@@ -648,6 +650,12 @@ void Kovo::Start(const char* firstDocumentPath)
 	lowered.ToLower();
 	if (std::strstr(lowered.Buffer(), ".lua") != nullptr)
 		SetScriptOutputToStdStreams(true);
+
+	// The modes that end without a message loop have nobody to ask at a signal: the render
+	// stops itself, the others end as any command does.
+	std::optional<vdp::SessionEndWatchPause> noQuestion;
+	if (EndsAtOnce(fMode))
+		noQuestion.emplace();
 
 	if (fMode == StartMode::kCommandLineRender) {
 		// No console window: what layer scripts print goes to the standard streams.

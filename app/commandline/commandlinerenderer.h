@@ -35,6 +35,8 @@ public:
 	static constexpr int32_t kErrorRenderFailed = 112;
 	// A document whose frame is larger than a render may make (FrameWithinRenderBudget).
 	static constexpr int32_t kErrorFrameTooLarge = 113;
+	// A render stopped by SIGTERM, SIGINT or SIGHUP: the run ends after the frame in hand.
+	static constexpr int32_t kErrorStopped = 114;
 
 	// The arguments start with the mode switch itself.
 	CommandLineRenderer(const VD_StringList& argumentList, bool withWindow);
@@ -57,7 +59,9 @@ public:
 	// Appends the names of the document's layer compositions; nothing for an unreadable file.
 	static void ListLayerCompNames(const char* path, VD_StringList& names);
 
-	// The whole run; 0, or the first error that stopped a render or the run.
+	// The whole run; 0, or the first error that stopped a render or the run. In the
+	// command-line mode SIGTERM, SIGINT and SIGHUP (unless ignored) stop the run after the frame
+	// in hand, with error 114.
 	[[nodiscard]] int32_t Run();
 	// Every document, and with "-layercomp" every composition; 0, or the first render error.
 	[[nodiscard]] int32_t RenderAll();
@@ -133,6 +137,9 @@ private:
 	void _DeleteTemporaryInputs();
 	// Why the path is not one of the program's own render copies; empty when it is.
 	static std::string _WhyNotTemporaryCopy(const char* path);
+
+	// The name of the signal that stopped the run; null while none has.
+	static const char* _StopSignalName();
 
 	// Whether any document of the run was loaded for rendering.
 	bool fLoadedDocument = false;

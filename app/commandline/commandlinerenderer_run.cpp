@@ -1,16 +1,19 @@
 #include "commandline/commandlinerenderer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <climits>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -116,18 +119,80 @@ public:
 	}
 };
 
+// The signal that asked the run to stop; 0 while none has. Set by the handler.
+std::atomic<int> sStopSignal {0};
+
+void OnStopSignal(int signal)
+{
+	sStopSignal.store(signal);
+}
+
+// While one lives, the signals a job runner or a terminal stops a job with ask the run to stop
+// after the frame in hand instead of ending the process in the middle of a file. A signal found
+// ignored stays ignored (a run started with nohup); what each did before comes back at the end.
+class StopSignalWatch {
+public:
+	StopSignalWatch()
+	{
+		sStopSignal.store(0);
+		struct sigaction action {};
+		action.sa_handler = &OnStopSignal;
+		sigemptyset(&action.sa_mask);
+		action.sa_flags = SA_RESTART;
+		for (size_t i = 0; i < std::size(kSignals); i++) {
+			struct sigaction found {};
+			if (sigaction(kSignals[i], nullptr, &found) != 0
+			    || ((found.sa_flags & SA_SIGINFO) == 0 && found.sa_handler == SIG_IGN))
+				continue;
+			fCaught[i] = sigaction(kSignals[i], &action, &fPrevious[i]) == 0;
+		}
+	}
+	~StopSignalWatch()
+	{
+		for (size_t i = 0; i < std::size(kSignals); i++) {
+			if (fCaught[i])
+				(void)sigaction(kSignals[i], &fPrevious[i], nullptr);
+		}
+	}
+	StopSignalWatch(const StopSignalWatch&) = delete;
+	StopSignalWatch& operator=(const StopSignalWatch&) = delete;
+
+private:
+	static constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+	struct sigaction fPrevious[std::size(kSignals)] {};
+	bool fCaught[std::size(kSignals)] {};
+};
+
 } // namespace
+
+const char* CommandLineRenderer::_StopSignalName()
+{
+	switch (sStopSignal.load()) {
+	case 0:
+		return nullptr;
+	case SIGTERM:
+		return "SIGTERM";
+	case SIGINT:
+		return "SIGINT";
+	case SIGHUP:
+		return "SIGHUP";
+	default:
+		return "a signal";
+	}
+}
 
 int32_t CommandLineRenderer::Run()
 {
 	int32_t result = ParseArguments();
 	if (result == 0) {
-		if (inputs.Count() == 0)
+		if (inputs.Count() == 0) {
 			result = ReportError(kErrorNoDocument, "No input file specified.", nullptr);
-		else if (uiMode)
+		} else if (uiMode) {
 			result = RenderWithProgressWindow();
-		else
+		} else {
+			const StopSignalWatch stops;
 			result = RenderAll();
+		}
 	}
 	if (!uiMode && pause && console)
 		(void)Pause();
@@ -196,7 +261,19 @@ int32_t CommandLineRenderer::RenderAll()
 			firstError = result;
 	};
 	// Every render starts from fresh settings, so nothing one document sets carries over.
+	// Once the run was asked to stop, what is left is not begun.
+	bool stopped = false;
 	auto renderOne = [&](int32_t i, const VD_String& comp) {
+		if (stopped)
+			return;
+		if (const char* signal = _StopSignalName()) {
+			stopped = true;
+			note(ReportError(kErrorStopped,
+			    VD_String("The render was stopped by %s before %s.", signal, inputs.StringAt(i))
+			        .Buffer(),
+			    nullptr));
+			return;
+		}
 		ExportSettings settings;
 		if (int32_t result = ApplyToSettings(settings); result != 0) {
 			note(result);
@@ -212,11 +289,13 @@ int32_t CommandLineRenderer::RenderAll()
 		// writer and the writability checks see the same file.
 		savePath.MakeAbsolute();
 		settings.savePath = savePath;
-		note(RenderDocument(inputs.StringAt(i), settings, comp.Buffer()));
+		const int32_t result = RenderDocument(inputs.StringAt(i), settings, comp.Buffer());
+		note(result);
+		stopped = result == kErrorStopped;
 	};
 
 	const int32_t count = inputs.Count();
-	for (int32_t i = 0; i < count; i++) {
+	for (int32_t i = 0; i < count && !stopped; i++) {
 		// Read once: the compositions are listed from the copy the first render then uses.
 		fPendingPath.Set(inputs.StringAt(i));
 		fPendingDocument = LoadDocumentFile(fPendingPath.Buffer(), fPendingDamaged, fPendingCause);
@@ -494,7 +573,16 @@ int32_t CommandLineRenderer::RenderDocument(
 
 		const auto start = std::chrono::steady_clock::now();
 		int32_t shownFrame = INT_MIN;
-		while (manager->RenderNext()) {
+		// Looked at between steps: the frame in hand is finished first (a threaded render's
+		// workers each finish theirs), so that every frame file there is whole.
+		const char* stoppedBy = nullptr;
+		for (;;) {
+			if ((stoppedBy = _StopSignalName()) != nullptr) {
+				manager->Stop();
+				break;
+			}
+			if (!manager->RenderNext())
+				break;
 			// The workers render meanwhile; looking at them without a pause would only spin.
 			if (threaded != nullptr)
 				std::this_thread::sleep_for(kThreadedPoll);
@@ -520,8 +608,19 @@ int32_t CommandLineRenderer::RenderDocument(
 			Print(line.Buffer());
 		}
 		// A render that ended early is no finished render: its movie or GIF is not put in place.
-		const bool failed = manager->Failed();
-		if (failed) {
+		const bool failed = manager->Failed() || stoppedBy != nullptr;
+		if (stoppedBy != nullptr) {
+			VD_String message("The render was stopped by %s: %s; ", stoppedBy, path);
+			if (movieWriter != nullptr || gifWriter != nullptr) {
+				message.Append("the unfinished ");
+				message.Append(movieWriter != nullptr ? "movie" : "animated GIF");
+				message.Append(" was removed and nothing was written to ");
+				message.Append(settings.savePath.Buffer());
+			} else {
+				message.Append("the frames written before the stop are whole.");
+			}
+			result = ReportError(kErrorStopped, message.Buffer(), nullptr);
+		} else if (failed) {
 			const std::string why = manager->FailureText();
 			if (manager->FailureKind() == KovoRenderMgrBase::Failure::kWrite)
 				result = ReportError(kErrorCannotWrite, "%s", why.c_str());

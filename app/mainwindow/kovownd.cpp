@@ -30,6 +30,7 @@
 #include "vd_guibase/views/vd_keybindings.h"
 #include "vd_guibase/views/vd_layer.h"
 #include "vd_platform/process/vdp_instancechannel.h"
+#include "vd_platform/window/vdp_sessionend.h"
 #include "vd_platform/window/vdp_windowloop.h"
 #include "mainwindow/documentviewstate.h"
 
@@ -96,6 +97,9 @@ KovoWnd::KovoWnd(const char* firstDocumentPath)
 		VD_NotificationCenter::Get()->AddObserver(this, code);
 	_StartInstanceReceiver();
 	SetLocateFileHandler(&KovoWnd::_LocateFileRequested, this);
+	// An end the program hears of before it may ask (a signal, the display's end) keeps the
+	// changed documents for the next start.
+	vdp::SetKeepWorkHook([this] { KeepChangedDocuments(); });
 }
 
 KovoWnd::~KovoWnd()
@@ -111,6 +115,7 @@ KovoWnd::~KovoWnd()
 	BatchExportWnd::ForgetOwner(this);
 	_StopInstanceReceiver();
 	SetLocateFileHandler(nullptr, nullptr);
+	vdp::SetKeepWorkHook({});
 	VD_NotificationCenter::Get()->RemoveObserver(this);
 	if (VD_KeyBindings* bindings = VD_KeyBindings::Instance())
 		bindings->RemoveHandler(this);

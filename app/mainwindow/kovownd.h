@@ -207,6 +207,11 @@ public:
 	void GatherMedia();
 	// The rule of every autosave tick (1501).
 	void AutosaveCheck();
+	// Writes every changed document to its autosave file at once, for an end of the program
+	// that may come before anyone answers whether to save (a signal, the display's end): the
+	// next start offers them as it offers a crash's. A document a task is opening or saving is
+	// left to that task.
+	void KeepChangedDocuments();
 	// The old single autosave file when it exists, then every document file of the autosave
 	// folder, in the folder's order.
 	void ListAutosaveFiles(std::vector<VD_Path>& list) const;
@@ -310,6 +315,8 @@ private:
 	bool _DocumentCommandsAllowed();
 	// Autosave files after index move down by one name, in the autosave folder.
 	void _RenumberAutosaveFiles(int32_t index);
+	// The autosave file of the document; with none, of the current index.
+	VD_Path _AutosavePathOf(const KovoDoc* document) const;
 	// The command line's document, else the start-up choice of the preferences.
 	void _OpenStartupDocument();
 

@@ -101,17 +101,22 @@ void KovoWnd::AddRecentFile(const char* path)
 
 void KovoWnd::AutosavePath()
 {
+	fAutosaveFile = _AutosavePathOf(fCurrentDocument);
+}
+
+VD_Path KovoWnd::_AutosavePathOf(const KovoDoc* document) const
+{
 	VD_Path path = fAutosaveFolder;
 	VD_String name("Autosave");
-	if (fCurrentDocument != nullptr) {
-		VD_String base(fCurrentDocument->Name());
+	if (document != nullptr) {
+		VD_String base(document->Name());
 		const int32_t dot = base.FindLast(".");
 		if (dot >= 0)
 			base = base.Left(dot);
 		name.Append("_");
 		name.Append(base.Buffer());
 		name.Append("_");
-		name.Append(fCurrentDocument->DocUUID());
+		name.Append(document->DocUUID());
 	} else {
 		name.Append(VD_String("%d", fCurrentIndex + 1).Buffer());
 	}
@@ -120,10 +125,8 @@ void KovoWnd::AutosavePath()
 	// The older text format's kind, for every kind that is not one of the four above.
 	constexpr int32_t kLegacyKind = 20;
 	name.Append(DocumentKindExtension(current ? preferred : kLegacyKind, true).Buffer());
-	if (path.IsEmpty()) {
-		fAutosaveFile.Set("");
-		return;
-	}
+	if (path.IsEmpty())
+		return VD_Path();
 	path.Append(name.Buffer());
-	fAutosaveFile = path;
+	return path;
 }

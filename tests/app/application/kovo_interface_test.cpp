@@ -1560,6 +1560,32 @@ protected:
 		return before;
 	}
 
+	// Ends the display under the running program, this test's own connection first.
+	void EndTheDisplay()
+	{
+		fConnection.reset();
+		fDisplay = nullptr;
+		fScreen.Stop();
+	}
+	// A new display of the same kind for the next start; false when it could not be had.
+	bool NewDisplay()
+	{
+		const std::string failed = fScreen.Start(Manager());
+		EXPECT_EQ(failed, "");
+		if (!failed.empty())
+			return false;
+		fName = fScreen.Name();
+		fConnection = std::make_unique<KovoUiDisplay>(fName.c_str());
+		fDisplay = fConnection->Get();
+		if (fDisplay == nullptr)
+			return false;
+		if (Manager() != TestWindowManager::kNone
+		    && !xtest::WaitUntilWindowManagerFrames(fDisplay).empty())
+			return false;
+		fEnvironment["DISPLAY"] = fName;
+		return true;
+	}
+
 	std::string fName;
 	std::unique_ptr<KovoUiDisplay> fConnection;
 	Display* fDisplay = nullptr;
@@ -2125,6 +2151,192 @@ INSTANTIATE_TEST_SUITE_P(EveryRunKind, KovoUiModalClose,
         ModalCloseCase {"WelcomeTerminateUnderFluxbox", TestWindowManager::kFluxbox,
             ModalKind::kWelcome, ModalEnd::kTerminate, SaveAnswer::kNone}),
     [](const ::testing::TestParamInfo<ModalCloseCase>& info) { return info.param.name; });
+
+// The ends the program hears of from outside while a changed document is open: the terminal
+// that started it hangs up (SIGHUP) or is interrupted (SIGINT, Ctrl+C there), or the display
+// ends. With the display alive the save question comes, as at a log-out's SIGTERM, and it works;
+// whether or not anyone answers it, the changed document is kept for the next start from the
+// moment of the signal (here it is killed unanswered, as a session killing what is left would).
+// With the display gone nobody can answer: the next start offers the document. Automatic saves
+// are off, so the only copy is the one kept at the end. A chooser the program started (Save As)
+// goes on every one of these ends, not left on the screen without its window.
+enum class OutsideEnd { kHangUp, kInterrupt, kDisplay };
+enum class AfterQuestion { kSave, kKilled };
+
+struct OutsideEndCase {
+	const char* name;
+	TestWindowManager manager;
+	OutsideEnd end;
+	bool chooser;
+	// For the signals: the question answered Save, or the program killed unanswered.
+	AfterQuestion after;
+};
+
+class KovoUiOutsideEnd : public KovoUiPlacesUnderWindowManager,
+                         public ::testing::WithParamInterface<OutsideEndCase> {
+protected:
+	TestWindowManager Manager() const override { return GetParam().manager; }
+
+	// The first shown window of the child outside the set; 0 when none comes within the time
+	// or the child ends.
+	Window NewWindow(const std::vector<Window>& known, std::chrono::seconds limit)
+	{
+		const auto end = std::chrono::steady_clock::now() + limit;
+		while (std::chrono::steady_clock::now() < end && !Ended().has_value()) {
+			for (const auto& [window, attributes] : ShownWindows()) {
+				if (std::find(known.begin(), known.end(), window) == known.end()
+				    && !attributes.override_redirect)
+					return window;
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		}
+		return 0;
+	}
+
+	// Whether the process is gone (or only a zombie waits for its parent), within the time.
+	static bool ProcessGone(pid_t pid, std::chrono::seconds limit)
+	{
+		const auto end = std::chrono::steady_clock::now() + limit;
+		for (;;) {
+			const std::string stat = FileText("/proc/" + std::to_string(pid) + "/stat");
+			const size_t close = stat.rfind(')');
+			if (stat.empty() || (close != std::string::npos && close + 2 < stat.size()
+			                        && stat[close + 2] == 'Z'))
+				return true;
+			if (std::chrono::steady_clock::now() >= end)
+				return false;
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		}
+	}
+
+	// The changed documents kept in the autosave folder.
+	std::vector<std::string> KeptCopies() const
+	{
+		std::vector<std::string> names;
+		std::error_code ignored;
+		const std::string folder
+		    = std::filesystem::path(SettingsFile()).parent_path().string() + "/Autosave";
+		for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+			const std::string name = entry.path().filename().string();
+			if (entry.is_regular_file(ignored) && name.rfind("Autosave_", 0) == 0)
+				names.push_back(name);
+		}
+		return names;
+	}
+
+	// The next start offers to recover the kept document; Return says yes, and the recovered
+	// document's window shows.
+	void ExpectTheNextStartRecovers()
+	{
+		ASSERT_TRUE(Start({}));
+		const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+		while (std::chrono::steady_clock::now() < end && !Ended().has_value()) {
+			if (!ShownWindows("Recovered File[.]kovo - Kovo Vantor").empty())
+				break;
+			for (const auto& [window, attributes] : ShownWindows()) {
+				if (attributes.override_redirect || (attributes.width == 480 && attributes.height == 320))
+					continue;
+				(void)ToolOutput("DISPLAY=" + fName + " timeout 20 xdotool windowfocus --sync "
+				    + std::to_string(window) + " key --window " + std::to_string(window)
+				    + " Return 2>/dev/null");
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(500));
+		}
+		EXPECT_FALSE(ShownWindows("Recovered File[.]kovo - Kovo Vantor").empty())
+		    << "the next start did not recover the document; " << Report();
+	}
+};
+
+TEST_P(KovoUiOutsideEnd, KeepsTheChangedDocumentAndEndsTheChooser)
+{
+	const OutsideEndCase& c = GetParam();
+	std::ofstream(SettingsFile(), std::ios::binary)
+	    << "\"KovoVersion\"\t\"20220425\"\n\"AskToCopyAppFiles\"\t\"FALSE\"\n"
+	    << "\"WelcomeScreen\"\t\"FALSE\"\n\"StartupFile\"\t\"NoDocument\"\n"
+	    << "\"StyleWnd_Open\"\t\"FALSE\"\n\"LibraryDockingView_Open\"\t\"FALSE\"\n"
+	    << "\"AutoSave\"\t\"FALSE\"\n";
+	const std::string saved = fFolder.File("end.kovoproj");
+	const std::string done = fFolder.File("changed.txt");
+	ASSERT_TRUE(Start({WriteChangingScript(saved, "AddedBeforeTheEnd", done)}));
+	for (int attempt = 0; attempt < 600 && !std::filesystem::exists(done) && !Ended(); attempt++)
+		std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	ASSERT_TRUE(std::filesystem::exists(done)) << Report();
+	const Window main = Shown("end.kovoproj - Kovo Vantor");
+	ASSERT_NE(main, 0u) << Report();
+	const auto splashEnd = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while (SplashShown() && std::chrono::steady_clock::now() < splashEnd)
+		std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	const std::string before = FileText(saved);
+	ASSERT_EQ(before.find("AddedBeforeTheEnd"), std::string::npos);
+
+	pid_t chooser = 0;
+	if (c.chooser) {
+		Keys("ctrl+shift+s");
+		const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+		while ((chooser = RunningChildNamed(fChild, "zenity")) == 0
+		    && std::chrono::steady_clock::now() < end)
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		ASSERT_NE(chooser, 0) << "no chooser came up; " << Report();
+		const std::string search = "DISPLAY=" + fName + " xdotool search --onlyvisible --pid "
+		    + std::to_string(chooser) + " 2>/dev/null";
+		while (ToolOutput(search).empty() && std::chrono::steady_clock::now() < end)
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		ASSERT_FALSE(ToolOutput(search).empty()) << "the chooser shows no window";
+	}
+
+	if (c.end == OutsideEnd::kDisplay) {
+		EndTheDisplay();
+		const int status = Wait(std::chrono::seconds(90));
+		EXPECT_EQ(status, vdp::kDisplayLostExitStatus) << fErr;
+		if (chooser != 0) {
+			EXPECT_TRUE(ProcessGone(chooser, std::chrono::seconds(60)))
+			    << "the chooser outlived the program";
+		}
+		EXPECT_FALSE(KeptCopies().empty()) << "nothing kept; " << fErr;
+		ASSERT_TRUE(NewDisplay());
+		ExpectTheNextStartRecovers();
+		return;
+	}
+
+	ASSERT_EQ(kill(fChild, c.end == OutsideEnd::kHangUp ? SIGHUP : SIGINT), 0);
+	if (chooser != 0) {
+		EXPECT_TRUE(ProcessGone(chooser, std::chrono::seconds(60)))
+		    << "the chooser stayed after the signal; " << Report();
+	}
+	const Window question = NewWindow({main}, std::chrono::seconds(60));
+	ASSERT_NE(question, 0u) << "no save question; " << Report();
+	EXPECT_FALSE(KeptCopies().empty()) << "nothing kept at the signal";
+	if (c.after == AfterQuestion::kSave) {
+		(void)ToolOutput("DISPLAY=" + fName + " timeout 20 xdotool windowfocus --sync "
+		    + std::to_string(question) + " key --window " + std::to_string(question)
+		    + " Return 2>/dev/null");
+		EXPECT_EQ(Wait(std::chrono::seconds(60)), 0) << fErr;
+		EXPECT_NE(FileText(saved).find("AddedBeforeTheEnd"), std::string::npos);
+		// A clean end leaves nothing to recover.
+		EXPECT_TRUE(KeptCopies().empty());
+		return;
+	}
+	// Nobody answers; the session kills what is left.
+	Stop();
+	EXPECT_EQ(FileText(saved), before);
+	ExpectTheNextStartRecovers();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryOutsideEnd, KovoUiOutsideEnd,
+    ::testing::Values(
+        OutsideEndCase {"HangUpAsksAndSaves", TestWindowManager::kOpenbox, OutsideEnd::kHangUp,
+            false, AfterQuestion::kSave},
+        OutsideEndCase {"InterruptAsksAndSavesUnderFluxbox", TestWindowManager::kFluxbox,
+            OutsideEnd::kInterrupt, false, AfterQuestion::kSave},
+        OutsideEndCase {"HangUpOverTheChooserKeepsUnanswered", TestWindowManager::kFluxbox,
+            OutsideEnd::kHangUp, true, AfterQuestion::kKilled},
+        OutsideEndCase {"InterruptOverTheChooserKeepsUnanswered", TestWindowManager::kOpenbox,
+            OutsideEnd::kInterrupt, true, AfterQuestion::kKilled},
+        OutsideEndCase {"DisplayEndKeeps", TestWindowManager::kOpenbox, OutsideEnd::kDisplay,
+            false, AfterQuestion::kKilled},
+        OutsideEndCase {"DisplayEndOverTheChooserKeepsUnderFluxbox", TestWindowManager::kFluxbox,
+            OutsideEnd::kDisplay, true, AfterQuestion::kKilled}),
+    [](const ::testing::TestParamInfo<OutsideEndCase>& info) { return info.param.name; });
 
 // Where the keys are once the program has started, and the first drag in the Layers panel after
 // a start, on a display of the test's own without a window manager and under openbox. The

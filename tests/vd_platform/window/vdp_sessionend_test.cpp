@@ -69,6 +69,8 @@ protected:
 	}
 	void SetUp() override
 	{
+		// The work is kept on the pump's thread only.
+		vdp::MessagePump::Shared().BindToCurrentThread();
 		vdp::ClearQuit();
 		sQuestions = SessionQuestions();
 		ASSERT_TRUE(vdp::WindowSystem::Install(std::make_unique<System>()));
@@ -91,27 +93,73 @@ using SdlSessionEndTest = SessionEndTest<vdp::SdlWindowSystem>;
 
 } // namespace
 
-// A log-out's SIGTERM asks the window instead of ending the process; a refusal keeps the loop
-// running, an agreement ends it. Once the watch is gone the signal's disposition is back.
-TEST_F(FakeSessionEndTest, SigtermAsksTheWindowWhileWatched)
+// A log-out's SIGTERM, the terminal's hang-up and its interrupt each keep the work first and
+// then ask the window instead of ending the process; a refusal keeps the loop running, an
+// agreement ends it. Once the watch is gone each signal's disposition is back.
+TEST_F(FakeSessionEndTest, EachEndSignalKeepsTheWorkThenAsksTheWindowWhileWatched)
 {
-	struct sigaction before {};
-	ASSERT_EQ(sigaction(SIGTERM, nullptr, &before), 0);
+	for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+		SCOPED_TRACE(signal);
+		vdp::ClearQuit();
+		sQuestions = SessionQuestions();
+		// From the default, whatever the test runner left (a background job ignores SIGINT).
+		struct sigaction fallback {};
+		fallback.sa_handler = SIG_DFL;
+		sigemptyset(&fallback.sa_mask);
+		struct sigaction outer {};
+		ASSERT_EQ(sigaction(signal, &fallback, &outer), 0);
+		// How many questions had been asked each time the work was kept.
+		std::vector<size_t> kept;
+		vdp::SetKeepWorkHook([&kept] { kept.push_back(sQuestions.flags.size()); });
+		{
+			vdp::SessionEndWatch watch;
+			sQuestions.answer = 0;
+			ASSERT_EQ(raise(signal), 0);
+			ASSERT_TRUE(PumpUntilAsked(1));
+			EXPECT_EQ(sQuestions.flags[0], vdp::kEndSessionLogoff);
+			EXPECT_FALSE(vdp::QuitPending()) << "a refusal keeps the program running";
+			sQuestions.answer = 1;
+			ASSERT_EQ(raise(signal), 0);
+			ASSERT_TRUE(PumpUntilAsked(2));
+			EXPECT_TRUE(vdp::QuitPending());
+		}
+		vdp::SetKeepWorkHook({});
+		EXPECT_EQ(kept, (std::vector<size_t> {0, 1})) << "the work is kept before each question";
+		struct sigaction after {};
+		ASSERT_EQ(sigaction(signal, &outer, &after), 0);
+		EXPECT_EQ(after.sa_handler, SIG_DFL);
+	}
+}
+
+// A signal found ignored (a program started with nohup) stays ignored under the watch; a pause
+// gives every watched signal back what it did before, and its end takes them again.
+TEST_F(FakeSessionEndTest, AnIgnoredSignalStaysIgnoredAndAPauseGivesTheSignalsBack)
+{
+	struct sigaction ignore {};
+	ignore.sa_handler = SIG_IGN;
+	sigemptyset(&ignore.sa_mask);
+	struct sigaction outer {};
+	ASSERT_EQ(sigaction(SIGHUP, &ignore, &outer), 0);
+	const auto handler = [](int signal) {
+		struct sigaction now {};
+		(void)sigaction(signal, nullptr, &now);
+		return now.sa_handler;
+	};
+	const auto termBefore = handler(SIGTERM);
 	{
 		vdp::SessionEndWatch watch;
-		sQuestions.answer = 0;
-		ASSERT_EQ(raise(SIGTERM), 0);
-		ASSERT_TRUE(PumpUntilAsked(1));
-		EXPECT_EQ(sQuestions.flags[0], vdp::kEndSessionLogoff);
-		EXPECT_FALSE(vdp::QuitPending()) << "a refusal keeps the program running";
-		sQuestions.answer = 1;
-		ASSERT_EQ(raise(SIGTERM), 0);
-		ASSERT_TRUE(PumpUntilAsked(2));
-		EXPECT_TRUE(vdp::QuitPending());
+		EXPECT_EQ(handler(SIGHUP), SIG_IGN);
+		EXPECT_NE(handler(SIGTERM), termBefore);
+		const auto watching = handler(SIGTERM);
+		{
+			vdp::SessionEndWatchPause pause;
+			EXPECT_EQ(handler(SIGTERM), termBefore);
+			EXPECT_EQ(handler(SIGHUP), SIG_IGN);
+		}
+		EXPECT_EQ(handler(SIGTERM), watching);
 	}
-	struct sigaction after {};
-	ASSERT_EQ(sigaction(SIGTERM, nullptr, &after), 0);
-	EXPECT_EQ(after.sa_handler, before.sa_handler);
+	EXPECT_EQ(handler(SIGTERM), termBefore);
+	ASSERT_EQ(sigaction(SIGHUP, &outer, nullptr), 0);
 }
 
 // The window system's own quit request is the same question.

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,6 +27,37 @@ namespace {
 std::mutex sChooserLock;
 Chooser sChooser;
 std::string sChooserProgram = "zenity";
+
+// The process ids of the chooser programs running now, 0 in a free slot; more choosers than
+// slots at once are not ended by EndRunningChoosers.
+constexpr size_t kChooserSlots = 8;
+std::atomic<int32_t> sRunningChoosers[kChooserSlots] {};
+
+// Notes a chooser started; the slot it took, or -1.
+int _NoteChooser(int32_t pid)
+{
+	for (size_t i = 0; i < kChooserSlots; i++) {
+		int32_t expected = 0;
+		if (sRunningChoosers[i].compare_exchange_strong(expected, pid))
+			return static_cast<int>(i);
+	}
+	return -1;
+}
+
+// Runs the chooser program, noted as running from its start until it has been reaped.
+int _RunNoted(const std::vector<std::string>& argv, std::string& output, std::string& errors,
+    const std::function<void(int32_t)>& started = {})
+{
+	int slot = -1;
+	const int code = RunProgramWithOutput(argv, output, errors, [&](int32_t pid) {
+		slot = _NoteChooser(pid);
+		if (started)
+			started(pid);
+	});
+	if (slot >= 0)
+		sRunningChoosers[slot].store(0);
+	return code;
+}
 
 Chooser _CurrentChooser()
 {
@@ -137,7 +169,7 @@ int _RunWatched(const std::vector<std::string>& argv, NativeWindow* owner, std::
 {
 	MessagePump& pump = MessagePump::Shared();
 	if (!pump.IsPumpThread())
-		return RunProgramWithOutput(argv, output, errors);
+		return _RunNoted(argv, output, errors);
 
 	struct Run {
 		std::string output;
@@ -152,7 +184,7 @@ int _RunWatched(const std::vector<std::string>& argv, NativeWindow* owner, std::
 	std::thread watcher;
 	try {
 		watcher = std::thread([run, argv, &pump] {
-			run->code = RunProgramWithOutput(argv, run->output, run->errors, [&](int32_t pid) {
+			run->code = _RunNoted(argv, run->output, run->errors, [&](int32_t pid) {
 				run->pid.store(pid, std::memory_order_release);
 				pump.Wake();
 			});
@@ -160,7 +192,7 @@ int _RunWatched(const std::vector<std::string>& argv, NativeWindow* owner, std::
 			pump.Wake();
 		});
 	} catch (const std::system_error&) {
-		return RunProgramWithOutput(argv, output, errors);
+		return _RunNoted(argv, output, errors);
 	}
 
 	// The window holding the keys gets them back once the chooser has gone, as after any modal
@@ -257,6 +289,15 @@ std::optional<ChooserAnswer> RunChooser(const ChooserRequest& request, std::stri
 	if (code != 0)
 		return std::nullopt;
 	return ParseZenityAnswer(request, std::move(output));
+}
+
+void EndRunningChoosers()
+{
+	for (std::atomic<int32_t>& slot : sRunningChoosers) {
+		const int32_t pid = slot.load();
+		if (pid > 0)
+			(void)kill(pid, SIGTERM);
+	}
 }
 
 void SetChooserProgram(std::string program)

@@ -54,6 +54,11 @@ using Chooser = std::function<std::optional<ChooserAnswer>(const ChooserRequest&
 // Replaces the chooser; an empty function restores zenity.
 void SetChooser(Chooser chooser);
 
+// Ends every chooser program still running (SIGTERM to each), for a process that ends while one
+// is shown: a chooser left behind would stay on the screen, attached to a window that is gone.
+// Safe in a signal handler and on any thread.
+void EndRunningChoosers();
+
 // The program started with zenity's arguments in its place (a stand-in in tests); an empty
 // name restores zenity.
 void SetChooserProgram(std::string program);

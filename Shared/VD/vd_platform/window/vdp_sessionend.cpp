@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/window/vdp_modalrun.h"
@@ -24,6 +25,12 @@ namespace {
 // Written by the signal handler: a write to an eventfd is safe there, waking the pump is not.
 std::atomic<int> sSignalFd {-1};
 bool sAsking = false;
+// Read and set on the pump's thread only.
+std::function<void()> sKeepWork;
+
+// The ends a person can still answer while the display lives.
+constexpr int kWatchedSignals[] = {SIGTERM, SIGHUP, SIGINT};
+constexpr size_t kWatchedCount = sizeof kWatchedSignals / sizeof kWatchedSignals[0];
 
 void OnTerminate(int)
 {
@@ -36,9 +43,16 @@ void OnTerminate(int)
 	errno = saved;
 }
 
+// The work is kept before the question: a person may never answer it, and whoever sent the
+// signal may follow it with SIGKILL.
 class EndSessionMessage : public PumpMessage {
 public:
-	void Deliver(PumpTarget) override { (void)EndSession(); }
+	void Deliver(PumpTarget) override
+	{
+		if (!sAsking)
+			(void)KeepWork();
+		(void)EndSession();
+	}
 };
 
 void Drain(int fd)
@@ -48,6 +62,21 @@ void Drain(int fd)
 }
 
 } // namespace
+
+void SetKeepWorkHook(std::function<void()> hook)
+{
+	sKeepWork = std::move(hook);
+}
+
+bool KeepWork()
+{
+	if (!sKeepWork || !MessagePump::Shared().IsPumpThread())
+		return false;
+	// A copy: the hook may set another one.
+	const std::function<void()> keep = sKeepWork;
+	keep();
+	return true;
+}
 
 bool EndSession()
 {
@@ -81,12 +110,14 @@ bool EndSession()
 struct SessionEndWatch::Watcher {
 	int signalFd = -1;
 	int stopFd = -1;
-	struct sigaction previous {};
+	struct sigaction previous[kWatchedCount] {};
+	bool caught[kWatchedCount] {};
+	bool paused = false;
 	std::thread thread;
 
 	bool Start()
 	{
-		// One watch at a time: another one already has the signal.
+		// One watch at a time: another one already has the signals.
 		if (sSignalFd.load() >= 0)
 			return false;
 		signalFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -99,19 +130,43 @@ struct SessionEndWatch::Watcher {
 			return false;
 		}
 		sSignalFd.store(signalFd);
+		sWatcher = this;
+		Catch();
+		return true;
+	}
+
+	// Takes every watched signal that is not ignored.
+	void Catch()
+	{
 		struct sigaction action {};
 		action.sa_handler = &OnTerminate;
 		sigemptyset(&action.sa_mask);
 		action.sa_flags = SA_RESTART;
-		(void)sigaction(SIGTERM, &action, &previous);
-		return true;
+		for (size_t i = 0; i < kWatchedCount; i++) {
+			struct sigaction found {};
+			if (sigaction(kWatchedSignals[i], nullptr, &found) != 0
+			    || ((found.sa_flags & SA_SIGINFO) == 0 && found.sa_handler == SIG_IGN))
+				continue;
+			caught[i] = sigaction(kWatchedSignals[i], &action, &previous[i]) == 0;
+		}
+	}
+
+	// Puts back what each caught signal did before.
+	void Release()
+	{
+		for (size_t i = 0; i < kWatchedCount; i++) {
+			if (caught[i])
+				(void)sigaction(kWatchedSignals[i], &previous[i], nullptr);
+			caught[i] = false;
+		}
 	}
 
 	~Watcher()
 	{
 		if (sSignalFd.load() == signalFd && signalFd >= 0) {
-			(void)sigaction(SIGTERM, &previous, nullptr);
+			Release();
 			sSignalFd.store(-1);
+			sWatcher = nullptr;
 		}
 		if (thread.joinable()) {
 			const uint64_t one = 1;
@@ -141,7 +196,12 @@ struct SessionEndWatch::Watcher {
 			}
 		}
 	}
+
+	// The live watch; null without one.
+	static Watcher* sWatcher;
 };
+
+SessionEndWatch::Watcher* SessionEndWatch::Watcher::sWatcher = nullptr;
 
 SessionEndWatch::SessionEndWatch()
     : fWatcher(std::make_unique<Watcher>())
@@ -151,5 +211,24 @@ SessionEndWatch::SessionEndWatch()
 }
 
 SessionEndWatch::~SessionEndWatch() = default;
+
+SessionEndWatchPause::SessionEndWatchPause()
+{
+	SessionEndWatch::Watcher* watcher = SessionEndWatch::Watcher::sWatcher;
+	if (watcher == nullptr || watcher->paused)
+		return;
+	watcher->Release();
+	watcher->paused = true;
+	fPaused = true;
+}
+
+SessionEndWatchPause::~SessionEndWatchPause()
+{
+	SessionEndWatch::Watcher* watcher = SessionEndWatch::Watcher::sWatcher;
+	if (!fPaused || watcher == nullptr)
+		return;
+	watcher->paused = false;
+	watcher->Catch();
+}
 
 } // namespace vdp

@@ -27,6 +27,7 @@
 
 #include "vd_platform/fs/vdp_savesinprogress.h"
 #include "vd_platform/ole/vdp_dragdrop.h"
+#include "vd_platform/process/vdp_filechooser.h"
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/pump/vdp_pumpsource.h"
 #include "vd_platform/pump/vdp_pumpwaiter.h"
@@ -1582,6 +1583,8 @@ bool sXIOErrorHandlerInstalled = false;
 
 // How long a save already writing when the display goes may take to put its file in place.
 constexpr std::chrono::seconds kSaveGraceOnLostDisplay {5};
+// How long the application may take to keep its unsaved work before the process ends anyway.
+constexpr std::chrono::seconds kKeepGraceOnLostDisplay {60};
 
 // The display went away: its server ended, a remote or virtual display closed. Xlib's own
 // handler calls exit(), whose handlers take the window system down over the dead connection and
@@ -1590,7 +1593,9 @@ constexpr std::chrono::seconds kSaveGraceOnLostDisplay {5};
 // staying for the next start. A save writing on a worker meanwhile (an autosave, the person's
 // own) is let finish first, or its copy would be lost half written; the thread that is here
 // stays here, so nothing reaches the server while it waits. Saves never pump the display
-// between their write and rename, so none is cut short on this thread.
+// between their write and rename, so none is cut short on this thread. Then the application
+// keeps what changed since its last autosave (KeepWork, on the pump's thread, bounded in time:
+// the process ends whatever it does), and the choosers it started go with it.
 [[noreturn]] int SdlEndOnLostDisplay(Display* display)
 {
 	const char* name = display != nullptr ? DisplayString(display) : nullptr;
@@ -1601,6 +1606,17 @@ constexpr std::chrono::seconds kSaveGraceOnLostDisplay {5};
 	if (length > 0)
 		(void)!write(STDERR_FILENO, line, std::min(size_t(length), sizeof line - 1));
 	(void)WaitForSavesInProgress(kSaveGraceOnLostDisplay);
+	EndRunningChoosers();
+	try {
+		std::thread([] {
+			std::this_thread::sleep_for(kKeepGraceOnLostDisplay);
+			_exit(kDisplayLostExitStatus);
+		}).detach();
+		(void)KeepWork();
+	} catch (...) {
+		// Without a bound the work is not kept: the end must come. Nothing may leave this
+		// handler, which Xlib calls.
+	}
 	_exit(kDisplayLostExitStatus);
 }
 
