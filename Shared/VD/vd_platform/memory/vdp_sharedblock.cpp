@@ -14,6 +14,11 @@ SharedBlock::SharedBlock()
 {
 }
 
+SharedBlock::SharedBlock(int descriptor)
+    : fDescriptor(descriptor)
+{
+}
+
 SharedBlock::~SharedBlock()
 {
 	_Unmap();
