@@ -1,5 +1,6 @@
 #include "vd_media/decoder/vd_decoderpool.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +25,13 @@ constexpr int kStartPauseMilliseconds = 50;
 constexpr unsigned kMostDecoders = 8;
 constexpr unsigned kFewestDecoders = 2;
 
+// A decoding process and the memory file its pictures come back in, kept from one request to the
+// next: a picture's pages are made once, not per read.
+struct Decoder {
+	std::unique_ptr<vdp::ServedChild> child;
+	vdp::SharedBlock pixels;
+};
+
 class Pool {
 public:
 	Pool()
@@ -33,47 +41,48 @@ public:
 
 	// An idle decoding process, one started when none is idle and fewer than the most run, or
 	// null (why saying so) when none could be started.
-	std::unique_ptr<vdp::ServedChild> Take(std::string& why)
+	std::unique_ptr<Decoder> Take(std::string& why)
 	{
 		std::unique_lock<std::mutex> hold(fLock);
 		for (;;) {
 			if (!fIdle.empty()) {
-				std::unique_ptr<vdp::ServedChild> child = std::move(fIdle.back());
+				std::unique_ptr<Decoder> decoder = std::move(fIdle.back());
 				fIdle.pop_back();
-				return child;
+				return decoder;
 			}
 			if (fCount < fMost) {
 				fCount++;
 				hold.unlock();
-				std::unique_ptr<vdp::ServedChild> child
-				    = vdp::ServedChild::Start(DecoderExecutable(), {"kovo-decoder"}, why);
+				auto decoder = std::make_unique<Decoder>();
+				decoder->child = vdp::ServedChild::Start(DecoderExecutable(), {"kovo-decoder"}, why);
 				hold.lock();
-				if (child)
-					fRunning.insert(child->Pid());
-				else
+				if (!decoder->child) {
 					fCount--;
+					decoder.reset();
+				} else {
+					fRunning.insert(decoder->child->Pid());
+				}
 				fFreed.notify_one();
-				return child;
+				return decoder;
 			}
 			fFreed.wait(hold);
 		}
 	}
 
 	// Takes back a process that served a request: kept when it still runs.
-	void Give(std::unique_ptr<vdp::ServedChild> child)
+	void Give(std::unique_ptr<Decoder> decoder)
 	{
 		std::unique_lock<std::mutex> hold(fLock);
-		if (child && child->IsRunning()) {
-			fIdle.push_back(std::move(child));
+		if (decoder->child->IsRunning()) {
+			fIdle.push_back(std::move(decoder));
 		} else {
-			if (child)
-				fRunning.erase(child->Pid());
+			fRunning.erase(decoder->child->Pid());
 			fCount--;
 		}
 		fFreed.notify_one();
 		hold.unlock();
 		// An ended one was reaped already; its end costs nothing more here.
-		child.reset();
+		decoder.reset();
 	}
 
 	std::vector<pid_t> Running()
@@ -87,7 +96,7 @@ private:
 	unsigned fCount = 0;
 	std::mutex fLock;
 	std::condition_variable fFreed;
-	std::vector<std::unique_ptr<vdp::ServedChild>> fIdle;
+	std::vector<std::unique_ptr<Decoder>> fIdle;
 	std::set<pid_t> fRunning;
 };
 
@@ -133,42 +142,52 @@ std::string DecoderExecutable()
 	return KOVO_DECODER_PATH;
 }
 
-VD_DecodeOutcome RunInDecoder(
-    const VD_DecodeRequest& request, int file, int block, int64_t wallMilliseconds)
+VD_DecodeOutcome RunInDecoder(const VD_DecodeRequest& request, int file, int block,
+    int64_t wallMilliseconds, const VD_TakeResult& take)
 {
 	VD_DecodeOutcome outcome;
-	std::vector<int> descriptors;
-	if (request.hasFile != 0)
-		descriptors.push_back(file);
-	descriptors.push_back(block);
 	Pool& pool = ThePool();
 	// Processes that ended while idle (ended from outside) are passed over; only starts that
 	// fail count as tries.
 	int failedStarts = 0;
 	for (unsigned turn = 0; turn < kMostDecoders + kStartTries && failedStarts < kStartTries; turn++) {
-		std::unique_ptr<vdp::ServedChild> child = pool.Take(outcome.notStarted);
-		if (!child) {
+		std::unique_ptr<Decoder> decoder = pool.Take(outcome.notStarted);
+		if (!decoder) {
 			if (++failedStarts < kStartTries)
 				std::this_thread::sleep_for(
 				    std::chrono::milliseconds(kStartPauseMilliseconds << failedStarts));
 			continue;
 		}
+		std::vector<int> descriptors;
+		if (request.hasFile != 0)
+			descriptors.push_back(file);
+		const bool lasting = block < 0;
+		descriptors.push_back(lasting ? decoder->pixels.Descriptor() : block);
 		std::vector<char> answer;
 		sRequestsMade++;
-		outcome.end = child->Ask(&request, sizeof request, descriptors, wallMilliseconds, answer, outcome.signal);
-		pool.Give(std::move(child));
+		outcome.end = decoder->child->Ask(
+		    &request, sizeof request, descriptors, wallMilliseconds, answer, outcome.signal);
+		if (outcome.end == vdp::ServedEnd::kAnswered) {
+			if (answer.size() == sizeof outcome.answer)
+				std::memcpy(&outcome.answer, answer.data(), sizeof outcome.answer);
+			if (answer.size() != sizeof outcome.answer || outcome.answer.mark != kDecodeAnswerMark)
+				outcome.end = vdp::ServedEnd::kCrashed;
+		}
+		if (outcome.end == vdp::ServedEnd::kAnswered && lasting && take) {
+			// Mapped again only when the process made it larger (or it was emptied).
+			vdp::SharedBlock& pixels = decoder->pixels;
+			struct stat status {};
+			if (fstat(pixels.Descriptor(), &status) == 0 && uint64_t(status.st_size) != pixels.Size()
+			    && !pixels.MapWhole())
+				(void)pixels.Resize(0);
+			take(outcome.answer, pixels);
+			if (pixels.Size() > kDecoderKeptPixelsMost)
+				(void)pixels.Resize(0);
+		}
+		pool.Give(std::move(decoder));
 		if (outcome.end == vdp::ServedEnd::kNotStarted) {
 			outcome.notStarted = "the decoding process could not take it";
 			continue;
-		}
-		if (outcome.end == vdp::ServedEnd::kAnswered) {
-			if (answer.size() != sizeof outcome.answer) {
-				outcome.end = vdp::ServedEnd::kCrashed;
-				return outcome;
-			}
-			std::memcpy(&outcome.answer, answer.data(), sizeof outcome.answer);
-			if (outcome.answer.mark != kDecodeAnswerMark)
-				outcome.end = vdp::ServedEnd::kCrashed;
 		}
 		return outcome;
 	}
@@ -207,9 +226,9 @@ void StartDecoders()
 {
 	std::string why;
 	Pool& pool = ThePool();
-	std::unique_ptr<vdp::ServedChild> child = pool.Take(why);
-	if (child)
-		pool.Give(std::move(child));
+	std::unique_ptr<Decoder> decoder = pool.Take(why);
+	if (decoder)
+		pool.Give(std::move(decoder));
 }
 
 uint64_t DecoderRequestsMade()

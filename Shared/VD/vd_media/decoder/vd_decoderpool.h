@@ -3,10 +3,12 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "vd_media/decoder/vd_decoderequest.h"
+#include "vd_platform/memory/vdp_sharedblock.h"
 #include "vd_platform/process/vdp_servedchild.h"
 
 // The decoding processes every file of other people's (pictures and sounds) is decoded in. Each
@@ -25,12 +27,22 @@ struct VD_DecodeOutcome {
 	std::string notStarted;
 };
 
+// A memory file a decoding process keeps from one request to the next is emptied once read when
+// it holds more than this: a rare large picture does not keep its size in memory.
+constexpr uint64_t kDecoderKeptPixelsMost = uint64_t(64) << 20;
+
+// Takes a picture's pixels out of the memory file the decoding process left them in, mapped here,
+// before the process serves another request.
+using VD_TakeResult = std::function<void(const VD_DecodeAnswer& answer, vdp::SharedBlock& block)>;
+
 // Runs request in a decoding process, handing it file (when request.hasFile) and block, the
 // memory file it leaves its result in; waits at most wallMilliseconds between two reports of
-// progress. When no decoding process can be started (a process limit), it is tried again a few
+// progress. With block -1 the result goes to a memory file the process keeps from one request to
+// the next (mapped on both sides, its pages made once), and take is handed it when the request is
+// answered. When no decoding process can be started (a process limit), it is tried again a few
 // times, briefly, then the request is refused: a file is never decoded in the program unbounded.
-[[nodiscard]] VD_DecodeOutcome RunInDecoder(
-    const VD_DecodeRequest& request, int file, int block, int64_t wallMilliseconds);
+[[nodiscard]] VD_DecodeOutcome RunInDecoder(const VD_DecodeRequest& request, int file, int block,
+    int64_t wallMilliseconds, const VD_TakeResult& take = {});
 
 // Why a file is refused after a request that was not answered, decoder naming what decoded it
 // ("the image library"): "" when it was answered.

@@ -4,6 +4,8 @@
 #include <tiffio.h>
 
 #include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdarg>
@@ -88,9 +90,18 @@ public:
 		const int64_t rowBytes = (int64_t(width) * bytesPerPixel + 3) & ~int64_t(3);
 		if (rowBytes > INT32_MAX)
 			return kImageMemoryShort;
-		// Emptied first: the pixels come back as zeros, as they do from any Allocate.
-		if (!fBlock.Resize(0) || !fBlock.Resize(uint64_t(rowBytes) * uint64_t(height)))
-			return kImageMemoryShort;
+		const uint64_t bytes = uint64_t(rowBytes) * uint64_t(height);
+		const uint64_t held = fBlock.Size();
+		if (bytes > held) {
+			if (!fBlock.Resize(bytes))
+				return kImageMemoryShort;
+			// Every pixel is written: the new pages are made in one call rather than one fault
+			// each (where the kernel cannot, the faults do it).
+			(void)madvise(static_cast<uint8_t*>(fBlock.Data()) + held, bytes - held, MADV_POPULATE_WRITE);
+		}
+		// The pixels come back as zeros, as they do from any Allocate: the block may hold an
+		// earlier picture's.
+		std::memset(fBlock.Data(), 0, std::min(bytes, held));
 		buffer.data = static_cast<uint8_t*>(fBlock.Data());
 		buffer.width = width;
 		buffer.height = height;
@@ -100,13 +111,13 @@ public:
 		return 0;
 	}
 
+	// The block keeps its size and pages for the next picture.
 	void Free() override
 	{
 		buffer.data = nullptr;
 		buffer.width = 0;
 		buffer.height = 0;
 		buffer.rowBytes = 0;
-		(void)fBlock.Resize(0);
 	}
 
 private:
@@ -142,13 +153,16 @@ int32_t TakePixels(const VD_DecodeAnswer& told, vdp::SharedBlock& block, VD_Base
 	if (buffer->rowBytes != told.rowBytes)
 		return kImageRefused;
 	auto* const from = static_cast<uint8_t*>(block.Data());
+	// A picture too large to keep its block is let go behind the copy, so that one copy of it is
+	// held at a time; a smaller one's pages stay for the next picture.
+	const bool release = block.Size() > kDecoderKeptPixelsMost;
 	uint64_t released = 0;
 	for (uint64_t done = 0; done < total;) {
 		const uint64_t step = std::min(kReleaseStep, total - done);
 		std::memcpy(buffer->data + done, from + done, step);
 		done += step;
 		const uint64_t upTo = done / kPage * kPage;
-		if (upTo > released) {
+		if (release && upTo > released) {
 			(void)madvise(from + released, upTo - released, MADV_REMOVE);
 			released = upTo;
 		}
@@ -175,17 +189,16 @@ VD_ImageDecodeWall::Answer VD_ImageDecodeWall::Run(const VD_DecodeRequest& reque
     VD_BaseImage& image, int readFrom, const VD_ImageDecodeBounds& bounds)
 {
 	Answer answer;
-	vdp::SharedBlock block;
-	if (!block.IsValid()) {
-		answer.why = "no shared memory could be made to decode it in";
-		return answer;
-	}
 	VD_DecodeRequest asked = request;
 	asked.hasFile = readFrom >= 0 ? 1 : 0;
 	asked.cpuSeconds = bounds.cpuSeconds;
 	asked.memoryBytes = bounds.memoryBytes;
-	const VD_DecodeOutcome outcome
-	    = RunInDecoder(asked, readFrom, block.Descriptor(), bounds.wallMilliseconds);
+	int32_t taken = kImageRefused;
+	const VD_DecodeOutcome outcome = RunInDecoder(asked, readFrom, -1, bounds.wallMilliseconds,
+	    [&image, &taken](const VD_DecodeAnswer& told, vdp::SharedBlock& pixels) {
+		    if (told.status == kImageRead)
+			    taken = TakePixels(told, pixels, image);
+	    });
 	if (outcome.end != vdp::ServedEnd::kAnswered) {
 		answer.why = DecodeRefusal("the image library", outcome, asked, bounds.wallMilliseconds);
 		if (outcome.end == vdp::ServedEnd::kOutOfMemory) {
@@ -199,12 +212,6 @@ VD_ImageDecodeWall::Answer VD_ImageDecodeWall::Run(const VD_DecodeRequest& reque
 	answer.why = outcome.answer.Why();
 	if (answer.status != kImageRead)
 		return answer;
-	if (!block.MapWhole()) {
-		answer.status = kImageMemoryShort;
-		answer.why = "memory was short for its pixels";
-		return answer;
-	}
-	const int32_t taken = TakePixels(outcome.answer, block, image);
 	if (taken != kImageRead) {
 		answer.status = taken;
 		answer.why = taken == kImageMemoryShort ? "memory was short for its pixels"
@@ -245,8 +252,29 @@ VD_ImageDecodeWall::Answer VD_ImageDecodeWall::RunHere(
 
 void VD_ImageDecodeWall::Serve(const Decode& decode, int block, VD_DecodeAnswer& told)
 {
-	vdp::SharedBlock pixels(block);
-	SharedImage image(pixels);
+	// The memory file the program keeps for this process comes with every request: its mapping
+	// is kept too, and made again only when the program emptied it or it is another file.
+	static vdp::SharedBlock sPixels;
+	static ino_t sPixelsFile = 0;
+	struct stat status {};
+	if (fstat(block, &status) != 0) {
+		close(block);
+		told.status = kImageRefused;
+		told.SetWhy("the decoding process could not write its pixels");
+		return;
+	}
+	if (status.st_ino != sPixelsFile || !sPixels.IsValid()) {
+		sPixels = vdp::SharedBlock(block);
+		sPixelsFile = status.st_ino;
+	} else {
+		close(block);
+	}
+	if (uint64_t(status.st_size) != sPixels.Size() && !sPixels.MapWhole()) {
+		told.status = kImageMemoryShort;
+		told.SetWhy("memory was short for its pixels");
+		return;
+	}
+	SharedImage image(sPixels);
 	sServing = true;
 	const Answer answer = DecodeAndAnswer(decode, image);
 	sServing = false;
@@ -258,7 +286,7 @@ void VD_ImageDecodeWall::Serve(const Decode& decode, int block, VD_DecodeAnswer&
 		told.height = image.Height();
 		told.depth = image.Depth();
 		told.rowBytes = image.RowBytes();
-	} else if (!pixels.Resize(0) && told.status == kImageRead) {
+	} else if (told.status == kImageRead) {
 		told.status = kImageRefused;
 		told.SetWhy("its decoding gave no pixels");
 	}

@@ -13,7 +13,6 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <malloc.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/prctl.h>
@@ -371,9 +370,6 @@ bool Begin(int argc, char** argv)
 #ifdef VDP_SERVED_ADDRESS_SANITIZER
 	__asan_set_error_report_callback(&SanitizerReport);
 #endif
-	// Large blocks mapped apart and given back when freed, so that the address-space bound of a
-	// request counts what that request takes, not room an earlier one left in the heap.
-	(void)mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 	return true;
 }
 
@@ -436,7 +432,6 @@ void Answer(const void* answer, size_t bytes)
 {
 	limits::LiftAddressSpaceLimit();
 	limits::LiftCpuLimit();
-	(void)malloc_trim(0);
 	std::vector<char> message(1 + bytes);
 	message[0] = kServedAnswerMark;
 	if (bytes > 0)
