@@ -250,8 +250,8 @@ TEST(RenderSoundFile, WithoutAnyProcessSoundsAndPicturesAreToldNotDecodedInThePr
 	TempFolder folder;
 	const std::string sound = folder.Write("voice.wav", ToneWav(1.0, 8000, 1));
 	std::filesystem::create_directories(folder.File("frames"));
-	const std::string picture = folder.Write(
-	    "frames/walk_1.png", FileText((kSounds / "reference" / "glennrp+libpng__contrib_pngsuite_ftbbn0g04.png").string()));
+	const std::string picture = folder.Write("frames/walk_1.png",
+	    FileText((kSounds / "reference" / "glennrp+libpng__contrib_pngsuite_ftbbn0g04.png").string()));
 	const std::string document = folder.Write("scene.kovoproj", FileText(kDocument.string()));
 	const HostileRun run = RenderWithoutForks(document, folder, true);
 	ASSERT_TRUE(run.ran) << run.output;

@@ -152,6 +152,12 @@ int32_t TakePixels(const VD_DecodeAnswer& told, vdp::SharedBlock& block, VD_Base
 	VD_PixelBuffer* buffer = image.Buffer();
 	if (buffer->rowBytes != told.rowBytes)
 		return kImageRefused;
+	// Every byte is written: the pages are made in one call rather than one fault each (where the
+	// kernel cannot, the faults do it).
+	const uintptr_t first = (reinterpret_cast<uintptr_t>(buffer->data) + kPage - 1) & ~uintptr_t(kPage - 1);
+	const uintptr_t last = (reinterpret_cast<uintptr_t>(buffer->data) + total) & ~uintptr_t(kPage - 1);
+	if (last > first)
+		(void)madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
 	auto* const from = static_cast<uint8_t*>(block.Data());
 	// A picture too large to keep its block is let go behind the copy, so that one copy of it is
 	// held at a time; a smaller one's pages stay for the next picture.

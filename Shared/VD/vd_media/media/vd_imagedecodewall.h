@@ -34,7 +34,7 @@ struct VD_ImageDecodeBounds {
 // The decoding of a picture file by outside libraries, walled off from the program. The image
 // libraries abort, fault, spin or allocate without end on some small hostile files, even while
 // they read only a header, and no check made beforehand can know every such shape. So the decode
-// runs in a decoding process of its own (VD_DecoderPool), started once and bounded per request in
+// runs in a decoding process (vd_decoderpool.h), started once and bounded per request in
 // memory and in processor and wall time between its reports of progress; it is handed the open
 // file and decodes into shared memory this process maps, so nothing is decoded twice. A crash, a
 // hang or an allocation past the bound costs that file only, which is refused with why, and the
