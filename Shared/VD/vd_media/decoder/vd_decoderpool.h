@@ -28,8 +28,9 @@ struct VD_DecodeOutcome {
 };
 
 // A memory file a decoding process keeps from one request to the next is emptied once read when
-// it holds more than this: a rare large picture does not keep its size in memory.
-constexpr uint64_t kDecoderKeptPixelsMost = uint64_t(64) << 20;
+// it holds more than this (a 3840 x 2160 picture fits): a rare large picture does not keep its
+// size in memory, for each of the processes.
+constexpr uint64_t kDecoderKeptPixelsMost = uint64_t(36) << 20;
 
 // Takes a picture's pixels out of the memory file the decoding process left them in, mapped here,
 // before the process serves another request.
