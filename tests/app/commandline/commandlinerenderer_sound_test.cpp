@@ -65,9 +65,10 @@ std::string ToneWav(double seconds, int32_t rate, int32_t channels)
 }
 
 // Renders frames 1 to lastFrame of the document as RenderHostile does, in a process that cannot
-// start another: fork and clone without a shared address space fail as at a process limit
-// (threads and vfork-style spawns still start).
-HostileRun RenderWithoutForks(const std::string& document, const TempFolder& folder)
+// fork: fork and clone without a shared address space fail as at a process limit (threads and
+// vfork-style spawns still start). With noSpawns, vfork-style spawns fail too: no process at all
+// can be started, only threads.
+HostileRun RenderWithoutForks(const std::string& document, const TempFolder& folder, bool noSpawns = false)
 {
 	const std::string out = folder.File("frames");
 	const std::string log = folder.File("render.log");
@@ -97,9 +98,13 @@ HostileRun RenderWithoutForks(const std::string& document, const TempFolder& fol
 		    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
 		    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fork, 0, 1),
 		    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EAGAIN),
-		    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone, 0, 4),
+		    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_vfork, 0, 1),
+		    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EAGAIN),
+		    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone, 0, 5),
 		    BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
-		    BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_VM, 0, 1),
+		    BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_VM, 0, 2),
+		    // A shared address space: a thread, or (refused with noSpawns) a vfork-style spawn.
+		    BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, noSpawns ? uint32_t(CLONE_VFORK) : 0u, 1, 0),
 		    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
 		    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EAGAIN),
 		    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
@@ -251,9 +256,10 @@ TEST(RenderSoundFile, ASoundIsHeldOnceWhateverTheWorkers)
 	EXPECT_LT(extraRead, fileBytes * 15 / 10);
 }
 
-// A readable sound is read when no process can be started to try it (a process limit, memory too
-// short to fork): the render tells nothing.
-TEST(RenderSoundFile, ASoundIsReadWhenNoProcessCanBeStarted)
+// A readable sound is read when the program cannot fork (a process limit on forks, memory too
+// short to copy the program): the decoding process is spawned, not forked. The render tells
+// nothing.
+TEST(RenderSoundFile, ASoundIsReadWhenTheProgramCannotFork)
 {
 	TempFolder folder;
 	(void)folder.Write("voice.wav", ToneWav(1.0, 8000, 1));
@@ -265,6 +271,29 @@ TEST(RenderSoundFile, ASoundIsReadWhenNoProcessCanBeStarted)
 	EXPECT_EQ(run.output.find("Could not read the media file " + folder.File("voice.wav")),
 	    std::string::npos)
 	    << run.output;
+}
+
+// When no process at all can be started, a sound and a picture are not decoded in the program
+// unbounded: each is refused and told, with why, and the frame is still made.
+TEST(RenderSoundFile, WithoutAnyProcessSoundsAndPicturesAreToldNotDecodedInTheProgram)
+{
+	TempFolder folder;
+	const std::string sound = folder.Write("voice.wav", ToneWav(1.0, 8000, 1));
+	std::filesystem::create_directories(folder.File("frames"));
+	const std::string picture = folder.Write("frames/walk_1.png",
+	    FileText((kSounds / "reference" / "glennrp+libpng__contrib_pngsuite_ftbbn0g04.png").string()));
+	const std::string document = folder.Write("scene.kovoproj", FileText(kDocument.string()));
+	const HostileRun run = RenderWithoutForks(document, folder, true);
+	ASSERT_TRUE(run.ran) << run.output;
+	EXPECT_EQ(run.status, 0) << run.output;
+	EXPECT_TRUE(std::filesystem::exists(folder.File("frames/scene_00001.png"))) << run.output;
+	for (const std::string& file : {sound, picture}) {
+		SCOPED_TRACE(file);
+		EXPECT_NE(run.output.find("Could not read the media file " + file
+		              + ": no process could be started to decode it"),
+		    std::string::npos)
+		    << run.output;
+	}
 }
 
 // A file neither the sound library nor the movie decoder can open is told, once, though the

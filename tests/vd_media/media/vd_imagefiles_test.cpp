@@ -25,6 +25,7 @@
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_path.h"
 #include "vd_base/foundation/vd_string.h"
+#include "vd_media/decoder/vd_decoderpool.h"
 #include "vd_media/media/vd_imagedecodewall.h"
 #include "vd_media/media/vd_unloadablemedia.h"
 
@@ -1221,16 +1222,8 @@ TEST_F(ImageFilesTest, PicturesTheImageLibraryCrashesOnAreRefusedWithWhy)
 	SetUnloadableMediaHook(nullptr);
 }
 
-// Children ended since the count was last cleared: each decode behind the wall ends one.
-volatile sig_atomic_t sChildrenEnded = 0;
-
-void CountChildEnded(int)
-{
-	sChildrenEnded = sChildrenEnded + 1;
-}
-
-// The program's own interface images, in "Resources" beside it, decode in this process: a child
-// for each of the hundreds its windows read would stall them. A link there to a file elsewhere,
+// The program's own interface images, in "Resources" beside it, decode in this process: a request
+// to the decoding process for each of the hundreds its windows read would only cost time. A link there to a file elsewhere,
 // or a path that only passes through the folder, still decodes behind the wall.
 TEST_F(ImageFilesTest, OnlyTheProgramsOwnResourcesDecodeWithoutAChild)
 {
@@ -1265,12 +1258,6 @@ TEST_F(ImageFilesTest, OnlyTheProgramsOwnResourcesDecodeWithoutAChild)
 		ASSERT_EQ(SaveImageFile(path.c_str(), &pattern), 0) << path;
 	fs::create_symlink(outside, own / "linked.png");
 
-	struct sigaction counting { };
-	counting.sa_handler = &CountChildEnded;
-	counting.sa_flags = SA_RESTART;
-	sigemptyset(&counting.sa_mask);
-	struct sigaction before { };
-	ASSERT_EQ(sigaction(SIGCHLD, &counting, &before), 0);
 	struct Case {
 		std::string path;
 		bool walled;
@@ -1280,17 +1267,16 @@ TEST_F(ImageFilesTest, OnlyTheProgramsOwnResourcesDecodeWithoutAChild)
 	        Case {(own / "linked.png").string(), true},
 	        Case {(own / ".." / ".." / (name + ".png")).string(), true}, Case {outside, true}}) {
 		SCOPED_TRACE(c.path);
-		sChildrenEnded = 0;
+		const uint64_t requestsBefore = DecoderRequestsMade();
 		VD_BaseImage image;
 		ASSERT_EQ(LoadImageFile(c.path.c_str(), &image, 0, false, nullptr, false), 0);
-		EXPECT_EQ(sChildrenEnded, c.walled ? 1 : 0);
+		EXPECT_EQ(DecoderRequestsMade() - requestsBefore, c.walled ? 1u : 0u);
 		ASSERT_EQ(image.Width(), 6);
 		ASSERT_EQ(image.Height(), 5);
 		for (int32_t y = 0; y < 5; y++)
 			for (int32_t x = 0; x < 6; x++)
 				EXPECT_EQ(PixelAt(image, x, y), PixelAt(pattern, x, y)) << x << "," << y;
 	}
-	(void)sigaction(SIGCHLD, &before, nullptr);
 }
 
 // Every shape of TIFF header over bits, samples, photometric interpretation and planar

@@ -3,39 +3,25 @@
 #include <FreeImage.h>
 #include <tiffio.h>
 
-#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
+#include "vd_media/decoder/vd_decoderpool.h"
 #include "vd_platform/memory/vdp_sharedblock.h"
-#include "vd_platform/process/vdp_boundedchild.h"
+#include "vd_platform/process/vdp_servedchild.h"
 
 namespace {
 
-// What the child leaves at the start of the shared block; the pixels follow at kPixelsAt.
-struct SharedHeader {
-	uint32_t mark;
-	int32_t status;
-	uint32_t flags;
-	int32_t width;
-	int32_t height;
-	int32_t depth;
-	int32_t rowBytes;
-	uint32_t whyLength;
-	char why[1024];
-};
-constexpr uint32_t kHeaderMark = 0x4B574C4C;
-// A page, so the pixels start on one and can be let go page by page as they are copied.
-constexpr uint64_t kPixelsAt = 4096;
-static_assert(sizeof(SharedHeader) <= kPixelsAt);
+// The pixels start the shared block; it is let go page by page as it is copied.
+constexpr uint64_t kPage = 4096;
 // How much of the shared pixels is copied before its pages are let go.
 constexpr uint64_t kReleaseStep = uint64_t(8) << 20;
 
@@ -45,8 +31,8 @@ struct LibraryMessages {
 	bool lackedMemory = false;
 };
 thread_local LibraryMessages sMessages;
-// The child's reports of progress, during a decode.
-thread_local vdp::ChildProgress* sProgress = nullptr;
+// Whether this thread serves a request of the decoding process, whose progress it reports.
+thread_local bool sServing = false;
 
 bool Contains(const char* text, const char* part)
 {
@@ -84,7 +70,7 @@ void KeepTiffMessage(const char* module, const char* format, va_list arguments)
 	KeepMessage(text);
 }
 
-// The picture a decode makes in the child, its pixels in the shared block.
+// The picture a decode makes in the decoding process, its pixels in the shared block.
 class SharedImage final : public VD_BaseImage {
 public:
 	explicit SharedImage(vdp::SharedBlock& block)
@@ -103,11 +89,20 @@ public:
 			return -3;
 		const int64_t rowBytes = (int64_t(width) * bytesPerPixel + 3) & ~int64_t(3);
 		if (rowBytes > INT32_MAX)
-			return -1;
-		// Cut to the header first: the pixels come back as zeros, as they do from any Allocate.
-		if (!fBlock.Resize(kPixelsAt) || !fBlock.Resize(kPixelsAt + uint64_t(rowBytes) * uint64_t(height)))
-			return -1;
-		buffer.data = static_cast<uint8_t*>(fBlock.Data()) + kPixelsAt;
+			return kImageMemoryShort;
+		const uint64_t bytes = uint64_t(rowBytes) * uint64_t(height);
+		const uint64_t held = fBlock.Size();
+		if (bytes > held) {
+			if (!fBlock.Resize(bytes))
+				return kImageMemoryShort;
+			// Every pixel is written: the new pages are made in one call rather than one fault
+			// each (where the kernel cannot, the faults do it).
+			(void)madvise(static_cast<uint8_t*>(fBlock.Data()) + held, bytes - held, MADV_POPULATE_WRITE);
+		}
+		// The pixels come back as zeros, as they do from any Allocate: the block may hold an
+		// earlier picture's.
+		std::memset(fBlock.Data(), 0, std::min(bytes, held));
+		buffer.data = static_cast<uint8_t*>(fBlock.Data());
 		buffer.width = width;
 		buffer.height = height;
 		buffer.depth = uint32_t(depth);
@@ -116,24 +111,18 @@ public:
 		return 0;
 	}
 
+	// The block keeps its size and pages for the next picture.
 	void Free() override
 	{
 		buffer.data = nullptr;
 		buffer.width = 0;
 		buffer.height = 0;
 		buffer.rowBytes = 0;
-		(void)fBlock.Resize(kPixelsAt);
 	}
 
 private:
 	vdp::SharedBlock& fBlock;
 };
-
-void PutWhy(SharedHeader& header, const std::string& why)
-{
-	header.whyLength = uint32_t(std::min(why.size(), sizeof header.why));
-	std::memcpy(header.why, why.data(), header.whyLength);
-}
 
 // Decodes into image with the library messages of this decode kept, and answers.
 VD_ImageDecodeWall::Answer DecodeAndAnswer(
@@ -143,169 +132,176 @@ VD_ImageDecodeWall::Answer DecodeAndAnswer(
 	VD_ImageDecodeWall::Answer answer;
 	decode(image, answer);
 	// A library that could not have its memory fails as if the file were damaged.
-	if ((answer.status != 0 && sMessages.lackedMemory)
-	    || (answer.status == -1 && answer.why.empty())) {
-		answer.status = -1;
+	if ((answer.status != kImageRead && sMessages.lackedMemory)
+	    || (answer.status == kImageMemoryShort && answer.why.empty())) {
+		answer.status = kImageMemoryShort;
 		answer.why = "memory was short for it";
 	}
 	return answer;
 }
 
-// In the child: decodes, then leaves the answer in the block's header.
-vdp::ChildVerdict DecodeInChild(
-    const VD_ImageDecodeWall::Decode& decode, vdp::SharedBlock& block, vdp::ChildProgress& progress)
+// The pixels the decoding process left, copied into image; the block's pages are let go behind
+// the copy so that one copy of the picture is held at a time.
+int32_t TakePixels(const VD_DecodeAnswer& told, vdp::SharedBlock& block, VD_BaseImage& image)
 {
-	sProgress = &progress;
-	// What a library prints on its own (an assertion's text as it aborts) is no line of this
-	// program's: the decode's answer says what went wrong.
-	const int nothing = open("/dev/null", O_WRONLY | O_CLOEXEC);
-	if (nothing >= 0) {
-		(void)dup2(nothing, STDOUT_FILENO);
-		(void)dup2(nothing, STDERR_FILENO);
-		close(nothing);
-	}
-	SharedImage image(block);
-	const VD_ImageDecodeWall::Answer answer = DecodeAndAnswer(decode, image);
-	if (!image.HasPixels() && !block.Resize(kPixelsAt))
-		return vdp::ChildVerdict::kOutOfMemory;
-	SharedHeader header {};
-	header.mark = kHeaderMark;
-	header.status = answer.status;
-	header.flags = answer.flags;
-	if (image.HasPixels()) {
-		header.width = image.Width();
-		header.height = image.Height();
-		header.depth = image.Depth();
-		header.rowBytes = image.RowBytes();
-	}
-	PutWhy(header, answer.why);
-	std::memcpy(block.Data(), &header, sizeof header);
-	return vdp::ChildVerdict::kDone;
-}
-
-// The pixels the child left, copied into image; the block's pages are let go behind the copy so
-// that one copy of the picture is held at a time.
-int32_t TakePixels(const SharedHeader& header, vdp::SharedBlock& block, VD_BaseImage& image)
-{
-	const uint64_t total = uint64_t(uint32_t(header.rowBytes)) * uint64_t(uint32_t(header.height));
-	if (header.width < 1 || header.height < 1 || header.rowBytes < 1 || total > block.Size() - kPixelsAt)
-		return -5;
-	if (image.Allocate(header.width, header.height, header.depth) != 0)
-		return -1;
+	const uint64_t total = uint64_t(uint32_t(told.rowBytes)) * uint64_t(uint32_t(told.height));
+	if (told.width < 1 || told.height < 1 || told.rowBytes < 1 || total > block.Size())
+		return kImageRefused;
+	if (image.Allocate(told.width, told.height, told.depth) != 0)
+		return kImageMemoryShort;
 	VD_PixelBuffer* buffer = image.Buffer();
-	if (buffer->rowBytes != header.rowBytes)
-		return -5;
-	auto* const from = static_cast<uint8_t*>(block.Data()) + kPixelsAt;
+	if (buffer->rowBytes != told.rowBytes)
+		return kImageRefused;
+	// Every byte is written: the pages are made in one call rather than one fault each (where the
+	// kernel cannot, the faults do it).
+	const uintptr_t first = (reinterpret_cast<uintptr_t>(buffer->data) + kPage - 1) & ~uintptr_t(kPage - 1);
+	const uintptr_t last = (reinterpret_cast<uintptr_t>(buffer->data) + total) & ~uintptr_t(kPage - 1);
+	if (last > first)
+		(void)madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+	auto* const from = static_cast<uint8_t*>(block.Data());
+	// A picture too large to keep its block is let go behind the copy, so that one copy of it is
+	// held at a time; a smaller one's pages stay for the next picture.
+	const bool release = block.Size() > kDecoderKeptPixelsMost;
 	uint64_t released = 0;
 	for (uint64_t done = 0; done < total;) {
 		const uint64_t step = std::min(kReleaseStep, total - done);
 		std::memcpy(buffer->data + done, from + done, step);
 		done += step;
-		const uint64_t upTo = done / kPixelsAt * kPixelsAt;
-		if (upTo > released) {
+		const uint64_t upTo = done / kPage * kPage;
+		if (release && upTo > released) {
 			(void)madvise(from + released, upTo - released, MADV_REMOVE);
 			released = upTo;
 		}
 	}
-	return 0;
+	return kImageRead;
 }
 
 } // namespace
 
-void VD_ImageDecodeWall::Init()
+void VD_ImageDecodeWall::KeepLibraryMessages()
 {
 	FreeImage_SetOutputMessage(&KeepFreeImageMessage);
 	TIFFSetErrorHandler(&KeepTiffMessage);
 	TIFFSetWarningHandler(&KeepTiffMessage);
 }
 
-VD_ImageDecodeWall::Answer VD_ImageDecodeWall::Run(
-    const Decode& decode, VD_BaseImage& image, int readFrom, const VD_ImageDecodeBounds& limits)
+void VD_ImageDecodeWall::Init()
+{
+	KeepLibraryMessages();
+	StartDecoders();
+}
+
+VD_ImageDecodeWall::Answer VD_ImageDecodeWall::Run(const VD_DecodeRequest& request,
+    VD_BaseImage& image, int readFrom, const VD_ImageDecodeBounds& bounds)
 {
 	Answer answer;
-	vdp::SharedBlock block;
-	if (!block.IsValid()) {
-		answer.why = "no shared memory could be made to decode it in";
+	VD_DecodeRequest asked = request;
+	asked.hasFile = readFrom >= 0 ? 1 : 0;
+	asked.cpuSeconds = bounds.cpuSeconds;
+	asked.memoryBytes = bounds.memoryBytes;
+	int32_t taken = kImageRefused;
+	const VD_DecodeOutcome outcome = RunInDecoder(asked, readFrom, -1, bounds.wallMilliseconds,
+	    [&image, &taken](const VD_DecodeAnswer& told, vdp::SharedBlock& pixels) {
+		    if (told.status == kImageRead)
+			    taken = TakePixels(told, pixels, image);
+	    });
+	if (outcome.end != vdp::ServedEnd::kAnswered) {
+		answer.why = DecodeRefusal("the image library", outcome, asked, bounds.wallMilliseconds);
+		if (outcome.end == vdp::ServedEnd::kOutOfMemory) {
+			answer.status = kImageMemoryShort;
+			answer.why = "memory was short: " + answer.why;
+		}
 		return answer;
 	}
-	vdp::ChildBounds bounds;
-	bounds.cpuSecondsWithoutProgress = limits.cpuSeconds;
-	bounds.wallMillisecondsWithoutProgress = limits.wallMilliseconds;
-	bounds.extraAddressSpace = limits.memoryBytes;
-	// A child stuck in a library must not keep the program's instance lock or sockets.
-	bounds.closeOtherDescriptors = true;
-	bounds.keptDescriptors.push_back(block.Descriptor());
-	if (readFrom >= 0)
-		bounds.keptDescriptors.push_back(readFrom);
-	const vdp::ChildOutcome outcome = vdp::RunInBoundedChild(
-	    [&decode, &block](vdp::ChildProgress& progress) { return DecodeInChild(decode, block, progress); },
-	    bounds);
-	switch (outcome.end) {
-	case vdp::ChildEnd::kDone:
-		break;
-	case vdp::ChildEnd::kFailed:
-		answer.why = "its decoding failed";
+	answer.status = outcome.answer.status;
+	answer.flags = outcome.answer.flags;
+	answer.why = outcome.answer.Why();
+	if (answer.status != kImageRead)
 		return answer;
-	case vdp::ChildEnd::kOvertime:
-		if (outcome.signal == SIGXCPU)
-			answer.why = "the image library spent " + std::to_string(bounds.cpuSecondsWithoutProgress)
-			    + " s of processor time on it without reading on";
-		else
-			answer.why = "the image library made no progress on it for "
-			    + std::to_string(bounds.wallMillisecondsWithoutProgress / 1000) + " s";
-		return answer;
-	case vdp::ChildEnd::kOutOfMemory:
-		answer.status = -1;
-		answer.why = "memory was short: decoding it needed more than "
-		    + std::to_string(bounds.extraAddressSpace >> 20) + " MiB";
-		return answer;
-	case vdp::ChildEnd::kCrashed:
-		answer.why = "the image library crashed on it"
-		    + (outcome.signal != 0 ? " (signal " + std::to_string(outcome.signal) + ")" : std::string());
-		return answer;
-	case vdp::ChildEnd::kNotStarted:
-		// Decoding here without a bound would let the file end the program: it is refused.
-		answer.why = "no process could be started to decode it";
-		return answer;
-	}
-	if (!block.MapWhole()) {
-		answer.status = -1;
-		answer.why = "memory was short for its pixels";
-		return answer;
-	}
-	SharedHeader header {};
-	if (block.Size() < kPixelsAt
-	    || (std::memcpy(&header, block.Data(), sizeof header), header.mark != kHeaderMark)) {
-		answer.why = "its decoding gave no answer";
-		return answer;
-	}
-	answer.status = header.status;
-	answer.flags = header.flags;
-	answer.why.assign(header.why, std::min<size_t>(header.whyLength, sizeof header.why));
-	if (answer.status != 0)
-		return answer;
-	const int32_t taken = TakePixels(header, block, image);
-	if (taken != 0) {
+	if (taken != kImageRead) {
 		answer.status = taken;
-		answer.why = taken == -1 ? "memory was short for its pixels" : "its decoding gave no pixels";
+		answer.why = taken == kImageMemoryShort ? "memory was short for its pixels"
+		                                        : "its decoding gave no pixels";
 	}
 	return answer;
 }
 
-VD_ImageDecodeWall::Answer VD_ImageDecodeWall::RunHere(const Decode& decode, VD_BaseImage& image)
+VD_ImageDecodeWall::Answer VD_ImageDecodeWall::RunOnBytes(
+    const VD_DecodeRequest& request, const void* bytes, int64_t length, VD_BaseImage& image)
 {
-	// No child reads progress here.
-	vdp::ChildProgress* const outer = sProgress;
-	sProgress = nullptr;
-	Answer answer = DecodeAndAnswer(decode, image);
-	sProgress = outer;
+	vdp::SharedBlock input;
+	if (length <= 0 || !input.Resize(uint64_t(length))) {
+		Answer answer;
+		answer.why = "no shared memory could be made to decode it in";
+		return answer;
+	}
+	std::memcpy(input.Data(), bytes, size_t(length));
+	VD_DecodeRequest asked = request;
+	asked.reader = VD_DecodeReader::kPictureInMemory;
+	return Run(asked, image, input.Descriptor());
+}
+
+VD_ImageDecodeWall::Answer VD_ImageDecodeWall::RunHere(
+    const VD_DecodeRequest& request, VD_BaseImage& image, FILE* file)
+{
+	// No decoding process reads progress here.
+	const bool outer = sServing;
+	sServing = false;
+	Answer answer = DecodeAndAnswer(
+	    [&](VD_BaseImage& pixels, Answer& told) {
+		    told = DecodePicture(request, file, nullptr, 0, pixels);
+	    },
+	    image);
+	sServing = outer;
 	return answer;
+}
+
+void VD_ImageDecodeWall::Serve(const Decode& decode, int block, VD_DecodeAnswer& told)
+{
+	// The memory file the program keeps for this process comes with every request: its mapping
+	// is kept too, and made again only when the program emptied it or it is another file.
+	static vdp::SharedBlock sPixels;
+	static ino_t sPixelsFile = 0;
+	struct stat status {};
+	if (fstat(block, &status) != 0) {
+		close(block);
+		told.status = kImageRefused;
+		told.SetWhy("the decoding process could not write its pixels");
+		return;
+	}
+	if (status.st_ino != sPixelsFile || !sPixels.IsValid()) {
+		sPixels = vdp::SharedBlock(block);
+		sPixelsFile = status.st_ino;
+	} else {
+		close(block);
+	}
+	if (uint64_t(status.st_size) != sPixels.Size() && !sPixels.MapWhole()) {
+		told.status = kImageMemoryShort;
+		told.SetWhy("memory was short for its pixels");
+		return;
+	}
+	SharedImage image(sPixels);
+	sServing = true;
+	const Answer answer = DecodeAndAnswer(decode, image);
+	sServing = false;
+	told.status = answer.status;
+	told.flags = answer.flags;
+	told.SetWhy(answer.why);
+	if (image.HasPixels()) {
+		told.width = image.Width();
+		told.height = image.Height();
+		told.depth = image.Depth();
+		told.rowBytes = image.RowBytes();
+	} else if (told.status == kImageRead) {
+		told.status = kImageRefused;
+		told.SetWhy("its decoding gave no pixels");
+	}
 }
 
 void VD_ImageDecodeWall::TellProgress()
 {
-	if (sProgress != nullptr)
-		sProgress->Tell();
+	if (sServing)
+		vdp::served::TellProgress();
 }
 
 std::string VD_ImageDecodeWall::FirstLibraryMessage()

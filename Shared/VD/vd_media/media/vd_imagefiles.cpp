@@ -1089,16 +1089,14 @@ int32_t ReadImage(const char* path, VD_BaseImage* image, int32_t maxSize, bool& 
 		file.reset();
 		return ReadPhotoshopMerged(path, image);
 	}
-	const VD_ImageDecodeWall::Decode decode = [&](VD_BaseImage& pixels,
-	                                              VD_ImageDecodeWall::Answer& told) {
-		bool scaledHere = false;
-		told.status = DecodeWithLibrary(path, format, file.get(), pixels, maxSize, scaledHere);
-		told.why = DecodeReport(format, told.status);
-		told.flags = scaledHere ? kDecodeScaled : 0;
-	};
+	VD_DecodeRequest request;
+	request.reader = VD_DecodeReader::kPictureFile;
+	request.format = format;
+	request.maxSize = maxSize;
+	request.SetPath(path);
 	const VD_ImageDecodeWall::Answer answer = IsProgramResource(file.get())
-	    ? VD_ImageDecodeWall::RunHere(decode, *image)
-	    : VD_ImageDecodeWall::Run(decode, *image, fileno(file.get()), bounds);
+	    ? VD_ImageDecodeWall::RunHere(request, *image, file.get())
+	    : VD_ImageDecodeWall::Run(request, *image, fileno(file.get()), bounds);
 	file.reset();
 	scaled = (answer.flags & kDecodeScaled) != 0;
 	// A picture shown with something wrong keeps why, for the loader to tell.
@@ -1274,10 +1272,24 @@ int32_t ReadImageData(const void* bytes, int64_t length, VD_BaseImage* image, in
 {
 	if (bytes == nullptr || image == nullptr || length <= 0 || length > int64_t(0x7FFFFFFF))
 		return -5;
-	return VD_ImageDecodeWall::Run(
-	    [&](VD_BaseImage& pixels, VD_ImageDecodeWall::Answer& told) {
-		    told.status = DecodeImageData(bytes, length, pixels, maxSize);
-	    },
-	    *image)
-	    .status;
+	VD_DecodeRequest request;
+	request.reader = VD_DecodeReader::kPictureInMemory;
+	request.maxSize = maxSize;
+	return VD_ImageDecodeWall::RunOnBytes(request, bytes, length, *image).status;
+}
+
+VD_ImageDecodeWall::Answer DecodePicture(const VD_DecodeRequest& request, FILE* file,
+    const void* bytes, int64_t length, VD_BaseImage& image)
+{
+	VD_ImageDecodeWall::Answer told;
+	if (request.reader == VD_DecodeReader::kPictureInMemory) {
+		told.status = DecodeImageData(bytes, length, image, request.maxSize);
+		return told;
+	}
+	sReadFailure.clear();
+	bool scaled = false;
+	told.status = DecodeWithLibrary(request.path, request.format, file, image, request.maxSize, scaled);
+	told.why = DecodeReport(request.format, told.status);
+	told.flags = scaled ? kDecodeScaled : 0;
+	return told;
 }

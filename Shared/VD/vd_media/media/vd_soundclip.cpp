@@ -291,49 +291,12 @@ bool VD_SoundClip::_LoadWithMovieDecoder(const char* path, std::string* refusal)
 	_Clear();
 	if (path == nullptr || path[0] == '\0')
 		return false;
-	const std::string file(path);
-	const DecodeWork work = [&file](vdp::SharedBlock& block, VD_SoundFormat& format,
-	                            const DecodeProgress& progress) {
-		FFMPEGReader reader;
-		if (!reader.Open(file.c_str(), false, true) || reader.AudioDecoder() == nullptr) {
-			// A movie without sound opens, and is a sound of nothing.
-			FFMPEGReader pictures;
-			if (!pictures.Open(file.c_str(), true, false))
-				return DecodeEnd::kNotOpened;
-			format = VD_SoundFormat();
-			return block.Resize(0) ? DecodeEnd::kRead : DecodeEnd::kOutOfMemory;
-		}
-		progress.tell();
-		// The reader's own loop, telling progress as packets go by.
-		AVPacket* packet = av_packet_alloc();
-		if (packet == nullptr)
-			return DecodeEnd::kOutOfMemory;
-		int32_t packets = 0;
-		while (av_read_frame(reader.Input(), packet) >= 0) {
-			int32_t status = 0;
-			if (packet->stream_index == reader.AudioStreamIndex())
-				status = reader.DecodePacket(reader.AudioDecoder(), packet);
-			av_packet_unref(packet);
-			if (status < 0)
-				break;
-			if (++packets % kPacketsPerTell == 0)
-				progress.tell();
-		}
-		av_packet_free(&packet);
-		// Decoders with delay still hold the end of the sound.
-		(void)reader.DecodePacket(reader.AudioDecoder(), nullptr);
-		reader.AudioFormat(format);
-		const uint64_t bytes = uint64_t(reader.SampleCount()) * sizeof(float);
-		progress.allowMemory(bytes);
-		if (!block.Resize(bytes))
-			return DecodeEnd::kOutOfMemory;
-		if (bytes > 0)
-			std::memcpy(block.Data(), reader.Samples(), bytes);
-		return DecodeEnd::kRead;
-	};
+	VD_DecodeRequest request;
+	request.reader = VD_DecodeReader::kMovieSound;
+	request.SetPath(path);
 	vdp::ChildBounds bounds = SoundDecodeBounds();
 	bounds.extraAddressSpace = kMovieDecoderMemory;
-	DecodedSound<float> decoded = DecodeBounded<float>(work, bounds, "the movie decoder");
+	DecodedSound<float> decoded = DecodeBounded<float>(request, -1, bounds, "the movie decoder");
 	if (refusal != nullptr)
 		*refusal = decoded.refusal;
 	if (!decoded.opened)
@@ -348,4 +311,45 @@ bool VD_SoundClip::_LoadWithMovieDecoder(const char* path, std::string* refusal)
 		fFormat.frames = 0;
 	}
 	return true;
+}
+
+DecodeEnd DecodeMovieSound(
+    const char* path, vdp::SharedBlock& block, VD_SoundFormat& format, const DecodeProgress& progress)
+{
+	FFMPEGReader reader;
+	if (!reader.Open(path, false, true) || reader.AudioDecoder() == nullptr) {
+		// A movie without sound opens, and is a sound of nothing.
+		FFMPEGReader pictures;
+		if (!pictures.Open(path, true, false))
+			return DecodeEnd::kNotOpened;
+		format = VD_SoundFormat();
+		return block.Resize(0) ? DecodeEnd::kRead : DecodeEnd::kOutOfMemory;
+	}
+	progress.tell();
+	// The reader's own loop, telling progress as packets go by.
+	AVPacket* packet = av_packet_alloc();
+	if (packet == nullptr)
+		return DecodeEnd::kOutOfMemory;
+	int32_t packets = 0;
+	while (av_read_frame(reader.Input(), packet) >= 0) {
+		int32_t status = 0;
+		if (packet->stream_index == reader.AudioStreamIndex())
+			status = reader.DecodePacket(reader.AudioDecoder(), packet);
+		av_packet_unref(packet);
+		if (status < 0)
+			break;
+		if (++packets % kPacketsPerTell == 0)
+			progress.tell();
+	}
+	av_packet_free(&packet);
+	// Decoders with delay still hold the end of the sound.
+	(void)reader.DecodePacket(reader.AudioDecoder(), nullptr);
+	reader.AudioFormat(format);
+	const uint64_t bytes = uint64_t(reader.SampleCount()) * sizeof(float);
+	progress.allowMemory(bytes);
+	if (!block.Resize(bytes))
+		return DecodeEnd::kOutOfMemory;
+	if (bytes > 0)
+		std::memcpy(block.Data(), reader.Samples(), bytes);
+	return DecodeEnd::kRead;
 }

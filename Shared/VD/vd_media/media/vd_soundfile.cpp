@@ -22,7 +22,9 @@
 
 #include "vd_base/foundation/vd_encoding.h"
 #include "vd_media/media/vd_soundclip.h"
+#include "vd_media/decoder/vd_decoderpool.h"
 #include "vd_platform/memory/vdp_sharedblock.h"
+#include "vd_platform/process/vdp_servedchild.h"
 
 static_assert(offsetof(VD_SoundFormat, frames) == offsetof(SF_INFO, frames));
 static_assert(offsetof(VD_SoundFormat, samplerate) == offsetof(SF_INFO, samplerate));
@@ -48,20 +50,6 @@ constexpr int64_t kDecodeWallMilliseconds = 25000;
 // Memory the library may take for one file beyond what the process held, besides the samples:
 // its own working memory.
 constexpr uint64_t kDecoderMemory = uint64_t(1) << 30;
-// A fork the system refuses is tried again after a pause: a process limit is often reached only
-// for a moment, while other workers' decodes run.
-constexpr int kForkTries = 3;
-constexpr int kForkPauseMilliseconds = 50;
-
-// What the child hands back beside the samples, in memory it shares with the parent.
-struct HandBack {
-	VD_SoundFormat format;
-	// Samples the block holds.
-	int64_t samples = 0;
-	// Set last, once the rest is written.
-	bool finished = false;
-};
-
 void CopyFormat(const SF_INFO& from, VD_SoundFormat& to)
 {
 	to.frames = from.frames;
@@ -264,45 +252,6 @@ DecodeWork SoundFileWork(int descriptor)
 	};
 }
 
-std::string Refusal(const char* decoder, const vdp::ChildOutcome& outcome,
-    const vdp::ChildBounds& bounds)
-{
-	switch (outcome.end) {
-	case vdp::ChildEnd::kOvertime:
-		if (outcome.signal == SIGXCPU)
-			return std::string(decoder) + " spent " + std::to_string(bounds.cpuSecondsWithoutProgress)
-			    + " s of processor time on it without reading on";
-		return std::string(decoder) + " made no progress on it for "
-		    + std::to_string(bounds.wallMillisecondsWithoutProgress / 1000) + " s";
-	case vdp::ChildEnd::kOutOfMemory:
-		return std::string(decoder) + " needed more than "
-		    + std::to_string(bounds.extraAddressSpace >> 20) + " MiB of memory for it";
-	case vdp::ChildEnd::kCrashed:
-		return std::string(decoder) + " crashed on it"
-		    + (outcome.signal != 0 ? " (signal " + std::to_string(outcome.signal) + ")"
-		                           : std::string());
-	case vdp::ChildEnd::kDone:
-	case vdp::ChildEnd::kFailed:
-	case vdp::ChildEnd::kNotStarted:
-		break;
-	}
-	return std::string();
-}
-
-vdp::ChildOutcome RunWithForkTries(
-    const std::function<vdp::ChildVerdict(vdp::ChildProgress&)>& work, const vdp::ChildBounds& bounds)
-{
-	vdp::ChildOutcome outcome;
-	for (int attempt = 0; attempt < kForkTries; attempt++) {
-		if (attempt > 0)
-			std::this_thread::sleep_for(std::chrono::milliseconds(kForkPauseMilliseconds << attempt));
-		outcome = vdp::RunInBoundedChild(work, bounds);
-		if (outcome.end != vdp::ChildEnd::kNotStarted)
-			break;
-	}
-	return outcome;
-}
-
 } // namespace
 
 int64_t SoundFramesToRead(const VD_SoundFormat& format)
@@ -325,64 +274,45 @@ vdp::ChildBounds SoundDecodeBounds()
 }
 
 template <typename Sample>
-DecodedSound<Sample> DecodeBounded(
-    const DecodeWork& work, const vdp::ChildBounds& bounds, const char* decoder)
+DecodedSound<Sample> DecodeBounded(const VD_DecodeRequest& request, int file,
+    const vdp::ChildBounds& bounds, const char* decoder)
 {
 	DecodedSound<Sample> result;
 	vdp::SharedBlock samples;
-	vdp::SharedBlock record;
-	if (!samples.IsValid() || !record.Resize(sizeof(HandBack))) {
+	if (!samples.IsValid()) {
 		result.refusal = "no shared memory could be made to decode it";
 		return result;
 	}
-	HandBack* handBack = new (record.Data()) HandBack();
-	const auto run = [&](const DecodeProgress& progress) {
-		VD_SoundFormat format;
-		const DecodeEnd end = work(samples, format, progress);
-		handBack->format = format;
-		handBack->samples = int64_t(samples.Size() / sizeof(Sample));
-		handBack->finished = end == DecodeEnd::kRead;
-		return end;
-	};
-	vdp::ChildBounds childBounds = bounds;
-	childBounds.closeOtherDescriptors = true;
-	childBounds.keptDescriptors.push_back(samples.Descriptor());
-	const vdp::ChildOutcome outcome = RunWithForkTries(
-	    [&](vdp::ChildProgress& child) {
-		    const DecodeProgress progress {[&child] { child.Tell(); },
-		        [&child](uint64_t bytes) { child.AllowMoreAddressSpace(bytes); }};
-		    switch (run(progress)) {
-		    case DecodeEnd::kRead:
-			    return vdp::ChildVerdict::kDone;
-		    case DecodeEnd::kOutOfMemory:
-			    return vdp::ChildVerdict::kOutOfMemory;
-		    case DecodeEnd::kNotOpened:
-			    break;
-		    }
-		    return vdp::ChildVerdict::kFailed;
-	    },
-	    childBounds);
-	bool read = outcome.end == vdp::ChildEnd::kDone;
-	if (outcome.end == vdp::ChildEnd::kNotStarted) {
-		// No process can be started: a readable sound is not dropped for that. It is decoded here,
-		// unbounded: the library then runs here as it would without any child.
-		const DecodeEnd end = run(DecodeProgress {[] {}, [](uint64_t) {}});
-		read = end == DecodeEnd::kRead;
-		if (end == DecodeEnd::kOutOfMemory)
-			result.refusal = std::string(decoder) + " ran out of memory on it";
-	} else {
-		result.refusal = Refusal(decoder, outcome, bounds);
-	}
-	if (!read)
+	VD_DecodeRequest asked = request;
+	asked.hasFile = file >= 0 ? 1 : 0;
+	asked.cpuSeconds = bounds.cpuSecondsWithoutProgress;
+	asked.memoryBytes = bounds.extraAddressSpace;
+	const VD_DecodeOutcome outcome = RunInDecoder(
+	    asked, file, samples.Descriptor(), bounds.wallMillisecondsWithoutProgress);
+	if (outcome.end != vdp::ServedEnd::kAnswered) {
+		result.refusal
+		    = DecodeRefusal(decoder, outcome, asked, bounds.wallMillisecondsWithoutProgress);
 		return result;
-	const uint64_t bytes = uint64_t(handBack->samples) * sizeof(Sample);
-	if (!handBack->finished || !samples.MapWhole() || samples.Size() != bytes) {
+	}
+	const VD_DecodeAnswer& told = outcome.answer;
+	switch (DecodeEnd(told.soundEnd)) {
+	case DecodeEnd::kRead:
+		break;
+	case DecodeEnd::kOutOfMemory:
+		result.refusal = std::string(decoder) + " needed more than "
+		    + std::to_string(bounds.extraAddressSpace >> 20) + " MiB of memory for it";
+		return result;
+	case DecodeEnd::kNotOpened:
+		return result;
+	}
+	const uint64_t bytes = uint64_t(told.samples) * sizeof(Sample);
+	if (told.samples < 0 || !samples.MapWhole() || samples.Size() != bytes) {
 		result.refusal = std::string(decoder) + " did not hand back what it decoded";
 		return result;
 	}
 	result.opened = true;
-	result.format = handBack->format;
-	result.sampleCount = handBack->samples;
+	result.format = told.format;
+	result.sampleCount = told.samples;
 	if (bytes > 0)
 		result.samples = VD_Samples<Sample>(
 		    static_cast<Sample*>(samples.TakeMapping()), VD_SampleRelease<Sample>(bytes));
@@ -390,9 +320,38 @@ DecodedSound<Sample> DecodeBounded(
 }
 
 template DecodedSound<float> DecodeBounded<float>(
-    const DecodeWork&, const vdp::ChildBounds&, const char*);
+    const VD_DecodeRequest&, int, const vdp::ChildBounds&, const char*);
 template DecodedSound<int16_t> DecodeBounded<int16_t>(
-    const DecodeWork&, const vdp::ChildBounds&, const char*);
+    const VD_DecodeRequest&, int, const vdp::ChildBounds&, const char*);
+
+void ServeSound(const VD_DecodeRequest& request, int file, int block, VD_DecodeAnswer& answer)
+{
+	vdp::SharedBlock samples(block);
+	VD_SoundFormat format;
+	const DecodeProgress progress {[] { vdp::served::TellProgress(); },
+	    [](uint64_t bytes) { vdp::served::AllowMoreMemory(bytes); }};
+	DecodeEnd end = DecodeEnd::kNotOpened;
+	size_t sampleBytes = sizeof(float);
+	switch (request.reader) {
+	case VD_DecodeReader::kSoundFile:
+		if (file >= 0)
+			end = SoundFileWork<float>(file)(samples, format, progress);
+		break;
+	case VD_DecodeReader::kSoundFile16:
+		sampleBytes = sizeof(int16_t);
+		if (file >= 0)
+			end = SoundFileWork<int16_t>(file)(samples, format, progress);
+		break;
+	case VD_DecodeReader::kMovieSound:
+		end = DecodeMovieSound(request.path, samples, format, progress);
+		break;
+	default:
+		break;
+	}
+	answer.format = format;
+	answer.samples = int64_t(samples.Size() / sampleBytes);
+	answer.soundEnd = int32_t(end);
+}
 
 template <typename Sample>
 DecodedSound<Sample> DecodeSoundFile(const char* path, const vdp::ChildBounds& bounds)
@@ -407,10 +366,11 @@ DecodedSound<Sample> DecodeSoundFile(const char* path, const vdp::ChildBounds& b
 	std::fclose(regular);
 	if (descriptor < 0)
 		return {};
-	vdp::ChildBounds fileBounds = bounds;
-	fileBounds.keptDescriptors.push_back(descriptor);
-	DecodedSound<Sample> result
-	    = DecodeBounded<Sample>(SoundFileWork<Sample>(descriptor), fileBounds, "the sound library");
+	VD_DecodeRequest request;
+	request.reader = sizeof(Sample) == sizeof(int16_t) ? VD_DecodeReader::kSoundFile16
+	                                                   : VD_DecodeReader::kSoundFile;
+	request.SetPath(path);
+	DecodedSound<Sample> result = DecodeBounded<Sample>(request, descriptor, bounds, "the sound library");
 	close(descriptor);
 	return result;
 }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "vd_media/decoder/vd_decoderequest.h"
 #include "vd_media/media/vd_samplerelease.h"
 #include "vd_media/media/vd_soundformat.h"
 #include "vd_platform/process/vdp_boundedchild.h"
@@ -42,18 +43,18 @@ struct DecodedSound {
 	std::string refusal;
 };
 
-// Decodes the file whole through libsndfile in a child bounded by bounds (SoundDecodeBounds for
-// the program), which hands the samples back in shared memory: the file is decoded once, and the
-// library never runs in this process on bytes the child did not finish. At most
-// SoundFramesToRead frames; the samples take memory for the frames the file delivers, not for
-// what its header claims. When no child can be started (a process limit, no memory to fork),
-// the file is decoded in this process without bounds, as it would have been without them.
+// Decodes the file whole through libsndfile in the decoding process, bounded by bounds
+// (SoundDecodeBounds for the program), which hands the samples back in shared memory: the file is
+// decoded once, and the library never runs in this process. At most SoundFramesToRead frames;
+// the samples take memory for the frames the file delivers, not for what its header claims.
+// When no decoding process can be started (a process limit), the file is refused with why, as a
+// picture is: a sound is never decoded here unbounded.
 template <typename Sample>
 [[nodiscard]] DecodedSound<Sample> DecodeSoundFile(
     const char* path, const vdp::ChildBounds& bounds = SoundDecodeBounds());
 
-// What a decoder's work in DecodeBounded answers.
-enum class DecodeEnd {
+// What a decoder's work answers.
+enum class DecodeEnd : int32_t {
 	kRead,
 	kNotOpened,
 	kOutOfMemory,
@@ -67,15 +68,25 @@ struct DecodeProgress {
 };
 
 // A decoder's work: fills format and sizes and fills samples (SharedBlock::Resize) with the
-// decoded samples, each of sampleBytes.
+// decoded samples.
 using DecodeWork = std::function<DecodeEnd(
     vdp::SharedBlock& samples, VD_SoundFormat& format, const DecodeProgress& progress)>;
 
-// Runs work in a bounded child (in this process when none can be started) and takes the samples
-// it handed back; decoder names the decoder in a refusal ("the sound library").
+// Has the decoding process run request (a sound reader: kSoundFile, kSoundFile16, kMovieSound)
+// on file (-1 for none: the movie decoder opens the request's path), bounded by bounds, and takes
+// the samples it handed back; decoder names the decoder in a refusal ("the sound library").
 template <typename Sample>
-[[nodiscard]] DecodedSound<Sample> DecodeBounded(
-    const DecodeWork& work, const vdp::ChildBounds& bounds, const char* decoder);
+[[nodiscard]] DecodedSound<Sample> DecodeBounded(const VD_DecodeRequest& request, int file,
+    const vdp::ChildBounds& bounds, const char* decoder);
+
+// In the decoding process: decodes a sound request from file into the memory file block and
+// fills answer's format, samples and end.
+void ServeSound(const VD_DecodeRequest& request, int file, int block, VD_DecodeAnswer& answer);
+
+// The movie decoder's work on the file at path: fills format and sizes and fills block with the
+// decoded float samples. Defined beside the sound clip.
+[[nodiscard]] DecodeEnd DecodeMovieSound(
+    const char* path, vdp::SharedBlock& block, VD_SoundFormat& format, const DecodeProgress& progress);
 
 // Frames read from a file of this format: its claimed length, at most
 // VD_SoundClip::kMaxFileFrames, and at most what a 32-bit count of samples holds; 0 for a

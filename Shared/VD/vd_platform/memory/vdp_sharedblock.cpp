@@ -14,6 +14,11 @@ SharedBlock::SharedBlock()
 {
 }
 
+SharedBlock::SharedBlock(int descriptor)
+    : fDescriptor(descriptor)
+{
+}
+
 SharedBlock::~SharedBlock()
 {
 	_Unmap();
@@ -84,7 +89,9 @@ bool SharedBlock::MapWhole()
 	const uint64_t bytes = uint64_t(status.st_size);
 	if (bytes == 0)
 		return true;
-	void* data = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fDescriptor, 0);
+	// What another process wrote is read whole: its pages are mapped in one call rather than
+	// one fault each.
+	void* data = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fDescriptor, 0);
 	if (data == MAP_FAILED)
 		return false;
 	fData = data;

@@ -13,6 +13,9 @@ class SharedBlock {
 public:
 	// An empty block with its memory file; IsValid is false when none could be made.
 	SharedBlock();
+	// Takes over a memory file made elsewhere (one another process handed over), mapping
+	// nothing yet; MapWhole maps what it holds.
+	explicit SharedBlock(int descriptor);
 	~SharedBlock();
 	SharedBlock(const SharedBlock&) = delete;
 	SharedBlock& operator=(const SharedBlock&) = delete;

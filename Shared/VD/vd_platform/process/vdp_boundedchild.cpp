@@ -1,5 +1,7 @@
 #include "vd_platform/process/vdp_boundedchild.h"
 
+#include "vd_platform/process/vdp_childlimits.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -82,109 +84,6 @@ void ChildSanitizerReport(const char* report)
 }
 #endif
 
-// Processor time the calling process has spent, in whole seconds rounded up.
-rlim_t CpuSecondsSpent()
-{
-	rusage usage {};
-	if (getrusage(RUSAGE_SELF, &usage) != 0)
-		return 0;
-	const uint64_t micros = uint64_t(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000000
-	    + uint64_t(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
-	return rlim_t((micros + 999999) / 1000000);
-}
-
-// Sets the soft processor-time limit seconds past what the child has spent; past it the kernel
-// sends SIGXCPU, whose default ends the child.
-void AllowCpuSeconds(int32_t seconds)
-{
-	rlimit limit {};
-	if (getrlimit(RLIMIT_CPU, &limit) != 0)
-		return;
-	rlim_t soft = CpuSecondsSpent() + rlim_t(seconds > 0 ? seconds : 1);
-	if (limit.rlim_max != RLIM_INFINITY && soft > limit.rlim_max)
-		soft = limit.rlim_max;
-	limit.rlim_cur = soft;
-	(void)setrlimit(RLIMIT_CPU, &limit);
-}
-
-// The process's mapped size in bytes, from /proc/self/statm, read without stdio.
-uint64_t MappedBytes()
-{
-	const int file = open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
-	if (file < 0)
-		return 0;
-	char text[64];
-	const ssize_t got = read(file, text, sizeof text - 1);
-	close(file);
-	if (got <= 0)
-		return 0;
-	uint64_t pages = 0;
-	for (ssize_t i = 0; i < got && text[i] >= '0' && text[i] <= '9'; i++)
-		pages = pages * 10 + uint64_t(text[i] - '0');
-	return pages * uint64_t(sysconf(_SC_PAGESIZE));
-}
-
-void LimitAddressSpace(uint64_t extra)
-{
-	if (extra == 0)
-		return;
-	rlimit limit {};
-	if (getrlimit(RLIMIT_AS, &limit) != 0)
-		return;
-	const uint64_t mapped = MappedBytes();
-	if (mapped == 0)
-		return;
-	rlim_t bound = rlim_t(mapped + extra);
-	if (limit.rlim_cur != RLIM_INFINITY && bound > limit.rlim_cur)
-		return;
-	limit.rlim_cur = bound;
-	(void)setrlimit(RLIMIT_AS, &limit);
-}
-
-// Every handler the process installed goes back to the default (a crash handler or a session-end
-// handler of the program has no business in the child); SIGPIPE is ignored so a parent that is
-// gone cannot end the child mid-write; nothing stays blocked.
-void ResetSignals()
-{
-	for (int number = 1; number < NSIG; number++) {
-		if (number == SIGKILL || number == SIGSTOP)
-			continue;
-		struct sigaction current {};
-		if (sigaction(number, nullptr, &current) != 0)
-			continue;
-		const bool handled = (current.sa_flags & SA_SIGINFO) != 0
-		    || (current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN);
-		if (handled || number == SIGXCPU) {
-			struct sigaction standard {};
-			standard.sa_handler = SIG_DFL;
-			sigemptyset(&standard.sa_mask);
-			(void)sigaction(number, &standard, nullptr);
-		}
-	}
-	struct sigaction ignore {};
-	ignore.sa_handler = SIG_IGN;
-	sigemptyset(&ignore.sa_mask);
-	(void)sigaction(SIGPIPE, &ignore, nullptr);
-	sigset_t none;
-	sigemptyset(&none);
-	(void)sigprocmask(SIG_SETMASK, &none, nullptr);
-}
-
-// Closes every descriptor above standard error but the kept ones (sorted here).
-void CloseOtherDescriptors(std::vector<int> kept)
-{
-	std::sort(kept.begin(), kept.end());
-	unsigned int from = 3;
-	for (const int descriptor : kept) {
-		if (descriptor < int(from))
-			continue;
-		if (unsigned(descriptor) > from)
-			(void)syscall(SYS_close_range, from, unsigned(descriptor) - 1, 0);
-		from = unsigned(descriptor) + 1;
-	}
-	(void)syscall(SYS_close_range, from, ~0U, 0);
-}
-
 [[noreturn]] void RunChild(int descriptor, const std::function<ChildVerdict(ChildProgress&)>& work,
     const ChildBounds& bounds, pid_t parent)
 {
@@ -197,17 +96,16 @@ void CloseOtherDescriptors(std::vector<int> kept)
 	if (bounds.closeOtherDescriptors) {
 		std::vector<int> kept = bounds.keptDescriptors;
 		kept.push_back(descriptor);
-		CloseOtherDescriptors(std::move(kept));
+		limits::CloseOtherDescriptors(std::move(kept));
 	}
-	ResetSignals();
-	const rlimit noCore {0, 0};
-	(void)setrlimit(RLIMIT_CORE, &noCore);
-	LimitAddressSpace(bounds.extraAddressSpace);
+	limits::ResetSignals();
+	limits::NoCoreFiles();
+	limits::LimitAddressSpace(bounds.extraAddressSpace);
 	std::set_new_handler(&ChildOutOfMemory);
 #ifdef VDP_ADDRESS_SANITIZER
 	__asan_set_error_report_callback(&ChildSanitizerReport);
 #endif
-	AllowCpuSeconds(bounds.cpuSecondsWithoutProgress);
+	limits::AllowCpuSeconds(bounds.cpuSecondsWithoutProgress);
 	ChildProgress progress(descriptor, bounds.cpuSecondsWithoutProgress);
 	ChildVerdict verdict = ChildVerdict::kFailed;
 	try {
@@ -279,21 +177,13 @@ ChildEnd EndOfMark(char mark)
 
 void ChildProgress::Tell()
 {
-	AllowCpuSeconds(fCpuSeconds);
+	limits::AllowCpuSeconds(fCpuSeconds);
 	WriteMark(fDescriptor, kProgressMark);
 }
 
 void ChildProgress::AllowMoreAddressSpace(uint64_t bytes)
 {
-	rlimit limit {};
-	if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-		return;
-	rlim_t bound = limit.rlim_cur + rlim_t(bytes) < limit.rlim_cur ? RLIM_INFINITY
-	                                                                : limit.rlim_cur + rlim_t(bytes);
-	if (limit.rlim_max != RLIM_INFINITY && (bound == RLIM_INFINITY || bound > limit.rlim_max))
-		bound = limit.rlim_max;
-	limit.rlim_cur = bound;
-	(void)setrlimit(RLIMIT_AS, &limit);
+	limits::AllowMoreAddressSpace(bytes);
 }
 
 ChildOutcome RunInBoundedChild(

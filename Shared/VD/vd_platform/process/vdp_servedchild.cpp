@@ -1,0 +1,450 @@
+#include "vd_platform/process/vdp_servedchild.h"
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "vd_platform/process/vdp_childlimits.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VDP_SERVED_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VDP_SERVED_ADDRESS_SANITIZER 1
+#endif
+#ifdef VDP_SERVED_ADDRESS_SANITIZER
+#include <sanitizer/asan_interface.h>
+#endif
+
+extern char** environ;
+
+namespace vdp {
+
+namespace {
+
+// The first byte of every message from the helper.
+constexpr char kServedProgressMark = 'p';
+constexpr char kServedAnswerMark = 'A';
+constexpr char kServedOvertimeMark = 'X';
+constexpr char kServedOutOfMemoryMark = 'M';
+// The helper's exit codes when it leaves on a bound.
+constexpr int kServedOvertimeExit = 3;
+constexpr int kServedOutOfMemoryExit = 2;
+// The largest message either side sends.
+constexpr size_t kServedMessageBytes = 64 * 1024;
+// Descriptors a request may carry.
+constexpr int kServedMostDescriptors = 4;
+// Reports of progress closer together than this are not passed on: each costs system calls on
+// both sides, and the bounds are whole seconds.
+constexpr auto kTellEvery = std::chrono::milliseconds(50);
+
+// Runs jobs on one thread that lasts as long as the program: a helper's parent-death signal
+// follows the thread that started it, and a render worker that starts one may end long before
+// the helper should.
+class LastingThread {
+public:
+	static void Run(const std::function<void()>& job)
+	{
+		static LastingThread* const sThread = new LastingThread();
+		if (!sThread->fRunning || getpid() != sThread->fOwner) {
+			// No thread (or a forked copy of this process, where it does not run): here.
+			job();
+			return;
+		}
+		std::unique_lock<std::mutex> hold(sThread->fLock);
+		bool done = false;
+		sThread->fJobs.push_back({&job, &done});
+		sThread->fWake.notify_all();
+		sThread->fWake.wait(hold, [&done] { return done; });
+	}
+
+private:
+	struct Job {
+		const std::function<void()>* work;
+		bool* done;
+	};
+
+	LastingThread()
+	    : fOwner(getpid())
+	{
+		try {
+			std::thread([this] { _Serve(); }).detach();
+			fRunning = true;
+		} catch (const std::system_error&) {
+			fRunning = false;
+		}
+	}
+
+	[[noreturn]] void _Serve()
+	{
+		std::unique_lock<std::mutex> hold(fLock);
+		for (;;) {
+			fWake.wait(hold, [this] { return !fJobs.empty(); });
+			const Job job = fJobs.front();
+			fJobs.pop_front();
+			hold.unlock();
+			(*job.work)();
+			hold.lock();
+			*job.done = true;
+			fWake.notify_all();
+		}
+	}
+
+	pid_t fOwner;
+	bool fRunning = false;
+	std::mutex fLock;
+	std::condition_variable fWake;
+	std::deque<Job> fJobs;
+};
+
+// A descriptor at least minimum, close-on-exec, in place of descriptor (closed).
+int MoveUp(int descriptor, int minimum)
+{
+	if (descriptor >= minimum)
+		return descriptor;
+	const int moved = fcntl(descriptor, F_DUPFD_CLOEXEC, minimum);
+	close(descriptor);
+	return moved;
+}
+
+bool SendAll(int socket, const void* bytes, size_t count, const std::vector<int>& descriptors)
+{
+	iovec part {const_cast<void*>(bytes), count};
+	msghdr message {};
+	message.msg_iov = &part;
+	message.msg_iovlen = 1;
+	alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kServedMostDescriptors)] = {};
+	if (!descriptors.empty()) {
+		if (descriptors.size() > size_t(kServedMostDescriptors))
+			return false;
+		const size_t length = sizeof(int) * descriptors.size();
+		message.msg_control = control;
+		message.msg_controllen = CMSG_SPACE(length);
+		cmsghdr* header = CMSG_FIRSTHDR(&message);
+		header->cmsg_level = SOL_SOCKET;
+		header->cmsg_type = SCM_RIGHTS;
+		header->cmsg_len = CMSG_LEN(length);
+		std::memcpy(CMSG_DATA(header), descriptors.data(), length);
+	}
+	ssize_t sent = 0;
+	do
+		sent = sendmsg(socket, &message, MSG_NOSIGNAL);
+	while (sent < 0 && errno == EINTR);
+	return sent == ssize_t(count);
+}
+
+} // namespace
+
+ServedChild::ServedChild(pid_t pid, int socket)
+    : fPid(pid)
+    , fSocket(socket)
+{
+}
+
+std::unique_ptr<ServedChild> ServedChild::Start(
+    const std::string& executable, const std::vector<std::string>& arguments, std::string& why)
+{
+	int ends[2];
+	if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
+		why = std::string("no socket could be made for it (") + std::strerror(errno) + ")";
+		return nullptr;
+	}
+	// The helper's end becomes its descriptor 3: made sure not to be 3 already, where the
+	// duplication would leave it close-on-exec.
+	const int theirs = MoveUp(ends[1], 10);
+	const int ours = ends[0];
+	if (theirs < 0) {
+		close(ours);
+		why = "no socket could be made for it";
+		return nullptr;
+	}
+	std::vector<std::string> words = arguments;
+	words.push_back(std::to_string(getpid()));
+	std::vector<char*> argv;
+	for (std::string& word : words)
+		argv.push_back(word.data());
+	argv.push_back(nullptr);
+
+	posix_spawn_file_actions_t actions;
+	posix_spawnattr_t attributes;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawnattr_init(&attributes);
+	posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+	posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+	posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+	posix_spawn_file_actions_adddup2(&actions, theirs, served::kSocket);
+	// Nothing of this process's but the socket: not its instance lock, nor its other sockets.
+	posix_spawn_file_actions_addclosefrom_np(&actions, served::kSocket + 1);
+	sigset_t none;
+	sigset_t all;
+	sigemptyset(&none);
+	sigfillset(&all);
+	posix_spawnattr_setsigmask(&attributes, &none);
+	posix_spawnattr_setsigdefault(&attributes, &all);
+	posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+	pid_t pid = -1;
+	int failed = 0;
+	LastingThread::Run([&] {
+		failed = posix_spawn(&pid, executable.c_str(), &actions, &attributes, argv.data(), environ);
+	});
+	posix_spawn_file_actions_destroy(&actions);
+	posix_spawnattr_destroy(&attributes);
+	close(theirs);
+	if (failed != 0) {
+		close(ours);
+		why = std::string("no process could be started to decode it (") + std::strerror(failed) + ")";
+		return nullptr;
+	}
+	return std::unique_ptr<ServedChild>(new ServedChild(pid, ours));
+}
+
+ServedChild::~ServedChild()
+{
+	int status = 0;
+	if (fSocket >= 0)
+		(void)_End(true, status);
+}
+
+bool ServedChild::_End(bool kill, int& status)
+{
+	if (kill)
+		(void)::kill(fPid, SIGKILL);
+	if (fSocket >= 0) {
+		close(fSocket);
+		fSocket = -1;
+	}
+	for (;;) {
+		const pid_t ended = waitpid(fPid, &status, 0);
+		if (ended == fPid)
+			return true;
+		if (ended < 0 && errno != EINTR)
+			return false;
+	}
+}
+
+ServedEnd ServedChild::Ask(const void* request, size_t bytes, const std::vector<int>& descriptors,
+    int64_t wallMilliseconds, std::vector<char>& answer, int& signal)
+{
+	signal = 0;
+	answer.clear();
+	if (fSocket < 0)
+		return ServedEnd::kNotStarted;
+	int status = 0;
+	if (!SendAll(fSocket, request, bytes, descriptors)) {
+		// A helper that cannot take a request is gone: it is not the request's doing.
+		(void)_End(true, status);
+		return ServedEnd::kNotStarted;
+	}
+	using Clock = std::chrono::steady_clock;
+	const auto allowance = std::chrono::milliseconds(wallMilliseconds);
+	auto deadline = Clock::now() + allowance;
+	char verdict = 0;
+	std::vector<char> message(kServedMessageBytes);
+	for (;;) {
+		const auto left
+		    = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+		if (left <= 0) {
+			const bool reaped = _End(true, status);
+			if (reaped && WIFSIGNALED(status) && WTERMSIG(status) != SIGKILL) {
+				// It ended on its own just before the bound.
+				signal = WTERMSIG(status);
+				return signal == SIGXCPU ? ServedEnd::kOvertimeCpu : ServedEnd::kCrashed;
+			}
+			signal = SIGKILL;
+			return ServedEnd::kOvertimeWall;
+		}
+		pollfd wait {fSocket, POLLIN, 0};
+		const int ready = poll(&wait, 1, int(left < 1000000 ? left : 1000000));
+		if (ready < 0 && errno != EINTR) {
+			(void)_End(true, status);
+			signal = SIGKILL;
+			return ServedEnd::kCrashed;
+		}
+		if (ready <= 0)
+			continue;
+		const ssize_t got = recv(fSocket, message.data(), message.size(), MSG_DONTWAIT);
+		if (got < 0 && (errno == EINTR || errno == EAGAIN))
+			continue;
+		if (got > 0) {
+			const char mark = message[0];
+			if (mark == kServedProgressMark) {
+				deadline = Clock::now() + allowance;
+			} else if (mark == kServedAnswerMark) {
+				answer.assign(message.begin() + 1, message.begin() + got);
+				return ServedEnd::kAnswered;
+			} else {
+				verdict = mark;
+			}
+			continue;
+		}
+		// The helper's end closed: it ended.
+		const bool reaped = _End(false, status);
+		if (verdict == kServedOvertimeMark || (reaped && WIFEXITED(status) && WEXITSTATUS(status) == kServedOvertimeExit))
+			return ServedEnd::kOvertimeCpu;
+		if (verdict == kServedOutOfMemoryMark
+		    || (reaped && WIFEXITED(status) && WEXITSTATUS(status) == kServedOutOfMemoryExit))
+			return ServedEnd::kOutOfMemory;
+		if (reaped && WIFSIGNALED(status)) {
+			signal = WTERMSIG(status);
+			if (signal == SIGXCPU)
+				return ServedEnd::kOvertimeCpu;
+		}
+		return ServedEnd::kCrashed;
+	}
+}
+
+namespace served {
+
+namespace {
+
+int32_t sCpuSeconds = 0;
+std::chrono::steady_clock::time_point sLastTold;
+
+void SendMark(char mark)
+{
+	ssize_t sent = 0;
+	do
+		sent = send(kSocket, &mark, 1, MSG_NOSIGNAL);
+	while (sent < 0 && errno == EINTR);
+}
+
+void LeaveOvertime(int)
+{
+	SendMark(kServedOvertimeMark);
+	_exit(kServedOvertimeExit);
+}
+
+#ifdef VDP_SERVED_ADDRESS_SANITIZER
+// Under AddressSanitizer an allocation past the address-space bound ends the process with a
+// report rather than a null answer: the report's kind gives the verdict.
+void SanitizerReport(const char* report)
+{
+	if (report != nullptr
+	    && (std::strstr(report, "out-of-memory") != nullptr
+	        || std::strstr(report, "allocation-size-too-big") != nullptr))
+		LeaveOutOfMemory();
+}
+#endif
+
+void NewFailed()
+{
+	LeaveOutOfMemory();
+}
+
+} // namespace
+
+bool Begin(int argc, char** argv)
+{
+	// A helper stuck in a library must not outlive the program; a parent that died before the
+	// signal was asked for leaves this helper to another, which it does not serve.
+	(void)prctl(PR_SET_PDEATHSIG, SIGKILL);
+	if (argc < 2 || std::strtol(argv[argc - 1], nullptr, 10) != long(getppid()))
+		return false;
+	limits::CloseOtherDescriptors({kSocket});
+	limits::ResetSignals();
+	limits::NoCoreFiles();
+	limits::RememberInheritedLimits();
+	struct sigaction overtime {};
+	overtime.sa_handler = &LeaveOvertime;
+	sigemptyset(&overtime.sa_mask);
+	(void)sigaction(SIGXCPU, &overtime, nullptr);
+	std::set_new_handler(&NewFailed);
+#ifdef VDP_SERVED_ADDRESS_SANITIZER
+	__asan_set_error_report_callback(&SanitizerReport);
+#endif
+	return true;
+}
+
+bool Receive(std::vector<char>& request, std::vector<int>& descriptors)
+{
+	request.resize(kServedMessageBytes);
+	descriptors.clear();
+	iovec part {request.data(), request.size()};
+	msghdr message {};
+	message.msg_iov = &part;
+	message.msg_iovlen = 1;
+	alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kServedMostDescriptors)] = {};
+	message.msg_control = control;
+	message.msg_controllen = sizeof control;
+	ssize_t got = 0;
+	do
+		got = recvmsg(kSocket, &message, MSG_CMSG_CLOEXEC);
+	while (got < 0 && errno == EINTR);
+	if (got <= 0)
+		return false;
+	request.resize(size_t(got));
+	for (cmsghdr* header = CMSG_FIRSTHDR(&message); header != nullptr;
+	     header = CMSG_NXTHDR(&message, header)) {
+		if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS)
+			continue;
+		const size_t count = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+		for (size_t i = 0; i < count; i++) {
+			int descriptor = -1;
+			std::memcpy(&descriptor, CMSG_DATA(header) + i * sizeof(int), sizeof(int));
+			descriptors.push_back(descriptor);
+		}
+	}
+	return true;
+}
+
+void BeginRequest(int32_t cpuSeconds, uint64_t memoryBytes)
+{
+	sCpuSeconds = cpuSeconds;
+	sLastTold = std::chrono::steady_clock::now();
+	limits::AllowCpuSeconds(cpuSeconds);
+	limits::LimitAddressSpace(memoryBytes);
+}
+
+void TellProgress()
+{
+	const auto now = std::chrono::steady_clock::now();
+	if (now - sLastTold < kTellEvery)
+		return;
+	sLastTold = now;
+	limits::AllowCpuSeconds(sCpuSeconds);
+	SendMark(kServedProgressMark);
+}
+
+void AllowMoreMemory(uint64_t bytes)
+{
+	limits::AllowMoreAddressSpace(bytes);
+}
+
+void Answer(const void* answer, size_t bytes)
+{
+	limits::LiftAddressSpaceLimit();
+	limits::LiftCpuLimit();
+	std::vector<char> message(1 + bytes);
+	message[0] = kServedAnswerMark;
+	if (bytes > 0)
+		std::memcpy(message.data() + 1, answer, bytes);
+	(void)SendAll(kSocket, message.data(), message.size(), {});
+}
+
+void LeaveOutOfMemory()
+{
+	SendMark(kServedOutOfMemoryMark);
+	_exit(kServedOutOfMemoryExit);
+}
+
+} // namespace served
+
+} // namespace vdp
