@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -85,6 +86,22 @@ public:
 		decoder.reset();
 	}
 
+	// Ends and reaps the processes no request holds now: at the program's end, so that none
+	// outlives it unreaped. One a worker still holds ends with the program as before.
+	void EndIdle()
+	{
+		std::vector<std::unique_ptr<Decoder>> ending;
+		{
+			const std::lock_guard<std::mutex> hold(fLock);
+			ending.swap(fIdle);
+			for (const std::unique_ptr<Decoder>& decoder : ending) {
+				fRunning.erase(decoder->child->Pid());
+				fCount--;
+			}
+		}
+		ending.clear();
+	}
+
 	std::vector<pid_t> Running()
 	{
 		const std::lock_guard<std::mutex> hold(fLock);
@@ -103,10 +120,21 @@ private:
 std::atomic<uint64_t> sRequestsMade {0};
 
 // Made once and never destroyed: a render worker may still decode while the program ends. The
-// processes end as it does (their socket's end, their parent-death signal).
+// idle processes are ended and reaped at its end; one still busy ends as it does (its socket's
+// end, its parent-death signal).
 Pool& ThePool()
 {
-	static Pool* const sPool = new Pool();
+	static Pool* const sPool = [] {
+		static const pid_t sMaker = getpid();
+		auto* pool = new Pool();
+		// A forked copy of the program that exits must not end the processes of the one it was
+		// forked from.
+		std::atexit([] {
+			if (getpid() == sMaker)
+				ThePool().EndIdle();
+		});
+		return pool;
+	}();
 	return *sPool;
 }
 
