@@ -564,7 +564,7 @@ void AnimWnd::_WorkerMain()
 	}
 	manager->Stop();
 	const bool failed = manager->Failed();
-	// Why no file was put in place, for the window to tell.
+	// Why the render failed and its file was not put in place, for the window to tell.
 	std::string failure;
 	if (failed) {
 		failure = manager->FailureText();
@@ -579,12 +579,11 @@ void AnimWnd::_WorkerMain()
 		} else {
 			if (!stopped)
 				fMovieWriter->UpdateBackEndPath();
-			if (fMovieWriter->Close()) {
+			if (fMovieWriter->Close())
 				fMovieWritten = true;
-			} else {
-				failure = std::string("Unable to finish the movie: ") + settings.savePath.Buffer();
-				std::fprintf(stderr, "%s\n", failure.c_str());
-			}
+			else
+				std::fprintf(stderr, "Unable to finish the movie: %s\n",
+				    settings.savePath.Buffer());
 		}
 	}
 	// A 3D raster rendering made goes with the run.
@@ -593,10 +592,9 @@ void AnimWnd::_WorkerMain()
 	if (settings.gifWriter != nullptr) {
 		if (failed)
 			fGifWriter->Discard();
-		else if (!fGifWriter->Close()) {
-			failure = std::string("Unable to finish the animated GIF: ") + settings.savePath.Buffer();
-			std::fprintf(stderr, "%s\n", failure.c_str());
-		}
+		else if (!fGifWriter->Close())
+			std::fprintf(stderr, "Unable to finish the animated GIF: %s\n",
+			    settings.savePath.Buffer());
 		settings.gifWriter = nullptr;
 	}
 	manager.reset();
