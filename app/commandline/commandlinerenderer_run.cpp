@@ -29,7 +29,6 @@
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_screen.h"
 #include "vd_media/media/vd_gifwriter.h"
-#include "vd_media/media/vd_imagecache.h"
 #include "vd_media/media/vd_moviewriter.h"
 #include "vd_platform/window/vdp_keepawake.h"
 
@@ -550,11 +549,6 @@ int32_t CommandLineRenderer::RenderDocument(
 			settings.gifWriter = nullptr;
 			gifWriter.reset();
 		}
-		// Each file the run decoded counts once however many workers drew it.
-		if (verbose)
-			Print(VD_String("Pictures decoded: %llu\n",
-			    static_cast<unsigned long long>(GetImageCache()->DecodeCount()))
-			          .Buffer());
 		if (verbose && result == 0)
 			Print("Done!\n");
 	}

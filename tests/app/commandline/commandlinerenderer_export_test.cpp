@@ -176,14 +176,6 @@ void WriteSwatch(const std::string& path, uint8_t shade)
 	ASSERT_EQ(SaveImageFile(path.c_str(), &swatch), 0);
 }
 
-// The number after "Pictures decoded: " in a verbose render's output; -1 without one.
-long PicturesDecoded(const std::string& output)
-{
-	const std::string label = "Pictures decoded: ";
-	const size_t at = output.rfind(label);
-	return at == std::string::npos ? -1 : std::atol(output.c_str() + at + label.size());
-}
-
 } // namespace
 
 // The render's workers each step their copy of the document through every frame, so each of
@@ -224,8 +216,6 @@ TEST(RenderSharedPictures, EachFileOfASequenceIsDecodedOnceBetweenTheWorkers)
 		EXPECT_EQ(opens, once) << name << " was opened " << opens << " times; on one thread "
 		                       << once << " times";
 	}
-	EXPECT_EQ(PicturesDecoded(alone.output), kFiles) << alone.output;
-	EXPECT_EQ(PicturesDecoded(run.output), kFiles) << run.output;
 }
 
 // A picture the readers refuse is tried once in a render, as on one thread, not once by each
@@ -259,7 +249,6 @@ TEST(RenderSharedPictures, ARefusedPictureIsTriedOnce)
 	ASSERT_NE(run.output.find("Multi-threaded: YES"), std::string::npos) << run.output;
 	const int32_t opens = run.opens.count("broken.png") ? run.opens.at("broken.png") : 0;
 	EXPECT_EQ(opens, opensPerTry) << run.output;
-	EXPECT_EQ(PicturesDecoded(run.output), 1) << run.output;
 	const std::string told = "Could not read the media file " + broken;
 	const size_t first = run.output.find(told);
 	ASSERT_NE(first, std::string::npos) << run.output;
