@@ -564,9 +564,13 @@ void AnimWnd::_WorkerMain()
 	}
 	manager->Stop();
 	const bool failed = manager->Failed();
-	if (failed)
+	// Why the render failed and its file was not put in place, for the window to tell.
+	std::string failure;
+	if (failed) {
+		failure = manager->FailureText();
 		std::fprintf(stderr, "The export of %s failed: %s\n", settings.savePath.Buffer(),
-		    manager->FailureText().c_str());
+		    failure.c_str());
+	}
 
 	if (settings.movieWriter != nullptr) {
 		// A stopped run keeps the frames encoded so far; a failed render leaves nothing.
@@ -596,8 +600,15 @@ void AnimWnd::_WorkerMain()
 	manager.reset();
 	settings.workImage = nullptr;
 	fDone = true;
-	if (!stopped && !fStop.load())
+	if (!failure.empty() && !fStop.load()) {
+		{
+			const std::lock_guard<std::mutex> hold(fFailureLock);
+			fFailure = failure;
+		}
+		_PostToSelf(kFailedMessage);
+	} else if (!stopped && !fStop.load()) {
 		_PostToSelf(kCloseMessage);
+	}
 	if (watcher != nullptr)
 		watcher->Resume();
 }
@@ -678,6 +689,19 @@ void AnimWnd::HandleMessage(VD_Message* message)
 		(void)KeepSystemAwake();
 		_ShowProgress();
 		return;
+	case kFailedMessage: {
+		std::string why;
+		{
+			const std::lock_guard<std::mutex> hold(fFailureLock);
+			why = fFailure;
+		}
+		// Nothing was put in place: the person is told why before the window goes.
+		_ReportOutputFailure(
+		    Localize("/Windows/Animation/ExportFailed=The export failed"), why.c_str());
+		if (CanClose())
+			Close();
+		return;
+	}
 	case kQuitMessage:
 		if (!fStandAlone)
 			break;

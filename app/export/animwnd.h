@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -38,6 +39,8 @@ class AnimWnd : public VD_Wnd {
 public:
 	static constexpr int32_t kCloseMessage = 6501;
 	static constexpr int32_t kKeepAwakeMessage = 6503;
+	// The run failed: the window tells why, then closes.
+	static constexpr int32_t kFailedMessage = 6504;
 	static constexpr int32_t kQuitMessage = -1010;
 	// The window has room for this many CPU bars, whatever the render manager reports.
 	static constexpr int32_t kMaxCpuBars = 32;
@@ -151,6 +154,9 @@ private:
 	bool fInCloseTest = false;
 	// Set by the worker when its run finished and a movie was put in place.
 	std::atomic<bool> fMovieWritten {false};
+	// Why the run failed, set by the worker before it posts kFailedMessage.
+	std::mutex fFailureLock;
+	std::string fFailure;
 	bool fMovieInUse = false;
 	bool fGifInUse = false;
 	bool fOpened = false;

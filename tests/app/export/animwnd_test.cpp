@@ -52,6 +52,8 @@ public:
 		std::atomic<int32_t> stops {0};
 		std::atomic<bool> finish {false};
 		std::atomic<bool> threaded {false};
+		// The render ends at its next step with this failure.
+		std::atomic<bool> fail {false};
 		// Each step waits for the interface thread to take a message, as a render's document
 		// notifications do.
 		std::atomic<VD_Wnd*> sendTo {nullptr};
@@ -68,6 +70,10 @@ public:
 		if (VD_Wnd* target = fState.sendTo.load())
 			(void)VD_Wnd::PostUserMessage(target, std::make_unique<VD_Message>(12345), true);
 		fFrame = step / 10;
+		if (fState.fail.load()) {
+			SetFailure(Failure::kRender, "Frame 2 could not be rendered.");
+			return false;
+		}
 		return !fState.finish.load();
 	}
 	int32_t CurrentFrame() const override { return fFrame; }
@@ -518,6 +524,23 @@ TEST_F(AnimWndTest, StandAloneEntryPointRunsTheDocumentAtItsOwnSize)
 	EXPECT_NE(said.find("Unable to create movie"), std::string::npos) << said;
 	EXPECT_TRUE(vdp::QuitPending());
 	vdp::ClearQuit();
+}
+
+// A render that fails puts no movie in place and says why in an alert before the window goes.
+TEST_F(AnimWndTest, AFailedRenderAlertsWhyAndTheWindowCloses)
+{
+	AlertAnswers answers(fFake);
+	answers.Press(0);
+	fState.fail = true;
+	auto settings = Settings("Preset|MP4 (MPEG4-AAC)", "scene.mp4");
+	(void)Open(std::move(settings));
+	ASSERT_TRUE(PumpUntil([this] { return Gone(); }));
+	ASSERT_EQ(answers.Seen().size(), 1u);
+	EXPECT_EQ(answers.Seen()[0].message, "The export failed");
+	EXPECT_NE(answers.Seen()[0].informative.find("Frame 2 could not be rendered."), std::string::npos)
+	    << answers.Seen()[0].informative;
+	EXPECT_FALSE(std::filesystem::exists(fFolder.File("scene.mp4")));
+	EXPECT_TRUE(opened.empty());
 }
 
 TEST_F(AnimWndTest, RealRenderWritesEveryFrameAndCloses)

@@ -802,3 +802,79 @@ TEST_F(KovoThreadedRenderMgrTest, SimulatingLayersRenderTheSamePixelsOnFourWorke
 		}
 	}
 }
+
+namespace {
+
+// A render whose workers cannot keep frame 5 for the writer (memory was short for its copy).
+class UnkeptFrameMgr : public RecordingMgr {
+protected:
+	bool _KeepFrame(VD_BaseImage& frame, int32_t frameNumber, std::string& why) override
+	{
+		if (frameNumber == 5) {
+			why = "Frame 5 could not be kept for the writer: memory was short for it.";
+			return false;
+		}
+		return KovoThreadedRenderMgr::_KeepFrame(frame, frameNumber, why);
+	}
+};
+
+} // namespace
+
+// The movie's frames are the pixels the workers rendered, mirrored as the single-threaded render
+// mirrors them, handed over without a file between.
+TEST_F(KovoThreadedRenderMgrTest, MovieFramesAreTheRenderedPixels)
+{
+	const auto direct = RenderDirectFrames(24);
+	ASSERT_EQ(direct.size(), 24u);
+	ExportSettings settings;
+	VD_BaseImage target;
+	Prepare(settings, target, "unused", 1, 24);
+	settings.savePath = VD_Path((fDir / "pixelsmovie.mp4").c_str());
+	settings.outputFormat = ExportFormat::ParseKey("Preset|MP4 (MPEG4-AAC)");
+	VD_MovieWriter writer;
+	settings.movieWriter = &writer;
+	RecordingMgr manager;
+	manager.SetProcessorCount(8);
+	manager.Begin(&settings);
+	ASSERT_TRUE(Drive(manager));
+	EXPECT_FALSE(manager.Failed()) << manager.FailureText();
+	ASSERT_EQ(manager.frames.size(), 24u);
+	for (int32_t i = 0; i < 24; i++) {
+		VD_BaseImage& expected = *direct[size_t(i)];
+		expected.Buffer()->FlipVertical();
+		EXPECT_TRUE(SamePixels(*manager.frames[size_t(i)].pixels, expected)) << "frame " << i + 1;
+	}
+}
+
+// A frame the workers cannot hand on ends the export with why; the writer gets the frames before
+// it and nothing in its place.
+TEST_F(KovoThreadedRenderMgrTest, AFrameThatCannotBeHandedOnEndsTheExportWithWhy)
+{
+	for (const bool gif : {false, true}) {
+		SCOPED_TRACE(gif ? "GIF" : "movie");
+		ExportSettings settings;
+		VD_BaseImage target;
+		Prepare(settings, target, "unused", 1, 12);
+		VD_MovieWriter movie;
+		VD_GifWriter animated;
+		if (gif) {
+			settings.savePath = VD_Path((fDir / "unkept.gif").c_str());
+			settings.outputFormat = ExportFormat::ParseKey("Movie|Animated GIF");
+			settings.gifWriter = &animated;
+		} else {
+			settings.savePath = VD_Path((fDir / "unkept.mp4").c_str());
+			settings.outputFormat = ExportFormat::ParseKey("Preset|MP4 (MPEG4-AAC)");
+			settings.movieWriter = &movie;
+		}
+		UnkeptFrameMgr manager;
+		manager.SetProcessorCount(8);
+		manager.Begin(&settings);
+		ASSERT_TRUE(Drive(manager));
+		EXPECT_TRUE(manager.Failed());
+		EXPECT_NE(manager.FailureText().find("Frame 5"), std::string::npos)
+		    << manager.FailureText();
+		EXPECT_LE(manager.frames.size(), 4u);
+		for (size_t i = 0; i < manager.frames.size(); i++)
+			EXPECT_EQ(manager.frames[i].number, int32_t(i) + 1);
+	}
+}

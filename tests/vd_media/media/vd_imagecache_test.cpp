@@ -316,3 +316,81 @@ TEST_F(ImageCacheTest, ProcessWideCacheIsMadeAgainAfterDeletion)
 }
 
 } // namespace
+
+// Callers asking for one file at once share one decode; a file refused is remembered with why and
+// not tried again until it changes on disk.
+TEST_F(ImageCacheTest, AFileIsDecodedOnceAndARefusalRememberedUntilItChanges)
+{
+	VD_ImageCache cache;
+	{
+		std::vector<std::thread> threads;
+		std::vector<VD_CachedImage> images(6);
+		std::vector<int32_t> results(images.size(), -1);
+		for (size_t t = 0; t < images.size(); t++) {
+			threads.emplace_back([&, t] {
+				results[t] = cache.GetImage(File("a.png").c_str(), &images[t], 0, nullptr, false);
+			});
+		}
+		for (std::thread& thread : threads)
+			thread.join();
+		for (size_t t = 0; t < images.size(); t++) {
+			EXPECT_EQ(results[t], 0);
+			EXPECT_EQ(images[t].SharedEntry(), images[0].SharedEntry());
+		}
+		EXPECT_EQ(cache.DecodeCount(), 1u);
+	}
+
+	// A PNG signature and nothing a PNG reader takes.
+	fDir.Write("broken.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(300, 'Z'));
+	const std::string broken = File("broken.png");
+	VD_CachedImage image;
+	const int32_t refused = cache.GetImage(broken.c_str(), &image, 0, nullptr, false);
+	ASSERT_NE(refused, 0);
+	const uint64_t decodes = cache.DecodeCount();
+	for (int i = 0; i < 3; i++) {
+		EXPECT_EQ(cache.GetImage(broken.c_str(), &image, 0, nullptr, false), refused);
+		EXPECT_EQ(image.Pixels(), nullptr);
+	}
+	EXPECT_EQ(cache.DecodeCount(), decodes);
+	EXPECT_EQ(cache.RefusedCount(), 1);
+
+	// The file made readable is another file: it is read.
+	{
+		VD_BaseImage fixed;
+		MakeSolid(fixed, 3, 5, 0xFF405060);
+		ASSERT_EQ(SaveImageFile(broken.c_str(), &fixed), 0);
+	}
+	ASSERT_EQ(cache.GetImage(broken.c_str(), &image, 0, nullptr, false), 0);
+	EXPECT_EQ(image.Width(), 3);
+	EXPECT_EQ(cache.DecodeCount(), decodes + 1);
+}
+
+// While a render holds the cache, an entry whose last user lets it go stays for the next one (a
+// worker's copy of the document, the next pass of a sequence); the last hold drops it.
+TEST_F(ImageCacheTest, AHoldKeepsIdleEntriesUntilItGoes)
+{
+	DeleteImageCache();
+	VD_ImageCache* cache = GetImageCache();
+	{
+		const VD_ImageCache::Hold render;
+		const VD_ImageCache::Hold worker;
+		{
+			VD_CachedImage image;
+			ASSERT_EQ(cache->GetImage(File("b.png").c_str(), &image, 0, nullptr, false), 0);
+		}
+		EXPECT_EQ(cache->EntryCount(), 1);
+		VD_CachedImage again;
+		ASSERT_EQ(cache->GetImage(File("b.png").c_str(), &again, 0, nullptr, false), 0);
+		EXPECT_EQ(cache->DecodeCount(), 1u);
+		again.Free();
+		EXPECT_EQ(cache->EntryCount(), 1);
+	}
+	EXPECT_EQ(cache->EntryCount(), 0);
+	// Without a hold an entry goes with its last user.
+	{
+		VD_CachedImage image;
+		ASSERT_EQ(cache->GetImage(File("b.png").c_str(), &image, 0, nullptr, false), 0);
+	}
+	EXPECT_EQ(cache->EntryCount(), 0);
+	DeleteImageCache();
+}

@@ -14,6 +14,7 @@
 #include "vd_base/foundation/vd_error.h"
 #include "vd_base/foundation/vd_string.h"
 #include "vd_base/foundation/vd_stringlist.h"
+#include "vd_media/media/vd_imagecache.h"
 #include "vd_media/media/vd_imagefiles.h"
 
 namespace {
@@ -167,3 +168,28 @@ TEST_F(ImageSequenceReaderTest, NarrowTargetsAreConverted)
 }
 
 } // namespace
+
+// Two readers of one sequence (two render workers' copies of a document) share the decodes of
+// its files through the process's image cache while a render holds it.
+TEST_F(ImageSequenceReaderTest, ReadersOfOneSequenceShareItsDecodes)
+{
+	MakeSequence(6);
+	DeleteImageCache();
+	{
+		const VD_ImageCache::Hold render;
+		VD_ImageSequenceReader other;
+		ASSERT_TRUE(fReader.Open(fPaths));
+		ASSERT_TRUE(other.Open(fPaths));
+		VD_BaseImage target;
+		ASSERT_EQ(target.Allocate(32, 24, 32), 0);
+		for (int32_t n = 0; n < 6; n++) {
+			for (VD_ImageSequenceReader* reader : {&fReader, &other}) {
+				MakeSolid(target, 32, 24, 0u);
+				ASSERT_TRUE(reader->ReadFrame(n, *target.Buffer(), false));
+				EXPECT_EQ(PixelAt(target, 3, 3), FrameColor(n)) << "frame " << n;
+			}
+		}
+		EXPECT_EQ(GetImageCache()->DecodeCount(), 6u);
+	}
+	DeleteImageCache();
+}

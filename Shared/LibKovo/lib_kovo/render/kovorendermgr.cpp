@@ -279,6 +279,7 @@ bool KovoRenderMgr::RenderNext()
 	const RenderMutedScope renderMuted(_Document(), fSettings->renderMutedChannels);
 	if (fFirstCall) {
 		fFirstCall = false;
+		fPictureHold = std::make_unique<VD_ImageCache::Hold>();
 		if (fSettings->endFrame < fSettings->startFrame) {
 			SetFailure(Failure::kEmptyRange,
 			    EmptyRangeText(fSettings->startFrame, fSettings->endFrame));
@@ -361,6 +362,7 @@ void KovoRenderMgr::_EndRange()
 	_DestroyPsd();
 	delete fSettings->auxRenderer;
 	fSettings->auxRenderer = nullptr;
+	fPictureHold.reset();
 }
 
 void KovoRenderMgr::_FirstCall()
@@ -800,6 +802,19 @@ void KovoRenderMgr::_WriteOutput(bool frameComplete)
 	VD_PixelBuffer& target = *settings.targetImage->Buffer();
 	const bool individual = settings.exportLayersIndividually;
 
+	if (fFrameSink) {
+		std::string why;
+		if (!fFrameSink(*settings.targetImage, fCurrentFrame, why)) {
+			SetFailure(Failure::kRender,
+			    why.empty() ? "Frame " + std::to_string(fCurrentFrame) + " could not be handed on."
+			                : why);
+			return;
+		}
+		if (fFrameDoneFlags != nullptr)
+			fFrameDoneFlags[fCurrentFrame - fFrameDoneBase] = 1;
+		fWrittenFrame++;
+		return;
+	}
 	if (settings.movieWriter != nullptr) {
 		if (fFlipForMovie)
 			target.FlipVertical();

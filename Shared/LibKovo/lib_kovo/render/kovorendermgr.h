@@ -1,11 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "lib_kovo/render/kovorendermgrbase.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_path.h"
+#include "vd_media/media/vd_imagecache.h"
 
 class FrameFileWriter;
 class KovoLayer;
@@ -54,6 +57,11 @@ public:
 	// frame draws (the default), or on the rendering thread before it goes on. Workers of a
 	// threaded render already keep the processors busy: they write their frames themselves.
 	void SetBackgroundWrites(bool on) { fBackgroundWrites = on; }
+	// Takes every finished frame in place of the output the settings name (a threaded render
+	// hands its workers' frames to the movie or GIF writer this way): the frame's pixels and
+	// number. False, with why set, when it could not take the frame: the render then fails.
+	using FrameSink = std::function<bool(VD_BaseImage& frame, int32_t frameNumber, std::string& why)>;
+	void SetFrameSink(FrameSink sink) { fFrameSink = std::move(sink); }
 
 	// One render pass of one top-level layer; false when the frame has no more layers. A
 	// manager that renders frames its own way overrides it.
@@ -124,4 +132,8 @@ private:
 	// Encodes and writes image frames while the next frame draws.
 	std::unique_ptr<FrameFileWriter> fFileWriter;
 	bool fBackgroundWrites = true;
+	FrameSink fFrameSink;
+	// Keeps the pictures the range decodes while it renders: a picture shown again later in the
+	// range is not decoded again.
+	std::unique_ptr<VD_ImageCache::Hold> fPictureHold;
 };

@@ -1,12 +1,13 @@
 // The first worker renders the caller's document itself. For the others the caller's thread
 // writes one JSON snapshot of the document, parses it once and starts the threads; each of them
 // reads its own copy from the parsed snapshot before it renders. Afterwards the caller only
-// watches the shared done bytes and, for movies and GIFs, hands the finished temporary frames to
-// the writer in order.
+// watches the shared done bytes and, for movies and GIFs, hands the frames the workers kept to the
+// writer in order.
 //
 // What the threads share: the stop and pause flags and the done bytes (atomics), the failure
-// text (under a mutex), the preview image (worker 0 only) and the snapshot, which nobody changes
-// while workers run. Everything else a worker touches is its own: document (the caller's for the
+// text (under a mutex), the kept movie or GIF frames and the next frame to write (under a mutex
+// of their own), the preview image (worker 0 only) and the snapshot, which nobody changes while
+// workers run. Everything else a worker touches is its own: document (the caller's for the
 // first worker, which the caller leaves alone until the render ends), settings, images, raster
 // and render manager. Bone groups announce changes only on the main thread, so copies
 // read on the workers send no notifications.
@@ -23,6 +24,7 @@
 #include <new>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "lib_kovo/render/exportsettings.h"
@@ -42,7 +44,6 @@
 #include "vd_base/foundation/vd_thread.h"
 #include "vd_guibase/views/vd_folderwatcher.h"
 #include "vd_media/media/vd_gifwriter.h"
-#include "vd_media/media/vd_imagefiles.h"
 #include "vd_media/media/vd_moviewriter.h"
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/thread/vdp_thread.h"
@@ -60,8 +61,11 @@ constexpr uint32_t kDrawModeFlags = 236;
 constexpr uint32_t kDrawModeAntialiasFlag = 256;
 constexpr uint32_t kDrawModeShapeEffectsFlag = 1024;
 
-// Every render gets a text of its own for its temporary file names.
-std::atomic<int32_t> sRenderCounter {0};
+// Kept movie or GIF frames waiting for the writer: each worker may run this many frames ahead of
+// it, and all of them together at most kKeptFrameBytes, but never fewer than one frame a worker
+// (the frame the writer waits for is then always one a worker may keep).
+constexpr int32_t kKeptFramesPerWorker = 3;
+constexpr uint64_t kKeptFrameBytes = 512ull << 20;
 
 } // namespace
 
@@ -141,7 +145,11 @@ int32_t KovoThreadedRenderMgr::Begin(ExportSettings* settings)
 		std::lock_guard<std::mutex> lock(fFailureMutex);
 		fFailureText.clear();
 	}
-	fNextFrameToWrite = settings->startFrame;
+	{
+		std::lock_guard<std::mutex> lock(fKeptLock);
+		fKeptFrames.clear();
+		fNextFrameToWrite = settings->startFrame;
+	}
 	return settings->startFrame;
 }
 
@@ -166,18 +174,51 @@ void KovoThreadedRenderMgr::_Fail(Failure kind, const std::string& why)
 		fFailureKind.store(static_cast<int32_t>(kind));
 	}
 	// The other workers stop too: the render cannot be completed.
-	fStopRequested.store(true);
+	_RequestStop();
 }
 
-bool KovoThreadedRenderMgr::_WritesThroughTempFiles() const
+void KovoThreadedRenderMgr::_RequestStop()
+{
+	{
+		std::lock_guard<std::mutex> lock(fKeptLock);
+		fStopRequested.store(true);
+	}
+	fKeptChanged.notify_all();
+}
+
+bool KovoThreadedRenderMgr::_HandsFramesToWriter() const
 {
 	return fSettings != nullptr
 	    && (fSettings->movieWriter != nullptr || fSettings->gifWriter != nullptr);
 }
 
-VD_Path KovoThreadedRenderMgr::_TempFrameFile(int32_t frame) const
+bool KovoThreadedRenderMgr::_KeepFrame(VD_BaseImage& frame, int32_t frameNumber, std::string& why)
 {
-	return FrameFileName(fTempBase.Buffer(), OutputFrameNumber(*fSettings, frame));
+	const int32_t step = std::max(fSettings->frameInc, 1);
+	{
+		// Waits while the writer is too far behind; the frame it waits for is never held here.
+		std::unique_lock<std::mutex> lock(fKeptLock);
+		fKeptChanged.wait(lock, [&]() {
+			return fStopRequested.load() || (frameNumber - fNextFrameToWrite) / step < fKeptAhead;
+		});
+		// A stopped render writes nothing more: the frame is let go, and no failure is made of it.
+		if (fStopRequested.load())
+			return true;
+	}
+	auto kept = std::make_unique<VD_BaseImage>();
+	if (!frame.HasPixels() || kept->Allocate(frame.Width(), frame.Height(), 32) != 0) {
+		why = "Frame " + std::to_string(frameNumber)
+		    + " could not be kept for the writer: memory was short for it.";
+		return false;
+	}
+	kept->CopyFrom(frame);
+	if (fFlipForMovie)
+		kept->Buffer()->FlipVertical();
+	{
+		std::lock_guard<std::mutex> lock(fKeptLock);
+		fKeptFrames[frameNumber] = std::move(kept);
+	}
+	return true;
 }
 
 bool KovoThreadedRenderMgr::_StartWorkers()
@@ -190,12 +231,17 @@ bool KovoThreadedRenderMgr::_StartWorkers()
 			settings.antialiasing = false;
 	}
 
+	fPictureHold = std::make_unique<VD_ImageCache::Hold>();
 	const uint32_t seed = static_cast<uint32_t>(std::clock());
 	fFrameCount = std::max(settings.endFrame - settings.startFrame + 1, 0);
 	fFrameDone = std::make_unique<std::atomic<uint8_t>[]>(static_cast<size_t>(fFrameCount) + 1);
 	for (int32_t i = 0; i < fFrameCount; i++)
 		fFrameDone[i].store(0);
-	fNextFrameToWrite = settings.startFrame;
+	{
+		std::lock_guard<std::mutex> lock(fKeptLock);
+		fKeptFrames.clear();
+		fNextFrameToWrite = settings.startFrame;
+	}
 
 	fWorkerCount = WorkersFor(settings.startFrame, settings.endFrame, settings.halfFps,
 	    fProcessorCount > 0 ? fProcessorCount : ProcessorCount(),
@@ -244,21 +290,26 @@ bool KovoThreadedRenderMgr::_StartWorkers()
 		fSnapshot = std::move(source);
 	}
 
-	char uniqueText[48];
-	std::snprintf(uniqueText, sizeof(uniqueText), "%lu_%d",
-	    static_cast<unsigned long>(std::time(nullptr)), sRenderCounter.fetch_add(1));
 	fFlipForMovie = false;
-	fTempBase = VD_Path();
-	if (_WritesThroughTempFiles()) {
+	if (_HandsFramesToWriter()) {
 		fFlipForMovie = settings.movieWriter != nullptr
 		    && (settings.outputFormat.Matches("Movie|AVI Movie")
 		        || settings.outputFormat.kind == ExportFormat::kPreset);
-		VD_String name(settings.savePath.NameWithoutExtension());
-		name.Append("_");
-		name.Append(uniqueText);
-		name.Append(".png");
-		fTempBase = GetTempFolder();
-		fTempBase.Append(name);
+		// The frames go from the workers to the writer in memory: a frame is never written to a
+		// file and read back, which cost a decode per frame and could fail on its own.
+		int32_t width = 1, height = 1;
+		if (settings.targetImage != nullptr && settings.targetImage->HasPixels()) {
+			width = settings.targetImage->Width();
+			height = settings.targetImage->Height();
+		} else if (document != nullptr) {
+			width = std::max(document->Width(), 1);
+			height = std::max(document->Height(), 1);
+		}
+		const uint64_t frameBytes = uint64_t(width) * uint64_t(height) * 4;
+		const int64_t byBytes = int64_t(kKeptFrameBytes / std::max<uint64_t>(frameBytes, 1));
+		std::lock_guard<std::mutex> lock(fKeptLock);
+		fKeptAhead = int32_t(std::clamp<int64_t>(
+		    byBytes, fWorkerCount, int64_t(fWorkerCount) * kKeptFramesPerWorker));
 	}
 
 	for (int32_t i = 0; i < fWorkerCount; i++) {
@@ -342,18 +393,26 @@ bool KovoThreadedRenderMgr::_PrepareWorker(Worker& worker, int32_t workerCount)
 	copy.startFrame = caller.startFrame + step * worker.index;
 	copy.frameInc = step * workerCount;
 	copy.halfFps = false;
-	if (_WritesThroughTempFiles()) {
+	const bool handsFrames = _HandsFramesToWriter();
+	if (handsFrames) {
 		copy.renderingForParentMovie = true;
 		copy.movieWriter = nullptr;
 		copy.gifWriter = nullptr;
 		copy.imgFormat = -1;
 		copy.outputFormat = ExportFormat::ParseKey("Image|PNG");
-		copy.savePath = fTempBase;
+		copy.savePath = VD_Path();
+		// A movie or GIF frame is the whole frame, as a single-threaded render makes it.
+		copy.exportLayersIndividually = false;
 	}
 
 	worker.manager = _NewWorkerManager(worker.index);
 	if (worker.manager == nullptr)
 		return false;
+	if (handsFrames) {
+		worker.manager->SetFrameSink([this](VD_BaseImage& frame, int32_t number, std::string& why) {
+			return _KeepFrame(frame, number, why);
+		});
+	}
 	// Where the processors outnumber the workers twice over, each worker encodes its last frame
 	// on a writing thread of its own while it draws the next; otherwise those threads would only
 	// compete with the workers and copy every frame.
@@ -520,6 +579,9 @@ void KovoThreadedRenderMgr::_EndWorkers()
 {
 	if (fWorkersEnded)
 		return;
+	// A worker may be waiting for the writer; a render that ends writes no more.
+	if (fStopRequested.load())
+		fKeptChanged.notify_all();
 	vdp::MessagePump& pump = vdp::MessagePump::Shared();
 	const bool pumpThread = pump.IsPumpThread();
 	// A worker may be waiting for this thread to deliver one of its notifications.
@@ -547,6 +609,7 @@ void KovoThreadedRenderMgr::_EndWorkers()
 	}
 	fWorkersEnded = true;
 	fSnapshot.reset();
+	fPictureHold.reset();
 	if (fQualityFlagsHeld) {
 		KovoModelState::Instance().displayQualityFlags = fSavedQualityFlags;
 		fQualityFlagsHeld = false;
@@ -593,50 +656,47 @@ bool KovoThreadedRenderMgr::_WriteReadyFrames()
 		const int32_t index = fNextFrameToWrite - settings.startFrame;
 		if (fFrameDone[index].load(std::memory_order_acquire) == 0)
 			return false;
-		const VD_Path path = _TempFrameFile(fNextFrameToWrite);
-		if (LoadImageFile(path.Buffer(), &fLoadImage, 0, false, nullptr, false) != 0
-		    || !fLoadImage.HasPixels()) {
-			// A frame that cannot be read back keeps its place as a transparent black one.
-			int32_t width = settings.document != nullptr ? settings.document->Width() : 0;
-			int32_t height = settings.document != nullptr ? settings.document->Height() : 0;
-			if (settings.targetImage != nullptr && settings.targetImage->HasPixels()) {
-				width = settings.targetImage->Width();
-				height = settings.targetImage->Height();
+		std::unique_ptr<VD_BaseImage> frame;
+		{
+			std::lock_guard<std::mutex> lock(fKeptLock);
+			const auto found = fKeptFrames.find(fNextFrameToWrite);
+			if (found != fKeptFrames.end()) {
+				frame = std::move(found->second);
+				fKeptFrames.erase(found);
 			}
-			if (fLoadImage.Allocate(std::max(width, 1), std::max(height, 1), 32) == 0)
-				fLoadImage.Fill(rgb_color {0, 0, 0, 0});
 		}
-		if (fLoadImage.HasPixels()) {
-			VD_PixelBuffer& frame = *fLoadImage.Buffer();
-			if (movie) {
-				if (fFlipForMovie)
-					frame.FlipVertical();
-				if (!_WriteMovieFrame(frame, fNextFrameToWrite)) {
-					(void)std::remove(path.Buffer());
-					_Fail(Failure::kWrite,
-					    "Unable to write frame " + std::to_string(fNextFrameToWrite)
-					        + " to the movie.");
-					return false;
-				}
-			} else {
-				_WriteGifFrame(frame, seconds, fNextFrameToWrite);
+		// A frame finished but not kept is a frame the movie would lack: the export fails
+		// rather than put anything in its place.
+		if (frame == nullptr || !frame->HasPixels()) {
+			_Fail(Failure::kRender,
+			    "Frame " + std::to_string(fNextFrameToWrite) + " could not be rendered.");
+			return false;
+		}
+		if (movie) {
+			if (!_WriteMovieFrame(*frame->Buffer(), fNextFrameToWrite)) {
+				_Fail(Failure::kWrite,
+				    "Unable to write frame " + std::to_string(fNextFrameToWrite)
+				        + " to the movie.");
+				return false;
 			}
-			handed++;
+		} else {
+			_WriteGifFrame(*frame->Buffer(), seconds, fNextFrameToWrite);
 		}
-		(void)std::remove(path.Buffer());
-		fNextFrameToWrite += settings.frameInc;
+		handed++;
+		frame.reset();
+		{
+			std::lock_guard<std::mutex> lock(fKeptLock);
+			fNextFrameToWrite += settings.frameInc;
+		}
+		fKeptChanged.notify_all();
 	}
 	return false;
 }
 
-void KovoThreadedRenderMgr::_RemoveTempFrames()
+void KovoThreadedRenderMgr::_DropKeptFrames()
 {
-	if (fTempBase.IsEmpty() || fSettings == nullptr)
-		return;
-	for (int32_t frame = fNextFrameToWrite; frame <= fSettings->endFrame;
-	     frame += std::max(fSettings->frameInc, 1))
-		(void)std::remove(_TempFrameFile(frame).Buffer());
-	fTempBase = VD_Path();
+	std::lock_guard<std::mutex> lock(fKeptLock);
+	fKeptFrames.clear();
 }
 
 bool KovoThreadedRenderMgr::RenderNext()
@@ -646,9 +706,9 @@ bool KovoThreadedRenderMgr::RenderNext()
 	if (fStartPending) {
 		fStartPending = false;
 		if (!_StartWorkers()) {
-			fStopRequested.store(true);
+			_RequestStop();
 			_EndWorkers();
-			_RemoveTempFrames();
+			_DropKeptFrames();
 			return false;
 		}
 	}
@@ -657,28 +717,28 @@ bool KovoThreadedRenderMgr::RenderNext()
 	if (!running)
 		_EndWorkers();
 	bool moreReady = false;
-	if (_WritesThroughTempFiles() && fFrameDone != nullptr && !Failed()
+	if (_HandsFramesToWriter() && fFrameDone != nullptr && !Failed()
 	    && !fStopRequested.load())
 		moreReady = _WriteReadyFrames();
 	if (running || moreReady)
 		return true;
 
 	// Every worker has ended: a frame still missing will never come.
-	if (_WritesThroughTempFiles() && !Failed() && !fStopRequested.load()
+	if (_HandsFramesToWriter() && !Failed() && !fStopRequested.load()
 	    && fNextFrameToWrite <= fSettings->endFrame) {
 		char text[96];
 		std::snprintf(text, sizeof(text), "Frame %d could not be rendered.", fNextFrameToWrite);
 		_Fail(Failure::kRender, text);
 	}
-	_RemoveTempFrames();
+	_DropKeptFrames();
 	return false;
 }
 
 void KovoThreadedRenderMgr::Stop()
 {
-	fStopRequested.store(true);
+	_RequestStop();
 	_EndWorkers();
-	_RemoveTempFrames();
+	_DropKeptFrames();
 }
 
 void KovoThreadedRenderMgr::SetPaused(int32_t paused)

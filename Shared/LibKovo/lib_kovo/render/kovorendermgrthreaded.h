@@ -1,7 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -9,6 +11,7 @@
 #include "lib_kovo/render/kovorendermgrbase.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_path.h"
+#include "vd_media/media/vd_imagecache.h"
 
 class ExportSettings;
 struct VD_PixelBuffer;
@@ -21,11 +24,13 @@ struct VD_PixelBuffer;
 //
 // Frames are dealt out in a fixed interleave: with n workers worker g renders start + g x s,
 // start + (g + n) x s, ... (s is 2 at half rate). Image sequences are written by the workers;
-// movie and animated-GIF frames go through temporary PNG files in the run's temporary folder and
-// are handed to the writer by the calling thread strictly in frame order.
+// movie and animated-GIF frames are kept in memory as the workers finish them (a bounded number
+// ahead of the writer: a worker further ahead waits) and handed to the writer by the calling
+// thread strictly in frame order.
 //
-// A worker that fails (an exception, or frames it could not render) stops the others; the
-// render then ends with Failed() set instead of waiting for frames that will never come.
+// A worker that fails (an exception, or frames it could not render or keep) stops the others;
+// the render then ends with Failed() set instead of waiting for frames that will never come. A
+// movie or GIF never gets a stand-in for a frame it lacks.
 class KovoThreadedRenderMgr : public KovoRenderMgrBase {
 public:
 	// The worker table's size: no render starts more workers than this.
@@ -48,8 +53,8 @@ public:
 	// whole range.
 	float RenderedFraction(int32_t worker) const override;
 	float WrittenFraction() const override;
-	// Ends the render: the workers finish their current step and are waited for; temporary
-	// frame files not yet written are removed.
+	// Ends the render: the workers finish their current step and are waited for; frames kept
+	// for the writer and not yet written are dropped.
 	void Stop() override;
 	void SetPaused(int32_t paused) override;
 
@@ -76,6 +81,10 @@ protected:
 	virtual void _WriteGifFrame(VD_PixelBuffer& frame, float seconds, int32_t frameNumber);
 	// The render manager a worker runs.
 	virtual std::unique_ptr<class KovoRenderMgr> _NewWorkerManager(int32_t index);
+	// A worker's finished movie or GIF frame, copied for the writer (mirrored for a movie that
+	// wants it), on the worker's thread; waits while the writer is too far behind. False, with
+	// why, when no copy could be made: the render then fails.
+	[[nodiscard]] virtual bool _KeepFrame(VD_BaseImage& frame, int32_t frameNumber, std::string& why);
 
 private:
 	struct Snapshot;
@@ -97,19 +106,28 @@ private:
 	void _EndWorkers();
 	// Hands over the movie or GIF frames that are ready, in order; true when more are ready.
 	bool _WriteReadyFrames();
-	// The temporary file of a frame of a movie or GIF render.
-	VD_Path _TempFrameFile(int32_t frame) const;
-	void _RemoveTempFrames();
+	void _DropKeptFrames();
 	void _Fail(Failure kind, const std::string& why);
-	bool _WritesThroughTempFiles() const;
+	// Sets the stop flag and wakes workers waiting for the writer.
+	void _RequestStop();
+	bool _HandsFramesToWriter() const;
 
 	ExportSettings* fSettings = nullptr;
 	bool fStartPending = true;
 	int32_t fFrameCount = 0;
 	std::unique_ptr<std::atomic<uint8_t>[]> fFrameDone;
 	bool fFlipForMovie = false;
+	// Changed by the caller's thread under fKeptLock; workers read it under the lock.
 	int32_t fNextFrameToWrite = 0;
-	VD_BaseImage fLoadImage;
+	// The finished movie or GIF frames not yet written, by frame number.
+	std::mutex fKeptLock;
+	std::condition_variable fKeptChanged;
+	std::map<int32_t, std::unique_ptr<VD_BaseImage>> fKeptFrames;
+	// How many frames past the next one to write a worker may keep.
+	int32_t fKeptAhead = 1;
+	// Keeps the pictures any worker decodes until every worker has ended: the copies of the
+	// document share one decode of each file.
+	std::unique_ptr<VD_ImageCache::Hold> fPictureHold;
 	std::atomic<bool> fStopRequested {false};
 	VD_BaseImage* fPreviewImage = nullptr;
 	std::atomic<int32_t> fPaused {0};
@@ -117,8 +135,6 @@ private:
 	std::unique_ptr<Worker[]> fWorkers;
 	std::unique_ptr<Snapshot> fSnapshot;
 	bool fWorkersEnded = true;
-	// The per-frame base name of the temporary PNG files; empty when none are made.
-	VD_Path fTempBase;
 	std::atomic<int32_t> fFailureKind {0};
 	mutable std::mutex fFailureMutex;
 	std::string fFailureText;

@@ -63,8 +63,12 @@ void VD_CachedImage::Free()
 	// A sharing image owns neither the pixels nor the companion: only the description goes.
 	VD_BaseImage::Free();
 	entry->fReferenceCount--;
-	if (entry->fReferenceCount == 0 && !cache->KeepUnreferenced())
-		cache->Release(entry);
+	if (entry->fReferenceCount == 0) {
+		if (cache->KeepsIdleEntries())
+			cache->NoteIdle(entry);
+		else
+			cache->Release(entry);
+	}
 	cache->Release(this);
 	fSharedEntry = nullptr;
 	fReferenceCount = 0;

@@ -43,6 +43,8 @@ private:
 	VD_CachedImage* fSharedEntry;
 	int32_t fReferenceCount;
 	int32_t fLoadedWidth;
+	// When the entry was last handed out or let go, on its cache's clock.
+	uint64_t fLastUse = 0;
 	// Why the file was read only in part, told again to each caller it is handed to; empty
 	// when it was read whole.
 	VD_String fPartlyRead;

@@ -1,5 +1,7 @@
 #include "vd_media/media/vd_imagecache.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cassert>
 #include <mutex>
@@ -15,6 +17,8 @@ namespace {
 
 std::mutex sCacheMutex;
 std::unique_ptr<VD_ImageCache> sCache;
+// Holds living now, whichever cache they were made under.
+std::atomic<int32_t> sHolds {0};
 
 // Counted as 4 bytes per pixel whatever the depth; an entry without pixels (-1 x -1) counts 4.
 uint64_t EntryBytes(const VD_CachedImage& entry)
@@ -71,38 +75,99 @@ VD_ImageCache::~VD_ImageCache()
 int32_t VD_ImageCache::GetImage(
     const char* path, VD_CachedImage* image, int32_t maxSize, VD_String* layerRef, bool trim)
 {
-	VD_MutexLock lock(fLock.Mutex());
 	const VD_String key = CacheKey(path, layerRef);
 	image->Free();
-	if (!fEntriesSorted)
-		_SortEntries();
-
-	// Searched by the key under which entries are stored, so that a layer request made with a
-	// plain path and a reference finds the entry it made before instead of loading again.
-	const auto found = std::lower_bound(fEntries.begin(), fEntries.end(), key,
-	    [](const std::unique_ptr<VD_CachedImage>& entry, const VD_String& wanted) {
-		    return CompareCachedImagePaths(entry->Path().Buffer(), wanted.Buffer()) < 0;
-	    });
-	if (found != fEntries.end()
-	    && CompareCachedImagePaths((*found)->Path().Buffer(), key.Buffer()) == 0) {
-		image->Share(found->get());
-		fHandedOut.push_back(image);
-		if (!(*found)->fPartlyRead.IsEmpty())
-			ReportPartlyReadMedia((*found)->fPartlyRead.Buffer());
-		return 0;
+	// The file as it is now: a refusal is remembered for this file only, not for its path.
+	Identity identity;
+	struct stat status {};
+	const bool known = stat(path, &status) == 0 && S_ISREG(status.st_mode);
+	if (known) {
+		identity.key = key.Buffer();
+		identity.maxSize = maxSize;
+		identity.size = int64_t(status.st_size);
+		identity.seconds = int64_t(status.st_mtim.tv_sec);
+		identity.nanoseconds = int64_t(status.st_mtim.tv_nsec);
 	}
 
+	for (;;) {
+		VD_MutexLock lock(fLock.Mutex());
+		if (!fEntriesSorted)
+			_SortEntries();
+		// Searched by the key under which entries are stored, so that a layer request made with
+		// a plain path and a reference finds the entry it made before instead of loading again.
+		const auto found = std::lower_bound(fEntries.begin(), fEntries.end(), key,
+		    [](const std::unique_ptr<VD_CachedImage>& entry, const VD_String& wanted) {
+			    return CompareCachedImagePaths(entry->Path().Buffer(), wanted.Buffer()) < 0;
+		    });
+		if (found != fEntries.end()
+		    && CompareCachedImagePaths((*found)->Path().Buffer(), key.Buffer()) == 0) {
+			image->Share(found->get());
+			(*found)->fLastUse = ++fUseClock;
+			fHandedOut.push_back(image);
+			if (!(*found)->fPartlyRead.IsEmpty())
+				ReportPartlyReadMedia((*found)->fPartlyRead.Buffer());
+			return 0;
+		}
+		if (known) {
+			const auto refused = fRefused.find(identity);
+			if (refused != fRefused.end()) {
+				// Told again for this caller, as the loader told the first.
+				if (!refused->second.reason.empty())
+					ReportUnloadableMedia(path, refused->second.reason.c_str());
+				return refused->second.status;
+			}
+		}
+		std::unique_lock<std::mutex> loading(fLoadingLock);
+		if (fLoading.insert(key.Buffer()).second)
+			break;
+		// Another caller decodes the file: its entry or its refusal serves this one too. The
+		// cache's mutex is let go meanwhile; each pass takes it before the loading lock.
+		fLock.Unlock();
+		fLoaded.wait(loading, [&]() { return fLoading.count(key.Buffer()) == 0; });
+		loading.unlock();
+		(void)fLock.Lock(-1);
+	}
+
+	// However the decode ends (an exception included), the callers waiting for it go on.
+	struct LoadingMark {
+		VD_ImageCache& cache;
+		std::string key;
+		~LoadingMark()
+		{
+			{
+				const std::lock_guard<std::mutex> loading(cache.fLoadingLock);
+				cache.fLoading.erase(key);
+			}
+			cache.fLoaded.notify_all();
+		}
+	};
+	const LoadingMark mark {*this, key.Buffer()};
+
+	// Decoded without the cache's mutex: other files are found, and decoded, meanwhile.
 	auto entry = std::make_unique<VD_CachedImage>();
 	ClearLastPartlyReadMediaReason();
-	const int32_t status = LoadImageFile(path, entry.get(), maxSize, true, layerRef, trim);
-	if (status != 0)
-		return status;
-	entry->fPartlyRead.Set(LastPartlyReadMediaReason());
+	ClearLastUnloadableMediaReason();
+	const int32_t result = LoadImageFile(path, entry.get(), maxSize, true, layerRef, trim);
+	fDecodes.fetch_add(1);
+	const std::string partly = LastPartlyReadMediaReason();
+	const std::string reason = LastUnloadableMediaReason();
+
+	// Taken before the mark goes: a waiter finds the entry or the refusal once it wakes.
+	VD_MutexLock lock(fLock.Mutex());
+	if (result != 0) {
+		if (known)
+			_RememberRefusal(identity, result, reason.c_str());
+		return result;
+	}
+	entry->fPartlyRead.Set(partly.c_str());
 	entry->fLoadedWidth = entry->Width();
 	entry->fLoadedHeight = entry->Height();
 	entry->fPath.Set(key);
 	entry->fCache = this;
+	entry->fLastUse = ++fUseClock;
 	VD_CachedImage* added = entry.get();
+	if (!fEntriesSorted)
+		_SortEntries();
 	// Put in its place, after any equal: sorting the whole list again for each new entry made
 	// loading a document of many pictures grow with the square of their number.
 	const auto place = std::upper_bound(fEntries.begin(), fEntries.end(), entry, EntryPathLess);
@@ -112,6 +177,81 @@ int32_t VD_ImageCache::GetImage(
 	fCachedBytes += EntryBytes(*added);
 	Trim();
 	return 0;
+}
+
+void VD_ImageCache::_RememberRefusal(const Identity& identity, int32_t status, const char* reason)
+{
+	// The same file as it was before it changed is forgotten.
+	for (auto it = fRefused.begin(); it != fRefused.end();) {
+		if (it->first.key == identity.key)
+			it = fRefused.erase(it);
+		else
+			++it;
+	}
+	Refusal& refusal = fRefused[identity];
+	refusal.status = status;
+	refusal.reason = reason != nullptr ? reason : "";
+}
+
+int32_t VD_ImageCache::RefusedCount() const
+{
+	VD_MutexLock lock(fLock.Mutex());
+	return static_cast<int32_t>(fRefused.size());
+}
+
+bool VD_ImageCache::KeepsIdleEntries() const
+{
+	return fKeepUnreferenced.load() || sHolds.load() > 0;
+}
+
+void VD_ImageCache::NoteIdle(VD_CachedImage* entry)
+{
+	VD_MutexLock lock(fLock.Mutex());
+	entry->fLastUse = ++fUseClock;
+	_TrimHeldIdle();
+}
+
+void VD_ImageCache::_TrimHeldIdle()
+{
+	if (fKeepUnreferenced.load() || sHolds.load() < 1)
+		return;
+	uint64_t idleBytes = 0;
+	for (const std::unique_ptr<VD_CachedImage>& entry : fEntries) {
+		if (entry->fReferenceCount < 1)
+			idleBytes += EntryBytes(*entry);
+	}
+	while (idleBytes > kHeldIdleBytes) {
+		size_t oldest = fEntries.size();
+		for (size_t i = 0; i < fEntries.size(); i++) {
+			if (fEntries[i]->fReferenceCount < 1
+			    && (oldest == fEntries.size() || fEntries[i]->fLastUse < fEntries[oldest]->fLastUse))
+				oldest = i;
+		}
+		if (oldest == fEntries.size())
+			return;
+		idleBytes -= EntryBytes(*fEntries[oldest]);
+		_DeleteEntryAt(oldest);
+	}
+}
+
+void VD_ImageCache::_HoldsEnded()
+{
+	if (!fKeepUnreferenced.load())
+		PurgeUnreferenced();
+}
+
+VD_ImageCache::Hold::Hold()
+{
+	sHolds.fetch_add(1);
+}
+
+VD_ImageCache::Hold::~Hold()
+{
+	if (sHolds.fetch_sub(1) != 1)
+		return;
+	const std::lock_guard<std::mutex> guard(sCacheMutex);
+	if (sCache != nullptr)
+		sCache->_HoldsEnded();
 }
 
 void VD_ImageCache::Release(VD_CachedImage* image)

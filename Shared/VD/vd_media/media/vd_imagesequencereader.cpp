@@ -8,7 +8,8 @@
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/foundation/vd_path.h"
 #include "vd_base/foundation/vd_stringlist.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/media/vd_cachedimage.h"
+#include "vd_media/media/vd_imagecache.h"
 
 VD_ImageSequenceReader::VD_ImageSequenceReader()
     : fFrameCache(std::make_unique<VD_MemoryCache>())
@@ -41,11 +42,15 @@ bool VD_ImageSequenceReader::Open(const VD_StringList& paths)
 		return false;
 	}
 	fFrameCount = fPaths.Count();
-	VD_BaseImage image;
-	if (LoadImageFile(first, &image, 0, true, nullptr, true) != 0)
+	// Through the process's image cache, as the frames are: in a render its copy of the document
+	// finds the file already decoded.
+	// Kept until Close: the first frame is read next, and the decode made here serves it.
+	auto image = std::make_unique<VD_CachedImage>();
+	if (GetImageCache()->GetImage(first, image.get(), 0, nullptr, true) != 0)
 		return false;
-	fWidth = image.Width();
-	fHeight = image.Height();
+	fWidth = image->Width();
+	fHeight = image->Height();
+	fFirstFile = std::move(image);
 	return true;
 }
 
@@ -53,6 +58,7 @@ void VD_ImageSequenceReader::Close()
 {
 	for (int32_t i = 0; i < fPaths.Count(); i++)
 		fFrameCache->Remove(fPaths.StringAt(i));
+	fFirstFile.reset();
 }
 
 bool VD_ImageSequenceReader::ReadFrame(int32_t frameNumber, VD_PixelBuffer& target, bool keep)
@@ -97,8 +103,10 @@ bool VD_ImageSequenceReader::LoadFrame(const char* path, VD_BaseImage** image, u
 	bool isFolder = false;
 	if (path == nullptr || !VD_Path(path).Exists(&isFolder) || isFolder)
 		return false;
-	auto loaded = std::make_unique<VD_BaseImage>();
-	if (LoadImageFile(path, loaded.get(), 0, true, nullptr, true) != 0)
+	// The frame shows the process's image cache entry of the file: every reader of the file,
+	// each render worker's among them, shares one decode, and a refused file is not tried again.
+	auto loaded = std::make_unique<VD_CachedImage>();
+	if (GetImageCache()->GetImage(path, loaded.get(), 0, nullptr, true) != 0)
 		return false;
 	*size = uint64_t(loaded->RowBytes() > 0 ? loaded->RowBytes() : 0)
 	        * uint64_t(loaded->Height() > 0 ? loaded->Height() : 0)

@@ -7,14 +7,16 @@
 #include "vd_media/media/vd_mediabaseio.h"
 
 class VD_BaseImage;
+class VD_CachedImage;
 class VD_MemoryCache;
 class VD_StringList;
 struct VD_PixelBuffer;
 
 // A list of image files (the numbered files of an image sequence, frame 0 first) read as the
-// frames of a movie. Frames load on demand into a memory-bounded cache of the reader's own, so
-// playing the sequence again reads what is still in memory; frames that callers keep stay in the
-// cache until Close.
+// frames of a movie. Frames load on demand through the process's image cache (one decode of a
+// file for all its readers) into a memory-bounded cache of the reader's own, so playing the
+// sequence again reads what is still in memory; frames that callers keep stay in the cache until
+// Close.
 //
 // The cache has its own lock and a low-memory watcher that may drop frames nobody holds.
 class VD_ImageSequenceReader : public VD_MediaBaseIO {
@@ -55,7 +57,8 @@ public:
 	const VD_PathList& Paths() const { return fPaths; }
 	VD_MemoryCache* FrameCache() const { return fFrameCache.get(); }
 
-	// The cache's loader: a new VD_BaseImage of the file and its size in bytes.
+	// The cache's loader: a new image showing the image cache's entry of the file (a
+	// VD_CachedImage) and its size in bytes.
 	static bool LoadFrame(const char* path, VD_BaseImage** image, uint64_t* size);
 	// The cache's release function: deletes the image.
 	static void ReleaseFrame(const char* name, VD_BaseImage* image, uint64_t size);
@@ -63,6 +66,8 @@ public:
 private:
 	VD_PathList fPaths;
 	std::unique_ptr<VD_MemoryCache> fFrameCache;
+	// The first file as Open read it, sharing the image cache's entry.
+	std::unique_ptr<VD_CachedImage> fFirstFile;
 	int32_t fWidth = 0;
 	int32_t fHeight = 0;
 	int32_t fDepth = 32;

@@ -46,6 +46,9 @@ bool VD_MovieReader::Open(const char* path)
 	const VD_Path file(path);
 	const bool gif = file.MimeType().Equals("image/gif");
 	const bool video = file.MimeMajorType().Equals("video");
+	// A still picture is no movie: its file is left to the picture reader, not opened here too.
+	if (!gif && !video)
+		return false;
 	errno = 0;
 	if (FILE* regular = OpenRegularFileForReading(path); regular != nullptr) {
 		std::fclose(regular);
