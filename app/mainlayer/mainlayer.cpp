@@ -52,6 +52,8 @@ using namespace mainlayer;
 constexpr int32_t kFollowAll = 15;
 // The font height used when no interface font is loaded (a headless start).
 constexpr int32_t kFallbackFontHeight = 14;
+// The rows the docked Layers panel keeps room for however short the window.
+constexpr int32_t kLeastDockedLayerRows = 5;
 
 // Key-binding actions the main layer answers, with their messages.
 struct BoundAction {
@@ -254,16 +256,20 @@ void MainLayer::_BuildPlaybackRow()
 	for (int32_t i = 0; i < kMuteIndex; i++)
 		addButton(i);
 	fPlaybackRow->AddPadding(8);
-	// The frame fields are as wide as the longest time code they show.
+	// The frame fields are as wide as the longest time code they show; in a narrow bar, as a
+	// five-digit frame number.
 	VD_Font* font = WidgetFont();
 	const int32_t fieldWidth = (font != nullptr ? font->StringWidth("00:00:00:00") : 80) + 8;
-	fPlaybackRow->AddChild(
-	    new VD_StaticText(Localize("/Controls/Playback/Frame=Frame")), VD_View::ALIGN_CENTER, 0);
+	fFrameFieldWidth = fieldWidth;
+	fNarrowFrameFieldWidth
+	    = std::min(fieldWidth, (font != nullptr ? font->StringWidth("00000") : 40) + 8);
+	fFrameLabel = new VD_StaticText(Localize("/Controls/Playback/Frame=Frame"));
+	fPlaybackRow->AddChild(fFrameLabel, VD_View::ALIGN_CENTER, 0);
 	fFrameField = new VD_TextControl(fieldWidth, "", kFrameFieldMessage, FIELD_TEXT);
 	fPlaybackRow->AddChild(fFrameField, VD_View::ALIGN_CENTER, 0);
 	fPlaybackRow->AddPadding(2);
-	fPlaybackRow->AddChild(
-	    new VD_StaticText(Localize("/Controls/Playback/Of=of")), VD_View::ALIGN_CENTER, 0);
+	fOfLabel = new VD_StaticText(Localize("/Controls/Playback/Of=of"));
+	fPlaybackRow->AddChild(fOfLabel, VD_View::ALIGN_CENTER, 0);
 	fEndFrameField = new VD_TextControl(fieldWidth, "", kEndFrameFieldMessage, FIELD_TEXT);
 	fPlaybackRow->AddChild(fEndFrameField, VD_View::ALIGN_CENTER, 0);
 	fPlaybackRow->AddPadding(8);
@@ -271,6 +277,10 @@ void MainLayer::_BuildPlaybackRow()
 	fPlaybackRow->Layout();
 	const VD_Point size = fPlaybackRow->PreferredSize();
 	fPlaybackRow->SetSize(size.x, size.y);
+	fFrameLabelSize = fFrameLabel->PreferredSize();
+	fOfLabelSize = fOfLabel->PreferredSize();
+	fPlaybackRowWholeWidth = size.x;
+	fPlaybackRowForm = 0;
 	fPlaybackBar->AddChild(fPlaybackRow);
 	fPlaybackRow->MoveTo(1, fPlaybackBar->Height() / 2 - size.y / 2);
 }
@@ -290,15 +300,36 @@ void MainLayer::CenterPlaybackRow()
 {
 	if (fPlaybackRow == nullptr)
 		return;
-	const VD_Rect area = ViewportArea();
-	const int32_t width = fPlaybackRow->Width();
-	int32_t left = area.left + (area.Width() + 1) / 2 - (width + 1) / 2;
-	if (fViewportToolBar != nullptr) {
-		const int32_t toolBarLeft = fViewportToolBar->Frame().left;
-		if (left + width - 1 > toolBarLeft - 9)
-			left = toolBarLeft - 9 - (width - 1);
-	}
+	int32_t limit = (fPlaybackBar != nullptr ? fPlaybackBar->Width() : Bounds().Width()) - 2;
+	if (fViewportToolBar != nullptr)
+		limit = fViewportToolBar->Frame().left - 9;
+	const int32_t labels = fFrameLabelSize.x + fOfLabelSize.x;
+	const int32_t fields = 2 * (fFrameFieldWidth - fNarrowFrameFieldWidth);
+	const std::array<int32_t, 3> widths {fPlaybackRowWholeWidth,
+	    fPlaybackRowWholeWidth - labels, fPlaybackRowWholeWidth - labels - fields};
+	_SetPlaybackRowForm(mainlayer::PlaybackRowForm(widths, limit));
+	const int32_t left = mainlayer::PlaybackRowLeft(ViewportArea(), fPlaybackRow->Width(), limit);
 	fPlaybackRow->MoveTo(left, fPlaybackRow->Frame().top);
+}
+
+void MainLayer::_SetPlaybackRowForm(int32_t form)
+{
+	if (form == fPlaybackRowForm || fFrameLabel == nullptr || fOfLabel == nullptr)
+		return;
+	fPlaybackRowForm = form;
+	const bool labels = form == 0;
+	fFrameLabel->SetPreferredSize(labels ? fFrameLabelSize.x : 0, fFrameLabelSize.y);
+	fOfLabel->SetPreferredSize(labels ? fOfLabelSize.x : 0, fOfLabelSize.y);
+	const int32_t fieldWidth = form >= 2 ? fNarrowFrameFieldWidth : fFrameFieldWidth;
+	for (VD_TextControl* field : {fFrameField, fEndFrameField}) {
+		field->SetPreferredSize(fieldWidth, field->Height());
+		field->SetSize(fieldWidth, field->Height());
+	}
+	const int32_t top = fPlaybackRow->Frame().top;
+	fPlaybackRow->Layout();
+	const VD_Point size = fPlaybackRow->PreferredSize();
+	fPlaybackRow->SetSize(size.x, size.y);
+	fPlaybackRow->MoveTo(fPlaybackRow->Frame().left, top);
 }
 
 VD_Rect MainLayer::DockDividerRect() const
@@ -354,6 +385,10 @@ MainLayerLayoutInput MainLayer::LayoutInput() const
 		VD_Point most;
 		layers->GetSizeLimits(least, most);
 		input.minLayersHeight = least.y;
+		// Docked, the panel keeps room for a few rows: the palettes above it give up their
+		// lower part first.
+		if (auto* panel = dynamic_cast<LayerWnd*>(layers))
+			input.minLayersHeight = std::max(input.minLayersHeight, panel->HeightForRows(kLeastDockedLayerRows));
 	}
 	input.maxTimelineHeight = MaxDockedTimelineHeight();
 	return input;
@@ -460,11 +495,6 @@ void MainLayer::Resized(VD_Point oldSize, VD_Point newSize)
 	// that no arrangement gives (a Layers palette squeezed below its least height), which the
 	// next arrangement at the same size (a restore from the task bar) would then change.
 	ArrangePanels();
-	// So do the Layers panel's columns: a shorter panel may need a vertical scroll bar, and the
-	// panel widening for it at its next row reload (the refresh on activation) would move the
-	// right column of a window whose size has not changed.
-	if (auto* layers = dynamic_cast<LayerWnd*>(DockedPalette(kPaletteClasses[kLayersPalette])))
-		layers->FitWidthToColumns();
 	fResizingTo = VD_Point();
 }
 

@@ -102,8 +102,12 @@ public:
 	void MoveViewportDivider(VD_Point point, int32_t which);
 	// Places the viewports of layouts 2 to 4 in the viewport area, keeping the first one's size.
 	void FitViewports();
-	// Centres the playback row under the viewport area, at least 8 left of the layout buttons.
+	// Centres the playback row under the viewport area, at least 8 left of the layout buttons
+	// and never past the bar's left edge; a bar too narrow for the whole row gets it without
+	// its "Frame" and "of" labels, then with narrower frame fields.
 	void CenterPlaybackRow();
+	// The playback row's form: 0 whole, 1 without its labels, 2 with narrower fields too.
+	int32_t PlaybackRowForm() const { return fPlaybackRowForm; }
 	// The strip beside the right-hand tab groups; off-screen without one.
 	VD_Rect DockDividerRect() const;
 	void RedrawViewports();
@@ -644,6 +648,16 @@ private:
 	std::array<VD_Button*, 8> fPlaybackButtons {};
 	VD_TextControl* fFrameField = nullptr;
 	VD_TextControl* fEndFrameField = nullptr;
+	// The row's labels and the sizes its whole form gives them and the fields.
+	VD_View* fFrameLabel = nullptr;
+	VD_View* fOfLabel = nullptr;
+	VD_Point fFrameLabelSize;
+	VD_Point fOfLabelSize;
+	int32_t fFrameFieldWidth = 0;
+	int32_t fNarrowFrameFieldWidth = 0;
+	int32_t fPlaybackRowWholeWidth = 0;
+	int32_t fPlaybackRowForm = 0;
+	void _SetPlaybackRowForm(int32_t form);
 	int32_t fViewportLayout = 0;
 	std::array<KovoView*, 4> fViewports {};
 	KovoView* fCurrentView = nullptr;

@@ -202,6 +202,23 @@ MainLayerLayout ComputeLayout(const MainLayerLayoutInput& input)
 	return layout;
 }
 
+int32_t PlaybackRowForm(const std::array<int32_t, 3>& widths, int32_t limit)
+{
+	for (size_t form = 0; form < widths.size(); form++) {
+		if (widths[form] <= limit)
+			return int32_t(form);
+	}
+	return int32_t(widths.size()) - 1;
+}
+
+int32_t PlaybackRowLeft(const VD_Rect& area, int32_t rowWidth, int32_t limit)
+{
+	int32_t left = area.left + (area.Width() + 1) / 2 - (rowWidth + 1) / 2;
+	if (left + rowWidth - 1 > limit)
+		left = limit - (rowWidth - 1);
+	return std::max(left, 1);
+}
+
 int32_t ViewportCount(int32_t layout)
 {
 	switch (layout) {

@@ -95,6 +95,13 @@ constexpr int32_t kHorizontalDivider = 2;
 
 MainLayerLayout ComputeLayout(const MainLayerLayoutInput& input);
 
+// The first of the playback row's forms, given by their widths from the whole row down, whose
+// row fits the bottom bar from column 1 to limit; the last form when none does.
+int32_t PlaybackRowForm(const std::array<int32_t, 3>& widths, int32_t limit);
+// The playback row's left edge: centred under the viewport area, moved left so that its right
+// edge stays at limit or left of it, but never left of column 1.
+int32_t PlaybackRowLeft(const VD_Rect& area, int32_t rowWidth, int32_t limit);
+
 // How many viewports a layout shows.
 int32_t ViewportCount(int32_t layout);
 // The panes of a freshly built layout: halves split at left + W / 2 - 2 with a 5-unit divider.

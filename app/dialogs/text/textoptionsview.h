@@ -11,6 +11,7 @@
 #include "vd_guibase/views/vd_layoutview.h"
 
 class KovoDoc;
+class MainLayer;
 class TextLayer;
 class VD_CheckBox;
 class VD_ColorSwatch;
@@ -194,6 +195,8 @@ private:
 	void _PopupNotice(VD_Message* message, bool opened);
 	void _ResumeFromWorkingCopy();
 	bool _InFocusedWindow() const;
+	// The main window's main layer; null without one.
+	static MainLayer* _MainLayer();
 
 	KovoDoc* fDoc;
 	TextLayer* fTarget;
@@ -207,6 +210,10 @@ private:
 	// The snapshot stack's depth with the preview's own snapshot on top; 0 when none was
 	// pushed (a full stack ignores a push).
 	int32_t fSnapshotDepth = 0;
+	// What the preview's snapshot does not hold, put back with it: whether the document was
+	// changed before, and the main window's tool, which follows the preview layer.
+	bool fModifiedBefore = false;
+	VD_String fToolBefore;
 	bool fDetached = false;
 	bool fPopupOpen = false;
 	VD_Wnd* fOwnWindow = nullptr;

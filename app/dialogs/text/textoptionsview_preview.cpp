@@ -31,6 +31,13 @@ void TextOptionsView::_SendToMainWindow(int32_t code)
 	main->HandleMessage(&message);
 }
 
+MainLayer* TextOptionsView::_MainLayer()
+{
+	VD_App* app = VD_App::Instance();
+	auto* main = app != nullptr ? dynamic_cast<KovoWnd*>(app->MainWindow()) : nullptr;
+	return main != nullptr ? main->GetMainLayer() : nullptr;
+}
+
 bool TextOptionsView::_InFocusedWindow() const
 {
 	VD_Wnd* window = GetWnd();
@@ -47,10 +54,19 @@ void TextOptionsView::UpdatePreview()
 		// A full snapshot stack ignores the push: without a snapshot of its own the preview
 		// could not be taken back, so none is made.
 		const int32_t depth = fDoc->TempStateDepth();
+		const bool modifiedBefore = fDoc->IsModified();
 		fDoc->MarkModified();
 		fDoc->PushTempState(fEditingExisting ? fTarget : nullptr);
-		if (fDoc->TempStateDepth() <= depth)
+		if (fDoc->TempStateDepth() <= depth) {
+			if (!modifiedBefore)
+				fDoc->ClearDirty();
 			return;
+		}
+		fModifiedBefore = modifiedBefore;
+		MainLayer* mainLayer = _MainLayer();
+		fToolBefore.Set(mainLayer != nullptr && mainLayer->Document() == fDoc
+		        ? mainLayer->CurrentToolName()
+		        : "");
 		fSnapshotDepth = fDoc->TempStateDepth();
 		fSnapshotTaken = true;
 	}
@@ -100,11 +116,9 @@ void TextOptionsView::EndPreview()
 		}
 
 		fSnapshotTaken = false;
+		MainLayer* mainLayer = _MainLayer();
 		if (!fEditingExisting) {
 			fTarget = nullptr;
-			VD_App* app = VD_App::Instance();
-			auto* main = app != nullptr ? dynamic_cast<KovoWnd*>(app->MainWindow()) : nullptr;
-			MainLayer* mainLayer = main != nullptr ? main->GetMainLayer() : nullptr;
 			// A mixer exists while playback runs; none is made just to be stopped.
 			if (mainLayer != nullptr && mainLayer->IsPlaying()) {
 				if (VD_AudioMixer* mixer = mainLayer->AudioMixer())
@@ -113,8 +127,12 @@ void TextOptionsView::EndPreview()
 		}
 		// Only the preview's own snapshot is restored: when another is stacked over it, or it
 		// went already, the document is left as it is.
-		if (fDoc->TempStateDepth() == fSnapshotDepth)
+		if (fDoc->TempStateDepth() == fSnapshotDepth) {
 			fDoc->RestoreTempState(false);
+			// The preview was no change of the document's.
+			if (!fModifiedBefore)
+				fDoc->ClearDirty();
+		}
 		fSnapshotDepth = 0;
 
 		bool first = true;
@@ -127,6 +145,17 @@ void TextOptionsView::EndPreview()
 		KovoLayer* again = current.empty() ? nullptr : fDoc->LayerByUUID(current.c_str());
 		if (again != nullptr && again != fDoc->CurrentLayer())
 			fDoc->SetSelLayer(again, !first, false);
+		// The preview layer made the window choose a tool for it: once the window has the
+		// tools of the layer it replaced again, that layer's tool comes back.
+		if (!fEditingExisting && mainLayer != nullptr && mainLayer->Document() == fDoc
+		    && !fToolBefore.IsEmpty()) {
+			const char* now = mainLayer->CurrentToolName();
+			if (now == nullptr || !(fToolBefore == now)) {
+				_SendToMainWindow(kCurrentLayerChanged);
+				mainLayer->SelectToolByName(fToolBefore.Buffer());
+			}
+		}
+		fToolBefore.Set("");
 		_SendToMainWindow(kPanelsUpdate);
 	}
 	if (fDoc != nullptr)

@@ -281,9 +281,9 @@ public:
 	void ExpandOpenGroups(GroupLayer* group);
 	void SyncTableSelection();
 	void RevealLayerRow(KovoLayer* layer);
-	// The docked panel widens to show all its columns (until the user sizes the right column):
-	// at a row reload, and when the main window's new size changes its rows' room.
-	void FitWidthToColumns();
+	// The panel's height that shows this many rows under its buttons, search bar and column
+	// headers, with room for a horizontal scroll bar.
+	int32_t HeightForRows(int32_t rows) const;
 	void SetSwitchChild(SwitchLayer* switchLayer, int32_t index);
 	// Opens the Layer Comps panel, docked or floating as it was last, or closes it when open.
 	void ToggleLayerCompsView();
@@ -505,10 +505,6 @@ private:
 	VD_Message fCellMessage;
 	std::vector<std::unique_ptr<VD_PictureBadge>> fBadges;
 
-	// The width the panel last took to show its columns; -1 before the first fit.
-	int32_t fFittedWidth = -1;
-	// The panel's width before its first fit, the least the fits give it.
-	int32_t fUnfittedWidth = 0;
 	int32_t fReloadSuspended = 0;
 	bool fReloadPending = false;
 	bool fLayerChange = false;

@@ -26,6 +26,7 @@
 #include "vd_widgets/controls/vd_checkbox.h"
 #include "vd_widgets/controls/vd_staticpicture.h"
 #include "vd_widgets/menus/vd_menu.h"
+#include "vd_widgets/scrolling/vd_scrollbar.h"
 #include "vd_widgets/tables/vd_columnheaderbar.h"
 #include "vd_widgets/tables/vd_tablecolumn.h"
 #include "vd_widgets/tables/vd_tableview.h"
@@ -560,34 +561,13 @@ void LayerWnd::_FitKindColumn()
 	AutoSizeColumn(fTable->ColumnByID("Kind"), false);
 }
 
-void LayerWnd::FitWidthToColumns()
+int32_t LayerWnd::HeightForRows(int32_t rows) const
 {
-	auto* main = fTable != nullptr ? dynamic_cast<MainLayer*>(DockedLayer()) : nullptr;
-	if (main == nullptr || fDoc == nullptr || fTable->ColumnCount() == 0)
-		return;
-	// A width the user gave the right column is theirs: the panel follows its columns only while
-	// it keeps the width it last took for them, and never gets narrower than it was before.
-	if (fFittedWidth >= 0 && Width() != fFittedWidth)
-		return;
-	if (fFittedWidth < 0)
-		fUnfittedWidth = Width();
-	// The scroll bars come and go with the width (a horizontal bar takes height from the rows,
-	// which may then need a vertical one): the columns are measured again in the table laid out
-	// at the width taken, until it holds them.
-	for (int32_t round = 0; round < 3; round++) {
-		fTable->UpdateLayout();
-		// A column's rectangle reaches to the next column's left edge.
-		const int32_t columns
-		    = fTable->ColumnRect(fTable->ColumnCount() - 1).right - fTable->ColumnRect(0).left;
-		const int32_t wanted
-		    = std::max(fUnfittedWidth, Width() + columns - fTable->RowsArea().Width());
-		fFittedWidth = Width();
-		if (wanted == Width())
-			return;
-		SetSize(wanted, Height());
-		main->PanelResized(this);
-		fFittedWidth = Width();
-	}
+	if (fTable == nullptr)
+		return 0;
+	// The table's frame lines, its column headers, the rows and a horizontal scroll bar.
+	return fTable->Frame().top + 2 + fTable->HeaderHeight() + 1 + rows * fTable->RowHeight()
+	    + GetScrollBarThickness();
 }
 
 // #pragma mark - Showing columns and sorting

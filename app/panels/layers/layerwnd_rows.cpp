@@ -251,7 +251,6 @@ void LayerWnd::ReloadLayers()
 		fTable->SetUpdatesSuspended(false, false);
 		fTable->UpdateLayout();
 		fTable->Refresh();
-		FitWidthToColumns();
 	}
 	if (editing != nullptr && fTable->VisibleIndexOfItem(editing) >= 0)
 		RevealLayerRow(editing);

@@ -191,6 +191,11 @@ TimeLineToolbarView::TimeLineToolbarView(TimelineWnd& timeline)
 	         fOnionButton, fOnionPopupButton, fRelativeKeysCheck, fAddMarkerButton,
 	         fAutoFreezeCheck, fZoomOutButton, fZoomInButton})
 		AddChild(view);
+	// The compact strip takes the check boxes' labels away and gives them back.
+	fRelativeKeysLabel = fRelativeKeysCheck->Label();
+	fRelativeKeysFullWidth = fRelativeKeysCheck->Width();
+	fAutoFreezeLabel = fAutoFreezeCheck->Label();
+	fAutoFreezeFullWidth = fAutoFreezeCheck->Width();
 	SyncDefaults();
 	SyncOnion();
 	if (timeline.ToolbarCondensed())
@@ -480,45 +485,113 @@ void TimeLineToolbarView::LayoutAsRow()
 {
 	fPanelForm = false;
 	for (VD_View* view : std::initializer_list<VD_View*> {fTitleText, fShowToolbarCheck, fViewLabel,
-	         fModeMenu, fInterpolationLabel, fIntervalLabel})
+	         fInterpolationLabel, fIntervalLabel})
 		_RemoveIfChild(view);
-	_AddIfNotChild(fModeTabs);
 
 	const int32_t stripHeight = ToolbarViewStripHeight();
 	const int32_t left = fTimeline.LabelColumnWidth();
 	MoveTo(left, 0);
 	SetSize(std::max(1, fTimeline.Width() - left), std::max(1, stripHeight - 1));
 	SetPreferredSize(Width(), Height());
-	const int32_t height = Height();
-	fModeTabs->MoveTo(16, std::max(0, height - fModeTabs->Height()));
+	_PlaceRowControls();
+}
 
+int32_t TimeLineToolbarView::_RowControlsRight(int32_t compactness) const
+{
+	const bool labels = compactness < kRowWithoutLabels;
+	const bool tabs = compactness < kRowWithModeMenu;
+	const int32_t wide = compactness < kRowNarrowGaps ? 32 : 8;
+	const int32_t gap = compactness < kRowNarrowGaps ? 8 : 4;
+	int32_t x = 16 + (tabs ? fModeTabs->Width() : fModeMenu->Width()) + wide;
+	x += fInterpolationMenu->Width() + 4 + fIntervalMenu->Width() + 4;
+	x += fOnionButton->Width() + 4 + fOnionPopupButton->Width() + gap;
+	x += (labels ? fRelativeKeysFullWidth : _BoxOnlyWidth(fRelativeKeysCheck)) + 4;
+	x += fAddMarkerButton->Width() + gap;
+	x += labels ? fAutoFreezeFullWidth : _BoxOnlyWidth(fAutoFreezeCheck);
+	if (fAudioGroup->Parent() == this)
+		x += wide + fAudioGroup->Width();
+	else if (fGraphGroup->Parent() == this)
+		x += wide + fGraphGroup->Width();
+	return x;
+}
+
+int32_t TimeLineToolbarView::_BoxOnlyWidth(const VD_CheckBox* box)
+{
+	return box->BoxSize() + 2;
+}
+
+void TimeLineToolbarView::_PlaceRowControls()
+{
+	const int32_t height = Height();
 	const int32_t controlHeight = StandardWidgetHeight();
 	const int32_t y = std::max(0, (height - controlHeight) / 2);
-	int32_t x = fModeTabs->Frame().right + 32;
-	const auto place = [&](VD_View* view, int32_t gap) {
+	const int32_t zoomWidth = fZoomInButton->Width();
+	fZoomInButton->MoveTo(Width() - zoomWidth - 2, y);
+	fZoomOutButton->MoveTo(fZoomInButton->Frame().left - zoomWidth - 2, y);
+
+	// A strip too narrow for every control at its full size closes the gaps first, then shows
+	// the check boxes without their labels (their tool tips still say what they are), then the
+	// view modes as a pop-up: every control stays whole and left of the zoom buttons.
+	const int32_t room = fZoomOutButton->Frame().left - 8;
+	fRowCompactness = kRowFull;
+	while (fRowCompactness < kRowWithModeMenu && _RowControlsRight(fRowCompactness) > room)
+		fRowCompactness++;
+	const bool labels = fRowCompactness < kRowWithoutLabels;
+	const bool tabs = fRowCompactness < kRowWithModeMenu;
+	const int32_t wide = fRowCompactness < kRowNarrowGaps ? 32 : 8;
+	const int32_t gap = fRowCompactness < kRowNarrowGaps ? 8 : 4;
+
+	fRelativeKeysCheck->SetLabel(labels ? fRelativeKeysLabel.Buffer() : "");
+	fRelativeKeysCheck->SetSize(
+	    labels ? fRelativeKeysFullWidth : _BoxOnlyWidth(fRelativeKeysCheck),
+	    fRelativeKeysCheck->Height());
+	fAutoFreezeCheck->SetLabel(labels ? fAutoFreezeLabel.Buffer() : "");
+	fAutoFreezeCheck->SetSize(labels ? fAutoFreezeFullWidth : _BoxOnlyWidth(fAutoFreezeCheck),
+	    fAutoFreezeCheck->Height());
+
+	int32_t x = 16;
+	if (tabs) {
+		_RemoveIfChild(fModeMenu);
+		_AddIfNotChild(fModeTabs);
+		fModeTabs->MoveTo(16, std::max(0, height - fModeTabs->Height()));
+		x = fModeTabs->Frame().right + wide;
+	} else {
+		_RemoveIfChild(fModeTabs);
+		_AddIfNotChild(fModeMenu);
+		fModeMenu->MoveTo(16, y + std::max(0, (controlHeight - fModeMenu->Height()) / 2));
+		x = fModeMenu->Frame().right + wide;
+	}
+	const auto place = [&](VD_View* view, int32_t after) {
 		view->MoveTo(x, y + std::max(0, (controlHeight - view->Height()) / 2));
-		x += view->Width() + gap;
+		x += view->Width() + after;
 	};
 	place(fInterpolationMenu, 4);
 	place(fIntervalMenu, 4);
 	place(fOnionButton, 4);
-	place(fOnionPopupButton, 8);
+	place(fOnionPopupButton, gap);
 	place(fRelativeKeysCheck, 4);
-	place(fAddMarkerButton, 8);
-	place(fAutoFreezeCheck, 32);
-	const int32_t groupX = x;
-	fAudioGroup->MoveTo(groupX, y);
-	fGraphGroup->MoveTo(groupX, y);
+	place(fAddMarkerButton, gap);
+	place(fAutoFreezeCheck, wide);
+	fAudioGroup->MoveTo(x, y);
+	fGraphGroup->MoveTo(x, y);
+}
 
-	const int32_t zoomWidth = fZoomInButton->Width();
-	fZoomInButton->MoveTo(Width() - zoomWidth - 2, y);
-	fZoomOutButton->MoveTo(fZoomInButton->Frame().left - zoomWidth - 2, y);
+void TimeLineToolbarView::Resized(VD_Point oldSize, VD_Point newSize)
+{
+	VD_View::Resized(oldSize, newSize);
+	if (!fPanelForm && oldSize.x != newSize.x)
+		_PlaceRowControls();
 }
 
 void TimeLineToolbarView::LayoutAsPanel()
 {
 	fPanelForm = true;
 	_RemoveIfChild(fModeTabs);
+	fRowCompactness = kRowFull;
+	fRelativeKeysCheck->SetLabel(fRelativeKeysLabel.Buffer());
+	fRelativeKeysCheck->SetSize(fRelativeKeysFullWidth, fRelativeKeysCheck->Height());
+	fAutoFreezeCheck->SetLabel(fAutoFreezeLabel.Buffer());
+	fAutoFreezeCheck->SetSize(fAutoFreezeFullWidth, fAutoFreezeCheck->Height());
 	fShowToolbarCheck->SetValue(false, false, false);
 	for (VD_View* view : std::initializer_list<VD_View*> {fTitleText, fShowToolbarCheck, fViewLabel,
 	         fModeMenu, fInterpolationLabel, fIntervalLabel})

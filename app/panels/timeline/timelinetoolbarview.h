@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "vd_base/foundation/vd_string.h"
 #include "vd_guibase/views/vd_view.h"
 #include "vd_widgets/dialogs/vd_dialog.h"
 
@@ -59,6 +60,15 @@ public:
 	void LayoutAsRow();
 	void LayoutAsPanel();
 	bool IsPanelForm() const { return fPanelForm; }
+	void Resized(VD_Point oldSize, VD_Point newSize) override;
+	// How far the row form gave way to a narrow strip: kRowFull, kRowNarrowGaps,
+	// kRowWithoutLabels (check boxes without their labels) or kRowWithModeMenu (the view modes
+	// as a pop-up instead of tabs).
+	static constexpr int32_t kRowFull = 0;
+	static constexpr int32_t kRowNarrowGaps = 1;
+	static constexpr int32_t kRowWithoutLabels = 2;
+	static constexpr int32_t kRowWithModeMenu = 3;
+	int32_t RowCompactness() const { return fRowCompactness; }
 	// The interpolation mode of a default-interpolation item (7060 ... 7070), -2 for none.
 	static int32_t InterpolationOfItem(int32_t message);
 	// The item that shows a default interpolation; Cycle and Pose show as Smooth.
@@ -100,6 +110,11 @@ private:
 	void _OpenKeyframeField(int32_t message);
 	void _RemoveIfChild(VD_View* view);
 	void _AddIfNotChild(VD_View* view);
+	// Places the row form's controls in the strip's width.
+	void _PlaceRowControls();
+	// The right edge of the last control before the zoom buttons at that compactness.
+	int32_t _RowControlsRight(int32_t compactness) const;
+	static int32_t _BoxOnlyWidth(const VD_CheckBox* box);
 
 	TimelineWnd& fTimeline;
 	VD_TabBar* fModeTabs = nullptr;
@@ -126,6 +141,11 @@ private:
 	VD_TextControl* fScaleField = nullptr;
 	VD_TextControl* fCentreField = nullptr;
 	bool fPanelForm = false;
+	int32_t fRowCompactness = kRowFull;
+	VD_String fRelativeKeysLabel;
+	VD_String fAutoFreezeLabel;
+	int32_t fRelativeKeysFullWidth = 0;
+	int32_t fAutoFreezeFullWidth = 0;
 };
 
 // The pop-up that shows the toolbar in its panel form while the toolbar is condensed. It

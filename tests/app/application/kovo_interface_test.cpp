@@ -1939,6 +1939,408 @@ TEST_F(KovoUiLayoutUnderFluxbox, MinimiseRestoreAndTheSameSizeAgainKeepThePanels
 	ExpectPanelsKeptThroughMinimiseAndResize();
 }
 
+// The main window at a small size and a dialog cancelled, as a person meets them under a window
+// manager: real clicks and keys, and pictures of the screen.
+class KovoUiSmallWindow : public KovoUiLayoutUnderWindowManager {
+protected:
+	// Starts the program on the document (the untitled one when empty) in a window of that size
+	// and answers the main window once the splash has gone; 0 when it did not show.
+	Window StartAt(int width, int height, const std::string& document, const std::string& title)
+	{
+		// Without a document the program opens an untitled one.
+		std::ofstream(SettingsFile(), std::ios::binary | std::ios::trunc)
+		    << "\"KovoVersion\"\t\"20220425\"\n\"AskToCopyAppFiles\"\t\"FALSE\"\n"
+		    << "\"WelcomeScreen\"\t\"FALSE\"\n\"LibraryDockingView_Open\"\t\"FALSE\"\n"
+		    << (document.empty() ? "" : "\"StartupFile\"\t\"NoDocument\"\n")
+		    << "\"NoShowLayerKindColumn\"\t\"FALSE\"\n"
+		    << "\"NoShowLayerLabelColumn\"\t\"FALSE\"\n"
+		    << "\"KovoWnd_location\"\t\"0 0\"\n\"KovoWnd_shape\"\t\"" << width << " " << height
+		    << "\"\n";
+		if (!Start(document.empty() ? std::vector<std::string> {} : std::vector {document}))
+			return 0;
+		Window window = 0;
+		const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+		while (window == 0 && std::chrono::steady_clock::now() < end) {
+			const auto shown = ShownWindows(title);
+			if (!shown.empty() && !SplashShown())
+				window = shown.front().first;
+			else
+				std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		}
+		if (window == 0 || !Resize(window, width, height))
+			return 0;
+		std::this_thread::sleep_for(std::chrono::seconds(1));
+		return window;
+	}
+	void Keys(Window window, const std::string& keys)
+	{
+		const std::string id = std::to_string(window);
+		(void)ToolOutput("DISPLAY=" + fName + " xdotool windowfocus --sync " + id + " key --window "
+		    + id + " " + keys + " 2>/dev/null");
+	}
+	void ClickAt(int x, int y)
+	{
+		(void)ToolOutput("DISPLAY=" + fName + " xdotool mousemove --sync " + std::to_string(x) + " "
+		    + std::to_string(y) + " click 1 2>/dev/null");
+	}
+	// The child's shown window of the title; 0 when none comes within the time.
+	Window Shown(const std::string& title)
+	{
+		const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+		while (std::chrono::steady_clock::now() < end) {
+			const auto shown = ShownWindows(title);
+			if (!shown.empty())
+				return shown.front().first;
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		}
+		return 0;
+	}
+	bool Gone(const std::string& title)
+	{
+		const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+		while (std::chrono::steady_clock::now() < end) {
+			if (ShownWindows(title).empty())
+				return true;
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		}
+		return false;
+	}
+	// The whole client area's picture once the program has settled.
+	std::string WholePicture(Window window, const std::string& name)
+	{
+		std::this_thread::sleep_for(std::chrono::seconds(2));
+		const std::pair<int, int> corner = SteadyCorner(window);
+		XWindowAttributes attributes {};
+		if (!xtest::WindowAttributes(fDisplay, window, attributes))
+			return "";
+		const std::string shot = fFolder.File(name + ".png");
+		(void)ToolOutput("DISPLAY=" + fName + " import -window root -crop "
+		    + std::to_string(attributes.width) + "x" + std::to_string(attributes.height) + "+"
+		    + std::to_string(corner.first) + "+" + std::to_string(corner.second) + " +repage "
+		    + ShellQuoted(shot) + " 2>/dev/null");
+		return shot;
+	}
+	void SetUp() override
+	{
+		KovoUiLayoutUnderWindowManager::SetUp();
+		if (IsSkipped())
+			return;
+		for (const char* tool : {"import", "compare", "convert"}) {
+			if (!KovoUiHasTool(tool))
+				KOVO_SKIP_MISSING() << "ImageMagick is not installed (scripts/install-deps test)";
+		}
+	}
+
+	void ExpectInsertTextCancelChangesNothing();
+	void ExpectTheSmallWindowWorks();
+
+	// A picture's pixels, 3 bytes a pixel (4 with alpha), read through ImageMagick.
+	struct Raster {
+		int width = 0;
+		int height = 0;
+		int channels = 3;
+		std::string bytes;
+		const uint8_t* At(int x, int y) const
+		{
+			return reinterpret_cast<const uint8_t*>(bytes.data())
+			    + (size_t(y) * size_t(width) + size_t(x)) * size_t(channels);
+		}
+	};
+	static Raster ReadRaster(const std::string& picture, bool alpha)
+	{
+		Raster raster;
+		raster.channels = alpha ? 4 : 3;
+		const std::string size
+		    = ToolOutput("identify -format '%w %h' " + ShellQuoted(picture) + " 2>/dev/null");
+		if (std::sscanf(size.c_str(), "%d %d", &raster.width, &raster.height) != 2)
+			return Raster {};
+		raster.bytes = ToolOutput("convert " + ShellQuoted(picture) + " -depth 8 "
+		    + (alpha ? "rgba:-" : "rgb:-") + " 2>/dev/null");
+		if (raster.bytes.size()
+		    != size_t(raster.width) * size_t(raster.height) * size_t(raster.channels))
+			return Raster {};
+		return raster;
+	}
+	// Where the screen shows the image (drawn over what lies under the first clear pixel of its
+	// middle row, past the button's edge), searched from row top to row bottom: the image's
+	// top-left corner, or (-1, -1) when it is nowhere whole.
+	static std::pair<int, int> FindImage(
+	    const Raster& screen, const Raster& image, int top, int bottom)
+	{
+		const long pixels = long(image.width) * image.height;
+		const long limit = pixels * 3 * 5;
+		long best = limit;
+		std::pair<int, int> found(-1, -1);
+		std::pair<int, int> clear(2, 2);
+		for (int x = 3; x < image.width / 2; x++) {
+			if (image.At(x, image.height / 2)[3] == 0) {
+				clear = {x, image.height / 2};
+				break;
+			}
+		}
+		bottom = std::min(bottom, screen.height - image.height);
+		for (int y = std::max(0, top); y < bottom; y++) {
+			for (int x = 0; x + image.width <= screen.width; x++) {
+				const uint8_t* under = screen.At(x + clear.first, y + clear.second);
+				long difference = 0;
+				for (int j = 0; j < image.height && difference < best; j++) {
+					for (int i = 0; i < image.width; i++) {
+						const uint8_t* want = image.At(i, j);
+						const uint8_t* got = screen.At(x + i, y + j);
+						for (int c = 0; c < 3; c++) {
+							const int expected
+							    = (want[c] * want[3] + under[c] * (255 - want[3])) / 255;
+							difference += std::abs(int(got[c]) - expected);
+						}
+					}
+				}
+				if (difference < best) {
+					best = difference;
+					found = {x, y};
+				}
+			}
+		}
+		return found;
+	}
+	// The client area's picture now, the pointer moved off the window first.
+	Raster ScreenNow(Window window, const std::string& name)
+	{
+		(void)ToolOutput("DISPLAY=" + fName + " xdotool mousemove --sync 1279 1023 2>/dev/null");
+		std::this_thread::sleep_for(std::chrono::milliseconds(700));
+		const std::pair<int, int> corner = SteadyCorner(window);
+		XWindowAttributes attributes {};
+		if (!xtest::WindowAttributes(fDisplay, window, attributes))
+			return Raster {};
+		const std::string shot = fFolder.File(name + ".png");
+		(void)ToolOutput("DISPLAY=" + fName + " import -window root -crop "
+		    + std::to_string(attributes.width) + "x" + std::to_string(attributes.height) + "+"
+		    + std::to_string(corner.first) + "+" + std::to_string(corner.second) + " +repage "
+		    + ShellQuoted(shot) + " 2>/dev/null");
+		return ReadRaster(shot, false);
+	}
+	// How many pixels of rows top to top + height differ between two pictures of one size.
+	static long BandDifference(const Raster& one, const Raster& other, int top, int height)
+	{
+		if (one.width != other.width || one.height != other.height)
+			return -1;
+		long count = 0;
+		for (int y = std::max(0, top); y < std::min(one.height, top + height); y++) {
+			for (int x = 0; x < one.width; x++)
+				count += std::memcmp(one.At(x, y), other.At(x, y), 3) != 0 ? 1 : 0;
+		}
+		return count;
+	}
+	static bool Reddish(const uint8_t* pixel)
+	{
+		return pixel[0] > 90 && pixel[0] > pixel[1] + 35 && pixel[0] > pixel[2] + 35;
+	}
+	// The current view's right edge: the last column that its red outline runs down, from a
+	// fifth to a half of the window's height.
+	static int ViewRightEdge(const Raster& screen)
+	{
+		int edge = -1;
+		const int from = screen.height / 5;
+		const int to = screen.height / 2;
+		for (int x = 0; x < screen.width; x++) {
+			int red = 0;
+			for (int y = from; y < to; y++)
+				red += Reddish(screen.At(x, y)) ? 1 : 0;
+			if (red >= (to - from) * 9 / 10)
+				edge = x;
+		}
+		return edge;
+	}
+	// The most Layers rows with a red label that one column of the right-hand panels crosses:
+	// runs of red from 4 to 40 rows tall.
+	static int RedRowsShown(const Raster& screen, int fromColumn)
+	{
+		int most = 0;
+		for (int x = std::max(0, fromColumn); x < screen.width; x++) {
+			int rows = 0;
+			int run = 0;
+			for (int y = 0; y <= screen.height; y++) {
+				if (y < screen.height && Reddish(screen.At(x, y))) {
+					run++;
+					continue;
+				}
+				rows += run >= 4 && run <= 40 ? 1 : 0;
+				run = 0;
+			}
+			most = std::max(most, rows);
+		}
+		return most;
+	}
+	// The playback button showing the image: its centre on the screen once clicked, after which
+	// the pointer leaves the window; (-1, -1) when the button is not seen whole.
+	std::pair<int, int> ClickImage(Window window, const Raster& screen, const char* image, int top,
+	    int bottom)
+	{
+		const Raster picture
+		    = ReadRaster(std::string(KOVO_IMAGES_DIR) + "/" + image + ".png", true);
+		if (picture.width == 0)
+			return {-1, -1};
+		const std::pair<int, int> at = FindImage(screen, picture, top, bottom);
+		if (at.first < 0)
+			return at;
+		const std::pair<int, int> corner = ClientCorner(window);
+		const int x = corner.first + at.first + picture.width / 2;
+		const int y = corner.second + at.second + picture.height / 2;
+		ClickAt(x, y);
+		return at;
+	}
+};
+
+// Draw > Insert Text (Ctrl+T) shows its text on the artboard as a layer of its own, which makes
+// the window choose a tool for it; Cancel leaves the window as it was before, to the pixel (the
+// document's tab without its changed mark, the tool and its options, the Layers panel), and the
+// unchanged document closes without a question.
+void KovoUiSmallWindow::ExpectInsertTextCancelChangesNothing()
+{
+	const Window window = StartAt(1280, 720, "", "Untitled.kovo - Kovo Vantor");
+	ASSERT_NE(window, 0u) << Report();
+	const std::string before = WholePicture(window, "before");
+	ASSERT_FALSE(before.empty()) << Report();
+
+	Keys(window, "ctrl+t");
+	const Window dialog = Shown("Insert Text");
+	ASSERT_NE(dialog, 0u) << "Ctrl+T showed no Insert Text dialog; " << Report();
+	// The preview shows while the dialog holds the keys: typed text reaches the artboard.
+	Keys(dialog, "H i");
+	std::this_thread::sleep_for(std::chrono::seconds(1));
+	// Cancel stands at the dialog's bottom right, under its last column.
+	XWindowAttributes shape {};
+	ASSERT_TRUE(xtest::WindowAttributes(fDisplay, dialog, shape));
+	const std::pair<int, int> at = SteadyCorner(dialog);
+	ClickAt(at.first + shape.width - 41, at.second + shape.height - 23);
+	ASSERT_TRUE(Gone("Insert Text")) << "Cancel did not close the dialog";
+
+	const std::string after = WholePicture(window, "after");
+	// All but the right-hand column, whose panels redraw their edges a pixel apart after a
+	// refresh: the tab with its changed mark, the tools and the tool's options, the view and
+	// the Timeline's rows.
+	const auto leftPart = [&](const std::string& shot) {
+		const std::string part = shot + ".left.png";
+		(void)ToolOutput("convert " + ShellQuoted(shot) + " -gravity NorthWest -crop 70%x100%+0+0"
+		    + " +repage " + ShellQuoted(part) + " 2>/dev/null");
+		return part;
+	};
+	EXPECT_EQ(DifferingPixels(leftPart(before), leftPart(after)), 0)
+	    << "the window after Cancel differs from before Ctrl+T: " << before << " " << after;
+	fConnection->RequestClose(window);
+	EXPECT_EQ(Wait(std::chrono::seconds(30)), 0)
+	    << "closing the unchanged document did not end the program at once; " << fErr;
+}
+
+TEST_F(KovoUiSmallWindow, InsertTextCancelLeavesTheWindowAndTheDocumentAsTheyWere)
+{
+	ExpectInsertTextCancelChangesNothing();
+}
+
+// At 1000 x 800 and at 1280 x 720: the playback buttons show whole under the view and each
+// click on go-to-end, go-to-start, step forward, step back and Play changes the frame shown (and
+// Play again stops it); the Layers panel shows five rows of a document that has eight; and a
+// document whose layer has a name far wider than the panel, opened beside the first, leaves the
+// view's right edge where it was, as does going back to the first document's tab.
+void KovoUiSmallWindow::ExpectTheSmallWindowWorks()
+{
+	// Eight top-level layers with a red label, one named at length.
+	const std::string rows = fFolder.File("rows.kovoproj");
+	{
+		std::unique_ptr<KovoDoc> document = KovoDoc::CreateFromFile(KOVO_SAMPLE);
+		ASSERT_FALSE(document->LoadFailed());
+		while (document->CountLayers() < 8)
+			ASSERT_NE(document->DuplicateLayer(document->Layer(0)), nullptr);
+		for (int32_t i = 0; i < document->CountLayers(); i++) {
+			document->Layer(i)->SetName(("Row " + std::to_string(i)).c_str());
+			document->Layer(i)->SetLabelColor(1);
+		}
+		document->Layer(0)->SetName(
+		    "A layer whose name is far wider than the Layers panel and then wider still");
+		ASSERT_EQ(document->SaveToFile(rows.c_str(), 3, "", false, nullptr, 0, false), 0);
+	}
+	const std::string sample = fFolder.File("first.kovoproj");
+	std::filesystem::copy_file(KOVO_SAMPLE, sample);
+
+	for (const auto& [width, height] : {std::pair(1000, 800), std::pair(1280, 720)}) {
+		SCOPED_TRACE(::testing::Message() << width << " x " << height);
+		const Window window = StartAt(width, height, sample, "first.kovoproj - Kovo Vantor");
+		ASSERT_NE(window, 0u) << Report();
+		Raster screen = ScreenNow(window, "start");
+		ASSERT_GT(screen.width, 0);
+		const int edge = ViewRightEdge(screen);
+		ASSERT_GT(edge, 0) << "no view outline seen";
+
+		// The Play button lies in the lower half; the others beside it.
+		const Raster play
+		    = ReadRaster(std::string(KOVO_IMAGES_DIR) + "/play.png", true);
+		ASSERT_GT(play.width, 0);
+		const std::pair<int, int> playAt
+		    = FindImage(screen, play, screen.height * 2 / 5, screen.height * 4 / 5);
+		ASSERT_GE(playAt.first, 0) << "the Play button is not seen whole";
+		const int band = playAt.second - 4;
+		const int bandHeight = play.height + 8;
+		for (const char* image : {"forward", "rewind", "step_forward", "step_back"}) {
+			SCOPED_TRACE(image);
+			const std::pair<int, int> at = ClickImage(window, screen, image, band, band + bandHeight);
+			ASSERT_GE(at.first, 0) << "the button is not seen whole";
+			const Raster after = ScreenNow(window, std::string("after_") + image);
+			EXPECT_GT(BandDifference(screen, after, band, bandHeight), 0)
+			    << "the frame did not change";
+			screen = after;
+		}
+		{
+			SCOPED_TRACE("Play");
+			const std::pair<int, int> corner = ClientCorner(window);
+			ClickAt(corner.first + playAt.first + play.width / 2,
+			    corner.second + playAt.second + play.height / 2);
+			const Raster playing = ScreenNow(window, "playing");
+			EXPECT_GT(BandDifference(screen, playing, band, bandHeight), 0) << "it did not play";
+			ClickAt(corner.first + playAt.first + play.width / 2,
+			    corner.second + playAt.second + play.height / 2);
+			const Raster stopped = ScreenNow(window, "stopped");
+			std::this_thread::sleep_for(std::chrono::seconds(1));
+			const Raster still = ScreenNow(window, "still");
+			EXPECT_EQ(BandDifference(stopped, still, band, bandHeight), 0) << "it did not stop";
+		}
+
+		// The second document opened from outside comes in a tab of its own.
+		const pid_t first = fChild;
+		fChild = 0;
+		EXPECT_EQ(Run({rows}), 0) << fErr;
+		fChild = first;
+		ASSERT_NE(Shown("rows.kovoproj - Kovo Vantor"), 0u) << Report();
+		const Raster opened = ScreenNow(window, "opened");
+		EXPECT_EQ(ViewRightEdge(opened), edge) << "the view's right edge moved";
+		EXPECT_GE(RedRowsShown(opened, edge + 1), 5) << "too few Layers rows shown";
+		Keys(window, "ctrl+Tab");
+		ASSERT_NE(Shown("first.kovoproj - Kovo Vantor"), 0u) << Report();
+		const Raster back = ScreenNow(window, "back");
+		EXPECT_EQ(ViewRightEdge(back), edge) << "the view's right edge moved at the tab switch";
+
+		Stop();
+	}
+}
+
+TEST_F(KovoUiSmallWindow, AtSmallSizesThePlaybackButtonsWorkAndThePanelsKeepTheirPlaces)
+{
+	ExpectTheSmallWindowWorks();
+}
+
+class KovoUiSmallWindowUnderFluxbox : public KovoUiSmallWindow {
+protected:
+	TestWindowManager Manager() const override { return TestWindowManager::kFluxbox; }
+};
+
+TEST_F(KovoUiSmallWindowUnderFluxbox, InsertTextCancelLeavesTheWindowAndTheDocumentAsTheyWere)
+{
+	ExpectInsertTextCancelChangesNothing();
+}
+
+TEST_F(KovoUiSmallWindowUnderFluxbox, AtSmallSizesThePlaybackButtonsWorkAndThePanelsKeepTheirPlaces)
+{
+	ExpectTheSmallWindowWorks();
+}
+
 // A close of the main window (its close box, as the window manager asks it) or a session's end
 // (SIGTERM) while one of the program's modal runs is open ends that run first, as its Cancel
 // would, then goes the usual way: the question about a changed document, answered here each way.

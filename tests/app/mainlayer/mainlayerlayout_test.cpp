@@ -130,6 +130,39 @@ TEST(MainLayerLayout, TheLayersPaletteKeepsItsLeastHeightUnderTheStylePalette)
 	}
 }
 
+// The playback row in a bottom bar of every width: the whole row where it fits, else the first
+// narrower form that fits, and its left edge never past the bar's first column.
+TEST(MainLayerLayout, ThePlaybackRowTakesTheFirstFormThatFitsAndNeverLeavesTheBar)
+{
+	const std::array<int32_t, 3> widths {460, 400, 340};
+	struct Case {
+		int32_t limit;
+		int32_t form;
+	};
+	const Case forms[] = {{800, 0}, {460, 0}, {459, 1}, {400, 1}, {399, 2}, {340, 2}, {200, 2}};
+	for (const Case& c : forms) {
+		SCOPED_TRACE(c.limit);
+		EXPECT_EQ(PlaybackRowForm(widths, c.limit), c.form);
+	}
+
+	// An area from 60 to 759: a 300 row centred at 260, moved left before the layout buttons,
+	// and held at column 1 when even that is too little.
+	const VD_Rect area(60, 30, 759, 600);
+	struct Place {
+		int32_t rowWidth;
+		int32_t limit;
+		int32_t left;
+	};
+	const Place places[] = {
+	    {300, 700, 260}, {300, 500, 201}, {300, 300, 1}, {300, 250, 1}, {460, 420, 1}};
+	for (const Place& p : places) {
+		SCOPED_TRACE(::testing::Message() << p.rowWidth << " wide, limit " << p.limit);
+		const int32_t left = PlaybackRowLeft(area, p.rowWidth, p.limit);
+		EXPECT_EQ(left, p.left);
+		EXPECT_GE(left, 1);
+	}
+}
+
 // A docked document tab bar takes the full width under the menu bar; the tool-options bar and
 // everything under it move down by its height.
 TEST(MainLayerLayout, TheDockedDocumentTabsComeFirstUnderTheMenuBar)

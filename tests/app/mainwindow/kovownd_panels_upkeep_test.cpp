@@ -38,6 +38,8 @@
 #include "test_picture.h"
 #include "vd_base/foundation/vd_arraylist.h"
 #include "vd_platform/window/vdp_windowsystemfake.h"
+#include "vd_guibase/views/vd_layoutview.h"
+#include "vd_widgets/controls/vd_button.h"
 #include "vd_widgets/controls/vd_checkbox.h"
 #include "vd_widgets/color/vd_colorswatch.h"
 #include "vd_widgets/controls/vd_shortbutton.h"
@@ -45,6 +47,7 @@
 #include "vd_widgets/dialogs/vd_dialog.h"
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/menus/vd_menubar.h"
+#include "vd_widgets/menus/vd_popupdialog.h"
 #include "vd_widgets/menus/vd_popupmenu.h"
 #include "vd_widgets/tables/vd_tablecolumn.h"
 #include "vd_widgets/tables/vd_tableview.h"
@@ -545,34 +548,72 @@ TEST_F(PanelUpkeepTest, MuteChannelShowsTheModifiedMarkAtOnce)
 	EXPECT_TRUE(fMain->TabBar()->TabBar()->IsTabEditable(0));
 }
 
-// The docked Layers panel at its default width shows every column whole: the Kind column as
-// wide as its widest text, the panel as wide as its columns, also once the Name column has
-// fitted the Rig's children. A width the user gives the right column stays theirs.
-TEST_F(PanelUpkeepTest, TheLayersPanelShowsItsColumnsWholeUntilTheUserSizesIt)
+// The docked Layers panel keeps its width whatever its columns need: a name wider than the
+// panel is cut or scrolls, and neither the panel nor the viewports' right edge move. A width the
+// user gives the right column stays theirs.
+TEST_F(PanelUpkeepTest, TheLayersPanelKeepsItsWidthWhateverItsColumnsNeed)
 {
 	LayerWnd* layers = Layers();
-	VD_Table* table = layers->Table();
-	const auto columnsWidth = [table] {
-		return table->ColumnRect(table->ColumnCount() - 1).right - table->ColumnRect(0).left;
-	};
-	VD_TableColumn* kind = table->ColumnByID("Kind");
-	ASSERT_NE(kind, nullptr);
-	EXPECT_GE(kind->width, layers->KindColumnWidth(nullptr) + 2 * table->CellMargin() + 16);
-	EXPECT_LE(columnsWidth(), table->RowsArea().Width());
+	MainLayer* main = fMain->GetMainLayer();
+	const int32_t width = layers->Width();
+	const int32_t viewRight = main->ViewportArea().right;
 
 	Prefs().Set("NameColumnAutosizes", true);
+	ASSERT_GT(Document()->CountLayers(), 0);
+	Document()->Layer(0)->SetName(
+	    "A layer with a name far longer than the Layers panel is wide, and then some");
 	layers->ReloadLayers();
 	DrawWindow();
-	EXPECT_GE(table->ColumnByID("Name")->width, layers->NameColumnWidth(nullptr, 0));
-	EXPECT_LE(columnsWidth(), table->RowsArea().Width());
-	const VD_Rect panel = layers->GetLayerFrame();
-	EXPECT_LE(panel.right, fMain->GetMainLayer()->Bounds().Width() - 1);
+	EXPECT_GE(layers->Table()->ColumnByID("Name")->width, layers->NameColumnWidth(nullptr, 0));
+	EXPECT_EQ(layers->Width(), width);
+	EXPECT_EQ(main->ViewportArea().right, viewRight);
 
 	// Narrowed by the user, the panel keeps that width through the next reloads.
 	const int32_t narrowed = layers->Width() - 40;
 	layers->SetSize(narrowed, layers->Height());
 	layers->ReloadLayers();
+	DrawWindow();
 	EXPECT_EQ(layers->Width(), narrowed);
+}
+
+// The main window at 1000 x 800 and at 1280 x 720: the playback row lies whole in the bottom bar
+// left of the layout buttons, the Timeline's options stand whole left of its zoom buttons, and
+// the docked Layers panel shows five rows at the least.
+TEST_F(PanelUpkeepTest, AtSmallSizesEveryBarControlFitsAndTheLayersPanelShowsFiveRows)
+{
+	MainLayer* main = fMain->GetMainLayer();
+	for (const auto& [width, height] : {std::pair(1000, 800), std::pair(1280, 720)}) {
+		SCOPED_TRACE(::testing::Message() << width << " x " << height);
+		fMain->SetContentSize(width, height);
+		Pump();
+		DrawWindow();
+		const VD_Rect row = main->PlaybackRow()->Frame();
+		const VD_View* bar = main->PlaybackRow()->Parent();
+		ASSERT_NE(bar, nullptr);
+		EXPECT_GE(row.left, 0);
+		ASSERT_NE(main->ViewportToolBar(), nullptr);
+		EXPECT_LT(row.right, main->ViewportToolBar()->Frame().left);
+		for (int32_t i = 0; i < 8; i++) {
+			const VD_Rect button = main->PlaybackButton(i)->GetLayerFrame();
+			EXPECT_GE(button.left, bar->GetLayerFrame().left) << "button " << i;
+			EXPECT_LE(button.right, bar->GetLayerFrame().right) << "button " << i;
+		}
+
+		TimeLineToolbarView* options = Timeline()->Toolbar();
+		ASSERT_NE(options, nullptr);
+		const int32_t zoom = options->ZoomOutButton()->Frame().left;
+		const std::vector<const VD_View*> controls = {options->InterpolationMenu(),
+		    options->IntervalMenu(), options->OnionButton(), options->OnionPopupButton(),
+		    options->RelativeKeysCheck(), options->AddMarkerButton(), options->AutoFreezeCheck()};
+		for (const VD_View* control : controls) {
+			EXPECT_GE(control->Frame().left, 0);
+			EXPECT_LT(control->Frame().right, zoom);
+		}
+
+		VD_Table* table = Layers()->Table();
+		EXPECT_GE(table->RowsArea().Height() / table->RowHeight(), 5)
+		    << "rows area " << table->RowsArea().Height() << ", row " << table->RowHeight();
+	}
 }
 
 } // namespace
@@ -799,23 +840,19 @@ TEST_F(PanelUpkeepTest, AChangeOfTheToolsThatApplyUpdatesTheWholeTimeline)
 	EXPECT_EQ(fScripts.bed.manager->VisibleTools().size(), UpkeepTools().size() - 1);
 }
 
-// Layers added one by one until the rows need a scroll bar, then taken back: at every count the
-// docked Layers panel shows its columns whole, is no wider than they need (no empty strip right
-// of the last column), and is back at its first width once the layers have gone.
-TEST_F(PanelUpkeepTest, TheLayersPanelsWidthFollowsItsColumnsBothWays)
+// Layers added one by one until the rows need a scroll bar, then taken back: the docked Layers
+// panel and the viewports' right edge stay where they were at every count.
+TEST_F(PanelUpkeepTest, TheLayersPanelsWidthStaysAsLayersComeAndGo)
 {
 	LayerWnd* layers = Layers();
 	VD_Table* table = layers->Table();
-	const auto columnsWidth = [table] {
-		return table->ColumnRect(table->ColumnCount() - 1).right - table->ColumnRect(0).left;
-	};
+	MainLayer* main = fMain->GetMainLayer();
 	const int32_t first = layers->Width();
+	const int32_t viewRight = main->ViewportArea().right;
 	const auto check = [&] {
 		DrawWindow();
-		EXPECT_LE(columnsWidth(), table->RowsArea().Width());
-		if (layers->Width() > first) {
-			EXPECT_EQ(columnsWidth(), table->RowsArea().Width());
-		}
+		EXPECT_EQ(layers->Width(), first);
+		EXPECT_EQ(main->ViewportArea().right, viewRight);
 	};
 	bool scrolled = false;
 	int32_t added = 0;
@@ -831,7 +868,6 @@ TEST_F(PanelUpkeepTest, TheLayersPanelsWidthFollowsItsColumnsBothWays)
 		EditCommand(kUpkeepUndo);
 		check();
 	}
-	EXPECT_EQ(layers->Width(), first);
 }
 
 // The search kind pop-up shows its label whole in the panel at its first width, in one narrowed

@@ -618,6 +618,30 @@ TEST_F(TextOptionsViewTest, CancelRestoresDocumentAndSettingsAndOkKeepsTheSettin
 	EXPECT_STREQ(Settings().Text.Buffer(), "Kept");
 }
 
+// The preview marks the document changed while it shows; once it ends the document is as
+// changed as it was before: an unchanged one asks for no save, a changed one still does.
+TEST_F(TextOptionsViewTest, TheEndedPreviewLeavesTheDocumentsChangedMarkAsItWas)
+{
+	for (const bool changedBefore : {false, true}) {
+		SCOPED_TRACE(changedBefore ? "changed before" : "unchanged before");
+		fDoc->ClearDirty();
+		if (changedBefore)
+			fDoc->MarkModified();
+		TextOptionsView& view = OpenInWindow();
+		Type(view.TextEntry(), "Shown");
+		ASSERT_EQ(CountTextLayers(), 1);
+		EXPECT_TRUE(fDoc->IsModified());
+		Activate(false);
+		EXPECT_EQ(fDoc->IsModified(), changedBefore);
+		Activate(true);
+		ASSERT_EQ(CountTextLayers(), 1);
+		Send(VD_Dialog::MSG_CANCEL);
+		EXPECT_EQ(CountTextLayers(), 0);
+		EXPECT_EQ(fDoc->IsModified(), changedBefore);
+		CloseView();
+	}
+}
+
 TEST_F(TextOptionsViewTest, EditingAnExistingLayerChangesItLiveAndUndoesItWhenThePreviewEnds)
 {
 	auto owned = std::make_unique<TextLayer>();

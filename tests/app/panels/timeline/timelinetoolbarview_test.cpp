@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "application/appprefs.h"
 #include "lib_kovo/channels/interpsetting.h"
@@ -281,6 +282,8 @@ TEST_F(TimelineToolbarTest, RelativeKeyframingAndAutoFreezeSetTheProgramWideSwit
 TEST_F(TimelineToolbarTest, CondenseThenExpandWritesThePreferenceEachTimeAndKeepsTheControls)
 {
 	OpenPanel();
+	// Wide enough for the strip to show every control at its full size.
+	fPanel->SetSize(2000, fPanel->Height());
 	TimeLineToolbarView* toolbar = Toolbar();
 	VD_PopupMenu* interval = toolbar->IntervalMenu();
 	VD_CheckBox* freeze = toolbar->AutoFreezeCheck();
@@ -437,5 +440,67 @@ TEST_F(TimelineToolbarTest, TheModeGroupsStandApartAndLeaveNothingBehind)
 	for (int32_t x = audio.left; x <= audio.right; x += 3) {
 		for (int32_t y = audio.top; y <= audio.bottom; y += 2)
 			ASSERT_TRUE(NearColor(PixelAt(x, y), background, 2)) << x << "," << y;
+	}
+}
+
+// The strip at every width from wide to narrow, in each view mode: it first closes its gaps,
+// then shows the check boxes without their labels, then the view modes as a pop-up; every
+// control stays whole, apart from the others and left of the zoom buttons while there is room
+// for them. Wide again, it is whole again.
+TEST_F(TimelineToolbarTest, ANarrowStripGivesWayStepByStepAndKeepsEveryControlWhole)
+{
+	OpenPanel();
+	TimeLineToolbarView* toolbar = Toolbar();
+	fPanel->SetSize(2000, fPanel->Height());
+	const std::string relative = toolbar->RelativeKeysCheck()->Label().Buffer();
+	ASSERT_FALSE(relative.empty());
+	for (const int32_t mode : {0, 1, 2}) {
+		SCOPED_TRACE(::testing::Message() << "mode " << mode);
+		fPanel->SetSize(2000, fPanel->Height());
+		toolbar->ModeTabs()->SetActiveTab(mode);
+		SendToToolbar(TimeLineToolbarView::kModeTabs);
+		EXPECT_EQ(toolbar->RowCompactness(), TimeLineToolbarView::kRowFull);
+		int32_t compactness = TimeLineToolbarView::kRowFull;
+		for (int32_t width = 2000; width >= 500; width -= 50) {
+			SCOPED_TRACE(::testing::Message() << "width " << width);
+			fPanel->SetSize(width, fPanel->Height());
+			EXPECT_GE(toolbar->RowCompactness(), compactness);
+			compactness = toolbar->RowCompactness();
+			const bool tabs = compactness < TimeLineToolbarView::kRowWithModeMenu;
+			EXPECT_EQ(HasChild(toolbar, toolbar->ModeTabs()), tabs);
+			EXPECT_EQ(HasChild(toolbar, toolbar->ModeMenu()), !tabs);
+			EXPECT_EQ(toolbar->RelativeKeysCheck()->Label().IsEmpty(),
+			    compactness >= TimeLineToolbarView::kRowWithoutLabels);
+			std::vector<VD_View*> controls = {tabs ? static_cast<VD_View*>(toolbar->ModeTabs())
+			                                       : static_cast<VD_View*>(toolbar->ModeMenu()),
+			    toolbar->InterpolationMenu(), toolbar->IntervalMenu(), toolbar->OnionButton(),
+			    toolbar->OnionPopupButton(), toolbar->RelativeKeysCheck(),
+			    toolbar->AddMarkerButton(), toolbar->AutoFreezeCheck()};
+			if (HasChild(toolbar, toolbar->AudioGroup()))
+				controls.push_back(toolbar->AudioGroup());
+			if (HasChild(toolbar, toolbar->GraphGroup()))
+				controls.push_back(toolbar->GraphGroup());
+			// Only the most compact strip may be too narrow for its controls; in the view
+			// of channels it holds them from a Timeline 700 wide (a 1000 wide window's).
+			const int32_t zoom = toolbar->ZoomOutButton()->Frame().left;
+			if (compactness == TimeLineToolbarView::kRowWithModeMenu
+			    && controls.back()->Frame().right >= zoom) {
+				EXPECT_TRUE(mode != 0 || width < 700);
+				continue;
+			}
+			for (size_t i = 0; i < controls.size(); i++) {
+				const VD_Rect frame = controls[i]->Frame();
+				EXPECT_GE(frame.left, 0) << i;
+				EXPECT_LT(frame.right, zoom) << i;
+				if (i > 0) {
+					EXPECT_GT(frame.left, controls[i - 1]->Frame().right) << i;
+				}
+			}
+		}
+		EXPECT_EQ(compactness, TimeLineToolbarView::kRowWithModeMenu);
+		fPanel->SetSize(2000, fPanel->Height());
+		EXPECT_EQ(toolbar->RowCompactness(), TimeLineToolbarView::kRowFull);
+		EXPECT_TRUE(HasChild(toolbar, toolbar->ModeTabs()));
+		EXPECT_EQ(toolbar->RelativeKeysCheck()->Label().Buffer(), relative);
 	}
 }
