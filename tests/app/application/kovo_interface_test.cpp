@@ -675,8 +675,9 @@ TEST_F(KovoUiOnDisplay, AnOnlyDocumentThatCannotOpenLeavesAnUntitledDocument)
 // Return answers, and closes.
 TEST_F(KovoUiOnDisplay, ADocumentWhoseSoundRunsPastItsListOpensTellsAndCloses)
 {
-	std::ifstream in(std::filesystem::path(__FILE__).parent_path()
-	        / "../../vd_media/media/data/info_subchunk_past_its_list.wav",
+	// Found from the source tree, not from __FILE__, which a compiler cache may make relative.
+	std::ifstream in(std::filesystem::path(KOVO_TESTS_SOURCE)
+	        / "vd_media/media/data/info_subchunk_past_its_list.wav",
 	    std::ios::binary);
 	const std::string bytes {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 	ASSERT_EQ(bytes.size(), 68u);
