@@ -107,7 +107,7 @@ Oracle RunOracle(const std::string& path)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-	vdp::ChildBounds bounds = SoundDecodeBounds();
+	VD_SoundDecodeBounds bounds = SoundDecodeBounds();
 	bounds.cpuSecondsWithoutProgress = kGuardCpuSeconds;
 	bounds.wallMillisecondsWithoutProgress = kGuardWallMilliseconds;
 	const std::string& path = FuzzScratchWrite("snd", data, size);

@@ -78,7 +78,7 @@ TEST(SoundFileMemory, AFileTheLibraryHasNoMemoryForIsRefusedForMemory)
 	if (!kAddressSanitizerBuild) {
 		ASSERT_EQ(mallopt(M_MMAP_THRESHOLD, 128 * 1024), 1);
 	}
-	vdp::ChildBounds bounds = SoundDecodeBounds();
+	VD_SoundDecodeBounds bounds = SoundDecodeBounds();
 	bounds.extraAddressSpace = uint64_t(4) << 20;
 	const DecodedSound<float> starved = DecodeSoundFile<float>(path.c_str(), bounds);
 	EXPECT_FALSE(starved.opened);

@@ -40,9 +40,9 @@ constexpr auto kLoadLimit = std::chrono::seconds(90);
 // The decode's processor-time bound in these tests, shorter than the program's.
 constexpr int32_t kTestCpuSeconds = 1;
 
-vdp::ChildBounds TestBounds()
+VD_SoundDecodeBounds TestBounds()
 {
-	vdp::ChildBounds bounds = SoundDecodeBounds();
+	VD_SoundDecodeBounds bounds = SoundDecodeBounds();
 	bounds.cpuSecondsWithoutProgress = kTestCpuSeconds;
 	return bounds;
 }

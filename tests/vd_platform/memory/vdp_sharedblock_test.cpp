@@ -1,9 +1,13 @@
 #include "vd_platform/memory/vdp_sharedblock.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
+#include <functional>
 
-#include "vd_platform/process/vdp_boundedchild.h"
+#include "vd_platform/process/vdp_childlimits.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +18,20 @@ void Fill(uint8_t* data, uint64_t from, uint64_t to)
 {
 	for (uint64_t i = from; i < to; i++)
 		data[i] = uint8_t(i * 131 + 7);
+}
+
+// Runs work in a forked child and gives its exit code, -1 when it did not exit by itself.
+int InChild(const std::function<int()>& work)
+{
+	const pid_t pid = fork();
+	if (pid == 0)
+		_exit(work());
+	if (pid < 0)
+		return -1;
+	int status = 0;
+	while (waitpid(pid, &status, 0) < 0) {
+	}
+	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 bool Holds(const uint8_t* data, uint64_t from, uint64_t to)
@@ -46,13 +64,13 @@ TEST(SharedBlock, WhatAChildWritesTheParentReads)
 	vdp::SharedBlock block;
 	ASSERT_TRUE(block.IsValid());
 	constexpr uint64_t kBytes = (3 << 20) + 17;
-	const vdp::ChildOutcome outcome = vdp::RunInBoundedChild([&](vdp::ChildProgress&) {
+	const int code = InChild([&] {
 		if (!block.Resize(kBytes))
-			return vdp::ChildVerdict::kFailed;
+			return 1;
 		Fill(static_cast<uint8_t*>(block.Data()), 0, kBytes);
-		return vdp::ChildVerdict::kDone;
+		return 0;
 	});
-	ASSERT_EQ(outcome.end, vdp::ChildEnd::kDone);
+	ASSERT_EQ(code, 0);
 	// The child's mapping is its own: the parent's block maps nothing until it asks.
 	EXPECT_EQ(block.Data(), nullptr);
 	ASSERT_TRUE(block.MapWhole());
@@ -70,15 +88,12 @@ TEST(SharedBlock, AChildCannotSizeItPastItsAddressSpaceBound)
 {
 	vdp::SharedBlock block;
 	ASSERT_TRUE(block.IsValid());
-	vdp::ChildBounds bounds;
-	bounds.extraAddressSpace = 64 << 20;
-	const vdp::ChildOutcome outcome = vdp::RunInBoundedChild(
-	    [&](vdp::ChildProgress&) {
-		    return block.Resize(uint64_t(256) << 20) ? vdp::ChildVerdict::kDone
-		                                             : vdp::ChildVerdict::kOutOfMemory;
-	    },
-	    bounds);
-	EXPECT_EQ(outcome.end, vdp::ChildEnd::kOutOfMemory);
+	const int code = InChild([&] {
+		vdp::limits::RememberInheritedLimits();
+		vdp::limits::LimitAddressSpace(64 << 20);
+		return block.Resize(uint64_t(256) << 20) ? 0 : 2;
+	});
+	EXPECT_EQ(code, 2);
 }
 
 TEST(SharedBlock, AnEmptyFileMapsAsNothing)

@@ -294,7 +294,7 @@ bool VD_SoundClip::_LoadWithMovieDecoder(const char* path, std::string* refusal)
 	VD_DecodeRequest request;
 	request.reader = VD_DecodeReader::kMovieSound;
 	request.SetPath(path);
-	vdp::ChildBounds bounds = SoundDecodeBounds();
+	VD_SoundDecodeBounds bounds = SoundDecodeBounds();
 	bounds.extraAddressSpace = kMovieDecoderMemory;
 	DecodedSound<float> decoded = DecodeBounded<float>(request, -1, bounds, "the movie decoder");
 	if (refusal != nullptr)

@@ -264,9 +264,9 @@ int64_t SoundFramesToRead(const VD_SoundFormat& format)
 	return frames;
 }
 
-vdp::ChildBounds SoundDecodeBounds()
+VD_SoundDecodeBounds SoundDecodeBounds()
 {
-	vdp::ChildBounds bounds;
+	VD_SoundDecodeBounds bounds;
 	bounds.cpuSecondsWithoutProgress = kDecodeCpuSeconds;
 	bounds.wallMillisecondsWithoutProgress = kDecodeWallMilliseconds;
 	bounds.extraAddressSpace = kDecoderMemory;
@@ -275,7 +275,7 @@ vdp::ChildBounds SoundDecodeBounds()
 
 template <typename Sample>
 DecodedSound<Sample> DecodeBounded(const VD_DecodeRequest& request, int file,
-    const vdp::ChildBounds& bounds, const char* decoder)
+    const VD_SoundDecodeBounds& bounds, const char* decoder)
 {
 	DecodedSound<Sample> result;
 	vdp::SharedBlock samples;
@@ -320,9 +320,9 @@ DecodedSound<Sample> DecodeBounded(const VD_DecodeRequest& request, int file,
 }
 
 template DecodedSound<float> DecodeBounded<float>(
-    const VD_DecodeRequest&, int, const vdp::ChildBounds&, const char*);
+    const VD_DecodeRequest&, int, const VD_SoundDecodeBounds&, const char*);
 template DecodedSound<int16_t> DecodeBounded<int16_t>(
-    const VD_DecodeRequest&, int, const vdp::ChildBounds&, const char*);
+    const VD_DecodeRequest&, int, const VD_SoundDecodeBounds&, const char*);
 
 void ServeSound(const VD_DecodeRequest& request, int file, int block, VD_DecodeAnswer& answer)
 {
@@ -354,7 +354,7 @@ void ServeSound(const VD_DecodeRequest& request, int file, int block, VD_DecodeA
 }
 
 template <typename Sample>
-DecodedSound<Sample> DecodeSoundFile(const char* path, const vdp::ChildBounds& bounds)
+DecodedSound<Sample> DecodeSoundFile(const char* path, const VD_SoundDecodeBounds& bounds)
 {
 	if (path == nullptr)
 		return {};
@@ -375,8 +375,8 @@ DecodedSound<Sample> DecodeSoundFile(const char* path, const vdp::ChildBounds& b
 	return result;
 }
 
-template DecodedSound<float> DecodeSoundFile<float>(const char*, const vdp::ChildBounds&);
-template DecodedSound<int16_t> DecodeSoundFile<int16_t>(const char*, const vdp::ChildBounds&);
+template DecodedSound<float> DecodeSoundFile<float>(const char*, const VD_SoundDecodeBounds&);
+template DecodedSound<int16_t> DecodeSoundFile<int16_t>(const char*, const VD_SoundDecodeBounds&);
 
 sf_private_tag* OpenSoundFile(const char* path, int32_t mode, VD_SoundFormat* format)
 {

@@ -7,7 +7,6 @@
 #include "vd_media/decoder/vd_decoderequest.h"
 #include "vd_media/media/vd_samplerelease.h"
 #include "vd_media/media/vd_soundformat.h"
-#include "vd_platform/process/vdp_boundedchild.h"
 
 struct sf_private_tag;
 namespace vdp {
@@ -23,9 +22,16 @@ constexpr int32_t kSoundFileWrite = 0x20;
 // handle with sf_close. No bound: the program reads sound files through DecodeSoundFile.
 [[nodiscard]] sf_private_tag* OpenSoundFile(const char* path, int32_t mode, VD_SoundFormat* format);
 
-// The bounds a decode runs within: processor and wall time between two blocks read, and the
+// How far a sound's decode may go between two blocks read (processor and wall time), and the
 // decoder's own working memory (the decoded samples come on top).
-[[nodiscard]] vdp::ChildBounds SoundDecodeBounds();
+struct VD_SoundDecodeBounds {
+	int32_t cpuSecondsWithoutProgress = 5;
+	int64_t wallMillisecondsWithoutProgress = 25000;
+	uint64_t extraAddressSpace = uint64_t(1) << 30;
+};
+
+// The bounds the program decodes sounds within.
+[[nodiscard]] VD_SoundDecodeBounds SoundDecodeBounds();
 
 // A decode's result.
 template <typename Sample>
@@ -51,7 +57,7 @@ struct DecodedSound {
 // picture is: a sound is never decoded here unbounded.
 template <typename Sample>
 [[nodiscard]] DecodedSound<Sample> DecodeSoundFile(
-    const char* path, const vdp::ChildBounds& bounds = SoundDecodeBounds());
+    const char* path, const VD_SoundDecodeBounds& bounds = SoundDecodeBounds());
 
 // What a decoder's work answers.
 enum class DecodeEnd : int32_t {
@@ -77,7 +83,7 @@ using DecodeWork = std::function<DecodeEnd(
 // the samples it handed back; decoder names the decoder in a refusal ("the sound library").
 template <typename Sample>
 [[nodiscard]] DecodedSound<Sample> DecodeBounded(const VD_DecodeRequest& request, int file,
-    const vdp::ChildBounds& bounds, const char* decoder);
+    const VD_SoundDecodeBounds& bounds, const char* decoder);
 
 // In the decoding process: decodes a sound request from file into the memory file block and
 // fills answer's format, samples and end.
