@@ -5,13 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <poll.h>
 #include <sched.h>
 #include <sys/inotify.h>
-#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,6 +27,7 @@
 #include <vector>
 
 #include "app_test_util.h"
+#include "refuse_process_starts.h"
 #include "samplescene.h"
 
 #include "lib_kovo/document/kovodoc.h"
@@ -96,30 +93,8 @@ ProgramRun RunWatching(const std::vector<std::string>& words, const std::string&
 			_exit(120);
 		dup2(output, 1);
 		dup2(output, 2);
-		if (withoutForks) {
-			// fork and clone without a shared address space fail as at a process limit;
-			// threads and vfork-style spawns still start.
-			sock_filter filter[] = {
-			    BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-			    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
-			    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-			    BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-			    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone3, 0, 1),
-			    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
-			    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fork, 0, 1),
-			    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EAGAIN),
-			    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone, 0, 4),
-			    BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
-			    BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_VM, 0, 1),
-			    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-			    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EAGAIN),
-			    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-			};
-			sock_fprog program {static_cast<unsigned short>(std::size(filter)), filter};
-			if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0
-			    || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
-				_exit(121);
-		}
+		if (withoutForks && !RefuseProcessStarts(false))
+			_exit(121);
 		execv(argv[0], argv.data());
 		_exit(122);
 	}

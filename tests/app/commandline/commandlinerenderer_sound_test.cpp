@@ -5,11 +5,7 @@
 // that spin are waited for once.
 #include <gtest/gtest.h>
 
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <sched.h>
-#include <sys/prctl.h>
 #include <sys/syscall.h>
 
 #include <cmath>
@@ -24,6 +20,7 @@
 
 #include "app_test_util.h"
 #include "hostile_render.h"
+#include "refuse_process_starts.h"
 
 namespace {
 
@@ -88,30 +85,7 @@ HostileRun RenderWithoutForks(const std::string& document, const TempFolder& fol
 			_exit(120);
 		dup2(output, 1);
 		dup2(output, 2);
-		sock_filter filter[] = {
-		    BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-		    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
-		    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-		    BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-		    // clone3 passes its flags in memory a filter cannot read: callers fall back to clone.
-		    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone3, 0, 1),
-		    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
-		    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fork, 0, 1),
-		    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EAGAIN),
-		    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_vfork, 0, 1),
-		    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EAGAIN),
-		    BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_clone, 0, 5),
-		    BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
-		    BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_VM, 0, 2),
-		    // A shared address space: a thread, or (refused with noSpawns) a vfork-style spawn.
-		    BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, noSpawns ? uint32_t(CLONE_VFORK) : 0u, 1, 0),
-		    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-		    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EAGAIN),
-		    BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-		};
-		sock_fprog program {static_cast<unsigned short>(std::size(filter)), filter};
-		if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0
-		    || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+		if (!RefuseProcessStarts(noSpawns))
 			_exit(121);
 		execv(argv[0], argv.data());
 		_exit(122);

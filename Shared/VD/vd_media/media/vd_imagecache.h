@@ -63,9 +63,9 @@ public:
 	bool KeepUnreferenced() const { return fKeepUnreferenced.load(); }
 	// Whether an entry whose last user goes stays: kept unreferenced entries, or a hold.
 	bool KeepsIdleEntries() const;
-	// Every file decode the cache has made (refusals included), for the render's report.
+	// Every file decode the cache has made (refusals included): for tests that count decodes.
 	uint64_t DecodeCount() const { return fDecodes.load(); }
-	// The identities of files refused and remembered.
+	// The identities of files refused and remembered: for tests.
 	int32_t RefusedCount() const;
 
 	[[nodiscard]] bool Lock();
