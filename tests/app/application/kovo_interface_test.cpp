@@ -2632,9 +2632,13 @@ protected:
 	void ExpectTheNextStartRecovers()
 	{
 		ASSERT_TRUE(Start({}));
+		// Seen once is recovered: under fluxbox a second look a moment later has missed the
+		// window it had just found shown.
+		bool recovered = false;
 		const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
 		while (std::chrono::steady_clock::now() < end && !Ended().has_value()) {
-			if (!ShownWindows("Recovered File[.]kovo - Kovo Vantor").empty())
+			recovered = !ShownWindows("Recovered File[.]kovo - Kovo Vantor").empty();
+			if (recovered)
 				break;
 			for (const auto& [window, attributes] : ShownWindows()) {
 				if (attributes.override_redirect || (attributes.width == 480 && attributes.height == 320))
@@ -2645,8 +2649,7 @@ protected:
 			}
 			std::this_thread::sleep_for(std::chrono::milliseconds(500));
 		}
-		EXPECT_FALSE(ShownWindows("Recovered File[.]kovo - Kovo Vantor").empty())
-		    << "the next start did not recover the document; " << Report();
+		EXPECT_TRUE(recovered) << "the next start did not recover the document; " << Report();
 	}
 };
 
