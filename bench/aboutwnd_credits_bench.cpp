@@ -20,7 +20,7 @@
 #include "vd_base/drawing/vd_graphics.h"
 #include "vd_base/drawing/vd_interfacefonts.h"
 #include "vd_guibase/shell/vd_resourceimages.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "audiorecording/audiorecordingpitch.h"
-#include "vd_media/media/vd_soundclip.h"
+#include "vd_media/sounds/vd_soundclip.h"
 
 namespace {
 

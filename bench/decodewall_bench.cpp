@@ -16,9 +16,9 @@
 
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_encoding.h"
-#include "vd_media/decoder/vd_decoderpool.h"
-#include "vd_media/media/vd_imagedecodewall.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/wall/vd_decoderpool.h"
+#include "vd_media/wall/vd_imagedecodewall.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 
 namespace {
 

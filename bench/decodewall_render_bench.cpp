@@ -22,7 +22,7 @@
 
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
-#include "vd_media/media/vd_pngwriter.h"
+#include "vd_media/pictures/vd_pngwriter.h"
 
 extern char** environ;
 

@@ -23,8 +23,8 @@
 #include "lib_kovo/image/imagelayer.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
-#include "vd_media/media/vd_imagefiles.h"
-#include "vd_media/media/vd_moviereader.h"
+#include "vd_media/pictures/vd_imagefiles.h"
+#include "vd_media/movies/vd_moviereader.h"
 
 extern char** environ;
 

@@ -15,8 +15,8 @@
 #include "panels/layers/layerwnd.h"
 #include "vd_base/drawing/vd_fontlibrary.h"
 #include "vd_base/drawing/vd_interfacefonts.h"
-#include "vd_media/media/vd_imagefiles.h"
-#include "vd_media/media/vd_psdwriter.h"
+#include "vd_media/pictures/vd_imagefiles.h"
+#include "vd_media/pictures/vd_psdwriter.h"
 
 namespace {
 

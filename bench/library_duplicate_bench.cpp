@@ -22,7 +22,7 @@
 #include "vd_base/drawing/vd_fontlibrary.h"
 #include "vd_base/drawing/vd_interfacefonts.h"
 #include "vd_guibase/shell/vd_resourceimages.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 
 namespace {
 

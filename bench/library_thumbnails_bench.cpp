@@ -19,7 +19,7 @@
 
 #include "panels/library/librarythumbnails.h"
 #include "vd_base/drawing/vd_baseimage.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
-#include "vd_media/media/ffmpegwriter.h"
+#include "vd_media/movies/ffmpegwriter.h"
 
 extern char** environ;
 

@@ -21,9 +21,9 @@
 #include "lib_kovo/render/exportsettings.h"
 #include "lib_kovo/render/kovorendermgr.h"
 #include "vd_base/drawing/vd_baseimage.h"
-#include "vd_media/media/vd_imagecache.h"
-#include "vd_media/media/vd_psdlayerinfo.h"
-#include "vd_media/media/vd_psdparser.h"
+#include "vd_media/pictures/vd_imagecache.h"
+#include "vd_media/pictures/vd_psdlayerinfo.h"
+#include "vd_media/pictures/vd_psdparser.h"
 #include "vd_media/media/psd_test_util.h"
 
 namespace {

@@ -33,7 +33,7 @@
 #include "vd_base/foundation/vd_error.h"
 #include "vd_base/foundation/vd_path.h"
 #include "vd_base/foundation/vd_thread.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 
 namespace {
 

@@ -31,7 +31,7 @@
 
 #include "support/benchcommand.h"
 #include "support/benchfolder.h"
-#include "vd_media/media/vd_soundclip.h"
+#include "vd_media/sounds/vd_soundclip.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_framework.h"
 #include "vd_guibase/shell/vd_wnd.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/window/vdp_nativewindow.h"
 #include "vd_platform/window/vdp_windowsystem.h"

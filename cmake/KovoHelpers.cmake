@@ -198,6 +198,8 @@ function(kovo_add_test name)
     add_dependencies(${name} kovo_decoder)
   endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  # Test data is found from here, not from __FILE__, which a compiler cache may make relative.
+  target_compile_definitions(${name} PRIVATE KOVO_TESTS_SOURCE="${PROJECT_SOURCE_DIR}/tests")
   target_compile_options(${name} PRIVATE ${KOVO_TEST_OPTIMISE})
   if(KOVO_PCH)
     kovo_test_pch_target()

@@ -5,7 +5,7 @@
 
 #include "vd_base/foundation/vd_documentkinds.h"
 #include "vd_base/foundation/vd_pathlist.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 
 namespace {
 

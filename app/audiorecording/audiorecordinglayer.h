@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "vd_guibase/views/vd_layer.h"
-#include "vd_media/media/vd_audiosystem.h"
+#include "vd_media/sounds/vd_audiosystem.h"
 
 class AudioLevelView;
 class VD_Button;

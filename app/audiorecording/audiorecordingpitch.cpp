@@ -9,7 +9,7 @@
 
 #include <soundtouch/SoundTouch.h>
 
-#include "vd_media/media/vd_soundclip.h"
+#include "vd_media/sounds/vd_soundclip.h"
 
 namespace audiorecording {
 

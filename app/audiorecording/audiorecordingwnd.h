@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "vd_guibase/shell/vd_wnd.h"
-#include "vd_media/media/vd_soundclip.h"
+#include "vd_media/sounds/vd_soundclip.h"
 
 class AudioRecordingLayer;
 class KovoDoc;

@@ -8,7 +8,7 @@
 #include "lib_kovo/render/exportsettings.h"
 #include "vd_base/foundation/vd_alerthook.h"
 #include "vd_base/foundation/vd_stringlist.h"
-#include "vd_media/media/vd_movieformats.h"
+#include "vd_media/movies/vd_movieformats.h"
 
 namespace {
 

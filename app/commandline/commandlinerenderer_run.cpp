@@ -31,8 +31,8 @@
 #include "vd_base/foundation/vd_stringlist.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_screen.h"
-#include "vd_media/media/vd_gifwriter.h"
-#include "vd_media/media/vd_moviewriter.h"
+#include "vd_media/movies/vd_gifwriter.h"
+#include "vd_media/movies/vd_moviewriter.h"
 #include "vd_platform/window/vdp_keepawake.h"
 
 namespace {

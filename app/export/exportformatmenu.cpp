@@ -5,8 +5,8 @@
 #include "application/kovo.h"
 #include "export/exportpresetmenu.h"
 #include "vd_guibase/shell/vd_localize.h"
-#include "vd_media/media/vd_imagefiles.h"
-#include "vd_media/media/vd_movieformats.h"
+#include "vd_media/pictures/vd_imagefiles.h"
+#include "vd_media/movies/vd_movieformats.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "application/kovo.h"
 #include "lib_kovo/render/exportformat.h"
-#include "vd_media/media/vd_imagefiles.h"
-#include "vd_media/media/vd_movieformats.h"
+#include "vd_media/pictures/vd_imagefiles.h"
+#include "vd_media/movies/vd_movieformats.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "lib_kovo/render/kovorendermgrthreaded.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_guibase/views/vd_folderwatcher.h"
-#include "vd_media/media/vd_gifwriter.h"
-#include "vd_media/media/vd_moviewriter.h"
+#include "vd_media/movies/vd_gifwriter.h"
+#include "vd_media/movies/vd_moviewriter.h"
 #include "vd_platform/pump/vdp_messagepump.h"
 
 namespace {

@@ -25,8 +25,8 @@
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_guibase/shell/vd_platformimage.h"
 #include "vd_guibase/shell/vd_screen.h"
-#include "vd_media/media/vd_imageconversion.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imageconversion.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 #include "vd_widgets/dialogs/vd_alert.h"
 #include "vd_widgets/dialogs/vd_dialog.h"
 

@@ -32,7 +32,7 @@
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_guibase/views/vd_keybindings.h"
 #include "vd_guibase/views/vd_layoutview.h"
-#include "vd_media/media/vd_audiomixer.h"
+#include "vd_media/sounds/vd_audiomixer.h"
 #include "vd_widgets/controls/vd_button.h"
 #include "vd_widgets/controls/vd_checkbox.h"
 #include "vd_widgets/controls/vd_statictext.h"

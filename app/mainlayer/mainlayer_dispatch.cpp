@@ -20,7 +20,7 @@
 #include "scripting/toolscript.h"
 #include "vd_base/foundation/vd_arraylist.h"
 #include "vd_base/foundation/vd_message.h"
-#include "vd_media/media/vd_audiomixer.h"
+#include "vd_media/sounds/vd_audiomixer.h"
 #include "vd_guibase/shell/vd_wnd.h"
 #include "panels/style/stylewnd.h"
 #include "mainwindow/kovownd.h"

@@ -16,7 +16,7 @@
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_guibase/shell/vd_shellservices.h"
 #include "vd_guibase/shell/vd_wnd.h"
-#include "vd_media/media/vd_imagecache.h"
+#include "vd_media/pictures/vd_imagecache.h"
 #include "vd_widgets/dialogs/vd_alert.h"
 
 namespace {

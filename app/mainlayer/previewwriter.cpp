@@ -2,7 +2,7 @@
 
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_error.h"
-#include "vd_media/media/vd_moviewriter.h"
+#include "vd_media/movies/vd_moviewriter.h"
 
 namespace {
 

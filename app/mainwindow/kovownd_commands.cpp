@@ -42,7 +42,7 @@
 #include "vd_guibase/shell/vd_filedialogs.h"
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_guibase/shell/vd_shellservices.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 #include "vd_widgets/dialogs/vd_alert.h"
 #include "vd_guibase/views/vd_dockingview.h"
 #include "mainwindow/documenttabwnd.h"

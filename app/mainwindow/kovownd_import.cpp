@@ -22,7 +22,7 @@
 #include "vd_guibase/shell/vd_filedialogs.h"
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_guibase/views/vd_dockingview.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 #include "mainwindow/importplan.h"
 #include "mainwindow/mainpanel.h"
 

@@ -29,8 +29,8 @@
 #include "vd_base/foundation/vd_stringlist.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_localize.h"
-#include "vd_media/media/vd_imagefiles.h"
-#include "vd_media/media/vd_moviereader.h"
+#include "vd_media/pictures/vd_imagefiles.h"
+#include "vd_media/movies/vd_moviereader.h"
 #include "vd_media/media/vd_unloadablemedia.h"
 #include "vd_widgets/dialogs/vd_alert.h"
 

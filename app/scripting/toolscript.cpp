@@ -12,7 +12,7 @@
 #include "vd_base/drawing/vd_themecolors.h"
 #include "vd_guibase/shell/vd_cursor.h"
 #include "vd_guibase/views/vd_layoutview.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 
 ToolScript::ToolScript(ScriptManager* scriptEngine)
     : Script(scriptEngine)

@@ -1,6 +1,6 @@
 #include "benchpicture.h"
 
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 
 BenchPicture::BenchPicture(int32_t width, int32_t height)
 {

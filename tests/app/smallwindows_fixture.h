@@ -9,7 +9,7 @@
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_resourceimages.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 #include "vd_platform/process/vdp_desktop.h"
 #include "vd_platform/process/vdp_process.h"
 #include "vd_platform/window/vdp_nativewindow.h"

@@ -4,7 +4,7 @@
 
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/rgb_color.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 
 // Writes a small opaque picture of one colour as an image file (the kind its extension names);
 // true when it was written.

@@ -14,7 +14,7 @@
 #include "lib_kovo/switch/switchlayer.h"
 #include "vd_base/foundation/vd_alerthook.h"
 #include "vd_guibase/shell/vd_localize.h"
-#include "vd_media/media/vd_soundclip.h"
+#include "vd_media/sounds/vd_soundclip.h"
 #include "vd_platform/process/vdp_process.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "vd_base/foundation/vd_path.h"
 #include "vd_base/foundation/vd_stringlist.h"
 #include "vd_guibase/shell/vd_filedialogs.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_guibase/views/vd_labelcolors.h"
 #include "vd_guibase/views/vd_layoutview.h"

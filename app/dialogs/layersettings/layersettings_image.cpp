@@ -16,7 +16,7 @@
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_guibase/shell/vd_resourceimages.h"
 #include "vd_guibase/views/vd_layoutview.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 #include "vd_widgets/controls/vd_box.h"
 #include "vd_widgets/controls/vd_button.h"
 #include "vd_widgets/controls/vd_checkbox.h"

@@ -17,7 +17,7 @@
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_shellservices.h"
 #include "vd_guibase/shell/vd_wnd.h"
-#include "vd_media/media/vd_audiomixer.h"
+#include "vd_media/sounds/vd_audiomixer.h"
 #include "vd_widgets/menus/vd_popupmenu.h"
 #include "vd_widgets/text/vd_textcontrol.h"
 

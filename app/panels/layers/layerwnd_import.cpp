@@ -16,8 +16,8 @@
 #include "vd_base/foundation/vd_path.h"
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_guibase/shell/vd_wnd.h"
-#include "vd_media/media/vd_psdlayerinfo.h"
-#include "vd_media/media/vd_psdreader.h"
+#include "vd_media/pictures/vd_psdlayerinfo.h"
+#include "vd_media/pictures/vd_psdreader.h"
 #include "vd_widgets/dialogs/vd_alert.h"
 
 namespace {

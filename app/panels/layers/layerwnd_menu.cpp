@@ -24,7 +24,7 @@
 #include "vd_guibase/shell/vd_shellservices.h"
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_guibase/views/vd_labelcolors.h"
-#include "vd_media/media/vd_soundclip.h"
+#include "vd_media/sounds/vd_soundclip.h"
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/tables/vd_tablecolumn.h"
 #include "vd_widgets/tables/vd_tableview.h"

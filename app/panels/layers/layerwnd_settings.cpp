@@ -14,7 +14,7 @@
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_guibase/shell/vd_wnd.h"
-#include "vd_media/media/vd_audiomixer.h"
+#include "vd_media/sounds/vd_audiomixer.h"
 
 bool LayerWnd::SettingsShown() const
 {

@@ -22,7 +22,7 @@
 #include "vd_base/foundation/vd_jsonreader.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
 #include "vd_base/foundation/vd_thread.h"
-#include "vd_media/media/vd_soundclip.h"
+#include "vd_media/sounds/vd_soundclip.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_guibase/shell/vd_resourceimages.h"

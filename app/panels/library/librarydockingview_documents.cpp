@@ -33,7 +33,7 @@
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_guibase/views/vd_folderwatcher.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 #include "vd_widgets/dialogs/vd_alert.h"
 #include "vd_widgets/dialogs/vd_smartalert.h"
 #include "vd_widgets/tables/vd_tableview.h"

@@ -21,7 +21,7 @@
 #include "vd_base/drawing/vd_themecolors.h"
 #include "vd_base/foundation/vd_documentkinds.h"
 #include "vd_guibase/shell/vd_localize.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 
 namespace {
 

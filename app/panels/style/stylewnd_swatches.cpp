@@ -25,7 +25,7 @@
 #include "vd_guibase/views/vd_layer.h"
 #include "vd_guibase/views/vd_layoutview.h"
 #include "vd_guibase/views/vd_padview.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 #include "vd_widgets/color/vd_colorswatch.h"
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/menus/vd_popupmenu.h"

@@ -15,7 +15,7 @@
 #include "vd_base/foundation/vd_arraylist.h"
 #include "vd_guibase/shell/vd_resourceimages.h"
 #include "vd_guibase/views/vd_labelcolors.h"
-#include "vd_media/media/vd_soundclip.h"
+#include "vd_media/sounds/vd_soundclip.h"
 
 namespace {
 

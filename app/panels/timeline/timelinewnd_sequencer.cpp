@@ -25,7 +25,7 @@
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/views/vd_layer.h"
 #include "vd_guibase/shell/vd_wnd.h"
-#include "vd_media/media/vd_soundclip.h"
+#include "vd_media/sounds/vd_soundclip.h"
 #include "vd_widgets/widgets/vd_widgetmetrics.h"
 #include "mainwindow/kovownd.h"
 

@@ -16,7 +16,7 @@
 #include "lib_kovo/switch/switchlayer.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "scripting/scripthost.h"
-#include "vd_media/media/vd_audiomixer.h"
+#include "vd_media/sounds/vd_audiomixer.h"
 #include "vd_base/foundation/vd_handler.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_notificationcenter.h"

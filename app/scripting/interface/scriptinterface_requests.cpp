@@ -24,8 +24,8 @@
 #include "vd_base/foundation/vd_path.h"
 #include "vd_base/foundation/vd_string.h"
 #include "vd_guibase/shell/vd_app.h"
-#include "vd_media/media/vd_audiomixer.h"
-#include "vd_media/media/vd_soundclip.h"
+#include "vd_media/sounds/vd_audiomixer.h"
+#include "vd_media/sounds/vd_soundclip.h"
 #include "vd_platform/clipboard/vdp_clipboard.h"
 #include "vd_widgets/lists/vd_textlist.h"
 

@@ -677,7 +677,7 @@ TEST_F(KovoUiOnDisplay, ADocumentWhoseSoundRunsPastItsListOpensTellsAndCloses)
 {
 	// Found from the source tree, not from __FILE__, which a compiler cache may make relative.
 	std::ifstream in(std::filesystem::path(KOVO_TESTS_SOURCE)
-	        / "vd_media/media/data/info_subchunk_past_its_list.wav",
+	        / "vd_media/data/info_subchunk_past_its_list.wav",
 	    std::ios::binary);
 	const std::string bytes {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 	ASSERT_EQ(bytes.size(), 68u);

@@ -48,7 +48,7 @@
 #include "vd_base/drawing/vd_fontlibrary.h"
 #include "vd_base/foundation/vd_filestream.h"
 #include "vd_base/foundation/vd_jsondocwriter.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 #include "vd_platform/fonts/vdp_fonts.h"
 #include "samplescene.h"
 

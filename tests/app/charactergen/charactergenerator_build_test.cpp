@@ -25,7 +25,7 @@
 #include "samplescene.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_rand15.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "lib_kovo/vector/meshlayer.h"
 #include "samplescene.h"
 #include "vd_base/drawing/vd_baseimage.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 
 namespace {
 

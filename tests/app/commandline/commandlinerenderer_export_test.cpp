@@ -33,7 +33,7 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/image/imagelayer.h"
 #include "vd_base/drawing/vd_baseimage.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 
 namespace {
 

@@ -32,7 +32,7 @@
 #include "lib_kovo/render/exportsettings.h"
 #include "lib_kovo/render/kovorendermgr.h"
 #include "vd_base/drawing/vd_baseimage.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 
 extern char** environ;
 // The test programs' leak-checker suppressions, handed on to the program run as a child.

@@ -18,7 +18,7 @@ namespace {
 const std::filesystem::path kImageDocument = std::filesystem::path(__FILE__).parent_path()
     / "../../lib_kovo/fuzz/corpus/json/image_layers.kovoproj";
 const std::filesystem::path kPictures
-    = std::filesystem::path(__FILE__).parent_path() / "../../vd_media/media/data/image";
+    = std::filesystem::path(__FILE__).parent_path() / "../../vd_media/data/image";
 
 // The document text with its first picture renamed to name, every mention of it.
 std::string ShowingPicture(const std::string& name)

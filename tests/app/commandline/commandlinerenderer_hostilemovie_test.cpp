@@ -16,7 +16,7 @@ namespace {
 const std::filesystem::path kImageLayersDocument = std::filesystem::path(__FILE__).parent_path()
     / "../../lib_kovo/fuzz/corpus/json/image_layers.kovoproj";
 const std::filesystem::path kClaimingMovies
-    = std::filesystem::path(__FILE__).parent_path() / "../../vd_media/media/data";
+    = std::filesystem::path(__FILE__).parent_path() / "../../vd_media/data";
 
 } // namespace
 

@@ -19,8 +19,8 @@
 #include "lib_kovo/layers/kovolayerref.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_message.h"
-#include "vd_media/media/vd_cachedimage.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_cachedimage.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/rgb_color.h"
 #include "vd_base/foundation/vd_bbox.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 
 namespace {
 

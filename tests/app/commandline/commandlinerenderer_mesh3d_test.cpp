@@ -20,7 +20,7 @@
 #include "lib_kovo/geometry/k_mesh3d.h"
 #include "lib_kovo/mesh3d/mesh3dlayer.h"
 #include "vd_base/drawing/vd_baseimage.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 
 namespace {
 

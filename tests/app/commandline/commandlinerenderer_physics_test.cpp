@@ -22,7 +22,7 @@
 #include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "vd_base/drawing/vd_baseimage.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ namespace {
 const std::filesystem::path kPictureLayersDocument = std::filesystem::path(__FILE__).parent_path()
     / "../../lib_kovo/fuzz/corpus/json/image_layers.kovoproj";
 const std::filesystem::path kPictureFiles
-    = std::filesystem::path(__FILE__).parent_path() / "../../vd_media/media/data/pictures";
+    = std::filesystem::path(__FILE__).parent_path() / "../../vd_media/data/pictures";
 
 std::string PictureDocumentWith(std::string text, const std::string& from, const std::string& to)
 {

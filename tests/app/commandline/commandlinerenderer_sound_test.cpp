@@ -28,7 +28,7 @@ namespace {
 const std::filesystem::path kDocument = std::filesystem::path(__FILE__).parent_path()
     / "../../lib_kovo/fuzz/corpus/json/image_layers.kovoproj";
 const std::filesystem::path kSounds
-    = std::filesystem::path(__FILE__).parent_path() / "../../vd_media/media/data";
+    = std::filesystem::path(__FILE__).parent_path() / "../../vd_media/data";
 
 // A 16-bit PCM WAV of a 440 Hz tone.
 std::string ToneWav(double seconds, int32_t rate, int32_t channels)

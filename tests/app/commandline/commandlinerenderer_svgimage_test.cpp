@@ -16,7 +16,7 @@
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/rgb_color.h"
 #include "vd_base/foundation/vd_string.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 
 TEST(RenderSvgImage, TheFrameEmbedsThePictureAsPng)
 {

@@ -8,7 +8,7 @@
 #include "export/exportformatmenu.h"
 #include "export/exportpresetmenu.h"
 #include "lib_kovo/render/exportformat.h"
-#include "vd_media/media/vd_movieformats.h"
+#include "vd_media/movies/vd_movieformats.h"
 #include "vd_widgets/controls/vd_checkbox.h"
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/support/widget_fixture.h"

@@ -20,7 +20,7 @@
 #include "vd_guibase/shell/vd_resourceimages.h"
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_guibase/views/vd_layer.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 #include "vd_platform/window/vdp_nativewindow.h"
 #include "vd_widgets/controls/vd_staticpicture.h"
 #include "vd_widgets/tables/vd_columnheaderbar.h"

@@ -26,7 +26,7 @@
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/shell/vd_app.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 #include "vd_widgets/controls/vd_slider.h"
 #include "vd_widgets/support/widget_fixture.h"
 #include "vd_widgets/text/vd_textcontrol.h"

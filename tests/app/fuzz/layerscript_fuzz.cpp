@@ -22,7 +22,7 @@
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_error.h"
 #include "vd_base/foundation/vd_message.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 
 #ifndef KOVO_LAYERSCRIPT_FUZZ_DOCUMENT
 #error "KOVO_LAYERSCRIPT_FUZZ_DOCUMENT names the document the scripts run in"

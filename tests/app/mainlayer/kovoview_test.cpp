@@ -28,7 +28,7 @@
 #include "scripting/toolscript.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_vector3.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "mainwindow/alert_answers.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_guibase/shell/vd_app.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 #include "vd_platform/process/vdp_filechooser.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "lib_kovo/document/kovodoc.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_guibase/shell/vd_app.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 #include "vd_platform/process/vdp_filechooser.h"
 #include "vd_platform/window/vdp_nativewindow.h"
 #include "vd_platform/window/vdp_windowsystemfake.h"

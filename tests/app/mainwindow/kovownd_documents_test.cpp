@@ -47,7 +47,7 @@
 #include "vd_guibase/views/vd_layoutview.h"
 #include "vd_lua/lua/vd_console.h"
 #include "vd_lua/lua/vd_luaconsole.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/window/vdp_nativewindow.h"
 #include "vd_platform/window/vdp_windowmessages.h"

@@ -23,7 +23,7 @@
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_guibase/shell/vd_resourceimages.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 #include "vd_platform/process/vdp_filechooser.h"
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/window/vdp_nativewindow.h"

@@ -13,7 +13,7 @@
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_media/media/psd_test_util.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 #include "vd_widgets/lists/vd_listview.h"
 #include "vd_guibase/views/vd_layoutview.h"
 #include "vd_widgets/controls/vd_button.h"

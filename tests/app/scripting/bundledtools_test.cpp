@@ -42,7 +42,7 @@
 #include "scripting_test_util.h"
 #include "vd_base/foundation/vd_matrix.h"
 #include "vd_base/foundation/vd_stringlist.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 #include "vd_widgets/support/widget_fixture.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/xgraphics.h"

@@ -16,7 +16,7 @@
 #include "scripting_test_util.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_guibase/shell/vd_cursor.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "vd_base/foundation/vd_thread.h"
 #include "vd_media/media/media_temp_dir.h"
 #include "vd_media/media/movie_test_util.h"
-#include "vd_media/media/vd_soundclip.h"
+#include "vd_media/sounds/vd_soundclip.h"
 
 namespace {
 

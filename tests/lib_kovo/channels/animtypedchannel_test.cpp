@@ -13,7 +13,7 @@
 #include "lib_kovo/channels/animvec3.h"
 #include "lib_kovo/anim_test_support.h"
 #include "vd_base/drawing/vd_baseimage.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "vd_base/foundation/vd_memstream.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_path.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 #include "vd_platform/process/vdp_process.h"
 
 namespace fs = std::filesystem;

@@ -32,7 +32,7 @@
 #include "vd_base/foundation/vd_error.h"
 #include "vd_base/foundation/vd_filestream.h"
 #include "vd_base/foundation/vd_string.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 #include "vd_platform/fs/vdp_savesinprogress.h"
 #include "lib_kovo/docfile_test_util.h"
 

@@ -18,7 +18,7 @@
 #include "vd_base/foundation/rgb_color.h"
 #include "vd_base/foundation/vd_memstream.h"
 #include "vd_base/foundation/vd_message.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/render_test_support.h"
 #include "vd_base/foundation/vd_path.h"
-#include "vd_media/media/vd_soundclip.h"
+#include "vd_media/sounds/vd_soundclip.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
 #include "vd_base/foundation/vd_thread.h"
-#include "vd_media/media/vd_imagecache.h"
+#include "vd_media/pictures/vd_imagecache.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "vd_base/foundation/vd_string.h"
 #include "vd_guibase/views/vd_keybindingnode.h"
 #include "vd_guibase/views/vd_keybindingsfile.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 #include "vd_platform/registry/vdp_registry.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "vd_media/media/media_temp_dir.h"
 #include "vd_media/media/movie_test_util.h"
-#include "vd_media/media/vd_cachedimage.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_cachedimage.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 
 namespace {
 

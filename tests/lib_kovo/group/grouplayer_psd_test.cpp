@@ -17,9 +17,9 @@
 #include "lib_kovo/switch/switchlayer.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_thread.h"
-#include "vd_media/media/vd_psdlayerinfo.h"
+#include "vd_media/pictures/vd_psdlayerinfo.h"
 #include "vd_media/media/psd_test_util.h"
-#include "vd_media/media/vd_psdwriter.h"
+#include "vd_media/pictures/vd_psdwriter.h"
 
 namespace {
 

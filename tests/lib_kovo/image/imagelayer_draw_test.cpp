@@ -31,7 +31,7 @@
 #include "vd_base/foundation/vd_bbox.h"
 #include "vd_base/foundation/vd_thread.h"
 #include "vd_media/media/media_temp_dir.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "vd_base/foundation/vd_thread.h"
 #include "vd_media/media/image_tool.h"
 #include "vd_media/media/media_temp_dir.h"
-#include "vd_media/media/vd_cachedimage.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_cachedimage.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 
 namespace {
 

@@ -29,8 +29,8 @@
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_path.h"
 #include "vd_base/foundation/vd_string.h"
-#include "vd_media/media/vd_imagefiles.h"
-#include "vd_media/media/vd_pngwriter.h"
+#include "vd_media/pictures/vd_imagefiles.h"
+#include "vd_media/pictures/vd_pngwriter.h"
 #include "vd_platform/fbx/vdp_fbx.h"
 
 namespace fs = std::filesystem;

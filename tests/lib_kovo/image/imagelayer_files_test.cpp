@@ -23,7 +23,7 @@
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_resourceimages.h"
 #include "vd_media/media/media_temp_dir.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "vd_base/foundation/vd_error.h"
 #include "vd_media/media/media_temp_dir.h"
 #include "vd_media/media/movie_test_util.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 
 namespace {
 

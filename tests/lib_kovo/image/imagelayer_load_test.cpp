@@ -16,10 +16,10 @@
 #include "vd_base/foundation/vd_thread.h"
 #include "vd_media/media/media_temp_dir.h"
 #include "vd_media/media/movie_test_util.h"
-#include "vd_media/media/vd_cachedimage.h"
-#include "vd_media/media/vd_imagefiles.h"
-#include "vd_media/media/vd_psdwriter.h"
-#include "vd_media/media/vd_soundclip.h"
+#include "vd_media/pictures/vd_cachedimage.h"
+#include "vd_media/pictures/vd_imagefiles.h"
+#include "vd_media/pictures/vd_psdwriter.h"
+#include "vd_media/sounds/vd_soundclip.h"
 
 namespace {
 

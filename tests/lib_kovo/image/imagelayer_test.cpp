@@ -17,7 +17,7 @@
 #include "vd_base/foundation/vd_notificationcenter.h"
 #include "vd_base/foundation/vd_string.h"
 #include "vd_base/foundation/vd_thread.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "vd_base/foundation/vd_arraylist.h"
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_guibase/shell/vd_stringtable.h"
-#include "vd_media/media/vd_imagefiles.h"
-#include "vd_media/media/vd_movieformats.h"
+#include "vd_media/pictures/vd_imagefiles.h"
+#include "vd_media/movies/vd_movieformats.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include "lib_kovo/render_test_support.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/rgb_color.h"
-#include "vd_media/media/vd_gifwriter.h"
-#include "vd_media/media/vd_imagefiles.h"
-#include "vd_media/media/vd_moviewriter.h"
-#include "vd_media/media/vd_psdreader.h"
+#include "vd_media/movies/vd_gifwriter.h"
+#include "vd_media/pictures/vd_imagefiles.h"
+#include "vd_media/movies/vd_moviewriter.h"
+#include "vd_media/pictures/vd_psdreader.h"
 
 namespace {
 

@@ -32,9 +32,9 @@
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/foundation/vd_path.h"
 #include "vd_base/foundation/vd_thread.h"
-#include "vd_media/media/vd_gifwriter.h"
-#include "vd_media/media/vd_imagefiles.h"
-#include "vd_media/media/vd_moviewriter.h"
+#include "vd_media/movies/vd_gifwriter.h"
+#include "vd_media/pictures/vd_imagefiles.h"
+#include "vd_media/movies/vd_moviewriter.h"
 
 namespace fs = std::filesystem;
 

@@ -19,7 +19,7 @@
 #include "vd_base/foundation/vd_filestream.h"
 #include "vd_base/foundation/vd_memstream.h"
 #include "vd_base/foundation/vd_message.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 
 namespace fs = std::filesystem;
 

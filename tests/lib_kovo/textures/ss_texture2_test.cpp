@@ -30,9 +30,9 @@
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_rect.h"
 #include "vd_base/foundation/vd_stringlist.h"
-#include "vd_media/media/ffmpegwriter.h"
-#include "vd_media/media/vd_cachedimage.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/movies/ffmpegwriter.h"
+#include "vd_media/pictures/vd_cachedimage.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 
 namespace fs = std::filesystem;
 

@@ -20,8 +20,8 @@
 #include "vd_base/foundation/vd_memstream.h"
 #include "vd_base/foundation/vd_rect.h"
 #include "vd_base/foundation/vd_stringlist.h"
-#include "vd_media/media/vd_cachedimage.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_cachedimage.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 
 namespace fs = std::filesystem;
 

@@ -28,7 +28,7 @@
 #include "lib_kovo/meshlayer_test_util.h"
 #include "lib_kovo/styles/k_style.h"
 #include "lib_kovo/shapeeffects/ss_gradient2.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/gltestcontext.h"
 #include "vd_base/drawing/vd_glpixelscale.h"

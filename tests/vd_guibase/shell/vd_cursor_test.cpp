@@ -8,7 +8,7 @@
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/rgb_color.h"
 #include "vd_base/foundation/vd_path.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 #include "vd_platform/fs/scratch_folder.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "vd_base/foundation/rgb_color.h"
 #include "vd_base/foundation/vd_alerthook.h"
 #include "vd_base/foundation/vd_thread.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 #include "vd_platform/fs/scratch_folder.h"
 
 namespace {

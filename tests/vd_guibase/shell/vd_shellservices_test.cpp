@@ -20,7 +20,7 @@
 #include "vd_guibase/dragdrop/draginfo.h"
 #include "vd_guibase/dragdrop/windataobject.h"
 #include "vd_guibase/shell/vd_platformimage.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 #include "vd_platform/clipboard/vdp_clipboard.h"
 #include "vd_platform/ole/vdp_com.h"
 #include "vd_platform/process/vdp_desktop.h"

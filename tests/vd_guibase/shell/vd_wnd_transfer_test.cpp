@@ -24,7 +24,7 @@
 #include "vd_guibase/shell/vd_resourceimages.h"
 #include "vd_guibase/shell/vd_shellservices.h"
 #include "vd_guibase/views/vd_layer.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 #include "vd_platform/clipboard/vdp_clipboard.h"
 #include "vd_platform/fs/scoped_environment.h"
 #include "vd_platform/fs/scratch_folder.h"

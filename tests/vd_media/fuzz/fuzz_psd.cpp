@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-#include "vd_media/media/vd_psdparser.h"
+#include "vd_media/pictures/vd_psdparser.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "../../support/fuzz_scratch.h"
 #include "image_fuzz_kinds.h"
 #include "vd_base/drawing/vd_baseimage.h"
-#include "vd_media/media/vd_imagedecodewall.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/wall/vd_imagedecodewall.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

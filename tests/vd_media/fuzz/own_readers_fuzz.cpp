@@ -12,10 +12,10 @@
 #include "../../support/fuzz_scratch.h"
 #include "image_fuzz_kinds.h"
 #include "vd_base/drawing/vd_baseimage.h"
-#include "vd_media/media/vd_bmpreader.h"
-#include "vd_media/media/vd_pngreader.h"
-#include "vd_media/media/vd_tgareader.h"
-#include "vd_media/media/vd_tiffreader.h"
+#include "vd_media/pictures/vd_bmpreader.h"
+#include "vd_media/pictures/vd_pngreader.h"
+#include "vd_media/pictures/vd_tgareader.h"
+#include "vd_media/pictures/vd_tiffreader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "../../support/fuzz_scratch.h"
-#include "vd_media/media/vd_soundclip.h"
+#include "vd_media/sounds/vd_soundclip.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

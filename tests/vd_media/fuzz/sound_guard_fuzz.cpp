@@ -23,9 +23,9 @@
 #include <unistd.h>
 
 #include "../../support/fuzz_scratch.h"
-#include "vd_media/media/vd_soundclip.h"
-#include "vd_media/media/vd_soundfile_p.h"
-#include "vd_media/media/vd_soundformat.h"
+#include "vd_media/sounds/vd_soundclip.h"
+#include "vd_media/sounds/vd_soundfile_p.h"
+#include "vd_media/sounds/vd_soundformat.h"
 
 namespace {
 

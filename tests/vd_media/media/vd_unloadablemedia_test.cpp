@@ -8,16 +8,16 @@
 #include "media_temp_dir.h"
 #include "support/hostile_files.h"
 #include "vd_base/drawing/vd_baseimage.h"
-#include "vd_media/media/vd_imagefiles.h"
-#include "vd_media/media/vd_moviereader.h"
+#include "vd_media/pictures/vd_imagefiles.h"
+#include "vd_media/movies/vd_moviereader.h"
 
 namespace {
 
-std::vector<std::string> sReported;
+std::vector<std::string> sReportedPaths;
 
 void Record(const char* path)
 {
-	sReported.emplace_back(path);
+	sReportedPaths.emplace_back(path);
 }
 
 class UnloadableMediaTest : public ::testing::Test {
@@ -25,7 +25,7 @@ protected:
 	static void SetUpTestSuite() { InitImageFiles(); }
 	void SetUp() override
 	{
-		sReported.clear();
+		sReportedPaths.clear();
 		SetUnloadableMediaHook(&Record);
 		VD_BaseImage picture;
 		ASSERT_EQ(picture.Allocate(4, 4, 32), 0);
@@ -59,7 +59,7 @@ TEST_F(UnloadableMediaTest, OnlyFilesThatAreThereButCannotBeDecodedAreReported)
 	    {fDir.File("gone.mp4"), true, false},
 	};
 	for (const Case& c : cases) {
-		sReported.clear();
+		sReportedPaths.clear();
 		if (c.movie) {
 			VD_MovieReader reader;
 			EXPECT_FALSE(reader.Open(c.path.c_str())) << c.path;
@@ -69,15 +69,15 @@ TEST_F(UnloadableMediaTest, OnlyFilesThatAreThereButCannotBeDecodedAreReported)
 		}
 		const std::vector<std::string> expected
 		    = c.reported ? std::vector<std::string> {c.path} : std::vector<std::string> {};
-		EXPECT_EQ(sReported, expected) << c.path << (c.movie ? " as a movie" : " as a still");
+		EXPECT_EQ(sReportedPaths, expected) << c.path << (c.movie ? " as a movie" : " as a still");
 	}
 
 	// Without a hook nobody hears of it.
 	SetUnloadableMediaHook(nullptr);
-	sReported.clear();
+	sReportedPaths.clear();
 	VD_BaseImage image;
 	EXPECT_NE(LoadImageFile(fDir.File("broken.png").c_str(), &image, 0, false, nullptr, false), 0);
-	EXPECT_TRUE(sReported.empty());
+	EXPECT_TRUE(sReportedPaths.empty());
 }
 
 } // namespace
@@ -109,7 +109,7 @@ TEST_F(UnloadableMediaTest, RefusedFilesAreReportedWithTheirReason)
 	if (haveMovie)
 		cases.push_back({fDir.File("huge.avi"), true, "16000 x 16000 pixels"});
 	for (const Case& c : cases) {
-		sReported.clear();
+		sReportedPaths.clear();
 		ClearLastUnloadableMediaReason();
 		if (c.movie) {
 			VD_MovieReader reader;
@@ -119,7 +119,7 @@ TEST_F(UnloadableMediaTest, RefusedFilesAreReportedWithTheirReason)
 			EXPECT_NE(LoadImageFile(c.path.c_str(), &image, 0, false, nullptr, false), 0);
 			EXPECT_FALSE(image.HasPixels()) << c.path;
 		}
-		EXPECT_EQ(sReported, std::vector<std::string> {c.path});
+		EXPECT_EQ(sReportedPaths, std::vector<std::string> {c.path});
 		EXPECT_NE(std::string(LastUnloadableMediaReason()).find(c.reason), std::string::npos)
 		    << c.path << ": " << LastUnloadableMediaReason();
 	}

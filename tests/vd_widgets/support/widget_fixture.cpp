@@ -19,7 +19,7 @@
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_guibase/views/vd_layer.h"
 #include "vd_guibase/views/vd_tooltipbase.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/window/vdp_keyboard.h"
 #include "vd_platform/window/vdp_mouse.h"

@@ -23,8 +23,8 @@
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_guibase/shell/vd_resourceimages.h"
 #include "vd_lua/lua/vd_console.h"
-#include "vd_media/media/vd_soundclip.h"
-#include "vd_media/media/vd_soundclipcache.h"
+#include "vd_media/sounds/vd_soundclip.h"
+#include "vd_media/sounds/vd_soundclipcache.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "lib_kovo/layers/kovolayer.h"
 #include "vd_base/foundation/vd_arraylist.h"
 #include "vd_base/foundation/vd_path.h"
-#include "vd_media/media/vd_soundclip.h"
+#include "vd_media/sounds/vd_soundclip.h"
 #include "vd_platform/fs/vdp_files.h"
 
 namespace {

@@ -25,8 +25,8 @@
 #include "vd_base/foundation/vd_arraylist.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
-#include "vd_media/media/vd_imagecache.h"
-#include "vd_media/media/vd_soundclipcache.h"
+#include "vd_media/pictures/vd_imagecache.h"
+#include "vd_media/sounds/vd_soundclipcache.h"
 
 namespace {
 

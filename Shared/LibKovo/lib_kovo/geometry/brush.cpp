@@ -17,7 +17,7 @@
 #include "vd_base/foundation/vd_documentkinds.h"
 #include "vd_base/foundation/vd_jsonreader.h"
 #include "vd_base/foundation/vd_jsonwriter.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 
 namespace {
 

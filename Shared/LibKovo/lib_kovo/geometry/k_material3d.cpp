@@ -15,9 +15,9 @@
 #include "vd_base/foundation/vd_fileref.h"
 #include "vd_base/foundation/vd_iostream.h"
 #include "vd_base/foundation/vd_objectgone.h"
-#include "vd_media/media/vd_cachedimage.h"
-#include "vd_media/media/vd_imagecache.h"
-#include "vd_media/media/vd_moviereader.h"
+#include "vd_media/pictures/vd_cachedimage.h"
+#include "vd_media/pictures/vd_imagecache.h"
+#include "vd_media/movies/vd_moviereader.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "lib_kovo/image/imagelayer.h"
 #include "vd_base/foundation/vd_stringlist.h"
 #include "vd_base/foundation/vd_thread.h"
-#include "vd_media/media/vd_psdlayerinfo.h"
-#include "vd_media/media/vd_psdreader.h"
+#include "vd_media/pictures/vd_psdlayerinfo.h"
+#include "vd_media/pictures/vd_psdreader.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_fileref.h"
-#include "vd_media/media/vd_cachedimage.h"
-#include "vd_media/media/vd_moviereader.h"
-#include "vd_media/media/vd_psdlayerinfo.h"
+#include "vd_media/pictures/vd_cachedimage.h"
+#include "vd_media/movies/vd_moviereader.h"
+#include "vd_media/pictures/vd_psdlayerinfo.h"
 
 namespace {
 

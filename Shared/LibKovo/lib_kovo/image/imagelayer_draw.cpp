@@ -32,8 +32,8 @@
 #include "vd_base/foundation/vd_matrix.h"
 #include "vd_base/foundation/vd_point.h"
 #include "vd_base/foundation/vd_vector3.h"
-#include "vd_media/media/vd_cachedimage.h"
-#include "vd_media/media/vd_moviereader.h"
+#include "vd_media/pictures/vd_cachedimage.h"
+#include "vd_media/movies/vd_moviereader.h"
 
 #ifndef GL_CLAMP_TO_BORDER
 #define GL_CLAMP_TO_BORDER 0x812D

@@ -32,8 +32,8 @@
 #include "vd_base/foundation/vd_path.h"
 #include "vd_base/foundation/vd_string.h"
 #include "vd_guibase/shell/vd_localize.h"
-#include "vd_media/media/vd_cachedimage.h"
-#include "vd_media/media/vd_pngwriter.h"
+#include "vd_media/pictures/vd_cachedimage.h"
+#include "vd_media/pictures/vd_pngwriter.h"
 #include "vd_platform/fbx/vdp_fbx.h"
 
 namespace {

@@ -20,8 +20,8 @@
 #include "vd_base/foundation/vd_iostreamerrors.h"
 #include "vd_base/foundation/vd_iostreamlines.h"
 #include "vd_base/foundation/vd_vector3.h"
-#include "vd_media/media/vd_moviereader.h"
-#include "vd_media/media/vd_psdlayerinfo.h"
+#include "vd_media/movies/vd_moviereader.h"
+#include "vd_media/pictures/vd_psdlayerinfo.h"
 
 namespace {
 

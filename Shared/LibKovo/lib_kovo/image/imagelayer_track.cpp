@@ -21,8 +21,8 @@
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_lua/lua/vd_console.h"
 #include "vd_lua/lua/vd_scriptlock.h"
-#include "vd_media/media/vd_cachedimage.h"
-#include "vd_media/media/vd_moviereader.h"
+#include "vd_media/pictures/vd_cachedimage.h"
+#include "vd_media/movies/vd_moviereader.h"
 #include "vd_media/media/vd_unloadablemedia.h"
 
 namespace {

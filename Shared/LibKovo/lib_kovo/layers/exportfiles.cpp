@@ -7,7 +7,7 @@
 #include "vd_base/foundation/vd_string.h"
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_lua/lua/vd_console.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 
 std::string SafeFileComponent(const char* text)
 {

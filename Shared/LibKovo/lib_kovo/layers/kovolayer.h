@@ -21,7 +21,7 @@
 #include "vd_base/foundation/vd_object.h"
 #include "vd_base/foundation/vd_path.h"
 #include "vd_base/foundation/vd_string.h"
-#include "vd_media/media/vd_cachedimage.h"
+#include "vd_media/pictures/vd_cachedimage.h"
 
 class K_Curve;
 class KovoDoc;

@@ -22,7 +22,7 @@
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/foundation/vd_bbox.h"
 #include "vd_base/foundation/vd_path.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 #include "vd_platform/fbx/vdp_fbx.h"
 
 using vdp::FbxAnimCurve;

@@ -6,7 +6,7 @@
 #include "lib_kovo/layers/kovoglobalvalue.h"
 #include "vd_base/foundation/rgb_color.h"
 #include "vd_base/foundation/vd_path.h"
-#include "vd_media/media/vd_audiosettings.h"
+#include "vd_media/sounds/vd_audiosettings.h"
 
 class K_Shape;
 class K_Style;

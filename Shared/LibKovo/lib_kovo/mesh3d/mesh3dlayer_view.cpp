@@ -23,7 +23,7 @@
 #include "vd_base/drawing/vd_texturecache.h"
 #include "vd_base/drawing/xgraphics.h"
 #include "vd_base/foundation/vd_vector2.h"
-#include "vd_media/media/vd_cachedimage.h"
+#include "vd_media/pictures/vd_cachedimage.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <system_error>
 
 #include "vd_base/foundation/vd_string.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 
 namespace {
 

@@ -32,10 +32,10 @@
 #include "vd_base/foundation/vd_matrix.h"
 #include "vd_base/foundation/vd_rect.h"
 #include "vd_base/foundation/vd_vector3.h"
-#include "vd_media/media/vd_gifwriter.h"
-#include "vd_media/media/vd_imagefiles.h"
-#include "vd_media/media/vd_moviewriter.h"
-#include "vd_media/media/vd_psdwriter.h"
+#include "vd_media/movies/vd_gifwriter.h"
+#include "vd_media/pictures/vd_imagefiles.h"
+#include "vd_media/movies/vd_moviewriter.h"
+#include "vd_media/pictures/vd_psdwriter.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "lib_kovo/render/kovorendermgrbase.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_path.h"
-#include "vd_media/media/vd_imagecache.h"
+#include "vd_media/pictures/vd_imagecache.h"
 
 class FrameFileWriter;
 class KovoLayer;

@@ -43,8 +43,8 @@
 #include "vd_base/foundation/vd_rand15.h"
 #include "vd_base/foundation/vd_thread.h"
 #include "vd_guibase/views/vd_folderwatcher.h"
-#include "vd_media/media/vd_gifwriter.h"
-#include "vd_media/media/vd_moviewriter.h"
+#include "vd_media/movies/vd_gifwriter.h"
+#include "vd_media/movies/vd_moviewriter.h"
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/thread/vdp_thread.h"
 

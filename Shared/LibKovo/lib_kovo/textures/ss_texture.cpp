@@ -26,7 +26,7 @@
 #include "vd_base/foundation/vd_rect.h"
 #include "vd_base/foundation/vd_vector2.h"
 #include "vd_base/foundation/vd_vector3.h"
-#include "vd_media/media/vd_cachedimage.h"
+#include "vd_media/pictures/vd_cachedimage.h"
 
 namespace {
 

@@ -33,9 +33,9 @@
 #include "vd_base/foundation/vd_vector3.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_localize.h"
-#include "vd_media/media/vd_cachedimage.h"
-#include "vd_media/media/vd_imagecache.h"
-#include "vd_media/media/vd_moviereader.h"
+#include "vd_media/pictures/vd_cachedimage.h"
+#include "vd_media/pictures/vd_imagecache.h"
+#include "vd_media/movies/vd_moviereader.h"
 
 namespace {
 

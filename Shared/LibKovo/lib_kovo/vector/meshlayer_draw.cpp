@@ -33,7 +33,7 @@
 #include "vd_base/drawing/vd_graphics.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/drawing/xgraphics.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 #include "vd_base/foundation/vd_bbox.h"
 #include "vd_base/foundation/vd_path.h"
 #include "vd_base/foundation/vd_matrix.h"

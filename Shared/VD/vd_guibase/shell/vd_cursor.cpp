@@ -6,7 +6,7 @@
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/foundation/vd_path.h"
 #include "vd_guibase/shell/vd_screen.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "vd_base/foundation/vd_alerthook.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_localize.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "lib_kovo/vector/meshlayer.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_media/media/psd_test_util.h"
-#include "vd_media/media/vd_psdlayerinfo.h"
+#include "vd_media/pictures/vd_psdlayerinfo.h"
 #include "vd_widgets/controls/vd_button.h"
 #include "vd_widgets/controls/vd_checkbox.h"
 #include "vd_widgets/lists/vd_listview.h"

@@ -44,7 +44,7 @@
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_platform/window/vdp_windowmessages.h"
 #include "vd_platform/window/vdp_windowsystemfake.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 #include "panels/tools/toolwnd.h"
 #include "mainwindow/mainwindow_fixture.h"
 

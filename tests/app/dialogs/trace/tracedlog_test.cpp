@@ -36,7 +36,7 @@
 #include "vd_base/foundation/vd_alerthook.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_path.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 #include "vd_widgets/controls/vd_checkbox.h"
 #include "vd_widgets/controls/vd_dynamictext.h"
 #include "vd_widgets/controls/vd_radiobutton.h"

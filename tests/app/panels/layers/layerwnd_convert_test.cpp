@@ -14,7 +14,7 @@
 #include "lib_kovo/switch/switchlayer.h"
 #include "lib_kovo/text/textlayer.h"
 #include "vd_base/drawing/vd_baseimage.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 
 namespace {
 

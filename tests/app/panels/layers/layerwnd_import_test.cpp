@@ -11,10 +11,10 @@
 #include "lib_kovo/switch/switchlayer.h"
 #include "mainwindow/alert_answers.h"
 #include "vd_base/drawing/vd_baseimage.h"
-#include "vd_media/media/vd_imagefiles.h"
-#include "vd_media/media/vd_psdlayerinfo.h"
-#include "vd_media/media/vd_psdreader.h"
-#include "vd_media/media/vd_psdwriter.h"
+#include "vd_media/pictures/vd_imagefiles.h"
+#include "vd_media/pictures/vd_psdlayerinfo.h"
+#include "vd_media/pictures/vd_psdreader.h"
+#include "vd_media/pictures/vd_psdwriter.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "vd_base/drawing/vd_baseimage.h"
 #include "panels/actions/actionlist.h"
 #include "panels/actions/actionwnd.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 #include "vd_widgets/tables/vd_tableview.h"
 #include "vd_widgets/text/vd_textcontrol.h"
 #include "mainwindow/alert_answers.h"

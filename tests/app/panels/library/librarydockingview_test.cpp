@@ -27,7 +27,7 @@
 #include "panels/library/librarythumbnails.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_message.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_cursor.h"
 #include "vd_guibase/shell/vd_wnd.h"

@@ -14,7 +14,7 @@
 #include "archive/vdziparchive.h"
 #include "panels/library/libraryitem.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 
 namespace {
 

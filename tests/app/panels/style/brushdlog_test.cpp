@@ -27,7 +27,7 @@
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/foundation/vd_alerthook.h"
 #include "vd_base/foundation/vd_message.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 #include "vd_widgets/controls/vd_button.h"
 #include "vd_widgets/controls/vd_checkbox.h"
 #include "vd_widgets/controls/vd_dynamictext.h"

@@ -23,7 +23,7 @@
 #include "vd_base/drawing/vd_installedfonts.h"
 #include "vd_platform/fonts/vdp_fonts.h"
 #include "vd_base/foundation/vd_thread.h"
-#include "vd_media/media/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 #include "vd_base/foundation/rgb_color.h"
 #include "vd_base/foundation/vd_vector2.h"
 

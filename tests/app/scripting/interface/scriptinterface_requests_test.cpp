@@ -18,7 +18,7 @@
 #include "scripting/scripthost.h"
 #include "samplescene.h"
 #include "scripting/scripting_test_util.h"
-#include "vd_media/media/vd_soundclip.h"
+#include "vd_media/sounds/vd_soundclip.h"
 #include "vd_platform/clipboard/vdp_clipboard.h"
 #include "vd_widgets/lists/vd_textlist.h"
 

@@ -1,0 +1,990 @@
+#include "vd_media/movies/ffmpegreader.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/version.h>
+#include <libswscale/swscale.h>
+}
+
+#include "vd_base/drawing/vd_pixelbuffer.h"
+#include "vd_base/foundation/vd_encoding.h"
+#include "vd_base/foundation/vd_error.h"
+#include "vd_base/foundation/vd_string.h"
+#include "vd_media/movies/ffmpegsetup_p.h"
+#include "vd_media/pictures/vd_imagefiles.h"
+#include "vd_media/sounds/vd_soundformat.h"
+#include "vd_platform/thread/vdp_thread.h"
+
+namespace {
+
+constexpr int32_t kOpenFailed = 6503;
+constexpr int32_t kStreamFailed = 6505;
+constexpr int32_t kDecodeFailed = 6402;
+constexpr int32_t kConversionFailed = 6606;
+// How far past the pictures held a time may lie for decoding to go on without a seek: a render's
+// workers each ask for every few frames, and a seek decodes from a key frame.
+constexpr int64_t kGoOnMicroseconds = 1000000;
+// The first step back when a seek lands past the time asked for; each further one doubles.
+constexpr int64_t kFirstStepBackMicroseconds = 1000000;
+// How many times the measure of a movie's end seeks further back for a key packet.
+constexpr int32_t kTailSeekTries = 6;
+// The processor time opening a movie may take: a good one takes a small part of a second, even
+// one of the largest pictures, whose probing decodes a few of them.
+constexpr int64_t kOpenBudgetSeconds = 15;
+// The bytes of packets read to learn the streams: FFmpeg's own default, fixed here.
+constexpr int64_t kProbeBytes = 5000000;
+// While the streams are probed the libraries ask whether to stop before each packet they read
+// and each read of the file, and they hold every packet read. The bytes of those packets are
+// bounded above, not their count: a file of a million one-byte packets that never tell the
+// picture's size would hold many times its own size. A good movie's streams are known after a
+// few thousand.
+constexpr int64_t kMaxProbeQuestions = 100000;
+// While a file is opened for reading, no block FFmpeg allocates may be larger than the file plus
+// this: what the libraries keep whatever the file (probe and I/O buffers, tables) is far less.
+// Once the streams are declared, a picture of the size declared may be decoded too.
+constexpr size_t kOpenBlockSlack = size_t(16) << 20;
+// Bytes per pixel of the widest picture format a decoder gives (16-bit RGBA).
+constexpr int64_t kWidestPixelBytes = 8;
+constexpr AVRational kMicroseconds = {1, 1000000};
+// A base rate up to this many times the average is the rate a variable-rate movie was taken at
+// when its pictures all lie on its grid; a finer one is a clock's, not a camera's.
+constexpr double kMostBaseRateSteps = 4.0;
+// A header's frame count may differ from the packets' span by its rounding and by this part of
+// it (durations rounded up, a count of packets that hold no picture) without the file being cut.
+constexpr int64_t kCountSlackParts = 50;
+
+// One sample of a frame as a float around 0; planar formats keep channel c in plane c.
+float SampleValue(const AVFrame* frame, int32_t format, int32_t i, int32_t c, int32_t channels)
+{
+	const bool planar = av_sample_fmt_is_planar(AVSampleFormat(format)) != 0;
+	const uint8_t* plane = planar ? frame->extended_data[c] : frame->extended_data[0];
+	const int32_t at = planar ? i : i * channels + c;
+	switch (av_get_packed_sample_fmt(AVSampleFormat(format))) {
+	case AV_SAMPLE_FMT_U8:
+		// Unsigned bytes centre on 128, so the range matches the signed formats'.
+		return (float(plane[at]) - 128.0f) / 128.0f;
+	case AV_SAMPLE_FMT_S16:
+		return float(reinterpret_cast<const int16_t*>(plane)[at]) / 32767.0f;
+	case AV_SAMPLE_FMT_S32:
+		return float(double(reinterpret_cast<const int32_t*>(plane)[at]) * (1.0 / 2147483648.0));
+	case AV_SAMPLE_FMT_FLT:
+		return reinterpret_cast<const float*>(plane)[at];
+	case AV_SAMPLE_FMT_DBL:
+		return float(reinterpret_cast<const double*>(plane)[at]);
+	default:
+		return 0.0f;
+	}
+}
+
+bool IsKnownSampleFormat(int32_t format)
+{
+	switch (av_get_packed_sample_fmt(AVSampleFormat(format))) {
+	case AV_SAMPLE_FMT_U8:
+	case AV_SAMPLE_FMT_S16:
+	case AV_SAMPLE_FMT_S32:
+	case AV_SAMPLE_FMT_FLT:
+	case AV_SAMPLE_FMT_DBL:
+		return true;
+	default:
+		return false;
+	}
+}
+
+// The failure of an open or a probe, told by its cause where that says more than the default:
+// the limit that stopped it, or memory it was refused.
+const char* OpenFailureReason(int status, const char* stoppedBecause, const char* otherwise)
+{
+	if (stoppedBecause != nullptr)
+		return stoppedBecause;
+	if (status == AVERROR(ENOMEM))
+		return "it claims more memory than a movie may take";
+	return otherwise;
+}
+
+bool HasStamp(const AVFrame* frame)
+{
+	return frame->best_effort_timestamp != AV_NOPTS_VALUE || frame->pts != AV_NOPTS_VALUE
+	    || frame->pkt_dts != AV_NOPTS_VALUE;
+}
+
+bool IsKeyPicture(const AVFrame* frame)
+{
+#if LIBAVUTIL_VERSION_INT >= AV_VERSION_INT(58, 7, 100)
+	return (frame->flags & AV_FRAME_FLAG_KEY) != 0;
+#else
+	return frame->key_frame != 0;
+#endif
+}
+
+// "video", "audio"... for a message; never null.
+const char* MediaTypeName(AVMediaType type)
+{
+	const char* name = av_get_media_type_string(type);
+	return name != nullptr ? name : "unknown";
+}
+
+} // namespace
+
+FFMPEGReader::FFMPEGReader()
+{
+	SetUpFFmpeg();
+}
+
+FFMPEGReader::~FFMPEGReader()
+{
+	Close();
+}
+
+bool FFMPEGReader::Open(const char* path, bool wantVideo, bool wantSound)
+{
+	Close();
+	fWidth = 0;
+	fHeight = 0;
+	fFrameRate = 0;
+	fRateNum = 0;
+	fRateDen = 1;
+	fFrameCount = 0;
+	fPixelFormat = -1;
+	fFailureReason.clear();
+	fPartlyRead.clear();
+	fPath = path != nullptr ? path : "";
+	// A regular file only: a FIFO or device would block or never end, and the demuxer would
+	// take other texts for network addresses.
+	errno = 0;
+	FILE* regular = path != nullptr ? OpenRegularFileForReading(path) : nullptr;
+	if (regular == nullptr) {
+		const int cause = errno;
+		SetError(kOpenFailed,
+		    path != nullptr && cause != ENOENT ? FileOpenFailureReason(path, cause).Buffer()
+		                                       : "could not open video file");
+		fFailureReason = LastError() != nullptr && LastError()->fMessage != nullptr
+		    ? LastError()->fMessage->Buffer()
+		    : "";
+		return false;
+	}
+	struct stat info {};
+	const int64_t fileBytes = fstat(fileno(regular), &info) == 0 ? int64_t(info.st_size) : 0;
+	std::fclose(regular);
+	// Alone among the process's FFmpeg work, the open allocates no block larger than the file
+	// can justify.
+	FFmpegBoundedOpen bounds;
+	// Opening and probing stop once this thread has used its budget of processor time, a measure
+	// that does not grow with the machine's load.
+	fOpenBudget.processorEnd
+	    = vdp::ThreadProcessorNanoseconds() + kOpenBudgetSeconds * 1000000000;
+	fOpenBudget.probeQuestions = -1;
+	fOpenBudget.stoppedBecause = nullptr;
+	const bool opened = _OpenInput(path, fileBytes, wantVideo, wantSound, bounds);
+	fOpenBudget.processorEnd = 0;
+	if (opened)
+		fFailureReason.clear();
+	return opened;
+}
+
+bool FFMPEGReader::_OpenInput(
+    const char* path, int64_t fileBytes, bool wantVideo, bool wantSound, FFmpegBoundedOpen& bounds)
+{
+	const size_t fileBlock = size_t(std::max<int64_t>(fileBytes, 0)) + kOpenBlockSlack;
+	bounds.Limit(fileBlock);
+	fInput = avformat_alloc_context();
+	if (fInput == nullptr)
+		return _FailOpen(kOpenFailed, "could not open video file", "out of memory");
+	fInput->interrupt_callback.callback = &FFMPEGReader::_OverBudget;
+	fInput->interrupt_callback.opaque = &fOpenBudget;
+	// The packets read while probing are held until the streams are known: no more than this
+	// many bytes of them.
+	fInput->probesize = kProbeBytes;
+	// A context of ours that does not open is freed by the library.
+	const int status = avformat_open_input(&fInput, path, nullptr, nullptr);
+	if (status < 0) {
+		const char* why
+		    = OpenFailureReason(status, fOpenBudget.stoppedBecause, "could not open video file");
+		return _FailOpen(kOpenFailed, why, why);
+	}
+	// The picture size the container declares is checked before any decoder allocates a
+	// picture, and the decoders probing the streams are held to the same limit: a few kilobytes
+	// may claim 16000 x 16000.
+	if (!_PicturesWithinLimit()) {
+		Close();
+		return false;
+	}
+	// From here on the decoders may allocate a picture of the size the streams declare.
+	bounds.Limit(std::max(fileBlock, size_t(_LargestPictureBytes()) + kOpenBlockSlack));
+	std::vector<AVDictionary*> probeOptions(fInput->nb_streams, nullptr);
+	for (AVDictionary*& options : probeOptions)
+		av_dict_set_int(&options, "max_pixels", kMaxImageFilePixels, 0);
+	fOpenBudget.probeQuestions = 0;
+	const int probed = avformat_find_stream_info(fInput, probeOptions.data());
+	fOpenBudget.probeQuestions = -1;
+	for (AVDictionary*& options : probeOptions)
+		av_dict_free(&options);
+	// Stopped by the budget, the probe may still answer with what it had found: the file is
+	// refused all the same, as one that takes that much to open.
+	if (probed < 0 || fOpenBudget.stoppedBecause != nullptr) {
+		const char* why = OpenFailureReason(
+		    probed, fOpenBudget.stoppedBecause, "could not find stream information");
+		return _FailOpen(kStreamFailed, why, why);
+	}
+	if (!_PicturesWithinLimit()) {
+		Close();
+		return false;
+	}
+	if (wantVideo
+	    && OpenCodecContext(fVideoStreamIndex, fVideoDecoder, fInput, AVMEDIA_TYPE_VIDEO) >= 0) {
+		fVideoStream = fInput->streams[fVideoStreamIndex];
+		fWidth = fVideoDecoder->width;
+		fHeight = fVideoDecoder->height;
+		fPixelFormat = fVideoDecoder->pix_fmt;
+		_ChooseRate();
+	}
+	if (wantSound
+	    && OpenCodecContext(fAudioStreamIndex, fAudioDecoder, fInput, AVMEDIA_TYPE_AUDIO) >= 0)
+		fAudioStream = fInput->streams[fAudioStreamIndex];
+	if (fVideoStream == nullptr && fAudioStream == nullptr) {
+		const char* noStream = "Could not find audio or video stream in the input";
+		return _FailOpen(kStreamFailed, noStream, fFailureReason.empty() ? noStream : fFailureReason);
+	}
+	fFrame = av_frame_alloc();
+	fShown = av_frame_alloc();
+	fAhead = av_frame_alloc();
+	if (fFrame == nullptr || fShown == nullptr || fAhead == nullptr)
+		return _FailOpen(kDecodeFailed, "Could not allocate frame", "out of memory for a frame");
+	fPacket = av_packet_alloc();
+	if (fPacket == nullptr)
+		return _FailOpen(kDecodeFailed, "Could not allocate packet", "out of memory for a packet");
+	if (fVideoStream == nullptr)
+		return true;
+
+	// The length comes from what the file holds, not from what its header says (a count of
+	// 0xffffffff, none at all, or one that a cut file no longer has): the span of the video's
+	// packets, measured from the last key frame to the end.
+	int64_t end = 0;
+	const bool spanned = _MeasurePacketSpan(end);
+	if (!_FindFirstPicture()) {
+		const char* why = fOpenBudget.stoppedBecause != nullptr
+		    ? fOpenBudget.stoppedBecause
+		    : "none of its pictures can be decoded";
+		return _FailOpen(kDecodeFailed, "Error during decoding", why);
+	}
+	const int64_t declared = _HeaderFrameCount();
+	int64_t count = declared;
+	if (spanned) {
+		int64_t first = fOrigin;
+		if (fVideoStream->start_time != AV_NOPTS_VALUE)
+			first = std::min(first, fVideoStream->start_time);
+		// Every frame time before the end has a picture; a stamp's rounding adds none.
+		const int64_t span
+		    = av_rescale_q(end - first, fVideoStream->time_base, kMicroseconds) - fTolerance;
+		const int64_t measured
+		    = av_rescale_rnd(span, fRateNum, int64_t(fRateDen) * 1000000, AV_ROUND_UP);
+		if (measured >= 1)
+			count = measured;
+		// The header counts more frames than the packets hold (a file cut short, its index
+		// or header written first): the pictures there are shown, the rest told.
+		if (measured >= 1 && declared > measured + 1 + declared / kCountSlackParts)
+			fPartlyRead = "its data breaks off after " + std::to_string(measured) + " of the "
+			    + std::to_string(declared) + " frames it declares; the rest cannot be decoded";
+	}
+	// A picture was decoded: the movie is at least one frame long.
+	fFrameCount = int32_t(std::clamp<int64_t>(count, 1, INT32_MAX));
+	// A caller's own packet loop over the sound starts from the first packet.
+	if (fAudioDecoder != nullptr)
+		_Rewind();
+	return true;
+}
+
+bool FFMPEGReader::_FailOpen(int32_t code, const char* message, const std::string& reason)
+{
+	SetError(code, message);
+	fFailureReason = reason;
+	Close();
+	return false;
+}
+
+int FFMPEGReader::_OverBudget(void* budget)
+{
+	OpenBudget& open = *static_cast<OpenBudget*>(budget);
+	if (open.processorEnd <= 0)
+		return 0;
+	if (open.stoppedBecause == nullptr && vdp::ThreadProcessorNanoseconds() > open.processorEnd) {
+		static const std::string sTooLong = "opening it took more than "
+		    + std::to_string(kOpenBudgetSeconds) + " seconds of processor time";
+		open.stoppedBecause = sTooLong.c_str();
+	}
+	if (open.stoppedBecause == nullptr && open.probeQuestions >= 0
+	    && ++open.probeQuestions > kMaxProbeQuestions) {
+		static const std::string sTooMany = "its streams were still unknown after "
+		    + std::to_string(kMaxProbeQuestions) + " packets";
+		open.stoppedBecause = sTooMany.c_str();
+	}
+	return open.stoppedBecause != nullptr ? 1 : 0;
+}
+
+void FFMPEGReader::Close()
+{
+	avcodec_free_context(&fVideoDecoder);
+	avcodec_free_context(&fAudioDecoder);
+	avformat_close_input(&fInput);
+	av_packet_free(&fPacket);
+	av_frame_free(&fFrame);
+	av_frame_free(&fShown);
+	av_frame_free(&fAhead);
+	sws_freeContext(fScaler);
+	fScaler = nullptr;
+	fSamples.reset();
+	fSampleCount = 0;
+	fSampleCapacity = 0;
+	fVideoStream = nullptr;
+	fAudioStream = nullptr;
+	fVideoStreamIndex = -1;
+	fAudioStreamIndex = -1;
+	fTarget = nullptr;
+	fHasShown = false;
+	fHasAhead = false;
+	fGoesOn = false;
+	fDrained = false;
+	fEnded = false;
+	fAwaitKey = false;
+	fOriginKnown = false;
+	fOrigin = 0;
+	fLastPictureTime = 0;
+	fHasLastPicture = false;
+	fSeeked = false;
+	fUnplaced = false;
+}
+
+int32_t FFMPEGReader::OpenCodecContext(
+    int32_t& streamIndex, AVCodecContext*& decoder, AVFormatContext* input, int32_t mediaType)
+{
+	const AVMediaType type = AVMediaType(mediaType);
+	const int32_t found = av_find_best_stream(input, type, -1, -1, nullptr, 0);
+	if (found < 0) {
+		SetError(kStreamFailed, "Could not find stream in input file");
+		return found;
+	}
+	AVStream* stream = input->streams[found];
+	const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+	if (codec == nullptr) {
+		SetError(kStreamFailed, "Failed to match codec");
+		fFailureReason = std::string("no decoder for its ") + MediaTypeName(type) + " codec "
+		    + avcodec_get_name(stream->codecpar->codec_id);
+		return AVERROR(EINVAL);
+	}
+	decoder = avcodec_alloc_context3(codec);
+	if (decoder == nullptr) {
+		SetError(kDecodeFailed, "Failed to allocate the codec context");
+		fFailureReason = std::string("out of memory for the ") + MediaTypeName(type) + " decoder";
+		return AVERROR(ENOMEM);
+	}
+	int32_t status = avcodec_parameters_to_context(decoder, stream->codecpar);
+	if (status < 0) {
+		SetError(kDecodeFailed, "Failed to copy codec parameters to decoder context");
+		fFailureReason = std::string("its ") + MediaTypeName(type)
+		    + " stream's parameters were refused (" + StatusText(status) + ")";
+		// A context that never opened is no decoder: flushing it later would crash.
+		avcodec_free_context(&decoder);
+		return status;
+	}
+	decoder->pkt_timebase = stream->time_base;
+	decoder->max_pixels = kMaxImageFilePixels;
+	status = avcodec_open2(decoder, codec, nullptr);
+	if (status < 0) {
+		SetError(kStreamFailed, "Failed to open codec");
+		fFailureReason = std::string("its ") + MediaTypeName(type) + " decoder did not open ("
+		    + StatusText(status) + ")";
+		avcodec_free_context(&decoder);
+		return status;
+	}
+	streamIndex = found;
+	return 0;
+}
+
+bool FFMPEGReader::_PicturesWithinLimit()
+{
+	for (unsigned i = 0; i < fInput->nb_streams; i++) {
+		const AVCodecParameters* parameters = fInput->streams[i]->codecpar;
+		if (parameters->codec_type != AVMEDIA_TYPE_VIDEO)
+			continue;
+		const int64_t width = std::max(parameters->width, 0);
+		const int64_t height = std::max(parameters->height, 0);
+		if (width * height > kMaxImageFilePixels) {
+			const std::string why = "the movie's pictures are " + std::to_string(width) + " x "
+			    + std::to_string(height) + " pixels, more than the limit of "
+			    + std::to_string(kMaxImageFilePixels) + " pixels";
+			SetError(kStreamFailed, why.c_str());
+			fFailureReason = why;
+			return false;
+		}
+	}
+	return true;
+}
+
+int64_t FFMPEGReader::_LargestPictureBytes() const
+{
+	int64_t largest = 0;
+	for (unsigned i = 0; i < fInput->nb_streams; i++) {
+		const AVCodecParameters* parameters = fInput->streams[i]->codecpar;
+		if (parameters->codec_type != AVMEDIA_TYPE_VIDEO)
+			continue;
+		int64_t pixels = int64_t(std::max(parameters->width, 0)) * std::max(parameters->height, 0);
+		if (pixels == 0)
+			pixels = kMaxImageFilePixels;
+		largest = std::max(largest, pixels * kWidestPixelBytes);
+	}
+	return largest;
+}
+
+void FFMPEGReader::_ChooseRate()
+{
+	// The average rate is the one a person reads in the file's description. Where the base rate
+	// (the rate every stamp is a multiple of) agrees with it but for the rounding of a length,
+	// the base rate is the exact one. A stream without an average has at least a base rate;
+	// without either, the rate a reader with nothing open answers.
+	const AVRational base = fVideoStream->r_frame_rate;
+	const bool hasBase = base.num > 0 && base.den > 0;
+	AVRational rate = fVideoStream->avg_frame_rate;
+	if (rate.num <= 0 || rate.den <= 0)
+		rate = base;
+	else if (hasBase && std::fabs(av_q2d(base) / av_q2d(rate) - 1.0) < 0.001)
+		rate = base;
+	else if (hasBase && av_q2d(base) > av_q2d(rate)
+	    && av_q2d(base) <= kMostBaseRateSteps * av_q2d(rate) && _StampsOnGrid(base))
+		// A variable rate whose pictures all show at multiples of the base rate's frame (a
+		// movie taken at that rate, some of its pictures held longer): frames counted at the
+		// base rate are each a picture's time, where on the average rate's grid they are not.
+		rate = base;
+	if (rate.num <= 0 || rate.den <= 0)
+		rate = AVRational {30, 1};
+	fRateNum = rate.num;
+	fRateDen = rate.den;
+	fFrameRate = float(double(rate.num) / double(rate.den));
+	// A picture's stamp, rounded into the stream's time base, may lie up to a tick past the exact
+	// time of its frame; never as much as a quarter of a frame.
+	const AVRational timeBase = fVideoStream->time_base;
+	const int64_t tick = timeBase.num > 0 && timeBase.den > 0
+	    ? av_rescale_q_rnd(1, timeBase, kMicroseconds, AV_ROUND_UP)
+	    : 0;
+	const int64_t period = av_rescale(1000000, rate.den, rate.num);
+	fTolerance = std::max<int64_t>(1, std::min(tick + 1, period / 4));
+}
+
+bool FFMPEGReader::_StampsOnGrid(AVRational rate) const
+{
+	const AVRational base = fVideoStream->time_base;
+	const int entries = avformat_index_get_entries_count(fVideoStream);
+	if (base.num <= 0 || base.den <= 0 || entries < 2)
+		return false;
+	const AVIndexEntry* first = avformat_index_get_entry(fVideoStream, 0);
+	if (first == nullptr)
+		return false;
+	// How far from a multiple of the frame a stamp may lie: its rounding in the time base.
+	const double frame = 1.0 / av_q2d(rate);
+	const double tick = av_q2d(base) * 1.0001;
+	for (int i = 1; i < entries; i++) {
+		const AVIndexEntry* entry = avformat_index_get_entry(fVideoStream, i);
+		if (entry == nullptr || entry->timestamp == AV_NOPTS_VALUE)
+			return false;
+		const double at = double(entry->timestamp - first->timestamp) * av_q2d(base);
+		const double steps = at / frame;
+		if (std::fabs(steps - std::round(steps)) * frame > tick)
+			return false;
+	}
+	return true;
+}
+
+int32_t FFMPEGReader::_HeaderFrameCount() const
+{
+	if (fVideoStream->nb_frames >= 1 && fVideoStream->nb_frames <= INT32_MAX)
+		return int32_t(fVideoStream->nb_frames);
+	const AVRational base = fVideoStream->time_base;
+	int64_t count = 0;
+	if (fVideoStream->duration != AV_NOPTS_VALUE && fVideoStream->duration > 0 && base.den > 0)
+		count = av_rescale(av_rescale_q(fVideoStream->duration, base, kMicroseconds), fRateNum,
+		    int64_t(fRateDen) * 1000000);
+	else if (fInput->duration != AV_NOPTS_VALUE && fInput->duration > 0)
+		// Containers that give no stream duration still know the whole file's.
+		count = av_rescale(fInput->duration, fRateNum, int64_t(fRateDen) * AV_TIME_BASE);
+	return int32_t(std::clamp<int64_t>(count, 0, INT32_MAX));
+}
+
+bool FFMPEGReader::_MeasurePacketSpan(int64_t& end)
+{
+	const AVRational base = fVideoStream->time_base;
+	if (base.num <= 0 || base.den <= 0)
+		return false;
+	// A packet without a duration lasts one frame.
+	const int64_t frame = std::max<int64_t>(
+	    1, av_rescale_q(1, AVRational {fRateDen, fRateNum}, base));
+	bool any = false;
+	bool stampless = false;
+	end = 0;
+	// The first video packet of a read: whether it is a key one, and its decoding stamp.
+	bool firstSeen = false;
+	bool firstKey = false;
+	int64_t firstStamp = AV_NOPTS_VALUE;
+	const auto readToTheEnd = [&] {
+		firstSeen = false;
+		while (av_read_frame(fInput, fPacket) >= 0) {
+			if (fPacket->stream_index == fVideoStreamIndex) {
+				if (!firstSeen) {
+					firstSeen = true;
+					firstKey = (fPacket->flags & AV_PKT_FLAG_KEY) != 0;
+					firstStamp = fPacket->dts != AV_NOPTS_VALUE ? fPacket->dts : fPacket->pts;
+				}
+				stampless = stampless || fPacket->pts == AV_NOPTS_VALUE;
+				const int64_t stamp = fPacket->pts != AV_NOPTS_VALUE ? fPacket->pts : fPacket->dts;
+				if (stamp != AV_NOPTS_VALUE) {
+					const int64_t last = stamp + (fPacket->duration > 0 ? fPacket->duration : frame);
+					end = any ? std::max(end, last) : last;
+					any = true;
+				}
+			}
+			av_packet_unref(fPacket);
+		}
+	};
+	const int64_t start
+	    = fVideoStream->start_time != AV_NOPTS_VALUE ? fVideoStream->start_time : 0;
+	// Far past any movie's end: the seek goes back to the last key frame. Containers that seek
+	// to any packet (an MPEG transport stream) may land past pictures decoded before it that
+	// show after it: the seek goes further back until it lands on a key packet.
+	int64_t tail = start + (int64_t(1) << 40);
+	int64_t stepBack = av_rescale_q(kFirstStepBackMicroseconds, kMicroseconds, base);
+	for (int32_t tries = 0; tries < kTailSeekTries; tries++) {
+		if (av_seek_frame(fInput, fVideoStreamIndex, tail, AVSEEK_FLAG_BACKWARD) < 0)
+			break;
+		readToTheEnd();
+		if (!firstSeen || firstKey || firstStamp == AV_NOPTS_VALUE || firstStamp - stepBack >= tail)
+			break;
+		tail = firstStamp - stepBack;
+		stepBack *= 2;
+	}
+	if (any && stampless
+	    && av_seek_frame(fInput, fVideoStreamIndex, tail, AVSEEK_FLAG_BACKWARD) >= 0) {
+		// Packets that leave their presentation time out (B-frames in program streams and AVI)
+		// do not say where the last picture shows: the pictures decoded from the last key frame do.
+		avcodec_flush_buffers(fVideoDecoder);
+		int64_t previous = AV_NOPTS_VALUE;
+		const auto takePictures = [&] {
+			while (avcodec_receive_frame(fVideoDecoder, fFrame) >= 0) {
+				int64_t stamp = fFrame->best_effort_timestamp;
+				if (stamp == AV_NOPTS_VALUE && previous != AV_NOPTS_VALUE)
+					stamp = previous + frame;
+				if (stamp != AV_NOPTS_VALUE) {
+					end = std::max(end, stamp + frame);
+					previous = stamp;
+				}
+				av_frame_unref(fFrame);
+			}
+		};
+		while (av_read_frame(fInput, fPacket) >= 0) {
+			if (fPacket->stream_index == fVideoStreamIndex
+			    && avcodec_send_packet(fVideoDecoder, fPacket) >= 0)
+				takePictures();
+			av_packet_unref(fPacket);
+		}
+		if (avcodec_send_packet(fVideoDecoder, nullptr) >= 0)
+			takePictures();
+	}
+	// A container that cannot seek there is read whole.
+	if (!any && _RewindInput())
+		readToTheEnd();
+	return any;
+}
+
+bool FFMPEGReader::_FindFirstPicture()
+{
+	_Rewind();
+	fOriginKnown = false;
+	// Every picture lies after this time: the search ends with the first one held ahead.
+	_DecodeForward(INT64_MIN / 4);
+	if (!fHasAhead)
+		return false;
+	fOriginKnown = true;
+	return true;
+}
+
+int64_t FFMPEGReader::_FrameTime(int64_t frameNumber) const
+{
+	return av_rescale(frameNumber, int64_t(fRateDen) * 1000000, fRateNum);
+}
+
+int64_t FFMPEGReader::_PictureTime(const AVFrame* frame) const
+{
+	int64_t stamp = frame->best_effort_timestamp;
+	if (stamp == AV_NOPTS_VALUE)
+		stamp = frame->pts;
+	if (stamp == AV_NOPTS_VALUE)
+		stamp = frame->pkt_dts;
+	// A picture without any stamp follows the one before by a frame; the first one of the
+	// movie is its time 0.
+	if (stamp == AV_NOPTS_VALUE)
+		return fHasLastPicture ? fLastPictureTime + _FrameTime(1) : 0;
+	return av_rescale_q(stamp - fOrigin, fVideoStream->time_base, kMicroseconds);
+}
+
+void FFMPEGReader::ReadFrame(int32_t frameNumber, VD_PixelBuffer& target)
+{
+	if (fInput == nullptr || fVideoStream == nullptr || fVideoDecoder == nullptr)
+		return;
+	if (target.width < fWidth || target.height < fHeight)
+		return;
+	const FFmpegWork work;
+	_Search(_FrameTime(std::max(frameNumber, 0)));
+	// Before the first picture, the first one.
+	AVFrame* picture = fHasShown ? fShown : fHasAhead ? fAhead : nullptr;
+	if (picture == nullptr) {
+		SetError(kDecodeFailed, "Error during decoding");
+		return;
+	}
+	if (target.width != fWidth || target.height != fHeight)
+		return;
+	fTarget = &target;
+	(void)_ConvertPicture(picture);
+	fTarget = nullptr;
+}
+
+void FFMPEGReader::_Search(int64_t time)
+{
+	if (fGoesOn) {
+		// The picture held is still the one on screen, or the last one there is.
+		if (fHasShown && time + fTolerance >= fShownTime
+		    && (fHasAhead ? time + fTolerance < fAheadTime : fEnded))
+			return;
+		// Not far ahead: decoding goes on from where it stands.
+		if (fHasAhead && time + fTolerance >= fAheadTime && time - fAheadTime <= kGoOnMicroseconds) {
+			av_frame_unref(fShown);
+			av_frame_move_ref(fShown, fAhead);
+			fShownTime = fAheadTime;
+			fHasShown = true;
+			fHasAhead = false;
+			_DecodeForward(time);
+			return;
+		}
+		if (!fHasAhead && !fEnded && fHasShown && time + fTolerance >= fShownTime
+		    && time - fShownTime <= kGoOnMicroseconds) {
+			_DecodeForward(time);
+			return;
+		}
+	}
+	// A seek to the key frame at or before the time. Containers seek by decoding stamps, or to
+	// any packet: when the first key picture decoded lies past the time, the seek goes further
+	// back, until decoding starts from the first packet.
+	int64_t stepBack = 0;
+	for (;;) {
+		const int64_t seekTime = time - stepBack;
+		const bool fromStart = seekTime <= 0 || !_SeekTo(seekTime);
+		if (fromStart)
+			_Rewind();
+		_DecodeForward(time);
+		if ((fHasShown && !fUnplaced) || fromStart)
+			return;
+		stepBack = stepBack == 0 ? kFirstStepBackMicroseconds : stepBack * 2;
+	}
+}
+
+void FFMPEGReader::_DecodeForward(int64_t time)
+{
+	// What the decoder holds comes first, then packets until a picture past the time arrives.
+	_ReceivePictures(time);
+	while (!fHasAhead && !fEnded && !fUnplaced) {
+		if (fDrained) {
+			// The decoder gave an error after the end instead of its last pictures.
+			fEnded = true;
+			break;
+		}
+		if (av_read_frame(fInput, fPacket) < 0) {
+			// At the end, decoders that hold pictures back give them up.
+			(void)avcodec_send_packet(fVideoDecoder, nullptr);
+			fDrained = true;
+		} else {
+			if (fPacket->stream_index == fVideoStreamIndex) {
+				// A packet the decoder refuses is passed over, as the rest may still decode.
+				if (avcodec_send_packet(fVideoDecoder, fPacket) < 0)
+					SetError(kDecodeFailed, "Error submitting a packet for decoding");
+			}
+			av_packet_unref(fPacket);
+		}
+		_ReceivePictures(time);
+	}
+}
+
+void FFMPEGReader::_ReceivePictures(int64_t time)
+{
+	while (!fHasAhead) {
+		const int status = avcodec_receive_frame(fVideoDecoder, fFrame);
+		if (status == AVERROR(EAGAIN))
+			return;
+		if (status == AVERROR_EOF) {
+			fEnded = true;
+			return;
+		}
+		if (status < 0) {
+			SetError(kDecodeFailed, "Error during decoding");
+			return;
+		}
+		// After a seek into the stream, pictures before the first key picture are made of
+		// references the decoder never had.
+		if (fAwaitKey && !IsKeyPicture(fFrame)) {
+			av_frame_unref(fFrame);
+			continue;
+		}
+		fAwaitKey = false;
+		// After a seek, a picture without a stamp has nothing to follow: where it shows is
+		// unknown (in AVI a key picture's stamp is guessed from its place in decoding order),
+		// and the search seeks further back.
+		if (fSeeked && !fHasLastPicture && !HasStamp(fFrame)) {
+			av_frame_unref(fFrame);
+			fUnplaced = true;
+			return;
+		}
+		if (!fOriginKnown) {
+			const int64_t stamp = fFrame->best_effort_timestamp != AV_NOPTS_VALUE
+			    ? fFrame->best_effort_timestamp
+			    : fFrame->pts;
+			fOrigin = stamp != AV_NOPTS_VALUE ? stamp
+			    : fVideoStream->start_time != AV_NOPTS_VALUE ? fVideoStream->start_time
+			                                                  : 0;
+			fOriginKnown = true;
+		}
+		const int64_t at = _PictureTime(fFrame);
+		fLastPictureTime = at;
+		fHasLastPicture = true;
+		if (at > time + fTolerance) {
+			av_frame_move_ref(fAhead, fFrame);
+			fAheadTime = at;
+			fHasAhead = true;
+		} else if (!fHasShown || at >= fShownTime) {
+			// Of the pictures up to the time, the latest is the one on screen then.
+			av_frame_unref(fShown);
+			av_frame_move_ref(fShown, fFrame);
+			fShownTime = at;
+			fHasShown = true;
+		} else {
+			av_frame_unref(fFrame);
+		}
+	}
+}
+
+bool FFMPEGReader::_SeekTo(int64_t time)
+{
+	const int64_t stamp = fOrigin + av_rescale_q(time, kMicroseconds, fVideoStream->time_base);
+	if (av_seek_frame(fInput, fVideoStreamIndex, stamp, AVSEEK_FLAG_BACKWARD) < 0)
+		return false;
+	_ForgetPictures();
+	fAwaitKey = true;
+	fSeeked = true;
+	return true;
+}
+
+void FFMPEGReader::_Rewind()
+{
+	(void)_RewindInput();
+	_ForgetPictures();
+	fAwaitKey = false;
+	fSeeked = false;
+}
+
+bool FFMPEGReader::_RewindInput()
+{
+	// Before every stamp: to the first packet. A seek to the stream's start time would go by
+	// decoding stamps in some containers (an MPEG transport stream's first key picture is
+	// decoded before the time it shows), and land past it.
+	if (avformat_seek_file(fInput, -1, INT64_MIN, INT64_MIN, INT64_MIN, 0) >= 0)
+		return true;
+	const int64_t start
+	    = fVideoStream->start_time != AV_NOPTS_VALUE ? fVideoStream->start_time : 0;
+	if (avformat_seek_file(fInput, fVideoStreamIndex, INT64_MIN, start, start, 0) >= 0)
+		return true;
+	if (av_seek_frame(fInput, fVideoStreamIndex, start, AVSEEK_FLAG_BACKWARD) >= 0)
+		return true;
+	return av_seek_frame(fInput, -1, 0, AVSEEK_FLAG_BYTE) >= 0;
+}
+
+void FFMPEGReader::_ForgetPictures()
+{
+	// The decoders forget what they held for the previous position, so that nothing from
+	// before the seek is taken for a picture after it.
+	avcodec_flush_buffers(fVideoDecoder);
+	if (fAudioDecoder != nullptr)
+		avcodec_flush_buffers(fAudioDecoder);
+	av_frame_unref(fShown);
+	av_frame_unref(fAhead);
+	fHasShown = false;
+	fHasAhead = false;
+	fHasLastPicture = false;
+	fUnplaced = false;
+	fDrained = false;
+	fEnded = false;
+	fGoesOn = true;
+}
+
+int32_t FFMPEGReader::DecodePacket(AVCodecContext* decoder, AVPacket* packet)
+{
+	const FFmpegWork work;
+	// Packets fed from outside a frame search move the picture decoder on unseen.
+	if (decoder == fVideoDecoder)
+		fGoesOn = false;
+	int32_t status = avcodec_send_packet(decoder, packet);
+	if (status < 0 && !(packet == nullptr && status == AVERROR_EOF)) {
+		SetError(kDecodeFailed, "Error submitting a packet for decoding");
+		return status;
+	}
+	for (;;) {
+		status = avcodec_receive_frame(decoder, fFrame);
+		if (status == AVERROR(EAGAIN) || status == AVERROR_EOF)
+			return 0;
+		if (status < 0) {
+			SetError(kDecodeFailed, "Error during decoding");
+			return status;
+		}
+		if (decoder->codec_type == AVMEDIA_TYPE_AUDIO)
+			_AppendSamples(fFrame, decoder->ch_layout.nb_channels);
+		av_frame_unref(fFrame);
+	}
+}
+
+int32_t FFMPEGReader::_ConvertPicture(const AVFrame* frame)
+{
+	// The target is sized for the declared picture, and the converter is made for one input:
+	// a stream that changes its picture's size or format mid-way has that frame refused. An
+	// input the converter cannot take would abort inside it rather than fail.
+	const AVPixelFormat format = AVPixelFormat(frame->format);
+	if (frame->width != fWidth || frame->height != fHeight
+	    || (fScaler != nullptr && frame->format != fPixelFormat)) {
+		SetError(kConversionFailed, "the picture changed its size or format");
+		return -1;
+	}
+	if (fScaler == nullptr) {
+		if (format <= AV_PIX_FMT_NONE || sws_isSupportedInput(format) <= 0) {
+			SetError(kConversionFailed, "the picture's pixel format cannot be converted");
+			return -1;
+		}
+		fPixelFormat = frame->format;
+		fScaler = sws_getContext(fWidth, fHeight, format, fWidth, fHeight,
+		    AV_PIX_FMT_BGRA, SWS_BICUBIC, nullptr, nullptr, nullptr);
+		if (fScaler == nullptr) {
+			SetError(kConversionFailed, "could not initialize the conversion context");
+			return -1;
+		}
+	}
+	fTarget->EnsureRowBytes();
+	uint8_t* planes[4] = {fTarget->data, nullptr, nullptr, nullptr};
+	int strides[4] = {fTarget->rowBytes, 0, 0, 0};
+	return sws_scale(fScaler, frame->data, frame->linesize, 0, fHeight, planes, strides);
+}
+
+void FFMPEGReader::_AppendSamples(const AVFrame* frame, int32_t channels)
+{
+	if (channels <= 0 || frame->nb_samples <= 0)
+		return;
+	const uint64_t added = uint64_t(frame->nb_samples) * uint64_t(channels);
+	const uint64_t needed = fSampleCount + added;
+	if (needed > UINT32_MAX)
+		return;
+	if (needed >= fSampleCapacity) {
+		uint64_t capacity = fSampleCapacity == 0 ? needed : fSampleCapacity;
+		while (capacity < needed)
+			capacity *= 2;
+		capacity = std::min<uint64_t>(capacity, UINT32_MAX);
+		std::unique_ptr<float[]> grown(new (std::nothrow) float[capacity]());
+		if (grown == nullptr)
+			return;
+		if (fSampleCount > 0)
+			std::memcpy(grown.get(), fSamples.get(), fSampleCount * sizeof(float));
+		fSamples = std::move(grown);
+		fSampleCapacity = uint32_t(capacity);
+	}
+	const int32_t format = frame->format;
+	if (IsKnownSampleFormat(format)) {
+		float* out = fSamples.get() + fSampleCount;
+		for (int32_t i = 0; i < frame->nb_samples; i++) {
+			for (int32_t c = 0; c < channels; c++)
+				*out++ = SampleValue(frame, format, i, c, channels);
+		}
+	}
+	fSampleCount = uint32_t(needed);
+}
+
+bool FFMPEGReader::DecodeAll()
+{
+	if (fInput == nullptr || fAudioStream == nullptr)
+		return false;
+	const FFmpegWork work;
+	while (av_read_frame(fInput, fPacket) >= 0) {
+		int32_t status = 0;
+		if (fPacket->stream_index == fVideoStreamIndex && fVideoDecoder != nullptr)
+			status = DecodePacket(fVideoDecoder, fPacket);
+		else if (fPacket->stream_index == fAudioStreamIndex && fAudioDecoder != nullptr)
+			status = DecodePacket(fAudioDecoder, fPacket);
+		av_packet_unref(fPacket);
+		if (status < 0)
+			return true;
+	}
+	// Decoders with delay still hold the end of the sound.
+	if (fAudioDecoder != nullptr)
+		DecodePacket(fAudioDecoder, nullptr);
+	return true;
+}
+
+int32_t FFMPEGReader::AudioChannels() const
+{
+	return fAudioDecoder != nullptr ? fAudioDecoder->ch_layout.nb_channels : 0;
+}
+
+int32_t FFMPEGReader::AudioSampleRate() const
+{
+	return fAudioDecoder != nullptr ? fAudioDecoder->sample_rate : 0;
+}
+
+void FFMPEGReader::AudioFormat(VD_SoundFormat& out) const
+{
+	if (fAudioDecoder == nullptr)
+		return;
+	const int32_t channels = fAudioDecoder->ch_layout.nb_channels;
+	out.frames = channels > 0 ? int64_t(fSampleCount / uint32_t(channels)) : 0;
+	out.samplerate = fAudioDecoder->sample_rate;
+	out.channels = channels;
+	out.format = VD_SoundFormat::kFloat;
+}
+
+std::unique_ptr<float[]> FFMPEGReader::TakeSamples()
+{
+	fSampleCount = 0;
+	fSampleCapacity = 0;
+	return std::move(fSamples);
+}
+
+int64_t FFMPEGReader::FrameToTimestamp(int32_t frameNumber) const
+{
+	if (fVideoStream == nullptr)
+		return 0;
+	const AVRational timeBase = fVideoStream->time_base;
+	const int64_t divisor = int64_t(fRateNum) * timeBase.num;
+	if (divisor == 0)
+		return 0;
+	return int64_t(frameNumber) * fRateDen * timeBase.den / divisor;
+}
+
+int64_t FFMPEGReader::TimestampToFrame(int64_t timestamp) const
+{
+	if (fVideoStream == nullptr)
+		return 0;
+	const AVRational timeBase = fVideoStream->time_base;
+	const int64_t divisor = int64_t(fRateDen) * timeBase.den;
+	if (divisor == 0)
+		return 0;
+	return timestamp * timeBase.num * fRateNum / divisor;
+}

@@ -1,0 +1,195 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "vd_media/movies/vd_mediabaseio.h"
+
+class FFmpegBoundedOpen;
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVFrame;
+struct AVPacket;
+struct AVStream;
+struct AVRational;
+struct SwsContext;
+struct VD_PixelBuffer;
+struct VD_SoundFormat;
+
+// Reads movie and sound files through FFmpeg: opens a decoder for the best video stream, the best
+// sound stream or both; pictures decode into 32-bit pixel buffers by frame number, sound into one
+// growing array of interleaved float samples. Failures are kept in the error record.
+class FFMPEGReader : public VD_MediaBaseIO {
+public:
+	FFMPEGReader();
+	~FFMPEGReader() override;
+
+	// Closes first; false (with everything closed again) when the file does not open or no wanted
+	// stream can be decoded.
+	[[nodiscard]] bool Open(const char* path, bool wantVideo, bool wantSound);
+	void Close();
+
+	// Puts the picture on screen at frame n's time (n over the rate, from the first picture)
+	// into the target, which must be at least as large as the video; a target of another size
+	// than the video's is left unchanged. Past the end, the last picture.
+	void ReadFrame(int32_t frameNumber, VD_PixelBuffer& target);
+	// Decodes one packet (null drains the decoder) for a caller's own packet loop: sound is
+	// appended to the samples, pictures are dropped. Negative FFmpeg status on failure.
+	int32_t DecodePacket(AVCodecContext* decoder, AVPacket* packet);
+	// Decodes every packet of the file; false without an open input or sound stream.
+	bool DecodeAll();
+
+	int32_t Width() const { return fWidth; }
+	int32_t Height() const { return fHeight; }
+	int32_t FrameCount() const { return fFrameCount; }
+	// The video's rate, the one frame numbers count in: exact as a fraction, a float otherwise.
+	float FrameRate() const { return fFrameRate; }
+	int32_t FrameRateNumerator() const { return fRateNum; }
+	int32_t FrameRateDenominator() const { return fRateDen; }
+	// Why the last open failed, in a few words for a person ("no decoder for its video codec
+	// ..."); empty after a successful one. The reader prints nothing: its callers tell it.
+	const std::string& FailureReason() const { return fFailureReason; }
+	// After a successful open, why only part of the movie can be shown ("its data breaks off
+	// after ..."); empty for a whole one.
+	const std::string& PartlyReadReason() const { return fPartlyRead; }
+
+	uint32_t SampleCount() const { return fSampleCount; }
+	const float* Samples() const { return fSamples.get(); }
+	// Channels and sample rate of the sound decoder; 0 without one.
+	int32_t AudioChannels() const;
+	int32_t AudioSampleRate() const;
+	// With a sound decoder: frames, sample rate, channels and format 6 (float); else untouched.
+	void AudioFormat(VD_SoundFormat& out) const;
+	// Hands the samples over; the reader keeps none.
+	std::unique_ptr<float[]> TakeSamples();
+
+	// Between frame numbers and time stamps in the video stream's time base (truncating), at the
+	// reader's rate.
+	int64_t FrameToTimestamp(int32_t frameNumber) const;
+	int64_t TimestampToFrame(int64_t timestamp) const;
+
+	static const char* ErrorText(int32_t status) { return StatusText(status); }
+
+	// For callers that run a packet loop of their own.
+	AVFormatContext* Input() const { return fInput; }
+	AVCodecContext* VideoDecoder() const { return fVideoDecoder; }
+	AVCodecContext* AudioDecoder() const { return fAudioDecoder; }
+	int32_t VideoStreamIndex() const { return fVideoStreamIndex; }
+	int32_t AudioStreamIndex() const { return fAudioStreamIndex; }
+
+private:
+	// Open's work once the path is known to be a regular file of that many bytes, within the
+	// open's budget.
+	bool _OpenInput(const char* path, int64_t fileBytes, bool wantVideo, bool wantSound,
+	    FFmpegBoundedOpen& bounds);
+	// The libraries' question whether to stop, asked of the open's budget: non-zero once the
+	// open has used its processor time or probed too many packets.
+	static int _OverBudget(void* budget);
+	// A step of Open: finds and opens the decoder of the best stream of the type.
+	int32_t OpenCodecContext(
+	    int32_t& streamIndex, AVCodecContext*& decoder, AVFormatContext* input, int32_t mediaType);
+	void _AppendSamples(const AVFrame* frame, int32_t channels);
+	int32_t _ConvertPicture(const AVFrame* frame);
+	// False, with the error record made, when a video stream declares more pixels than a still
+	// image may have.
+	bool _PicturesWithinLimit();
+	// The largest picture block the video streams declare, or the largest any may have when one
+	// declares no size.
+	int64_t _LargestPictureBytes() const;
+	// Failure of an open: the error record, the reason for a person, everything closed.
+	bool _FailOpen(int32_t code, const char* message, const std::string& reason);
+
+	// The video's rate and count, from the stream's header, then from its packets and pictures.
+	void _ChooseRate();
+	int32_t _HeaderFrameCount() const;
+	// Whether every picture the container's index lists starts at a multiple of the rate's
+	// frame from the first; false without an index.
+	bool _StampsOnGrid(AVRational rate) const;
+	// The time the video's packets span, in the stream's time base from the first picture's time
+	// stamp; false when no packet tells.
+	bool _MeasurePacketSpan(int64_t& end);
+	// Decodes from the start until the first picture, whose time stamp becomes the movie's
+	// origin; false when no picture can be decoded.
+	bool _FindFirstPicture();
+
+	// The frame search (times in microseconds from the origin).
+	int64_t _FrameTime(int64_t frameNumber) const;
+	int64_t _PictureTime(const AVFrame* frame) const;
+	// Leaves the picture on screen at the time, or when none is, the first one after it.
+	void _Search(int64_t time);
+	// Decodes on until a picture after the time arrives or the stream ends.
+	void _DecodeForward(int64_t time);
+	void _ReceivePictures(int64_t time);
+	// To the key frame at or before the time; false when the container cannot seek there.
+	bool _SeekTo(int64_t time);
+	// Back to the start of the stream, as decoding from the first packet would be.
+	void _Rewind();
+	bool _RewindInput();
+	// Forgets every picture held and what the decoder had, after a seek.
+	void _ForgetPictures();
+
+	// What an open may still take.
+	struct OpenBudget {
+		// The opening thread's processor time (ns) at which it gives up; 0 outside Open.
+		int64_t processorEnd = 0;
+		// While the streams are probed, the libraries' questions so far; -1 otherwise.
+		int64_t probeQuestions = -1;
+		// Why the open was stopped; null while it goes on.
+		const char* stoppedBecause = nullptr;
+	};
+	OpenBudget fOpenBudget;
+	// The file opened last, for the messages.
+	std::string fPath;
+	std::string fFailureReason;
+	std::string fPartlyRead;
+	int32_t fWidth = 0;
+	int32_t fHeight = 0;
+	float fFrameRate = 0;
+	int32_t fRateNum = 0;
+	int32_t fRateDen = 1;
+	int32_t fFrameCount = 0;
+	uint32_t fSampleCount = 0;
+	uint32_t fSampleCapacity = 0;
+	std::unique_ptr<float[]> fSamples;
+	int32_t fVideoStreamIndex = -1;
+	int32_t fAudioStreamIndex = -1;
+	AVFormatContext* fInput = nullptr;
+	AVCodecContext* fVideoDecoder = nullptr;
+	AVCodecContext* fAudioDecoder = nullptr;
+	AVStream* fVideoStream = nullptr;
+	AVStream* fAudioStream = nullptr;
+	int32_t fPixelFormat = -1;
+	AVFrame* fFrame = nullptr;
+	AVPacket* fPacket = nullptr;
+	SwsContext* fScaler = nullptr;
+	VD_PixelBuffer* fTarget = nullptr;
+
+	// The search: the first picture's time stamp (the movie's time 0), how far past a time a
+	// picture's stamp may lie and still count as on screen then (its rounding in the stream's
+	// time base), the picture on screen at the time asked last and the first picture after it,
+	// held by reference, with their times.
+	int64_t fOrigin = 0;
+	bool fOriginKnown = false;
+	int64_t fTolerance = 0;
+	int64_t fLastPictureTime = 0;
+	AVFrame* fShown = nullptr;
+	AVFrame* fAhead = nullptr;
+	int64_t fShownTime = 0;
+	int64_t fAheadTime = 0;
+	bool fHasShown = false;
+	bool fHasAhead = false;
+	// Whether decoding can go on from where it stands (after the pictures held), whether the end
+	// of the file was handed to the decoder and whether it has given its last picture since, and
+	// whether it waits for a key picture after a seek into the stream.
+	bool fGoesOn = false;
+	bool fDrained = false;
+	bool fEnded = false;
+	bool fAwaitKey = false;
+	// Whether decoding stands after a seek into the stream rather than after its start,
+	// whether a picture was timed since, and whether one came that could not be: its time is
+	// known only from the pictures before it.
+	bool fSeeked = false;
+	bool fHasLastPicture = false;
+	bool fUnplaced = false;
+};

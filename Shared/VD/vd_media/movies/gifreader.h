@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/foundation/vd_rect.h"
+#include "vd_media/movies/vd_mediabaseio.h"
+
+struct FIMULTIBITMAP;
+struct FIMEMORY;
+struct VD_PixelBuffer;
+
+// Plays an animated GIF: composes its frames one over the other on a canvas the size of the
+// first frame, honouring each frame's offset and its disposal to the background, and copies the
+// canvas into the caller's buffer. Stepping to the next frame composes that frame only. A failed
+// open leaves an error record (code kRefused) saying why.
+//
+// One thread at a time.
+class GIFReader : public VD_MediaBaseIO {
+public:
+	// How a frame leaves the canvas for the next one.
+	static constexpr uint8_t kDisposalLeave = 1;
+	static constexpr uint8_t kDisposalBackground = 2;
+	static constexpr uint8_t kDisposalPrevious = 3;
+	// The code of the error record of a failed open.
+	static constexpr int32_t kRefused = -5;
+	// When the first frame gives no usable delay.
+	static constexpr float kDefaultFrameRate = 24.0f;
+
+	GIFReader();
+	~GIFReader() override;
+
+	// Opens a GIF by UTF-8 path; false when it is not one or has no first frame.
+	[[nodiscard]] bool Open(const char* path);
+	void Close();
+
+	// Brings the canvas to frame n and copies it into the target.
+	void ReadFrame(int32_t frameNumber, VD_PixelBuffer& target);
+	// Composes frame n onto the canvas and copies the canvas into the target.
+	void RenderFrame(int32_t frameNumber, VD_PixelBuffer& target);
+
+	// The canvas size, -1 while it has no pixels.
+	int32_t Width() const { return fCanvas.Width(); }
+	int32_t Height() const { return fCanvas.Height(); }
+	int32_t FrameCount() const { return fPageCount; }
+	float FrameRate() const { return fFrameRate; }
+	// The frame the canvas shows, -1 right after Open.
+	int32_t CurrentFrame() const { return fCurrentFrame; }
+	// After an open that keeps only the frames before a damaged one, why the rest are left
+	// out; empty when every frame is read.
+	const std::string& PartlyReadReason() const { return fPartlyRead; }
+
+private:
+	void _CopyCanvas(VD_PixelBuffer& target);
+	// Opens the file's first bytes followed by a GIF's end; false, closed and with the error
+	// record made, when they cannot be read.
+	bool _OpenPart(const char* path, int64_t bytes);
+
+	FIMULTIBITMAP* fBitmap = nullptr;
+	float fFrameRate = kDefaultFrameRate;
+	int32_t fCurrentFrame = -1;
+	int32_t fPageCount = 0;
+	uint8_t fLastDisposal = kDisposalLeave;
+	// Inclusive, in canvas pixels.
+	VD_Rect fLastRect;
+	VD_BaseImage fCanvas;
+	std::string fPartlyRead;
+	// Of a GIF damaged after its first frame, the good frames and the GIF's end, and the image
+	// library's stream over them; empty and null otherwise.
+	std::vector<uint8_t> fGoodPart;
+	FIMEMORY* fGoodMemory = nullptr;
+};

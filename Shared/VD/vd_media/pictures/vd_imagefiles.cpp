@@ -1,0 +1,1295 @@
+#include "vd_media/pictures/vd_imagefiles.h"
+
+#include <FreeImage.h>
+#include <webp/decode.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/drawing/vd_pixelbuffer.h"
+#include "vd_base/foundation/vd_encoding.h"
+#include "vd_base/foundation/vd_path.h"
+#include "vd_base/foundation/vd_rect.h"
+#include "vd_base/foundation/vd_string.h"
+#include "vd_media/pictures/vd_bmpreader.h"
+#include "vd_media/pictures/vd_byteorder.h"
+#include "vd_media/wall/vd_imagedecodewall.h"
+#include "vd_media/pictures/vd_imagefiles_p.h"
+#include "vd_media/pictures/vd_pngreader.h"
+#include "vd_media/pictures/vd_pngwriter.h"
+#include "vd_media/pictures/vd_psdlayerinfo.h"
+#include "vd_media/pictures/vd_psdreader.h"
+#include "vd_media/pictures/vd_tgareader.h"
+#include "vd_media/pictures/vd_tiffreader.h"
+#include "vd_media/pictures/vd_tonemapper.h"
+#include "vd_media/media/vd_unloadablemedia.h"
+
+namespace {
+
+constexpr unsigned kRedMask = 0x00FF0000;
+constexpr unsigned kGreenMask = 0x0000FF00;
+constexpr unsigned kBlueMask = 0x000000FF;
+
+constexpr int kJpegSaveFlags = JPEG_BASELINE | JPEG_OPTIMIZE | 96;
+
+struct SaveFormat {
+	const char* extension;
+	const char* name;
+};
+
+constexpr SaveFormat kSaveFormats[] = {
+    {"png", "PNG"},
+    {"jpg", "JPEG"},
+    {"bmp", "BMP"},
+    {"tga", "Targa"},
+    {"tif", "TIFF"},
+    {"webp", "WebP"},
+};
+
+VD_String sPatternList;
+
+// A file the image library writes through; failed records any short write or failed seek.
+struct CheckedFile {
+	FILE* stream;
+	bool failed;
+};
+
+unsigned DLL_CALLCONV CheckedWrite(void* buffer, unsigned size, unsigned count, fi_handle handle)
+{
+	auto* file = static_cast<CheckedFile*>(handle);
+	const size_t done = std::fwrite(buffer, size, count, file->stream);
+	if (done != count)
+		file->failed = true;
+	return static_cast<unsigned>(done);
+}
+
+unsigned DLL_CALLCONV CheckedRead(void* buffer, unsigned size, unsigned count, fi_handle handle)
+{
+	return static_cast<unsigned>(
+	    std::fread(buffer, size, count, static_cast<CheckedFile*>(handle)->stream));
+}
+
+int DLL_CALLCONV CheckedSeek(fi_handle handle, long offset, int origin)
+{
+	auto* file = static_cast<CheckedFile*>(handle);
+	const int result = std::fseek(file->stream, offset, origin);
+	if (result != 0)
+		file->failed = true;
+	return result;
+}
+
+long DLL_CALLCONV CheckedTell(fi_handle handle)
+{
+	return std::ftell(static_cast<CheckedFile*>(handle)->stream);
+}
+
+struct BitmapDeleter {
+	void operator()(FIBITMAP* bitmap) const { FreeImage_Unload(bitmap); }
+};
+using BitmapPtr = std::unique_ptr<FIBITMAP, BitmapDeleter>;
+
+int FormatForExtension(const VD_String& extension)
+{
+	struct Entry {
+		const char* extension;
+		FREE_IMAGE_FORMAT format;
+	};
+	static constexpr Entry kFormats[] = {
+	    {"png", FIF_PNG},
+	    {"jpg", FIF_JPEG},
+	    {"jpeg", FIF_JPEG},
+	    {"bmp", FIF_BMP},
+	    {"tga", FIF_TARGA},
+	    {"tif", FIF_TIFF},
+	    {"tiff", FIF_TIFF},
+	    {"webp", FIF_WEBP},
+	    {"exr", FIF_EXR},
+	    {"psd", FIF_PSD},
+	};
+	for (const Entry& entry : kFormats) {
+		if (extension.Equals(entry.extension))
+			return entry.format;
+	}
+	return FIF_UNKNOWN;
+}
+
+// The side scaled with the other: rounded half up and kept within 1 ... maxSize.
+int32_t ScaledSide(int32_t maxSize, int32_t side, int32_t longSide)
+{
+	const float scaled
+	    = static_cast<float>(maxSize) * static_cast<float>(side) / static_cast<float>(longSide);
+	int32_t result = static_cast<int32_t>(scaled + 0.5f);
+	if (result < 1)
+		result = 1;
+	if (result > maxSize)
+		result = maxSize;
+	return result;
+}
+
+bool Exceeds(const VD_PixelBuffer& pixels, int32_t maxSize)
+{
+	return maxSize > 0 && (pixels.width > maxSize || pixels.height > maxSize);
+}
+
+// The source scaled to fit maxSize into image, which may hold the source itself.
+[[nodiscard]] int32_t ScaleInto(VD_PixelBuffer& source, VD_BaseImage& image, int32_t maxSize)
+{
+	const int32_t width = source.width;
+	const int32_t height = source.height;
+	int32_t newWidth;
+	int32_t newHeight;
+	if (width > height) {
+		newWidth = maxSize;
+		newHeight = ScaledSide(maxSize, height, width);
+	} else {
+		newHeight = maxSize;
+		newWidth = ScaledSide(maxSize, width, height);
+	}
+
+	VD_BaseImage scaled;
+	if (scaled.Allocate(newWidth, newHeight, 32) != 0) {
+		image.Free();
+		return -1;
+	}
+	source.BlitScaled(*scaled.Buffer(), 0, 0, newWidth, newHeight, true);
+	if (image.Allocate(newWidth, newHeight, 32) != 0)
+		return -1;
+	scaled.Buffer()->Blit(*image.Buffer(), 0, 0);
+	return 0;
+}
+
+[[nodiscard]] int32_t ScaleDown(VD_BaseImage& image, int32_t maxSize)
+{
+	if (!Exceeds(*image.Buffer(), maxSize))
+		return 0;
+	return ScaleInto(*image.Buffer(), image, maxSize);
+}
+
+void AttachCompanion(VD_BaseImage& image, const VD_Path& path, int32_t maxSize,
+    bool bleedTransparent, const VD_ImageDecodeBounds& bounds)
+{
+	VD_String name(path.BeforeLast('.'));
+	name.Append("@2x.");
+	name.Append(path.Extension().Buffer());
+	const VD_Path companionPath(name);
+	if (!companionPath.IsFile())
+		return;
+	auto companion = std::make_unique<VD_BaseImage>();
+	if (LoadImageFile(companionPath.Buffer(), companion.get(), maxSize * 2, bleedTransparent,
+	        nullptr, true, bounds)
+	    != 0)
+		return;
+	image.SetHiResImage(companion.release());
+}
+
+using FilePtr = std::unique_ptr<FILE, int (*)(FILE*)>;
+
+// How far into its file a decode has read, and the next mark at which that is progress.
+thread_local long sFurthestRead = 0;
+thread_local long sNextProgressMark = 0;
+// Progress is told every this many bytes read further into the file.
+constexpr long kProgressBytes = 1 << 20;
+
+unsigned ReadFromFile(void* buffer, unsigned size, unsigned count, fi_handle handle)
+{
+	auto* file = static_cast<FILE*>(handle);
+	const unsigned got = unsigned(std::fread(buffer, size, count, file));
+	// Only bytes never read before count: a library that seeks back and reads again for ever
+	// makes no progress.
+	const long at = std::ftell(file);
+	if (at > sFurthestRead) {
+		sFurthestRead = at;
+		if (at >= sNextProgressMark) {
+			sNextProgressMark = at + kProgressBytes;
+			VD_ImageDecodeWall::TellProgress();
+		}
+	}
+	return got;
+}
+
+unsigned WriteNothing(void*, unsigned, unsigned, fi_handle)
+{
+	return 0;
+}
+
+int SeekInFile(fi_handle handle, long offset, int origin)
+{
+	return std::fseek(static_cast<FILE*>(handle), offset, origin);
+}
+
+long TellInFile(fi_handle handle)
+{
+	return std::ftell(static_cast<FILE*>(handle));
+}
+
+bool IsAllowedSize(int64_t width, int64_t height)
+{
+	return width > 0 && height > 0 && width * height <= kMaxImageFilePixels;
+}
+
+// Why a JPEG file may not be handed to the image library, or empty: it declares more pixels
+// than the limit in its frame header, or never reaches the start of a scan. Its segments are
+// walked by their lengths and stray bytes between them passed over, as the JPEG library reads
+// them. The image library allocates the whole picture from the frame header alone, and says
+// only that memory was short when the size is past what it can allocate.
+std::string JpegRefusal(FILE* file)
+{
+	constexpr int kStartOfScan = 0xDA;
+	constexpr int kEndOfImage = 0xD9;
+	// Frame headers: every start-of-frame marker but DHT (C4), JPG (C8) and DAC (CC).
+	const auto isFrame = [](int c) {
+		return c >= 0xC0 && c <= 0xCF && c != 0xC4 && c != 0xC8 && c != 0xCC;
+	};
+	std::string why = "it holds no image data";
+	if (std::fseek(file, 2, SEEK_SET) == 0) {
+		for (;;) {
+			int c = std::fgetc(file);
+			while (c != 0xFF && c != EOF)
+				c = std::fgetc(file);
+			// Fill bytes may stand before any marker.
+			while (c == 0xFF)
+				c = std::fgetc(file);
+			if (c == EOF)
+				break;
+			if (c == kStartOfScan || c == kEndOfImage) {
+				if (c == kStartOfScan)
+					why.clear();
+				break;
+			}
+			// No marker (a stuffed zero), or one without a length: TEM and the restart markers.
+			if (c == 0 || c == 0x01 || (c >= 0xD0 && c <= 0xD7))
+				continue;
+			uint8_t length[2];
+			if (std::fread(length, 1, 2, file) != 2)
+				break;
+			const long bytes = long(BigEndian(length, 2));
+			long skip = bytes - 2;
+			if (isFrame(c) && bytes >= 7) {
+				// Precision, then the height and the width.
+				uint8_t frame[5];
+				if (std::fread(frame, 1, 5, file) != 5)
+					break;
+				const int64_t height = int64_t(BigEndian(frame + 1, 2));
+				const int64_t width = int64_t(BigEndian(frame + 3, 2));
+				if (width * height > kMaxImageFilePixels) {
+					why = TooManyPixels(width, height);
+					break;
+				}
+				skip -= 5;
+			}
+			// A length below its own two bytes skips nothing: the library reads on after it.
+			if (skip > 0 && std::fseek(file, skip, SEEK_CUR) != 0)
+				break;
+		}
+	}
+	return std::fseek(file, 0, SEEK_SET) == 0 ? why : "it could not be read";
+}
+
+// The bytes the OpenEXR library reads for a value of a fixed-size attribute type, whatever size the
+// file gives it; 0 for the other types.
+int64_t ExrFixedValueBytes(const std::string& type)
+{
+	struct Fixed {
+		const char* type;
+		int64_t bytes;
+	};
+	static constexpr Fixed kFixed[] = {
+	    {"box2i", 16}, {"box2f", 16}, {"chromaticities", 32}, {"compression", 1}, {"double", 8},
+	    {"envmap", 1}, {"float", 4}, {"int", 4}, {"keycode", 28}, {"lineOrder", 1}, {"m33f", 36},
+	    {"m33d", 72}, {"m44f", 64}, {"m44d", 128}, {"rational", 8}, {"tiledesc", 9},
+	    {"timecode", 8}, {"v2i", 8}, {"v2f", 8}, {"v2d", 16}, {"v3i", 12}, {"v3f", 12},
+	    {"v3d", 24}, {"deepImageState", 1},
+	};
+	for (const Fixed& fixed : kFixed) {
+		if (type == fixed.type)
+			return fixed.bytes;
+	}
+	return 0;
+}
+
+// What one part's header of an OpenEXR file says of how its pixels are cut into chunks.
+struct ExrPart {
+	int64_t width = 0;
+	int64_t height = 0;
+	int compression = 0;
+	// A tiled part's tile size and level mode (levels in the low nibble, rounding above it).
+	int64_t tileWidth = 0;
+	int64_t tileHeight = 0;
+	int tileMode = 0;
+	// Stored in the header of each part of a multi-part file; -1 when absent.
+	int64_t chunkCount = -1;
+};
+
+// The number of levels of a side for mip-maps and rip-maps: log2 of the side rounded down or up,
+// plus one.
+int64_t ExrLevels(int64_t side, bool roundUp)
+{
+	int64_t levels = 1;
+	while ((int64_t(1) << (levels - 1)) < side && levels < 32) {
+		if (!roundUp && (int64_t(1) << levels) > side)
+			break;
+		levels++;
+	}
+	return levels;
+}
+
+int64_t ExrLevelSide(int64_t side, int64_t level, bool roundUp)
+{
+	const int64_t scaled = roundUp ? (side + (int64_t(1) << level) - 1) >> level : side >> level;
+	return std::max<int64_t>(scaled, 1);
+}
+
+// The chunks of a part's offset table: blocks of scan lines, whose height the compression sets,
+// or tiles over every level. 0 when the header leaves the library to refuse the file.
+int64_t ExrChunkCount(const ExrPart& part)
+{
+	if (part.chunkCount >= 0)
+		return part.chunkCount;
+	if (part.width <= 0 || part.height <= 0)
+		return 0;
+	if (part.tileWidth <= 0 || part.tileHeight <= 0) {
+		// Lines per block for none, RLE, ZIPS, ZIP, PIZ, PXR24, B44, B44A, DWAA and DWAB.
+		static constexpr int64_t kLinesPerBlock[] = {1, 1, 1, 16, 32, 16, 32, 32, 32, 256};
+		if (part.compression < 0 || size_t(part.compression) >= std::size(kLinesPerBlock))
+			return 0;
+		const int64_t lines = kLinesPerBlock[part.compression];
+		return (part.height + lines - 1) / lines;
+	}
+	const int levelMode = part.tileMode & 0x0F;
+	const bool roundUp = (part.tileMode >> 4) != 0;
+	const auto tiles = [&part, roundUp](int64_t levelX, int64_t levelY) {
+		const int64_t w = ExrLevelSide(part.width, levelX, roundUp);
+		const int64_t h = ExrLevelSide(part.height, levelY, roundUp);
+		return ((w + part.tileWidth - 1) / part.tileWidth)
+		    * ((h + part.tileHeight - 1) / part.tileHeight);
+	};
+	constexpr int kOneLevel = 0;
+	constexpr int kMipMap = 1;
+	constexpr int kRipMap = 2;
+	int64_t count = 0;
+	if (levelMode == kOneLevel) {
+		count = tiles(0, 0);
+	} else if (levelMode == kMipMap) {
+		const int64_t levels = ExrLevels(std::max(part.width, part.height), roundUp);
+		for (int64_t level = 0; level < levels; level++)
+			count += tiles(level, level);
+	} else if (levelMode == kRipMap) {
+		const int64_t levelsX = ExrLevels(part.width, roundUp);
+		const int64_t levelsY = ExrLevels(part.height, roundUp);
+		for (int64_t y = 0; y < levelsY; y++) {
+			for (int64_t x = 0; x < levelsX; x++)
+				count += tiles(x, y);
+		}
+	}
+	return count;
+}
+
+// Why the header of an OpenEXR file may not be handed to the image library, or empty. The library
+// allocates what an attribute declares before reading it (its size, a preview's pixels, each
+// string of a list), and a table per line of the data window before any pixel is asked for: a
+// few hundred bytes may claim gigabytes. Every attribute of every part's header is walked the way
+// the library reads it (fixed-size types and channel lists take what they take, whatever size the
+// file gives them), and the data window is held to the size limit.
+std::string ExrHeaderRefusal(FILE* file)
+{
+	constexpr const char* kCut = "the file ends inside its header";
+	constexpr const char* kClaims = "an attribute of its header claims more bytes than the file holds";
+	if (std::fseek(file, 0, SEEK_END) != 0)
+		return "it could not be read";
+	const int64_t size = std::ftell(file);
+	uint8_t start[8];
+	if (size < 8 || std::fseek(file, 0, SEEK_SET) != 0 || std::fread(start, 1, 8, file) != 8)
+		return kCut;
+	// Anything else is left to the library to refuse.
+	if (std::memcmp(start, "\x76\x2F\x31\x01", 4) != 0)
+		return std::fseek(file, 0, SEEK_SET) == 0 ? std::string() : "it could not be read";
+	constexpr uint8_t kMultiPartFlag = 0x10;
+	const bool multiPart = (start[5] & kMultiPartFlag) != 0;
+	const auto left = [file, size] { return size - int64_t(std::ftell(file)); };
+	const auto readName = [file](std::string& name) {
+		name.clear();
+		for (;;) {
+			const int c = std::fgetc(file);
+			if (c == EOF)
+				return false;
+			if (c == 0)
+				return true;
+			// Names are at most 255 bytes long.
+			if (name.size() >= 255)
+				return false;
+			name += char(c);
+		}
+	};
+	const auto readInt32 = [file](int64_t& value) {
+		uint8_t p[4];
+		if (std::fread(p, 1, 4, file) != 4)
+			return false;
+		value = int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16
+		    | uint32_t(p[3]) << 24);
+		return true;
+	};
+	const auto skip = [file](int64_t bytes) { return std::fseek(file, long(bytes), SEEK_CUR) == 0; };
+	std::string name;
+	std::string type;
+	bool headerHasAttributes = false;
+	ExrPart part;
+	int64_t chunks = 0;
+	for (;;) {
+		if (!readName(name))
+			return kCut;
+		if (name.empty()) {
+			// The end of a header; a multi-part file ends its list of headers with an empty one.
+			if (headerHasAttributes) {
+				chunks += ExrChunkCount(part);
+				part = ExrPart();
+			}
+			if (!multiPart || !headerHasAttributes)
+				break;
+			headerHasAttributes = false;
+			continue;
+		}
+		headerHasAttributes = true;
+		int64_t valueBytes = 0;
+		if (!readName(type) || !readInt32(valueBytes))
+			return kCut;
+		if (valueBytes < 0)
+			return kClaims;
+		if (const int64_t fixed = ExrFixedValueBytes(type); fixed > 0) {
+			uint8_t value[128];
+			if (fixed > left() || std::fread(value, 1, size_t(fixed), file) != size_t(fixed))
+				return kCut;
+			if (name == "dataWindow" && type == "box2i") {
+				const auto at = [&value](int i) {
+					return int64_t(int32_t(uint32_t(LittleEndian(value + 4 * i, 4))));
+				};
+				part.width = at(2) - at(0) + 1;
+				part.height = at(3) - at(1) + 1;
+				if (!IsAllowedSize(part.width, part.height))
+					return TooManyPixels(part.width, part.height);
+			} else if (name == "compression" && type == "compression") {
+				part.compression = value[0];
+			} else if (name == "tiles" && type == "tiledesc") {
+				part.tileWidth = LittleEndian(value, 4);
+				part.tileHeight = LittleEndian(value + 4, 4);
+				part.tileMode = value[8];
+			} else if (name == "chunkCount" && type == "int") {
+				part.chunkCount = int32_t(uint32_t(LittleEndian(value, 4)));
+			}
+		} else if (type == "chlist") {
+			// Channels up to an empty name, each followed by its type, flags and sampling.
+			while (readName(name) && !name.empty()) {
+				if (left() < 16 || !skip(16))
+					return kCut;
+			}
+			if (!name.empty())
+				return kCut;
+		} else if (type == "preview") {
+			int64_t width = 0;
+			int64_t height = 0;
+			if (!readInt32(width) || !readInt32(height))
+				return kCut;
+			// Four bytes a pixel; weighed against what is left without a product that can wrap.
+			const uint64_t pixelsLeft = uint64_t(left()) / 4;
+			const uint64_t columns = uint32_t(width);
+			const uint64_t rows = uint32_t(height);
+			if (rows != 0 && columns > pixelsLeft / rows)
+				return kClaims;
+			if (!skip(int64_t(columns * rows * 4)))
+				return kCut;
+		} else {
+			if (valueBytes > left())
+				return kClaims;
+			if (type == "stringvector") {
+				// Each string's length, then the string, within the value.
+				for (int64_t read = 0; read < valueBytes;) {
+					int64_t length = 0;
+					if (!readInt32(length))
+						return kCut;
+					if (length < 0 || length > left())
+						return kClaims;
+					if (!skip(length))
+						return kCut;
+					read += 4 + length;
+				}
+			} else if (!skip(valueBytes)) {
+				return kCut;
+			}
+		}
+	}
+	// The offset table, one 64-bit offset per chunk, each chunk within the file. The library
+	// allocates the whole image before it finds that the chunks are not there.
+	const int64_t tableEnd = int64_t(std::ftell(file)) + chunks * 8;
+	if (chunks > left() / 8)
+		return "its table of " + std::to_string(chunks) + " chunk offsets ends "
+		    + std::to_string(tableEnd - size) + " bytes past the end of the file";
+	std::vector<uint8_t> table(size_t(chunks) * 8);
+	if (std::fread(table.data(), 1, table.size(), file) != table.size())
+		return kCut;
+	for (int64_t i = 0; i < chunks; i++) {
+		const uint64_t offset = uint64_t(LittleEndian(table.data() + i * 8, 8));
+		// A chunk starts with at least its position and its size, 8 bytes.
+		if (offset < uint64_t(tableEnd) || offset > uint64_t(size) - 8)
+			return "the offset of its chunk " + std::to_string(i + 1) + " of "
+			    + std::to_string(chunks) + " lies outside the file";
+	}
+	return std::fseek(file, 0, SEEK_SET) == 0 ? std::string() : "it could not be read";
+}
+
+// Why a file does not begin as files of the kind its extension names do, or empty: the kinds the
+// image library reads with a signature, checked before it takes the rest for damaged data.
+std::string KindRefusal(FREE_IMAGE_FORMAT format, FILE* file)
+{
+	struct Signature {
+		FREE_IMAGE_FORMAT format;
+		const char* name;
+		const char* bytes;
+		size_t length;
+		// Where the second part of the signature starts, and it; for RIFF files.
+		size_t laterAt;
+		const char* later;
+	};
+	static constexpr Signature kSignatures[] = {
+	    {FIF_JPEG, "JPEG", "\xFF\xD8\xFF", 3, 0, nullptr},
+	    {FIF_WEBP, "WebP", "RIFF", 4, 8, "WEBP"},
+	    {FIF_EXR, "OpenEXR", "\x76\x2F\x31\x01", 4, 0, nullptr},
+	};
+	uint8_t start[12] = {};
+	const size_t got = std::fread(start, 1, sizeof(start), file);
+	if (std::fseek(file, 0, SEEK_SET) != 0)
+		return "it could not be read";
+	const char* name = nullptr;
+	for (const Signature& signature : kSignatures) {
+		if (signature.format != format)
+			continue;
+		name = signature.name;
+		if (got >= signature.length && std::memcmp(start, signature.bytes, signature.length) == 0
+		    && (signature.later == nullptr
+		        || (got >= signature.laterAt + 4
+		            && std::memcmp(start + signature.laterAt, signature.later, 4) == 0)))
+			return {};
+	}
+	return name != nullptr ? std::string("it is not a ") + name + " file" : std::string();
+}
+
+// Why the chunks of a WebP file cannot all be there, or empty. The image library allocates the
+// whole image before decoding: the first 34 bytes of a large picture claim all its pixels.
+std::string WebpShortfall(FILE* file)
+{
+	if (std::fseek(file, 0, SEEK_END) != 0)
+		return "it could not be read";
+	const int64_t size = std::ftell(file);
+	uint8_t header[12] = {};
+	if (std::fseek(file, 0, SEEK_SET) != 0 || std::fread(header, 1, 12, file) != 12)
+		return "the file ends inside its header";
+	constexpr int64_t kRiffHeaderBytes = 8;
+	const int64_t riffEnd = kRiffHeaderBytes + LittleEndian(header + 4, 4);
+	if (riffEnd > size)
+		return "it claims " + std::to_string(riffEnd) + " bytes and the file holds "
+		    + std::to_string(size);
+	bool image = false;
+	for (int64_t at = 12; at + 8 <= riffEnd;) {
+		uint8_t chunk[8];
+		if (std::fseek(file, long(at), SEEK_SET) != 0 || std::fread(chunk, 1, 8, file) != 8)
+			return "it could not be read";
+		const int64_t bytes = LittleEndian(chunk + 4, 4);
+		// Chunks are padded to an even length.
+		const int64_t next = at + 8 + bytes + (bytes & 1);
+		const std::string type(reinterpret_cast<const char*>(chunk), 4);
+		if (at + 8 + bytes > riffEnd)
+			return "its " + type + " chunk claims more bytes than the file holds";
+		if (type == "VP8 " || type == "VP8L" || type == "ANMF")
+			image = true;
+		at = next;
+	}
+	if (!image)
+		return "it holds no image data";
+	return std::fseek(file, 0, SEEK_SET) == 0 ? std::string() : "it could not be read";
+}
+
+// Why a still WebP image does not decode, or empty. Its bitstream is decoded whole but scaled
+// down to a few pixels, which costs a few rows of memory whatever size it declares: the image
+// library allocates the whole image before the decoder reads a bit, and a complete 34-byte chunk
+// may claim 8192 x 8192 pixels. Animations are left to the library, which reads their first
+// frame through its own demuxer.
+std::string WebpDecodeRefusal(FILE* file)
+{
+	if (std::fseek(file, 0, SEEK_END) != 0)
+		return "it could not be read";
+	const long size = std::ftell(file);
+	if (size <= 0 || std::fseek(file, 0, SEEK_SET) != 0)
+		return "it could not be read";
+	std::vector<uint8_t> bytes(static_cast<size_t>(size));
+	if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()
+	    || std::fseek(file, 0, SEEK_SET) != 0)
+		return "it could not be read";
+	WebPDecoderConfig config;
+	if (!WebPInitDecoderConfig(&config))
+		return {};
+	if (WebPGetFeatures(bytes.data(), bytes.size(), &config.input) != VP8_STATUS_OK)
+		return "its header could not be read";
+	if (config.input.has_animation)
+		return {};
+	constexpr int kTestSide = 16;
+	config.options.use_scaling = 1;
+	config.options.scaled_width = std::min(config.input.width, kTestSide);
+	config.options.scaled_height = std::min(config.input.height, kTestSide);
+	config.output.colorspace = MODE_RGBA;
+	const VP8StatusCode status = WebPDecode(bytes.data(), bytes.size(), &config);
+	WebPFreeDecBuffer(&config.output);
+	switch (status) {
+	case VP8_STATUS_OK:
+		return {};
+	case VP8_STATUS_NOT_ENOUGH_DATA:
+		return "its image data ends before its pixels do";
+	case VP8_STATUS_UNSUPPORTED_FEATURE:
+		return {};
+	default:
+		return "its image data is damaged";
+	}
+}
+
+struct MemoryDeleter {
+	void operator()(FIMEMORY* memory) const { FreeImage_CloseMemory(memory); }
+};
+
+// The file's header alone, checked against the size limit, then the whole image; null when the
+// header cannot be read or declares too many pixels, with why said.
+BitmapPtr LoadWithinLimit(FREE_IMAGE_FORMAT format, FILE* file, std::string& why)
+{
+	why = KindRefusal(format, file);
+	if (!why.empty())
+		return nullptr;
+	if (format == FIF_JPEG) {
+		why = JpegRefusal(file);
+		if (!why.empty())
+			return nullptr;
+	}
+	if (format == FIF_EXR || format == FIF_WEBP) {
+		why = format == FIF_EXR ? ExrHeaderRefusal(file) : WebpShortfall(file);
+		if (!why.empty())
+			return nullptr;
+	}
+	FreeImageIO io {&ReadFromFile, &WriteNothing, &SeekInFile, &TellInFile};
+	if (!FreeImage_FIFSupportsNoPixels(format)) {
+		why = "the image library cannot read its size before its pixels";
+		return nullptr;
+	}
+	BitmapPtr header(FreeImage_LoadFromHandle(format, &io, file, FIF_LOAD_NOPIXELS));
+	if (!header) {
+		why = "it is not an image of the kind its extension names";
+		return nullptr;
+	}
+	const int64_t width = FreeImage_GetWidth(header.get());
+	const int64_t height = FreeImage_GetHeight(header.get());
+	if (!IsAllowedSize(width, height)) {
+		why = TooManyPixels(width, height);
+		return nullptr;
+	}
+	header.reset();
+	if (format == FIF_WEBP) {
+		why = WebpDecodeRefusal(file);
+		if (!why.empty())
+			return nullptr;
+	}
+	if (std::fseek(file, 0, SEEK_SET) != 0) {
+		why = std::strerror(errno);
+		return nullptr;
+	}
+	// JPEGs decoded with the accurate transform and smooth chroma, as other readers give them.
+	const int flags = format == FIF_JPEG ? JPEG_ACCURATE : 0;
+	BitmapPtr bitmap(FreeImage_LoadFromHandle(format, &io, file, flags));
+	if (!bitmap)
+		why = "its image data is damaged";
+	return bitmap;
+}
+
+// The open file's size in bytes, with the file back at its start; -1 when it cannot be had.
+long RewoundFileSize(FILE* file)
+{
+	if (std::fseek(file, 0, SEEK_END) != 0)
+		return -1;
+	const long size = std::ftell(file);
+	if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0)
+		return -1;
+	return size;
+}
+
+// The whole of a BMP file, in bytes. False when the file cannot be read or is larger than any
+// BMP the reader takes.
+bool ReadWholeBmp(FILE* file, std::vector<uint8_t>& bytes)
+{
+	const long size = RewoundFileSize(file);
+	if (size < 0 || size_t(size) > kMostBmpFileBytes)
+		return false;
+	bytes.resize(size_t(size));
+	return std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+}
+
+// The bytes of a Targa file its reader can use, all of them when the file is shorter. False when
+// the file cannot be read.
+bool ReadOwnTarga(FILE* file, std::vector<uint8_t>& bytes)
+{
+	uint8_t header[18] = {};
+	const size_t got = std::fread(header, 1, sizeof(header), file);
+	const long size = RewoundFileSize(file);
+	if (size < 0)
+		return false;
+	bytes.resize(std::min(size_t(size), TargaBytesNeeded(header, got)));
+	return std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+}
+
+// Every pixel of a 32-bit buffer made opaque, its colour kept.
+void MakeOpaque(VD_PixelBuffer& buffer)
+{
+	for (int32_t y = 0; y < buffer.height; y++) {
+		auto* row = reinterpret_cast<uint32_t*>(buffer.data + int64_t(y) * buffer.rowBytes);
+		for (int32_t x = 0; x < buffer.width; x++)
+			row[x] |= 0xFF000000u;
+	}
+}
+
+// Why the latest read on this thread failed: the loader reports it with the file.
+thread_local std::string sReadFailure;
+
+int32_t ReadFailed(int32_t status, std::string why)
+{
+	sReadFailure = std::move(why);
+	return status;
+}
+
+// The status of a Photoshop file the reader refused, with why when it is damaged rather than of
+// a colour mode of its own.
+int32_t PhotoshopFailed(int32_t status, const char* path)
+{
+	constexpr int32_t kDamaged = -5;
+	if (status == kDamaged && sReadFailure.empty())
+		return ReadFailed(status, PhotoshopDamage(path));
+	return status;
+}
+
+// Pixels the Photoshop reader kept though rows of their data ended early: told as read in part.
+void NoteShortRows(const VD_PsdReader& reader)
+{
+	const int64_t rows = reader.ShortRows();
+	if (rows > 0) {
+		const std::string why = "the compressed data of " + std::to_string(rows)
+		    + " of its rows ends before the row does; the rest of each is left empty";
+		ReportPartlyReadMedia(why.c_str());
+	}
+}
+
+// The merged image of a Photoshop file, through the program's own reader.
+int32_t ReadPhotoshopMerged(const char* path, VD_BaseImage* image)
+{
+	VD_PsdReader reader;
+	const int32_t status = reader.Open(path);
+	if (status != 0)
+		return PhotoshopFailed(status, path);
+	const VD_Rect canvas = reader.DocumentRect();
+	const int64_t width = int64_t(canvas.right) - canvas.left;
+	const int64_t height = int64_t(canvas.bottom) - canvas.top;
+	if (!IsAllowedSize(width, height))
+		return ReadFailed(-5, TooManyPixels(width, height));
+	const int32_t read = reader.ReadMergedPixels(*image);
+	if (read == 0)
+		NoteShortRows(reader);
+	return PhotoshopFailed(read, path);
+}
+
+} // namespace
+
+void InitImageFiles()
+{
+	FreeImage_Initialise(TRUE);
+	VD_ImageDecodeWall::Init();
+	sPatternList.Set("*.png;*.jpg;*.jpeg;*.bmp;*.tga;*.webp;*.gif");
+}
+
+int32_t ImageFormatForPath(const char* path)
+{
+	return FormatForExtension(VD_Path(path).Extension());
+}
+
+bool ImageFormatKeepsAlpha(const char* path)
+{
+	const VD_String extension = VD_Path(path).Extension();
+	for (const char* kind : {"png", "tga", "tif", "tiff", "webp"}) {
+		if (extension.Equals(kind))
+			return true;
+	}
+	return false;
+}
+
+VD_String ImageFileFilter()
+{
+	return VD_String(sPatternList, ";*.tif;*.tiff;*.exr;*.psd");
+}
+
+int32_t SaveFormatCount()
+{
+	return static_cast<int32_t>(std::size(kSaveFormats));
+}
+
+const char* SaveFormatExtension(int32_t index)
+{
+	return kSaveFormats[index].extension;
+}
+
+const char* SaveFormatName(int32_t index)
+{
+	return kSaveFormats[index].name;
+}
+
+int32_t SaveImageFile(const char* path, VD_BaseImage* image)
+{
+	const int format = ImageFormatForPath(path);
+	if (format == FIF_UNKNOWN)
+		return -8;
+
+	int flags = 0;
+	switch (format) {
+	case FIF_BMP:
+		flags = BMP_SAVE_RLE;
+		break;
+	case FIF_JPEG:
+		flags = kJpegSaveFlags;
+		break;
+	case FIF_PNG:
+		flags = PNG_Z_DEFAULT_COMPRESSION;
+		break;
+	case FIF_TARGA:
+		flags = TARGA_SAVE_RLE;
+		break;
+	case FIF_TIFF:
+		flags = TIFF_LZW;
+		break;
+	case FIF_EXR:
+		flags = EXR_ZIP;
+		break;
+	default:
+		break;
+	}
+
+	// FreeImage reads 32-bit words 0xAARRGGBB as they lie in memory: no channel swapping.
+	VD_PixelBuffer* buffer = image->Buffer();
+	if (!image->HasPixels() || (buffer->depth != 32 && buffer->depth != 24))
+		return -5;
+	buffer->EnsureRowBytes();
+	// Rendered frames: our own writer is several times faster and its files no larger.
+	if (format == FIF_PNG && buffer->depth == 32)
+		return WritePngFile(path, *buffer);
+	BitmapPtr bitmap(FreeImage_ConvertFromRawBits(buffer->data, buffer->width, buffer->height,
+	    buffer->rowBytes, buffer->depth, kRedMask, kGreenMask, kBlueMask, TRUE));
+	if (!bitmap)
+		return -5;
+	FreeImage_SetTransparent(bitmap.get(), TRUE);
+
+	if (format == FIF_JPEG) {
+		bitmap.reset(FreeImage_ConvertTo24Bits(bitmap.get()));
+		if (!bitmap)
+			return -5;
+	} else if (format == FIF_EXR) {
+		// Floating-point RGBA keeps the colours and the alpha (a single float channel would keep
+		// only grey).
+		bitmap.reset(FreeImage_ConvertToRGBAF(bitmap.get()));
+		if (!bitmap)
+			return -5;
+	}
+
+	// The library's own file writer ignores short writes and the closing flush, so a full disk
+	// would pass as a saved file: every write goes through a checked stream instead.
+	CheckedFile file {std::fopen(path, "wb"), false};
+	if (file.stream == nullptr)
+		return -5;
+	FreeImageIO io {};
+	io.write_proc = CheckedWrite;
+	io.seek_proc = CheckedSeek;
+	io.tell_proc = CheckedTell;
+	io.read_proc = CheckedRead;
+	const bool saved = FreeImage_SaveToHandle(
+	    static_cast<FREE_IMAGE_FORMAT>(format), bitmap.get(), &io, &file, flags);
+	bool written
+	    = saved && !file.failed && std::fflush(file.stream) == 0 && std::ferror(file.stream) == 0;
+	if (std::fclose(file.stream) != 0)
+		written = false;
+	if (!written) {
+		// The caller reports why the write failed; removing the remains must not change that.
+		const int cause = errno;
+		std::remove(path);
+		errno = cause;
+		return -5;
+	}
+	return 0;
+}
+
+namespace {
+
+// Whether the program's own reader takes the format's files: the image library reads PNG more
+// slowly, and reads shapes of TIFF, BMP and Targa wrongly, refuses them or faults on them.
+bool HasOwnReader(int format)
+{
+	return format == FIF_PNG || format == FIF_TIFF || format == FIF_BMP || format == FIF_TARGA;
+}
+
+// A file of a format HasOwnReader takes, through that reader: its status, and why it was
+// refused or what is wrong with a picture still shown.
+int32_t ReadWithOwnReader(
+    const char* path, int format, FILE* file, VD_BaseImage& image, std::string& why)
+{
+	switch (format) {
+	case FIF_PNG:
+		return ReadPngFile(file, image, why);
+	case FIF_TIFF:
+		// Data too short for the picture is refused before the picture is allocated.
+		if (ProbeTiffFile(path, why) == VD_TiffRoute::kRefused)
+			return -5;
+		return ReadTiffFile(path, image, why);
+	case FIF_BMP: {
+		std::vector<uint8_t> bytes;
+		if (!ReadWholeBmp(file, bytes)) {
+			why = "it could not be read whole";
+			return -5;
+		}
+		return ReadBmpImage(bytes.data(), bytes.size(), image, why);
+	}
+	default: {
+		std::vector<uint8_t> bytes;
+		if (!ReadOwnTarga(file, bytes)) {
+			why = "it could not be read";
+			return -5;
+		}
+		return ReadTargaImage(bytes.data(), bytes.size(), image, why);
+	}
+	}
+}
+
+// The tail of ReadImage that the outside libraries do, run behind the decode wall: file is open
+// on path, whose format is known and not Photoshop.
+int32_t DecodeWithLibrary(const char* path, int format, FILE* file, VD_BaseImage& image,
+    int32_t maxSize, bool& scaled)
+{
+	sFurthestRead = 0;
+	sNextProgressMark = kProgressBytes;
+	std::string why;
+	if (HasOwnReader(format)) {
+		const int32_t status = ReadWithOwnReader(path, format, file, image, why);
+		// A picture shown with something wrong keeps why, to be told.
+		return ReadFailed(status, why);
+	}
+	BitmapPtr bitmap = LoadWithinLimit(static_cast<FREE_IMAGE_FORMAT>(format), file, why);
+	if (!bitmap)
+		return ReadFailed(-5, why);
+	const int width = static_cast<int>(FreeImage_GetWidth(bitmap.get()));
+	const int height = static_cast<int>(FreeImage_GetHeight(bitmap.get()));
+	if (width < 1 || height < 1)
+		return ReadFailed(-5, "the image has no pixels");
+	// Only floating-point pixels, whose range is open, are tone-mapped: OpenEXR's.
+	const FREE_IMAGE_TYPE type = FreeImage_GetImageType(bitmap.get());
+	if (type == FIT_RGBF || type == FIT_RGBAF) {
+		if (image.Allocate(width, height, 32) != 0)
+			return ReadFailed(-1, PixelsMemoryShort(width, height));
+		ToneMapInPlace(bitmap.get(), *image.Buffer());
+		return 0;
+	}
+	if (FreeImage_GetBPP(bitmap.get()) > 32) {
+		bitmap.reset(FreeImage_ToneMapping(bitmap.get(), FITMO_REINHARD05, 0, 0));
+		if (!bitmap)
+			return ReadFailed(-5, "its pixels could not be converted");
+	}
+	// 16-bit grey and the other non-standard types the raw conversion cannot read.
+	if (FreeImage_GetImageType(bitmap.get()) != FIT_BITMAP) {
+		bitmap.reset(FreeImage_ConvertToStandardType(bitmap.get(), TRUE));
+		if (!bitmap)
+			return ReadFailed(-5, "its pixels could not be converted");
+	}
+
+	if (image.Allocate(width, height, 32) != 0)
+		return ReadFailed(-1, PixelsMemoryShort(width, height));
+	VD_PixelBuffer* buffer = image.Buffer();
+	FreeImage_ConvertToRawBits(
+	    buffer->data, bitmap.get(), buffer->rowBytes, 32, kRedMask, kGreenMask, kBlueMask, TRUE);
+	// 16-bit pixels (5-5-5 and 5-6-5) have no alpha, and come out with a zero alpha byte.
+	if (FreeImage_GetBPP(bitmap.get()) == 16)
+		MakeOpaque(*buffer);
+	return 0;
+}
+
+// What a decode behind the wall hands back besides its pixels: that it scaled them.
+constexpr uint32_t kDecodeScaled = 1;
+
+// Why a decode failed or what is wrong with a picture still shown, in the program's words: the
+// libraries' own name functions and the file's path.
+std::string DecodeReport(int format, int32_t status)
+{
+	// The JPEG library reads what it can of a damaged or cut file and warns; the picture is
+	// shown, partly grey, and the file is told.
+	if (status == 0 && format == FIF_JPEG && !VD_ImageDecodeWall::FirstLibraryMessage().empty())
+		return kImageDataReadInPart;
+	return sReadFailure;
+}
+
+// The "Resources" folder beside the program, its links resolved; "" while there is none. Once
+// found it is kept.
+std::string ProgramResourcesFolder()
+{
+	static std::mutex sLock;
+	static std::string sFolder;
+	const std::lock_guard<std::mutex> hold(sLock);
+	if (sFolder.empty()) {
+		VD_Path resources = GetApplicationFolder();
+		resources.Append("Resources");
+		const std::unique_ptr<char, void (*)(void*)> real(
+		    realpath(resources.Buffer(), nullptr), std::free);
+		if (real)
+			sFolder = std::string(real.get()) + "/";
+	}
+	return sFolder;
+}
+
+// Whether the open file is one of the program's own, in "Resources" beside it once its links and
+// dots are resolved: a link there to a file elsewhere is not. The file as opened is asked, not
+// its path, which could be changed in between.
+bool IsProgramResource(FILE* file)
+{
+	const std::string folder = ProgramResourcesFolder();
+	if (folder.empty())
+		return false;
+	const std::string opened = "/proc/self/fd/" + std::to_string(fileno(file));
+	const std::unique_ptr<char, void (*)(void*)> real(realpath(opened.c_str(), nullptr), std::free);
+	return real && std::strncmp(real.get(), folder.c_str(), folder.size()) == 0;
+}
+
+// ReadImageFile, scaling down to fit maxSize (when above 0) the pixels that are not first copied
+// whole: `scaled` says whether it did. The outside libraries decode behind the wall, but for the
+// program's own interface images, which it reads by the hundred as its windows open.
+int32_t ReadImage(const char* path, VD_BaseImage* image, int32_t maxSize, bool& scaled,
+    const VD_ImageDecodeBounds& bounds)
+{
+	scaled = false;
+	sReadFailure.clear();
+	// Anything but a regular file is refused before its kind is guessed: a FIFO would block.
+	errno = 0;
+	FilePtr file(OpenRegularFileForReading(path), std::fclose);
+	if (!file)
+		return ReadFailed(-5, FileOpenFailureReason(path, errno).Buffer());
+	const int format = ImageFormatForPath(path);
+	if (format == FIF_UNKNOWN)
+		return ReadFailed(-8, "its extension names no image kind this program reads");
+	// The image library's Photoshop reader is not safe on damaged files.
+	if (format == FIF_PSD) {
+		file.reset();
+		return ReadPhotoshopMerged(path, image);
+	}
+	VD_DecodeRequest request;
+	request.reader = VD_DecodeReader::kPictureFile;
+	request.format = format;
+	request.maxSize = maxSize;
+	request.SetPath(path);
+	const VD_ImageDecodeWall::Answer answer = IsProgramResource(file.get())
+	    ? VD_ImageDecodeWall::RunHere(request, *image, file.get())
+	    : VD_ImageDecodeWall::Run(request, *image, fileno(file.get()), bounds);
+	file.reset();
+	scaled = (answer.flags & kDecodeScaled) != 0;
+	// A picture shown with something wrong keeps why, for the loader to tell.
+	return ReadFailed(answer.status, answer.why);
+}
+
+} // namespace
+
+int32_t ReadImageFile(const char* path, VD_BaseImage* image, const VD_ImageDecodeBounds& bounds)
+{
+	bool scaled = false;
+	return ReadImage(path, image, 0, scaled, bounds);
+}
+
+namespace {
+
+// A file that is there but that this build cannot decode, or that memory could not hold, is told
+// to the application, with why.
+int32_t UnloadableStatus(int32_t status, const VD_Path& file)
+{
+	if ((status == -5 || status == -8 || (status == -1 && !sReadFailure.empty())) && file.IsFile())
+		ReportUnloadableMedia(file.Buffer(),
+		    !sReadFailure.empty() ? sReadFailure.c_str() : "the file could not be decoded");
+	return status;
+}
+
+} // namespace
+
+int32_t LoadImageFile(const char* path, VD_BaseImage* image, int32_t maxSize, bool bleedTransparent,
+    VD_String* layerRef, bool trim, const VD_ImageDecodeBounds& bounds)
+{
+	VD_Path filePath(path);
+	const bool layerPath = filePath.Length() > 0 && filePath.Buffer()[filePath.Length() - 1] == '*';
+	if (!filePath.IsFile() && !layerPath)
+		return -6;
+
+	sReadFailure.clear();
+	VD_PsdLayerInfo layer;
+	if (layerPath) {
+		// "file*index*": a trailing number is the selector, so a file name may hold "*" itself;
+		// any other selector follows the first "*".
+		const VD_String body = filePath.Left(filePath.Length() - 1);
+		int32_t star = body.FindLastChar('*');
+		bool digits = star >= 0 && star + 1 < body.Length();
+		for (int32_t i = star + 1; digits && i < body.Length(); i++)
+			digits = body.Buffer()[i] >= '0' && body.Buffer()[i] <= '9';
+		if (!digits)
+			star = filePath.Find("*");
+		const VD_String rest(filePath.Buffer() + star + 1);
+		const VD_String reference = rest.Left(rest.Find("*"));
+		if (!reference.IsEmpty())
+			layer.Decode(reference.Buffer());
+		filePath = VD_String(filePath.Left(star));
+	}
+	if (layerRef != nullptr)
+		layer.Decode(layerRef->Buffer());
+
+	const bool photoshop = filePath.MimeType().Equals("image/x-photoshop");
+	if (photoshop) {
+		// Refused before the reader opens it: a FIFO would block, and the reader's code would
+		// not say why.
+		errno = 0;
+		FilePtr probe(OpenRegularFileForReading(filePath.Buffer()), std::fclose);
+		if (!probe) {
+			return UnloadableStatus(
+			    ReadFailed(-5, FileOpenFailureReason(filePath.Buffer(), errno).Buffer()), filePath);
+		}
+		probe.reset();
+		VD_PsdReader reader;
+		const int32_t status = reader.Open(filePath.Buffer());
+		if (status != 0)
+			return UnloadableStatus(PhotoshopFailed(status, filePath.Buffer()), filePath);
+		const int32_t index = reader.FindLayer(layer);
+		if (index >= 0)
+			layer.layerIndex = index;
+		if (layerRef != nullptr)
+			layerRef->Set(layer.Encode());
+	}
+
+	bool readScaled = false;
+	if (photoshop && layer.layerIndex >= 0) {
+		VD_PsdReader reader;
+		int32_t status = reader.Open(filePath.Buffer());
+		if (status == 0) {
+			const VD_Rect bounds = reader.LayerBounds(layer.layerIndex, false);
+			const int64_t width = int64_t(bounds.right) - bounds.left;
+			const int64_t height = int64_t(bounds.bottom) - bounds.top;
+			if (width * height > kMaxImageFilePixels)
+				status = ReadFailed(-5, TooManyPixels(width, height));
+		}
+		if (status == 0)
+			status = reader.ReadLayerPixels(layer.layerIndex, *image, trim);
+		if (status == 0)
+			NoteShortRows(reader);
+		if (status != 0)
+			return UnloadableStatus(PhotoshopFailed(status, filePath.Buffer()), filePath);
+	} else {
+		const int32_t status = ReadImage(filePath.Buffer(), image, maxSize, readScaled, bounds);
+		if (status != 0)
+			return UnloadableStatus(status, filePath);
+		// Shown, but read only in part: the loader tells it, and the cache keeps it for every
+		// later layer given the picture.
+		if (!sReadFailure.empty())
+			ReportPartlyReadMedia(sReadFailure.c_str());
+	}
+
+	// A scaled image keeps no companion.
+	if (!readScaled)
+		AttachCompanion(*image, filePath, maxSize, bleedTransparent, bounds);
+
+	if (maxSize > 0 && image->HasPixels() && ScaleDown(*image, maxSize) != 0)
+		return -1;
+	// Every fully transparent pixel takes the rounded average colour of its visible neighbours,
+	// so that filtering across the edge of a shape does not pull in black. Done on the pixels
+	// kept: the smoothed scale-down never takes a transparent pixel's colour into a visible one,
+	// and a tall, mostly clear file is far larger before it than after.
+	if (bleedTransparent && image->HasPixels() && image->BytesPerPixel() == 4)
+		image->Buffer()->BleedIntoTransparent();
+	return 0;
+}
+
+namespace {
+
+// ReadImageData's decode, behind the wall.
+int32_t DecodeImageData(const void* bytes, int64_t length, VD_BaseImage& image, int32_t maxSize)
+{
+	const std::unique_ptr<FIMEMORY, MemoryDeleter> memory(FreeImage_OpenMemory(
+	    static_cast<BYTE*>(const_cast<void*>(bytes)), static_cast<DWORD>(length)));
+	if (!memory)
+		return -5;
+	const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromMemory(memory.get(), 0);
+	if (format != FIF_JPEG && format != FIF_PNG)
+		return -5;
+	// PNG through the same reader as a file's, so a picture reads alike wherever it is kept.
+	if (format == FIF_PNG) {
+		const FilePtr file(fmemopen(const_cast<void*>(bytes), size_t(length), "rb"), std::fclose);
+		if (!file)
+			return -5;
+		std::string why;
+		const int32_t status = ReadPngFile(file.get(), image, why);
+		if (status != 0)
+			return status;
+		return maxSize > 0 ? ScaleDown(image, maxSize) : 0;
+	}
+	BitmapPtr header(FreeImage_LoadFromMemory(format, memory.get(), FIF_LOAD_NOPIXELS));
+	if (!header || !IsAllowedSize(FreeImage_GetWidth(header.get()), FreeImage_GetHeight(header.get())))
+		return -5;
+	header.reset();
+	FreeImage_SeekMemory(memory.get(), 0, SEEK_SET);
+	BitmapPtr bitmap(FreeImage_LoadFromMemory(format, memory.get(), 0));
+	if (!bitmap)
+		return -5;
+	const int width = static_cast<int>(FreeImage_GetWidth(bitmap.get()));
+	const int height = static_cast<int>(FreeImage_GetHeight(bitmap.get()));
+	if (width < 1 || height < 1 || FreeImage_GetImageType(bitmap.get()) != FIT_BITMAP)
+		return -5;
+	if (image.Allocate(width, height, 32) != 0)
+		return -1;
+	VD_PixelBuffer* buffer = image.Buffer();
+	FreeImage_ConvertToRawBits(
+	    buffer->data, bitmap.get(), buffer->rowBytes, 32, kRedMask, kGreenMask, kBlueMask, TRUE);
+	// Formats without alpha come out with a zero alpha byte.
+	if (FreeImage_GetBPP(bitmap.get()) < 32)
+		MakeOpaque(*buffer);
+	if (maxSize > 0)
+		return ScaleDown(image, maxSize);
+	return 0;
+}
+
+} // namespace
+
+int32_t ReadImageData(const void* bytes, int64_t length, VD_BaseImage* image, int32_t maxSize)
+{
+	if (bytes == nullptr || image == nullptr || length <= 0 || length > int64_t(0x7FFFFFFF))
+		return -5;
+	VD_DecodeRequest request;
+	request.reader = VD_DecodeReader::kPictureInMemory;
+	request.maxSize = maxSize;
+	return VD_ImageDecodeWall::RunOnBytes(request, bytes, length, *image).status;
+}
+
+VD_ImageDecodeWall::Answer DecodePicture(const VD_DecodeRequest& request, FILE* file,
+    const void* bytes, int64_t length, VD_BaseImage& image)
+{
+	VD_ImageDecodeWall::Answer told;
+	if (request.reader == VD_DecodeReader::kPictureInMemory) {
+		told.status = DecodeImageData(bytes, length, image, request.maxSize);
+		return told;
+	}
+	sReadFailure.clear();
+	bool scaled = false;
+	told.status = DecodeWithLibrary(request.path, request.format, file, image, request.maxSize, scaled);
+	told.why = DecodeReport(request.format, told.status);
+	told.flags = scaled ? kDecodeScaled : 0;
+	return told;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "vd_media/wall/vd_decoderequest.h"
+#include "vd_platform/memory/vdp_sharedblock.h"
+#include "vd_platform/process/vdp_servedchild.h"
+
+// The decoding processes every file of other people's (pictures and sounds) is decoded in. Each
+// is started from "kovo-decoder" beside the program (or where the build made it), once, and
+// serves one request at a time; as many run as requests come at once, up to a few. One that
+// crashes or passes a bound on a file is ended and another started for the next.
+
+// How a request went.
+struct VD_DecodeOutcome {
+	vdp::ServedEnd end = vdp::ServedEnd::kNotStarted;
+	// The signal that ended the decoding process, 0 when none or unknown.
+	int signal = 0;
+	// With kAnswered, the decoder's answer.
+	VD_DecodeAnswer answer;
+	// With kNotStarted, why no decoding process could take it.
+	std::string notStarted;
+};
+
+// A memory file a decoding process keeps from one request to the next is emptied once read when
+// it holds more than this (a 3840 x 2160 picture fits): a rare large picture does not keep its
+// size in memory, for each of the processes.
+constexpr uint64_t kDecoderKeptPixelsMost = uint64_t(36) << 20;
+
+// Takes a picture's pixels out of the memory file the decoding process left them in, mapped here,
+// before the process serves another request.
+using VD_TakeResult = std::function<void(const VD_DecodeAnswer& answer, vdp::SharedBlock& block)>;
+
+// Runs request in a decoding process, handing it file (when request.hasFile) and block, the
+// memory file it leaves its result in; waits at most wallMilliseconds between two reports of
+// progress. With block -1 the result goes to a memory file the process keeps from one request to
+// the next (mapped on both sides, its pages made once), and take is handed it when the request is
+// answered. When no decoding process can be started (a process limit), it is tried again a few
+// times, briefly, then the request is refused: a file is never decoded in the program unbounded.
+[[nodiscard]] VD_DecodeOutcome RunInDecoder(const VD_DecodeRequest& request, int file, int block,
+    int64_t wallMilliseconds, const VD_TakeResult& take = {});
+
+// Why a file is refused after a request that was not answered, decoder naming what decoded it
+// ("the image library"): "" when it was answered.
+[[nodiscard]] std::string DecodeRefusal(const char* decoder, const VD_DecodeOutcome& outcome,
+    const VD_DecodeRequest& request, int64_t wallMilliseconds);
+
+// Starts one decoding process ahead of the first request, while the program is small.
+void StartDecoders();
+
+// Requests handed to decoding processes so far, for tests that tell which files go there.
+[[nodiscard]] uint64_t DecoderRequestsMade();
+
+// The decoding processes now running, for tests that look at them.
+[[nodiscard]] std::vector<pid_t> DecoderProcesses();
+
+// The decoding program run for requests: "kovo-decoder" beside the running program, else the
+// one the build made.
+[[nodiscard]] std::string DecoderExecutable();

@@ -1,0 +1,399 @@
+#include "vd_media/movies/gifreader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "vd_media/media/image_tool.h"
+#include "vd_media/media/media_temp_dir.h"
+#include "support/hostile_files.h"
+#include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/drawing/vd_pixelbuffer.h"
+#include "vd_base/foundation/vd_error.h"
+#include "vd_base/foundation/vd_string.h"
+#include "vd_media/pictures/vd_imagefiles.h"
+
+namespace {
+
+constexpr uint32_t kRed = 0xFFFF0000;
+constexpr uint32_t kLime = 0xFF00FF00;
+constexpr uint32_t kBlue = 0xFF0000FF;
+constexpr uint32_t kYellow = 0xFFFFFF00;
+constexpr uint32_t kMagenta = 0xFFFF00FF;
+constexpr uint32_t kClear = 0x00000000;
+
+class GIFReaderTest : public testing::Test {
+protected:
+	static void SetUpTestSuite() { InitImageFiles(); }
+
+	void SetUp() override { ASSERT_EQ(fTarget.Allocate(64, 48, 32), 0); }
+
+	// Runs convert with the arguments and the output file name; the path, or empty.
+	std::string Convert(const std::string& name, std::vector<std::string> args)
+	{
+		args.insert(args.begin(), "convert");
+		// Few colours: quantising to a full palette takes ImageMagick about a second.
+		args.insert(args.end(), {"-dither", "none", "-colors", "16"});
+		const std::string path = fDir.File(name);
+		args.push_back(path);
+		return RunImageTool(args, "/dev/null") ? path : std::string();
+	}
+
+	// A 64 x 48 red frame shown 100 ms, a 16 x 16 blue patch at (10, 10) restored to the
+	// background after its 200 ms, and an 8 x 8 lime patch at (40, 30) shown 300 ms.
+	std::string PatchesGif()
+	{
+		return Convert("patches.gif",
+		    {"-dispose", "none", "-delay", "10", "-size", "64x48", "xc:red", "-dispose",
+		        "background", "-delay", "20", "(", "-size", "16x16", "xc:blue", "-repage", "+10+10",
+		        ")", "-dispose", "none", "-delay", "30", "(", "-size", "8x8", "xc:lime", "-repage",
+		        "+40+30", ")", "-loop", "0"});
+	}
+
+	uint32_t At(int32_t x, int32_t y) { return PixelAt(fTarget, x, y); }
+
+	MediaTempDir fDir;
+	VD_BaseImage fTarget;
+};
+
+TEST_F(GIFReaderTest, FullFramesReadInOrder)
+{
+	const std::string path
+	    = Convert("rgb.gif", {"-delay", "4", "-size", "64x48", "xc:red", "xc:lime", "xc:blue"});
+	ASSERT_FALSE(path.empty());
+	GIFReader reader;
+	ASSERT_TRUE(reader.Open(path.c_str()));
+	EXPECT_EQ(reader.FrameCount(), 3);
+	EXPECT_EQ(reader.Width(), 64);
+	EXPECT_EQ(reader.Height(), 48);
+	// 40 ms a frame.
+	EXPECT_FLOAT_EQ(reader.FrameRate(), 25.0f);
+	EXPECT_EQ(reader.CurrentFrame(), -1);
+	const uint32_t colors[] = {kRed, kLime, kBlue};
+	for (int32_t n = 0; n < 3; n++) {
+		reader.ReadFrame(n, *fTarget.Buffer());
+		EXPECT_EQ(reader.CurrentFrame(), n);
+		EXPECT_EQ(At(0, 0), colors[n]) << "frame " << n;
+		EXPECT_EQ(At(63, 47), colors[n]) << "frame " << n;
+	}
+	// Again the same frame, and back to the start.
+	reader.ReadFrame(2, *fTarget.Buffer());
+	EXPECT_EQ(At(5, 5), kBlue);
+	reader.ReadFrame(0, *fTarget.Buffer());
+	EXPECT_EQ(At(5, 5), kRed);
+}
+
+TEST_F(GIFReaderTest, ZeroDelayKeepsTheDefaultRate)
+{
+	const std::string path
+	    = Convert("fast.gif", {"-delay", "0", "-size", "8x8", "xc:red", "xc:blue"});
+	ASSERT_FALSE(path.empty());
+	GIFReader reader;
+	ASSERT_TRUE(reader.Open(path.c_str()));
+	EXPECT_FLOAT_EQ(reader.FrameRate(), GIFReader::kDefaultFrameRate);
+}
+
+TEST_F(GIFReaderTest, FramesComposeAtTheirOffsetsAndDisposeToTheBackground)
+{
+	const std::string path = PatchesGif();
+	ASSERT_FALSE(path.empty());
+	GIFReader reader;
+	ASSERT_TRUE(reader.Open(path.c_str()));
+	ASSERT_EQ(reader.FrameCount(), 3);
+	EXPECT_FLOAT_EQ(reader.FrameRate(), 10.0f);
+
+	reader.ReadFrame(0, *fTarget.Buffer());
+	EXPECT_EQ(At(12, 12), kRed);
+
+	reader.ReadFrame(1, *fTarget.Buffer());
+	EXPECT_EQ(At(9, 9), kRed);
+	EXPECT_EQ(At(10, 10), kBlue);
+	EXPECT_EQ(At(25, 25), kBlue);
+	EXPECT_EQ(At(26, 26), kRed);
+
+	// The blue patch is restored to transparent black before the lime one is composed.
+	reader.ReadFrame(2, *fTarget.Buffer());
+	EXPECT_EQ(At(10, 10), kClear);
+	EXPECT_EQ(At(25, 25), kClear);
+	EXPECT_EQ(At(9, 9), kRed);
+	EXPECT_EQ(At(40, 30), kLime);
+	EXPECT_EQ(At(47, 37), kLime);
+	EXPECT_EQ(At(48, 38), kRed);
+}
+
+TEST_F(GIFReaderTest, LeftInPlaceFramesStay)
+{
+	const std::string path = Convert("stay.gif",
+	    {"-dispose", "none", "-size", "64x48", "xc:red", "(", "-size", "16x16", "xc:blue",
+	        "-repage", "+10+10", ")", "(", "-size", "8x8", "xc:lime", "-repage", "+40+30", ")"});
+	ASSERT_FALSE(path.empty());
+	GIFReader reader;
+	ASSERT_TRUE(reader.Open(path.c_str()));
+	// Straight to the last frame: every frame in between is composed.
+	reader.ReadFrame(2, *fTarget.Buffer());
+	EXPECT_EQ(At(10, 10), kBlue);
+	EXPECT_EQ(At(40, 30), kLime);
+	EXPECT_EQ(At(0, 0), kRed);
+}
+
+TEST_F(GIFReaderTest, JumpingAheadMatchesPlayingThrough)
+{
+	// A full magenta frame that stays in place at 3 hides the patches before it.
+	const std::string path = Convert("jump.gif",
+	    {"-dispose", "none", "-size", "64x48", "xc:red", "(", "-size", "8x8", "xc:blue", "-repage",
+	        "+2+2", ")", "(", "-size", "8x8", "xc:lime", "-repage", "+20+2", ")", "-size", "64x48",
+	        "xc:magenta", "(", "-size", "8x8", "xc:yellow", "-repage", "+2+30", ")", "(", "-size",
+	        "8x8", "xc:blue", "-repage", "+40+30", ")"});
+	ASSERT_FALSE(path.empty());
+	GIFReader played;
+	ASSERT_TRUE(played.Open(path.c_str()));
+	VD_BaseImage expected;
+	ASSERT_EQ(expected.Allocate(64, 48, 32), 0);
+	for (int32_t n = 0; n <= 5; n++)
+		played.ReadFrame(n, *expected.Buffer());
+
+	GIFReader jumped;
+	ASSERT_TRUE(jumped.Open(path.c_str()));
+	jumped.ReadFrame(1, *fTarget.Buffer());
+	jumped.ReadFrame(5, *fTarget.Buffer());
+	EXPECT_EQ(At(2, 2), kMagenta);
+	EXPECT_EQ(At(2, 30), kYellow);
+	EXPECT_EQ(At(40, 30), kBlue);
+	for (int32_t y = 0; y < 48; y++)
+		for (int32_t x = 0; x < 64; x++)
+			ASSERT_EQ(At(x, y), PixelAt(expected, x, y)) << x << ", " << y;
+
+	// From the start, straight to frame 4.
+	GIFReader fresh;
+	ASSERT_TRUE(fresh.Open(path.c_str()));
+	fresh.ReadFrame(4, *fTarget.Buffer());
+	EXPECT_EQ(At(2, 2), kMagenta);
+	EXPECT_EQ(At(2, 30), kYellow);
+	EXPECT_EQ(At(40, 30), kMagenta);
+}
+
+TEST_F(GIFReaderTest, TargetsTakeWhatFits)
+{
+	const std::string path = Convert("red.gif", {"-size", "64x48", "xc:red"});
+	ASSERT_FALSE(path.empty());
+	GIFReader reader;
+	ASSERT_TRUE(reader.Open(path.c_str()));
+
+	// A smaller target takes the top-left corner, a larger one keeps its own pixels beyond.
+	VD_BaseImage small;
+	MakeSolid(small, 10, 5, kBlue);
+	reader.ReadFrame(0, *small.Buffer());
+	EXPECT_EQ(PixelAt(small, 9, 4), kRed);
+	VD_BaseImage large;
+	MakeSolid(large, 80, 60, kBlue);
+	reader.ReadFrame(0, *large.Buffer());
+	EXPECT_EQ(PixelAt(large, 63, 47), kRed);
+	EXPECT_EQ(PixelAt(large, 64, 47), kBlue);
+	EXPECT_EQ(PixelAt(large, 63, 48), kBlue);
+
+	// Another depth is left alone rather than overrun.
+	VD_BaseImage indexed;
+	ASSERT_EQ(indexed.Allocate(64, 48, 8), 0);
+	reader.ReadFrame(0, *indexed.Buffer());
+	EXPECT_EQ(indexed.Pixels()[0], 0);
+
+	// Past the last frame: the canvas as it is.
+	for (int32_t n : {7, 2000000000, 2147483647}) {
+		MakeSolid(fTarget, 64, 48, kBlue);
+		reader.ReadFrame(n, *fTarget.Buffer());
+		EXPECT_EQ(At(0, 0), kRed) << n;
+		EXPECT_EQ(reader.CurrentFrame(), n);
+	}
+}
+
+// A frame whose image data is far too short for its area is refused before the image library
+// allocates it: 35 bytes claiming 8192 x 8192 pixels. An encoder's own dense frame still opens.
+// A GIF whose third frame breaks off, or whose first does, cut at the frame's data (its code
+// size byte and the first sub-block's length kept) and read back.
+TEST_F(GIFReaderTest, FramesBeforeADamagedOneAreKeptAndTheRestTold)
+{
+	const std::string path = Convert(
+	    "rgb.gif", {"-delay", "4", "-size", "64x48", "xc:red", "xc:lime", "xc:blue", "xc:red"});
+	ASSERT_FALSE(path.empty());
+	const std::string gif = ReadWholeFile(path);
+	// Where each frame's image data begins: after its descriptor and any local colour table.
+	const auto table = [](uint8_t flags) {
+		return (flags & 0x80) != 0 ? size_t(3) << ((flags & 7) + 1) : size_t(0);
+	};
+	std::vector<size_t> frames;
+	std::vector<size_t> ends;
+	for (size_t at = 13 + table(uint8_t(gif[10])); at < gif.size();) {
+		const uint8_t introducer = uint8_t(gif[at]);
+		if (introducer != 0x21 && introducer != 0x2C)
+			break;
+		if (introducer == 0x2C) {
+			at += 10 + table(uint8_t(gif[at + 9]));
+			frames.push_back(at);
+			at++;
+		} else {
+			at += 2;
+		}
+		while (at < gif.size() && gif[at] != 0)
+			at += size_t(uint8_t(gif[at])) + 1;
+		at++;
+		if (introducer == 0x2C)
+			ends.push_back(at);
+	}
+	ASSERT_EQ(frames.size(), 4u);
+
+	fDir.Write("third.gif", gif.substr(0, frames[2] + 2));
+	GIFReader reader;
+	ASSERT_TRUE(reader.Open(fDir.File("third.gif").c_str()));
+	EXPECT_EQ(reader.FrameCount(), 2);
+	const std::string why = reader.PartlyReadReason();
+	EXPECT_EQ(why.find("frame 3"), size_t(0)) << why;
+	EXPECT_NE(why.find("; the frames from there on cannot be decoded"), std::string::npos) << why;
+	reader.ReadFrame(0, *fTarget.Buffer());
+	EXPECT_EQ(At(5, 5), kRed);
+	reader.ReadFrame(1, *fTarget.Buffer());
+	EXPECT_EQ(At(5, 5), kLime);
+	// Past the frames kept, the last one stays.
+	reader.ReadFrame(3, *fTarget.Buffer());
+	EXPECT_EQ(At(5, 5), kLime);
+
+	// A whole GIF says nothing; one whose first frame breaks off has nothing to show.
+	GIFReader whole;
+	ASSERT_TRUE(whole.Open(path.c_str()));
+	EXPECT_EQ(whole.FrameCount(), 4);
+	EXPECT_EQ(whole.PartlyReadReason(), "");
+	fDir.Write("first.gif", gif.substr(0, frames[0] + 2));
+	GIFReader first;
+	EXPECT_FALSE(first.Open(fDir.File("first.gif").c_str()));
+
+	// Two whole frames, then another GIF from its header: the image library reads no page of
+	// it, and the two are kept.
+	fDir.Write("joined.gif", gif.substr(0, ends[1]) + gif);
+	GIFReader joined;
+	ASSERT_TRUE(joined.Open(fDir.File("joined.gif").c_str()));
+	EXPECT_EQ(joined.FrameCount(), 2);
+	EXPECT_EQ(joined.PartlyReadReason(),
+	    "its blocks break off after frame 2; the frames from there on cannot be decoded");
+	joined.ReadFrame(1, *fTarget.Buffer());
+	EXPECT_EQ(At(5, 5), kLime);
+}
+
+TEST_F(GIFReaderTest, FrameDataTooShortForItsAreaIsRefused)
+{
+	// Header, an 8192 x 8192 screen with a two-colour table, one frame as large, the code size,
+	// one sub-block of two bytes, its terminator and the trailer.
+	const std::string tiny = std::string("GIF89a\x00\x20\x00\x20\x80\x00\x00", 13)
+	    + std::string("\x00\x00\x00\xFF\xFF\xFF", 6)
+	    + std::string("\x2C\x00\x00\x00\x00\x00\x20\x00\x20\x00", 10)
+	    + std::string("\x02\x02\x4C\x01\x00\x3B", 6);
+	ASSERT_EQ(tiny.size(), 35u);
+	fDir.Write("tiny.gif", tiny);
+	GIFReader reader;
+	EXPECT_FALSE(reader.Open(fDir.File("tiny.gif").c_str()));
+	ASSERT_NE(reader.LastError(), nullptr);
+	ASSERT_NE(reader.LastError()->fMessage, nullptr);
+	EXPECT_STREQ(reader.LastError()->fMessage->Buffer(),
+	    "frame 1 holds 2 bytes of image data, fewer than the 24576 bytes its 8192 x 8192 pixels "
+	    "need at least");
+
+	// At 1024 x 1024 the least is 384 bytes: one byte fewer is refused, as many is left to the
+	// decoder.
+	for (const size_t bytes : {size_t(383), size_t(384)}) {
+		SCOPED_TRACE(bytes);
+		std::string gif = std::string("GIF89a\x00\x04\x00\x04\x80\x00\x00", 13)
+		    + std::string("\x00\x00\x00\xFF\xFF\xFF", 6)
+		    + std::string("\x2C\x00\x00\x00\x00\x00\x04\x00\x04\x00\x02", 11);
+		for (size_t left = bytes; left > 0; left -= std::min<size_t>(left, 255)) {
+			const size_t block = std::min<size_t>(left, 255);
+			gif += char(block);
+			gif += std::string(block, '\x55');
+		}
+		gif += std::string("\x00\x3B", 2);
+		fDir.Write("edge.gif", gif);
+		GIFReader edge;
+		const bool opened = edge.Open(fDir.File("edge.gif").c_str());
+		const std::string why = edge.LastError() != nullptr && edge.LastError()->fMessage != nullptr
+		    ? edge.LastError()->fMessage->Buffer()
+		    : "";
+		EXPECT_EQ(why.find("fewer than the 384 bytes") != std::string::npos, bytes == 383)
+		    << opened << " " << why;
+	}
+
+	const std::string path = Convert("solid.gif", {"-size", "1024x1024", "xc:red"});
+	ASSERT_FALSE(path.empty());
+	GIFReader solid;
+	ASSERT_TRUE(solid.Open(path.c_str()));
+	EXPECT_EQ(solid.Width(), 1024);
+}
+
+// Image data above the least a frame can take is walked code by code before the image library
+// allocates the frame: codes that are in no table, or data that ends before the area is covered,
+// are refused with why. Complete frames, as encoders write them, still open.
+TEST_F(GIFReaderTest, FrameDataThatCannotCoverItsAreaIsRefused)
+{
+	struct Case {
+		const char* name;
+		std::string bytes;
+		const char* reason;
+	};
+	const Case cases[] = {
+	    {"codes in no table", HostileGifLzwBytes(true),
+	        "the image data of frame 1 holds a code that is not in its table, after 0 of its 8192 x "
+	        "8192 pixels"},
+	    {"single pixels", HostileGifLzwBytes(false),
+	        "the image data of frame 1 ends after 16901 of its 8192 x 8192 pixels"},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		fDir.Write("lzw.gif", c.bytes);
+		GIFReader reader;
+		EXPECT_FALSE(reader.Open(fDir.File("lzw.gif").c_str()));
+		ASSERT_NE(reader.LastError(), nullptr);
+		ASSERT_NE(reader.LastError()->fMessage, nullptr);
+		EXPECT_NE(std::string(reader.LastError()->fMessage->Buffer()).find(c.reason),
+		    std::string::npos)
+		    << reader.LastError()->fMessage->Buffer();
+		EXPECT_EQ(reader.Width(), -1);
+	}
+
+	// Frames of every code width up to twelve bits, and a full table, as ImageMagick encodes
+	// them: noise needs every width.
+	const std::string noise = Convert("noise.gif", {"-size", "300x200", "xc:", "+noise", "Random",
+	                                                   "-colors", "256"});
+	ASSERT_FALSE(noise.empty());
+	GIFReader reader;
+	ASSERT_TRUE(reader.Open(noise.c_str()));
+	EXPECT_EQ(reader.Width(), 300);
+	const std::string two = Convert("two.gif", {"-size", "64x64", "pattern:checkerboard"});
+	ASSERT_FALSE(two.empty());
+	GIFReader checkerboard;
+	EXPECT_TRUE(checkerboard.Open(two.c_str()));
+}
+
+TEST_F(GIFReaderTest, WhatIsNotAGifDoesNotOpen)
+{
+	fDir.Write("text.gif", "GIF89a but not really a picture");
+	VD_BaseImage png;
+	MakeSolid(png, 4, 4, kRed);
+	const std::string pngPath = fDir.File("picture.png");
+	ASSERT_EQ(SaveImageFile(pngPath.c_str(), &png), 0);
+	const std::string missing = fDir.File("missing.gif");
+	const std::string text = fDir.File("text.gif");
+	for (const std::string& path : {missing, text, pngPath}) {
+		SCOPED_TRACE(path);
+		GIFReader reader;
+		EXPECT_FALSE(reader.Open(path.c_str()));
+		// The record says why, for the message that names the file.
+		ASSERT_NE(reader.LastError(), nullptr);
+		EXPECT_NE(reader.LastError()->fMessage, nullptr);
+		// Reading a closed reader touches nothing.
+		MakeSolid(fTarget, 64, 48, kBlue);
+		reader.ReadFrame(0, *fTarget.Buffer());
+		EXPECT_EQ(At(0, 0), kBlue);
+	}
+	GIFReader reader;
+	EXPECT_FALSE(reader.Open(nullptr));
+}
+
+} // namespace
