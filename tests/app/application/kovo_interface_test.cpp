@@ -316,6 +316,18 @@ TEST_F(KovoUiProgram, OnlyExportProfilesStartTheProgramAgainAsTheExporter)
 	EXPECT_NE(fErr.find("no display"), std::string::npos) << fErr;
 }
 
+// Ignores the errors of a window that went between two requests.
+int KovoUiIgnoreXError(Display*, XErrorEvent*)
+{
+	return 0;
+}
+
+// While it lives, the errors of windows that come and go between requests are ignored.
+struct KovoUiXErrorsIgnored {
+	XErrorHandler previous = XSetErrorHandler(KovoUiIgnoreXError);
+	~KovoUiXErrorsIgnored() { XSetErrorHandler(previous); }
+};
+
 // An X connection for the windowed tests; null without one.
 class KovoUiDisplay {
 public:
@@ -719,8 +731,17 @@ TEST_F(KovoUiOnDisplay, ADocumentWhoseSoundRunsPastItsListOpensTellsAndCloses)
 		std::this_thread::sleep_for(std::chrono::milliseconds(300));
 		answer();
 	}
-	fDisplay.RequestClose(window);
-	EXPECT_EQ(Wait(std::chrono::seconds(60)), 0) << fErr;
+	// On a loaded machine a warning can still come after the close was asked, and a modal
+	// warning drops it: answer what comes and ask again until the program ends.
+	const KovoUiXErrorsIgnored ignored;
+	const auto closeEnd = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	for (int i = 0; !Ended().has_value() && std::chrono::steady_clock::now() < closeEnd; i++) {
+		if (i % 10 == 0)
+			fDisplay.RequestClose(window);
+		std::this_thread::sleep_for(std::chrono::milliseconds(300));
+		answer();
+	}
+	EXPECT_EQ(Wait(std::chrono::seconds(10)), 0) << fErr;
 }
 
 // Where the arm's orange lies in a screenshot: "WxH+X+Y", empty when there is none.
@@ -994,12 +1015,6 @@ int KovoUiBarFill(XImage* image)
 	return x - kLeft;
 }
 
-// Ignores the errors of a window that went between two requests.
-int KovoUiIgnoreXError(Display*, XErrorEvent*)
-{
-	return 0;
-}
-
 // The content folder made for this version from factory content of a few thousand small files:
 // the program's own progress window, "Creating Content Folder", shows centred on the screen while
 // the files are copied, its bar advancing, and closes once they are all there.
@@ -1033,10 +1048,7 @@ TEST_F(KovoUiOnDisplay, CreatingTheContentFolderShowsItsProgressWindowAndClosesI
 	ASSERT_NE(question, 0u) << Report();
 	Display* display = fDisplay.Get();
 	// The windows come and go between requests: their errors are ignored until the test ends.
-	struct ErrorsIgnored {
-		XErrorHandler previous = XSetErrorHandler(KovoUiIgnoreXError);
-		~ErrorsIgnored() { XSetErrorHandler(previous); }
-	} ignored;
+	const KovoUiXErrorsIgnored ignored;
 	const std::string id = std::to_string(question);
 	(void)ToolOutput(
 	    "xdotool windowfocus --sync " + id + " key --window " + id + " Return 2>/dev/null");
