@@ -246,6 +246,49 @@ TEST(ImageDecodeWallTest, ALargePictureIsTakenOverWhereItWasDecoded)
 	}
 }
 
+// The memory file pictures come back in can grow but never shrink, and its seals cannot change:
+// a decoding process gone wrong cannot take pages from under the program's mapping of it (the
+// program would fault reading them). So too the file handed out after a large picture took one.
+TEST(ImageDecodeWallTest, ThePixelsFileCannotShrinkUnderTheProgram)
+{
+	ASSERT_TRUE(kHooksOn);
+	VD_BaseImage large;
+	ASSERT_EQ(VD_ImageDecodeWall::Run(Hook(VD_DecodeTestHook::kPattern, 3200), large, -1).status, kImageRead);
+	for (const pid_t pid : DecoderProcesses())
+		EndProcess(pid);
+	VD_ImageDecodeWall::Answer stalled;
+	std::thread reader([&stalled] {
+		VD_BaseImage image;
+		VD_ImageDecodeBounds bounds;
+		bounds.wallMilliseconds = 600000;
+		stalled = VD_ImageDecodeWall::Run(Hook(VD_DecodeTestHook::kWait), image, -1, bounds);
+	});
+	const pid_t decoder = DecoderInARequest();
+	int block = -1;
+	for (const auto& [number, target] : decoder != 0 ? Descriptors(decoder) : decltype(Descriptors(0)) {}) {
+		if (block < 0 && target.rfind("/memfd:kovo-shared-block", 0) == 0)
+			block = open(("/proc/" + std::to_string(decoder) + "/fd/" + number).c_str(), O_RDWR | O_CLOEXEC);
+	}
+	const int seals = block >= 0 ? fcntl(block, F_GET_SEALS) : -1;
+	const bool grew = block >= 0 && ftruncate(block, 65536) == 0;
+	const bool shrank = block >= 0 && ftruncate(block, 4096) == 0;
+	const bool unsealed = block >= 0 && fcntl(block, F_ADD_SEALS, F_SEAL_WRITE) == 0;
+	if (block >= 0)
+		close(block);
+	if (decoder != 0)
+		(void)kill(decoder, SIGKILL);
+	reader.join();
+	ASSERT_NE(decoder, 0);
+	ASSERT_GE(block, 0);
+	EXPECT_EQ(seals & (F_SEAL_SHRINK | F_SEAL_SEAL), F_SEAL_SHRINK | F_SEAL_SEAL);
+	EXPECT_TRUE(grew);
+	EXPECT_FALSE(shrank);
+	EXPECT_FALSE(unsealed);
+	EXPECT_EQ(stalled.status, kImageRefused);
+	// The picture taken over is the program's, whatever became of the process.
+	EXPECT_EQ(*reinterpret_cast<const uint32_t*>(large.PixelAddress(3199, 3199)), PatternAt(3199, 3199));
+}
+
 TEST(ImageDecodeWallTest, PixelsAnswerAndFlagsComeBackFromTheDecoder)
 {
 	ASSERT_TRUE(kHooksOn);

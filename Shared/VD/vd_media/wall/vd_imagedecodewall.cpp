@@ -148,16 +148,24 @@ int32_t TakePixels(const VD_DecodeAnswer& told, vdp::SharedBlock& block, VD_Base
 	const uint64_t total = uint64_t(uint32_t(told.rowBytes)) * uint64_t(uint32_t(told.height));
 	if (told.width < 1 || told.height < 1 || told.rowBytes < 1 || total > block.Size())
 		return kImageRefused;
-	const bool large = block.Size() > kDecoderKeptPixelsMost;
+	const uint64_t mapped = block.Size();
+	const bool large = mapped > kDecoderKeptPixelsMost;
 	int32_t allocated = 0;
 	{
-		const VD_MappedPixelsOffer offer(large ? block.Data() : nullptr, block.Size(), told.rowBytes);
+		auto* const data = static_cast<uint8_t*>(block.Data());
+		const VD_MappedPixelsOffer offer(
+		    large && total > kDecoderKeptPixelsMost ? data : nullptr, mapped, told.rowBytes);
 		allocated = image.Allocate(told.width, told.height, told.depth);
-		// Taken, the mapping is the image's whatever became of it since.
+		// Taken, the mapping is the image's whatever became of it since. What lies past the
+		// picture (where a decode scaled down a larger one) is let go: the image holds its own.
 		if (offer.Taken()) {
 			(void)block.TakeMapping();
-			if (allocated == 0)
-				return kImageRead;
+			if (allocated != 0)
+				return kImageMemoryShort;
+			const uint64_t used = (total + kPage - 1) / kPage * kPage;
+			if (mapped > used)
+				(void)madvise(data + used, mapped - used, MADV_REMOVE);
+			return kImageRead;
 		}
 	}
 	if (allocated != 0)
