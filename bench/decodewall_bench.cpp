@@ -1,7 +1,8 @@
 // A picture read behind the decode wall (in the decoding process, its pixels back in shared
 // memory) against the same reader called in the program, for a 64 x 64 PNG, a 1920 x 1080 JPEG
 // and an 8192 x 8192 PNG. The goal is each walled read within 1.2 times the direct read plus
-// 1 ms. The walled reads also run from several threads at once, as render workers decode.
+// 1 ms. The walled reads also run from several threads at once, as render workers decode. The
+// large picture comes back in the memory it was decoded in, taken over by the image, not copied.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -39,8 +41,15 @@ const std::string& Folder()
 {
 	static const std::string sFolder = [] {
 		InitImageFiles();
-		char pattern[] = "/tmp/kovo-decodewall-bench-XXXXXX";
-		const std::string folder = mkdtemp(pattern) != nullptr ? pattern : "/tmp";
+		static char pattern[] = "/tmp/kovo-decodewall-bench-XXXXXX";
+		if (mkdtemp(pattern) == nullptr)
+			std::abort();
+		const std::string folder = pattern;
+		// The pictures take some 70 MB: gone with the run.
+		std::atexit([] {
+			std::error_code ignored;
+			std::filesystem::remove_all(pattern, ignored);
+		});
 		uint32_t noise = 1;
 		for (const Picture& picture : kPictures) {
 			VD_BaseImage image;

@@ -1,6 +1,13 @@
 #include "vd_base/drawing/vd_baseimage.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -226,3 +233,122 @@ TEST(VD_BaseImage, FillWritesTheWholeImage)
 }
 
 } // namespace
+
+namespace {
+
+// Whether this process maps the page at address.
+bool IsMapped(const void* address)
+{
+	const auto at = reinterpret_cast<uintptr_t>(address);
+	std::ifstream maps("/proc/self/maps");
+	std::string line;
+	while (std::getline(maps, line)) {
+		unsigned long long from = 0;
+		unsigned long long to = 0;
+		if (std::sscanf(line.c_str(), "%llx-%llx", &from, &to) == 2 && at >= from && at < to)
+			return true;
+	}
+	return false;
+}
+
+// Pages mapped as another process's pixels are, each byte its offset's low bits.
+void* MapPixels(size_t bytes)
+{
+	void* mapping = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+	if (mapping == MAP_FAILED)
+		return nullptr;
+	for (size_t i = 0; i < bytes; i++)
+		static_cast<uint8_t*>(mapping)[i] = uint8_t(i * 7 + 1);
+	return mapping;
+}
+
+} // namespace
+
+// Pixels offered in a mapping of their layout become the image's as they are, and the mapping
+// goes when the image lets its pixels go, whichever way it does.
+TEST(VD_BaseImage, AnOfferedMappingIsTakenAndUnmappedWithThePixels)
+{
+	struct Case {
+		const char* label;
+		std::function<void(VD_BaseImage&)> letGo;
+	};
+	const Case cases[] = {
+	    {"freed", [](VD_BaseImage& image) { image.Free(); }},
+	    {"reallocated", [](VD_BaseImage& image) { ASSERT_EQ(image.Allocate(3, 3, 32), 0); }},
+	    {"emptied by a copy", [](VD_BaseImage& image) {
+		     VD_PixelBuffer empty;
+		     image.CopyFrom(empty);
+	     }},
+	    {"destroyed", nullptr},
+	};
+	constexpr int32_t kWidth = 300;
+	constexpr int32_t kHeight = 20;
+	const size_t bytes = size_t(kWidth) * 4 * kHeight + 100;
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.label);
+		void* mapping = MapPixels(bytes);
+		ASSERT_NE(mapping, nullptr);
+		{
+			// A subclass that keeps its own books still gets them through its Allocate.
+			CountingImage image;
+			{
+				const VD_MappedPixelsOffer offer(mapping, bytes, kWidth * 4);
+				ASSERT_EQ(image.Allocate(kWidth, kHeight, 32), 0);
+				EXPECT_TRUE(offer.Taken());
+			}
+			EXPECT_EQ(image.Pixels(), mapping);
+			EXPECT_EQ(image.RowBytes(), kWidth * 4);
+			// Not zeroed: the pixels are the ones offered.
+			EXPECT_EQ(image.PixelAddress(5, 2)[1], uint8_t((2 * kWidth * 4 + 5 * 4 + 1) * 7 + 1));
+			image.PixelAddress(0, kHeight - 1)[0] = 9;
+			EXPECT_TRUE(IsMapped(mapping));
+			if (c.letGo) {
+				c.letGo(image);
+				EXPECT_FALSE(IsMapped(mapping));
+			}
+		}
+		EXPECT_FALSE(IsMapped(mapping));
+	}
+}
+
+// An offer that does not fit the layout asked for, or that was taken already, or that has gone,
+// is left to its maker: the image's pixels are its own zeros.
+TEST(VD_BaseImage, AnOfferThatDoesNotFitIsLeftToItsMaker)
+{
+	const size_t bytes = 64 * 4 * 10;
+	void* mapping = MapPixels(bytes);
+	ASSERT_NE(mapping, nullptr);
+	{
+		const VD_MappedPixelsOffer offer(mapping, bytes, 64 * 4);
+		VD_BaseImage otherRows;
+		ASSERT_EQ(otherRows.Allocate(63, 10, 32), 0);
+		VD_BaseImage tooTall;
+		ASSERT_EQ(tooTall.Allocate(64, 11, 32), 0);
+		VD_BaseImage otherDepth;
+		ASSERT_EQ(otherDepth.Allocate(64, 10, 24), 0);
+		for (VD_BaseImage* image : {&otherRows, &tooTall, &otherDepth}) {
+			EXPECT_NE(image->Pixels(), mapping);
+			EXPECT_EQ(image->Pixels()[0], 0);
+		}
+		EXPECT_FALSE(offer.Taken());
+		VD_BaseImage first;
+		ASSERT_EQ(first.Allocate(64, 10, 32), 0);
+		EXPECT_EQ(first.Pixels(), mapping);
+		VD_BaseImage second;
+		ASSERT_EQ(second.Allocate(64, 10, 32), 0);
+		EXPECT_NE(second.Pixels(), mapping);
+		EXPECT_TRUE(offer.Taken());
+		first.Free();
+		EXPECT_FALSE(IsMapped(mapping));
+	}
+	void* later = MapPixels(bytes);
+	ASSERT_NE(later, nullptr);
+	{
+		const VD_MappedPixelsOffer offer(later, bytes, 64 * 4);
+	}
+	VD_BaseImage afterwards;
+	ASSERT_EQ(afterwards.Allocate(64, 10, 32), 0);
+	EXPECT_NE(afterwards.Pixels(), later);
+	EXPECT_TRUE(IsMapped(later));
+	munmap(later, bytes);
+}

@@ -10,12 +10,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -128,7 +131,163 @@ std::string WritePicture(const MediaTempDir& dir)
 	return path;
 }
 
+// The mappings of process pid ("self" for this one) of the memory files pictures come back in,
+// by start address, with their sizes.
+std::vector<std::pair<uintptr_t, uint64_t>> PixelMappings(const std::string& pid)
+{
+	std::vector<std::pair<uintptr_t, uint64_t>> found;
+	std::ifstream maps("/proc/" + pid + "/maps");
+	std::string line;
+	while (std::getline(maps, line)) {
+		unsigned long long from = 0;
+		unsigned long long to = 0;
+		if (line.find("/memfd:kovo-shared-block") != std::string::npos
+		    && std::sscanf(line.c_str(), "%llx-%llx", &from, &to) == 2)
+			found.emplace_back(uintptr_t(from), uint64_t(to - from));
+	}
+	return found;
+}
+
+// Whether address lies in one of this process's mappings of a picture's memory file.
+bool InPixelMapping(const void* address)
+{
+	const auto at = reinterpret_cast<uintptr_t>(address);
+	for (const auto& [from, size] : PixelMappings("self")) {
+		if (at >= from && at < from + size)
+			return true;
+	}
+	return false;
+}
+
+// A smooth picture (it compresses quickly), every pixel its own.
+uint32_t SmoothAt(int32_t x, int32_t y)
+{
+	return 0xFF000000u | (uint32_t(x & 255) << 16) | (uint32_t(y & 255) << 8) | uint32_t((x / 256 + y / 256 * 16) & 255);
+}
+
 } // namespace
+
+// A picture past the memory file a decoding process keeps comes back in the memory it was decoded
+// in, taken over by the image rather than copied, pixel for pixel. Neither side keeps a mapping of
+// it once the image is gone, and the next picture is read as before.
+TEST(ImageDecodeWallTest, ALargePictureIsTakenOverWhereItWasDecoded)
+{
+	ASSERT_TRUE(kHooksOn);
+	// Just past the memory file kept.
+	constexpr int32_t kWidth = 3300;
+	constexpr int32_t kHeight = 3000;
+	static_assert(uint64_t(kWidth) * 4 * kHeight > kDecoderKeptPixelsMost);
+	MediaTempDir dir;
+	const std::string large = dir.File("large.png");
+	{
+		VD_BaseImage picture;
+		ASSERT_EQ(picture.Allocate(kWidth, kHeight, 32), 0);
+		for (int32_t y = 0; y < kHeight; y++) {
+			auto* row = reinterpret_cast<uint32_t*>(picture.RowAddress(y));
+			for (int32_t x = 0; x < kWidth; x++)
+				row[x] = SmoothAt(x, y);
+		}
+		ASSERT_EQ(WritePngFile(large.c_str(), *picture.Buffer()), 0);
+	}
+	const std::string next = WritePicture(dir);
+	struct Case {
+		const char* label;
+		// Reads the large picture into image, its pixels by x and y.
+		std::function<int32_t(CountingImage& image)> read;
+		std::function<uint32_t(int32_t x, int32_t y)> pixel;
+		int32_t width;
+		int32_t height;
+	};
+	const Case cases[] = {
+	    {"a PNG read as a layer's picture is",
+	        [&large](CountingImage& image) { return ReadImageFile(large.c_str(), &image); },
+	        SmoothAt, kWidth, kHeight},
+	    {"a decode's picture",
+	        [](CountingImage& image) {
+		        return VD_ImageDecodeWall::Run(Hook(VD_DecodeTestHook::kPattern, 3200), image, -1).status;
+	        },
+	        PatternAt, 3200, 3200},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.label);
+		// One mapping of the kept memory file for each decoding process at most, and no more.
+		const size_t mappedBefore = PixelMappings("self").size();
+		for (int round = 0; round < 2; round++) {
+			const uint8_t* pixels = nullptr;
+			{
+				CountingImage image;
+				ASSERT_EQ(c.read(image), kImageRead);
+				// Through the image's own Allocate, as every picture's pixels come.
+				EXPECT_EQ(image.fAllocations, 1);
+				ASSERT_EQ(image.Width(), c.width);
+				ASSERT_EQ(image.Height(), c.height);
+				pixels = image.Pixels();
+				EXPECT_TRUE(InPixelMapping(pixels));
+				int64_t wrong = 0;
+				for (int32_t y = 0; y < c.height; y++) {
+					const auto* row = reinterpret_cast<const uint32_t*>(image.RowAddress(y));
+					for (int32_t x = 0; x < c.width; x++)
+						wrong += row[x] != c.pixel(x, y);
+				}
+				EXPECT_EQ(wrong, 0);
+				// The decoding process let go of it before it answered.
+				for (const pid_t pid : DecoderProcesses()) {
+					for (const auto& [from, size] : PixelMappings(std::to_string(pid)))
+						EXPECT_LE(size, kDecoderKeptPixelsMost) << "decoding process " << pid;
+				}
+			}
+			EXPECT_FALSE(InPixelMapping(pixels));
+			EXPECT_LE(PixelMappings("self").size(), std::max<size_t>(mappedBefore, DecoderProcesses().size()));
+			VD_BaseImage after;
+			ASSERT_EQ(ReadImageFile(next.c_str(), &after), kImageRead);
+			EXPECT_EQ(after.Width(), 6);
+			EXPECT_EQ(*reinterpret_cast<const uint32_t*>(after.PixelAddress(5, 4)), PatternAt(5, 4));
+		}
+	}
+}
+
+// The memory file pictures come back in can grow but never shrink, and its seals cannot change:
+// a decoding process gone wrong cannot take pages from under the program's mapping of it (the
+// program would fault reading them). So too the file handed out after a large picture took one.
+TEST(ImageDecodeWallTest, ThePixelsFileCannotShrinkUnderTheProgram)
+{
+	ASSERT_TRUE(kHooksOn);
+	VD_BaseImage large;
+	ASSERT_EQ(VD_ImageDecodeWall::Run(Hook(VD_DecodeTestHook::kPattern, 3200), large, -1).status, kImageRead);
+	for (const pid_t pid : DecoderProcesses())
+		EndProcess(pid);
+	VD_ImageDecodeWall::Answer stalled;
+	std::thread reader([&stalled] {
+		VD_BaseImage image;
+		VD_ImageDecodeBounds bounds;
+		bounds.wallMilliseconds = 600000;
+		stalled = VD_ImageDecodeWall::Run(Hook(VD_DecodeTestHook::kWait), image, -1, bounds);
+	});
+	const pid_t decoder = DecoderInARequest();
+	int block = -1;
+	for (const auto& [number, target] : decoder != 0 ? Descriptors(decoder) : decltype(Descriptors(0)) {}) {
+		if (block < 0 && target.rfind("/memfd:kovo-shared-block", 0) == 0)
+			block = open(("/proc/" + std::to_string(decoder) + "/fd/" + number).c_str(), O_RDWR | O_CLOEXEC);
+	}
+	const int seals = block >= 0 ? fcntl(block, F_GET_SEALS) : -1;
+	const bool grew = block >= 0 && ftruncate(block, 65536) == 0;
+	const bool shrank = block >= 0 && ftruncate(block, 4096) == 0;
+	const bool unsealed = block >= 0 && fcntl(block, F_ADD_SEALS, F_SEAL_WRITE) == 0;
+	if (block >= 0)
+		close(block);
+	if (decoder != 0)
+		(void)kill(decoder, SIGKILL);
+	reader.join();
+	ASSERT_NE(decoder, 0);
+	ASSERT_GE(block, 0);
+	EXPECT_EQ(seals & (F_SEAL_SHRINK | F_SEAL_SEAL), F_SEAL_SHRINK | F_SEAL_SEAL);
+	EXPECT_TRUE(grew);
+	EXPECT_FALSE(shrank);
+	EXPECT_FALSE(unsealed);
+	EXPECT_EQ(stalled.status, kImageRefused);
+	// The picture taken over is the program's, whatever became of the process.
+	EXPECT_EQ(*reinterpret_cast<const uint32_t*>(large.PixelAddress(3199, 3199)), PatternAt(3199, 3199));
+}
 
 TEST(ImageDecodeWallTest, PixelsAnswerAndFlagsComeBackFromTheDecoder)
 {

@@ -6,6 +6,28 @@
 
 #include "vd_base/foundation/rgb_color.h"
 #include "vd_base/foundation/vd_rect.h"
+#include "vd_platform/memory/vdp_sharedblock.h"
+
+namespace {
+
+// The offer this thread's next Allocate may take, the innermost when offers nest.
+thread_local VD_MappedPixelsOffer* sOffer = nullptr;
+
+} // namespace
+
+VD_MappedPixelsOffer::VD_MappedPixelsOffer(void* mapping, uint64_t mappedBytes, int32_t rowBytes)
+    : fMapping(mapping)
+    , fMappedBytes(mappedBytes)
+    , fRowBytes(rowBytes)
+    , fOuter(sOffer)
+{
+	sOffer = this;
+}
+
+VD_MappedPixelsOffer::~VD_MappedPixelsOffer()
+{
+	sOffer = fOuter;
+}
 
 VD_BaseImage::~VD_BaseImage()
 {
@@ -15,6 +37,10 @@ VD_BaseImage::~VD_BaseImage()
 void VD_BaseImage::_Release()
 {
 	pixels.reset();
+	if (fMapping != nullptr)
+		vdp::SharedBlock::ReleaseMapping(fMapping, fMappedBytes);
+	fMapping = nullptr;
+	fMappedBytes = 0;
 	buffer.data = nullptr;
 	buffer.width = 0;
 	buffer.height = 0;
@@ -51,6 +77,15 @@ int32_t VD_BaseImage::Allocate(int32_t width, int32_t height, int32_t depth)
 	buffer.rowBytes = static_cast<int32_t>(rowBytes);
 
 	const uint64_t total = static_cast<uint64_t>(height) * static_cast<uint64_t>(rowBytes);
+	VD_MappedPixelsOffer* offer = sOffer;
+	if (offer != nullptr && !offer->fTaken && offer->fMapping != nullptr
+	    && offer->fRowBytes == rowBytes && total <= offer->fMappedBytes) {
+		offer->fTaken = true;
+		fMapping = offer->fMapping;
+		fMappedBytes = offer->fMappedBytes;
+		buffer.data = static_cast<uint8_t*>(fMapping);
+		return 0;
+	}
 	uint8_t* block = total > SIZE_MAX ? nullptr : new (std::nothrow) uint8_t[total]();
 	if (block == nullptr) {
 		buffer.width = 0;

@@ -8,6 +8,32 @@
 class VD_Rect;
 struct rgb_color;
 
+// Pixels another process left in a shared mapping, offered while the offer lives to the
+// VD_BaseImage::Allocate made on this thread for their layout: that image takes the mapping over
+// in place of zeros (a large picture is not copied), and unmaps it when it frees or reallocates
+// its pixels. An image that places its pixels itself (an Allocate that never reaches
+// VD_BaseImage's) leaves it, and the maker copies the pixels.
+class VD_MappedPixelsOffer {
+public:
+	// mapping is mappedBytes made by mmap, holding rows of rowBytes from its start.
+	VD_MappedPixelsOffer(void* mapping, uint64_t mappedBytes, int32_t rowBytes);
+	~VD_MappedPixelsOffer();
+	VD_MappedPixelsOffer(const VD_MappedPixelsOffer&) = delete;
+	VD_MappedPixelsOffer& operator=(const VD_MappedPixelsOffer&) = delete;
+
+	// Whether an image took the mapping: it is then the image's to unmap, no longer the maker's.
+	[[nodiscard]] bool Taken() const { return fTaken; }
+
+private:
+	friend class VD_BaseImage;
+
+	void* fMapping;
+	uint64_t fMappedBytes;
+	int32_t fRowBytes;
+	bool fTaken = false;
+	VD_MappedPixelsOffer* fOuter;
+};
+
 // An image that owns its pixel array and describes it with one VD_PixelBuffer, with an optional
 // high-resolution companion. Subclasses may place the pixels elsewhere by overriding Allocate and
 // Free; every consumer reads the pixels only through the buffer.
@@ -22,9 +48,10 @@ public:
 	// empties the image. Fills in the source's rowBytes when it is 0.
 	virtual void CopyFrom(VD_PixelBuffer& source);
 	virtual void CopyFrom(VD_BaseImage& source);
-	// Zero-filled pixels of the given size and depth (8, 15, 16, 24 or 32). Returns 0 at once,
-	// keeping the present pixels, when nothing changes; -3 for a bad size or depth and -1 when
-	// memory runs out, both leaving the image empty.
+	// Zero-filled pixels of the given size and depth (8, 15, 16, 24 or 32), or the mapping a
+	// VD_MappedPixelsOffer holds out when its rows are these and it holds them all. Returns 0 at
+	// once, keeping the present pixels, when nothing changes; -3 for a bad size or depth and -1
+	// when memory runs out, both leaving the image empty.
 	[[nodiscard]] virtual int32_t Allocate(int32_t width, int32_t height, int32_t depth);
 	virtual void Free();
 
@@ -61,4 +88,8 @@ protected:
 
 private:
 	void _Release();
+
+	// Pixels taken over from a VD_MappedPixelsOffer, unmapped with them; null otherwise.
+	void* fMapping = nullptr;
+	uint64_t fMappedBytes = 0;
 };

@@ -1,5 +1,7 @@
 #include "vd_media/wall/vd_decoderpool.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,11 +28,25 @@ constexpr int kStartPauseMilliseconds = 50;
 constexpr unsigned kMostDecoders = 8;
 constexpr unsigned kFewestDecoders = 2;
 
+// The memory file a decoding process leaves pictures in. It can only grow, and no one can unseal
+// it: a process gone wrong cannot take pages from under the program's mapping of it, which would
+// fault where it read them. A block too large to be kept goes on with its picture and the process
+// is given a new one.
+vdp::SharedBlock NewPixelsBlock()
+{
+	int descriptor = memfd_create("kovo-shared-block", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+	if (descriptor >= 0 && fcntl(descriptor, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_SEAL) != 0) {
+		close(descriptor);
+		descriptor = -1;
+	}
+	return vdp::SharedBlock(descriptor);
+}
+
 // A decoding process and the memory file its pictures come back in, kept from one request to the
 // next: a picture's pages are made once, not per read.
 struct Decoder {
 	std::unique_ptr<vdp::ServedChild> child;
-	vdp::SharedBlock pixels;
+	vdp::SharedBlock pixels = NewPixelsBlock();
 };
 
 class Pool {
@@ -202,15 +218,18 @@ VD_DecodeOutcome RunInDecoder(const VD_DecodeRequest& request, int file, int blo
 				outcome.end = vdp::ServedEnd::kCrashed;
 		}
 		if (outcome.end == vdp::ServedEnd::kAnswered && lasting && take) {
-			// Mapped again only when the process made it larger (or it was emptied).
+			// Mapped again only when the process made it larger. The file cannot shrink, so the
+			// size mapped stays backed.
 			vdp::SharedBlock& pixels = decoder->pixels;
 			struct stat status {};
-			if (fstat(pixels.Descriptor(), &status) == 0 && uint64_t(status.st_size) != pixels.Size()
-			    && !pixels.MapWhole())
-				(void)pixels.Resize(0);
+			const bool sized = fstat(pixels.Descriptor(), &status) == 0;
+			// Where that fails nothing is mapped, and the picture is refused.
+			if (sized && uint64_t(status.st_size) != pixels.Size())
+				(void)pixels.MapWhole();
 			take(outcome.answer, pixels);
-			if (pixels.Size() > kDecoderKeptPixelsMost)
-				(void)pixels.Resize(0);
+			// A large block went with its picture (or was copied from and is let go).
+			if (!sized || uint64_t(status.st_size) > kDecoderKeptPixelsMost)
+				pixels = NewPixelsBlock();
 		}
 		pool.Give(std::move(decoder));
 		if (outcome.end == vdp::ServedEnd::kNotStarted) {

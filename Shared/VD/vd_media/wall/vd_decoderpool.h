@@ -27,9 +27,10 @@ struct VD_DecodeOutcome {
 	std::string notStarted;
 };
 
-// A memory file a decoding process keeps from one request to the next is emptied once read when
-// it holds more than this (a 3840 x 2160 picture fits): a rare large picture does not keep its
-// size in memory, for each of the processes.
+// A memory file a decoding process keeps from one request to the next goes with its picture
+// when it holds more than this (a 3840 x 2160 picture fits), and the process is given a new one:
+// a rare large picture is not copied out of it, and does not keep its size in memory for each of
+// the processes.
 constexpr uint64_t kDecoderKeptPixelsMost = uint64_t(36) << 20;
 
 // Takes a picture's pixels out of the memory file the decoding process left them in, mapped here,
@@ -40,7 +41,8 @@ using VD_TakeResult = std::function<void(const VD_DecodeAnswer& answer, vdp::Sha
 // memory file it leaves its result in; waits at most wallMilliseconds between two reports of
 // progress. With block -1 the result goes to a memory file the process keeps from one request to
 // the next (mapped on both sides, its pages made once), and take is handed it when the request is
-// answered. When no decoding process can be started (a process limit), it is tried again a few
+// answered; take may keep the block's mapping (TakeMapping) when it holds more than
+// kDecoderKeptPixelsMost. When no decoding process can be started (a process limit), it is tried again a few
 // times, briefly, then the request is refused: a file is never decoded in the program unbounded.
 [[nodiscard]] VD_DecodeOutcome RunInDecoder(const VD_DecodeRequest& request, int file, int block,
     int64_t wallMilliseconds, const VD_TakeResult& take = {});

@@ -140,14 +140,35 @@ VD_ImageDecodeWall::Answer DecodeAndAnswer(
 	return answer;
 }
 
-// The pixels the decoding process left, copied into image; the block's pages are let go behind
-// the copy so that one copy of the picture is held at a time.
+// The pixels the decoding process left, given to image. A picture too large for the block to be
+// kept is taken over where it lies, the block's mapping becoming the image's (it is not copied);
+// an image that places its pixels itself, and any smaller picture, gets a copy.
 int32_t TakePixels(const VD_DecodeAnswer& told, vdp::SharedBlock& block, VD_BaseImage& image)
 {
 	const uint64_t total = uint64_t(uint32_t(told.rowBytes)) * uint64_t(uint32_t(told.height));
 	if (told.width < 1 || told.height < 1 || told.rowBytes < 1 || total > block.Size())
 		return kImageRefused;
-	if (image.Allocate(told.width, told.height, told.depth) != 0)
+	const uint64_t mapped = block.Size();
+	const bool large = mapped > kDecoderKeptPixelsMost;
+	int32_t allocated = 0;
+	{
+		auto* const data = static_cast<uint8_t*>(block.Data());
+		const VD_MappedPixelsOffer offer(
+		    large && total > kDecoderKeptPixelsMost ? data : nullptr, mapped, told.rowBytes);
+		allocated = image.Allocate(told.width, told.height, told.depth);
+		// Taken, the mapping is the image's whatever became of it since. What lies past the
+		// picture (where a decode scaled down a larger one) is let go: the image holds its own.
+		if (offer.Taken()) {
+			(void)block.TakeMapping();
+			if (allocated != 0)
+				return kImageMemoryShort;
+			const uint64_t used = (total + kPage - 1) / kPage * kPage;
+			if (mapped > used)
+				(void)madvise(data + used, mapped - used, MADV_REMOVE);
+			return kImageRead;
+		}
+	}
+	if (allocated != 0)
 		return kImageMemoryShort;
 	VD_PixelBuffer* buffer = image.Buffer();
 	if (buffer->rowBytes != told.rowBytes)
@@ -161,7 +182,7 @@ int32_t TakePixels(const VD_DecodeAnswer& told, vdp::SharedBlock& block, VD_Base
 	auto* const from = static_cast<uint8_t*>(block.Data());
 	// A picture too large to keep its block is let go behind the copy, so that one copy of it is
 	// held at a time; a smaller one's pages stay for the next picture.
-	const bool release = block.Size() > kDecoderKeptPixelsMost;
+	const bool release = large;
 	uint64_t released = 0;
 	for (uint64_t done = 0; done < total;) {
 		const uint64_t step = std::min(kReleaseStep, total - done);
@@ -295,6 +316,12 @@ void VD_ImageDecodeWall::Serve(const Decode& decode, int block, VD_DecodeAnswer&
 	} else if (told.status == kImageRead) {
 		told.status = kImageRefused;
 		told.SetWhy("its decoding gave no pixels");
+	}
+	// A block too large to be kept goes to the program with its picture: none of it stays
+	// mapped here, where nothing must write it once answered.
+	if (sPixels.Size() > kDecoderKeptPixelsMost) {
+		sPixels = vdp::SharedBlock(-1);
+		sPixelsFile = 0;
 	}
 }
 
