@@ -42,8 +42,9 @@ using VD_TakeResult = std::function<void(const VD_DecodeAnswer& answer, vdp::Sha
 // progress. With block -1 the result goes to a memory file the process keeps from one request to
 // the next (mapped on both sides, its pages made once), and take is handed it when the request is
 // answered; take may keep the block's mapping (TakeMapping) when it holds more than
-// kDecoderKeptPixelsMost. When no decoding process can be started (a process limit), it is tried again a few
-// times, briefly, then the request is refused: a file is never decoded in the program unbounded.
+// kDecoderKeptPixelsMost. When no decoding process can be started (a process limit), it is tried
+// again a few times, briefly, then the request is refused: a file is never decoded in the program
+// unbounded.
 [[nodiscard]] VD_DecodeOutcome RunInDecoder(const VD_DecodeRequest& request, int file, int block,
     int64_t wallMilliseconds, const VD_TakeResult& take = {});
 

@@ -65,9 +65,10 @@ public:
 	// Has the decoding process decode request (a picture file or test behaviour), handing it
 	// readFrom, the open file, and gives image (through its Allocate) the pixels it left, and
 	// answers as it did. A picture past kDecoderKeptPixelsMost is handed over in the shared
-	// memory it was decoded in (VD_MappedPixelsOffer), not copied, where image takes it. One that crashed or ran past one of bounds answers kImageRefused
-	// (kImageMemoryShort for memory) with the wall's own why; so does one that could not be
-	// started, rather than decode here without a bound.
+	// memory it was decoded in (VD_MappedPixelsOffer), not copied, where image takes it. One that
+	// crashed or ran past one of bounds answers kImageRefused (kImageMemoryShort for memory) with
+	// the wall's own why; so does one that could not be started, rather than decode here without
+	// a bound.
 	[[nodiscard]] static Answer Run(const VD_DecodeRequest& request, VD_BaseImage& image,
 	    int readFrom = -1, const VD_ImageDecodeBounds& bounds = {});
 	// Run, for a picture held in memory (kPictureInMemory): the bytes go over as a memory file.
