@@ -1,10 +1,10 @@
 // Picture files rendered by the program from the command line, each as the picture of a
 // document's image layer: valid pictures other readers read (Photoshop files with long mask
 // records, mask parameters or 16 bits a channel, BMPs with V5 or OS/2 headers, TIFFs of 32-bit
-// integers) are read, told nothing and show as ImageMagick shows them; a TIFF whose data cannot
-// fill its picture is told and costs no memory for it; damaged files are shown in part and told
-// once; a Photoshop file without its merged picture hides the layers of a hidden group; each
-// unreadable file of an image sequence is told, not only the first.
+// integers or 16-bit CMYK) are read, told nothing and show as ImageMagick shows them; a TIFF
+// whose data cannot fill its picture is told and costs no memory for it; damaged files are
+// shown in part and told once; a Photoshop file without its merged picture hides the layers of
+// a hidden group; each unreadable file of an image sequence is told, not only the first.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,6 +33,9 @@ const std::filesystem::path kPictureLayersDocument = std::filesystem::path(__FIL
     / "../../lib_kovo/fuzz/corpus/json/image_layers.kovoproj";
 const std::filesystem::path kPictureFiles
     = std::filesystem::path(__FILE__).parent_path() / "../../vd_media/data/pictures";
+// Other people's pictures kept for the comparison with ImageMagick.
+const std::filesystem::path kReferenceFiles
+    = std::filesystem::path(__FILE__).parent_path() / "../../vd_media/data/reference";
 
 std::string PictureDocumentWith(std::string text, const std::string& from, const std::string& to)
 {
@@ -213,28 +216,33 @@ TEST(RenderPictureFile, PicturesShowAsTheReferenceShowsThem)
 	if (std::system("convert -version >/dev/null 2>&1") != 0)
 		KOVO_SKIP_MISSING() << "ImageMagick's convert is not installed (scripts/install-deps)";
 	struct Case {
-		const char* file;
+		std::filesystem::path file;
 		// The reference picture's making, after "convert ": what ImageMagick reads of the file,
 		// or a clear picture of the file's size.
 		std::string reference;
 	};
-	const auto readBy = [](const char* file) {
-		return ShellQuoted((kPictureFiles / file).string() + "[0]") + " -colorspace sRGB -depth 8";
+	const auto readBy = [](const std::filesystem::path& file) {
+		return ShellQuoted(file.string() + "[0]") + " -colorspace sRGB -depth 8";
 	};
+	const std::filesystem::path cmyk16
+	    = kReferenceFiles / "python-pillow+Pillow__Tests_images_tiff_strip_cmyk_16l_jpeg.tif";
 	const Case cases[] = {
-	    {"tiff-rgb-32bit-integer.tif", readBy("tiff-rgb-32bit-integer.tif")},
-	    {"psd-mask-parameters.psd", readBy("psd-mask-parameters.psd")},
+	    {kPictureFiles / "tiff-rgb-32bit-integer.tif", readBy(kPictureFiles / "tiff-rgb-32bit-integer.tif")},
+	    {kPictureFiles / "psd-mask-parameters.psd", readBy(kPictureFiles / "psd-mask-parameters.psd")},
 	    // ImageMagick takes this file's 4-byte palette entries for 3-byte ones and shows noise:
 	    // the same picture with a 40-byte header is what it shows of it.
-	    {"bmp-os2-v2-palette.bmp", readBy("bmp-pal8-40-byte-header.bmp")},
-	    {"psd-no-merged-picture-hidden-group.psd", "-size 64x48 xc:none"},
+	    {kPictureFiles / "bmp-os2-v2-palette.bmp", readBy(kPictureFiles / "bmp-pal8-40-byte-header.bmp")},
+	    {kPictureFiles / "psd-no-merged-picture-hidden-group.psd", "-size 64x48 xc:none"},
+	    // CMYK of 16 bits, which libtiff's own conversion refuses.
+	    {cmyk16, readBy(cmyk16)},
 	};
 	// Two folders a case: the file shown, and the reference shown.
 	std::vector<std::unique_ptr<TempFolder>> folders;
 	for (const Case& c : cases) {
+		const std::string name = c.file.filename().string();
 		folders.push_back(std::make_unique<TempFolder>());
-		FillPictureFolder(*folders.back(), StillShowing(c.file));
-		std::filesystem::copy_file(kPictureFiles / c.file, folders.back()->File(c.file));
+		FillPictureFolder(*folders.back(), StillShowing(name));
+		std::filesystem::copy_file(c.file, folders.back()->File(name));
 		folders.push_back(std::make_unique<TempFolder>());
 		FillPictureFolder(*folders.back(), StillShowing("reference.png"));
 		const std::string made = "convert " + c.reference + " PNG32:"
@@ -243,7 +251,7 @@ TEST(RenderPictureFile, PicturesShowAsTheReferenceShowsThem)
 	}
 	const std::vector<HostileRun> renders = RenderHostileSideBySide(folders);
 	for (size_t i = 0; i < std::size(cases); i++) {
-		SCOPED_TRACE(cases[i].file);
+		SCOPED_TRACE(cases[i].file.filename().string());
 		const HostileRun& shown = renders[2 * i];
 		const HostileRun& reference = renders[2 * i + 1];
 		ASSERT_TRUE(shown.ran && reference.ran) << shown.output << reference.output;

@@ -1,7 +1,8 @@
 // TIFF shapes the general image library refuses or reads otherwise than the common readers,
 // read through libtiff by the program's image door: grey of 2 and 4 bits, 12-bit grey and RGB,
-// tiled planar RGB, signed and floating-point samples, Lab, YCbCr, BigTIFF; and files whose
-// uncompressed strips hold less than their rows claim, refused before the picture is allocated.
+// tiled planar RGB, signed and floating-point samples, Lab, YCbCr, 16-bit CMYK, BigTIFF; and
+// files whose uncompressed strips hold less than their rows claim, refused before the picture
+// is allocated.
 // Every file is built here, byte by byte.
 #include <gtest/gtest.h>
 
@@ -401,4 +402,33 @@ TEST_F(TiffReaderTest, LabIsConvertedAsTheCommonReadersConvertIt)
 				    << i << ": 0x" << std::hex << result.pixels[i];
 		}
 	}
+}
+
+// CMYK of 16 bits, which libtiff's own conversion refuses, converted as the common readers
+// convert CMYK without a colour profile: each colour is what its ink and the black leave of
+// white. Samples interleaved or a plane an ink, with an alpha sample or none.
+TEST_F(TiffReaderTest, CmykOf16BitsIsConvertedAsTheCommonReadersConvertIt)
+{
+	constexpr uint16_t kSeparated = 5;
+	// White; full cyan; magenta 0.2, full yellow and black 0.4.
+	const std::vector<uint16_t> inks = {0, 0, 0, 0, 0xFFFF, 0, 0, 0, 0, 0x3333, 0xFFFF, 0x6666};
+	const std::vector<uint32_t> colours = {0xFFFFFFFF, 0xFF00FFFF, 0xFF997A00};
+	std::string interleaved;
+	for (uint16_t ink : inks)
+		interleaved += SampleBytes<uint16_t>({ink});
+	std::vector<std::string> planes(4);
+	for (size_t i = 0; i < inks.size(); i++)
+		planes[i % 4] += SampleBytes<uint16_t>({inks[i]});
+	std::vector<TiffField> planar = TiffShape(16, 4, kSeparated, 1);
+	planar.push_back({284, kTiffShort, {2}});
+	// Full cyan and magenta, half covered: straight alpha.
+	std::vector<TiffField> withAlpha = TiffShape(16, 5, kSeparated, 1);
+	withAlpha.push_back({338, kTiffShort, {2}});
+	const std::vector<PixelCase> cases = {
+	    {"interleaved", BuildTiff(3, 1, TiffShape(16, 4, kSeparated, 1), {interleaved}, false), colours},
+	    {"a plane an ink", BuildTiff(3, 1, planar, planes, false), colours},
+	    {"with alpha", BuildTiff(1, 1, withAlpha, {SampleBytes<uint16_t>({0xFFFF, 0xFFFF, 0, 0, 0x8000})}, false),
+	        {0x800000FF}},
+	};
+	ExpectPixels(cases);
 }

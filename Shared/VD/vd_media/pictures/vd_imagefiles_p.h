@@ -1,9 +1,33 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "vd_media/pictures/vd_imagefiles.h"
+
+// Whether a picture of this size may be read: some pixels, and no more than kMaxImageFilePixels.
+inline bool IsAllowedSize(int64_t width, int64_t height)
+{
+	return width > 0 && height > 0 && width * height <= kMaxImageFilePixels;
+}
+
+// Why the open file does not begin as files of its kind do, or empty; the file is left at its
+// start. The signature's first length bytes open the file; later, when given, is four bytes at
+// laterAt (the kind a RIFF file holds).
+inline std::string SignatureRefusal(FILE* file, const char* kind, const char* signature,
+    size_t length, size_t laterAt = 0, const char* later = nullptr)
+{
+	uint8_t start[12] = {};
+	const size_t got = std::fread(start, 1, sizeof(start), file);
+	if (std::fseek(file, 0, SEEK_SET) != 0)
+		return "it could not be read";
+	if (got >= length && std::memcmp(start, signature, length) == 0
+	    && (later == nullptr || (got >= laterAt + 4 && std::memcmp(start + laterAt, later, 4) == 0)))
+		return {};
+	return std::string("it is not a ") + kind + " file";
+}
 
 // The text of a size refused by kMaxImageFilePixels, for the reasons the image readers give.
 inline std::string TooManyPixels(int64_t width, int64_t height)

@@ -89,8 +89,7 @@ void PutSamples(const uint8_t* in, int32_t width, int32_t sampleBytes, uint8_t* 
 	for (int32_t x = 0; x < width; x++, in += sampleBytes) {
 		uint8_t value = in[0];
 		if (sampleBytes == 4) {
-			const uint32_t bits = uint32_t(in[0]) << 24 | uint32_t(in[1]) << 16
-			    | uint32_t(in[2]) << 8 | in[3];
+			const auto bits = uint32_t(BigEndian(in, 4));
 			float sample;
 			std::memcpy(&sample, &bits, sizeof(sample));
 			// NaN fails both tests and is taken as 0.
@@ -558,7 +557,7 @@ int32_t VD_PsdParser::ReadAdditionalInfo(VD_PsdLayerRecord& record, int64_t extr
 			if (_ReadBytes(bytes.get(), int64_t(count) * 2) != kOk)
 				break;
 			for (uint32_t i = 0; i < count; i++)
-				units[i] = char16_t(bytes[2 * i] << 8 | bytes[2 * i + 1]);
+				units[i] = char16_t(BigEndian(bytes.get() + 2 * i, 2));
 			char text[2048];
 			const char16_t* from = units.get();
 			char* to = text;
@@ -956,8 +955,7 @@ int32_t VD_PsdParser::ReadBigEndian32(uint32_t& value)
 	uint8_t bytes[4];
 	if (_ReadBytes(bytes, 4) != kOk)
 		return kBadData;
-	value
-	    = uint32_t(bytes[0]) << 24 | uint32_t(bytes[1]) << 16 | uint32_t(bytes[2]) << 8 | bytes[3];
+	value = uint32_t(BigEndian(bytes, 4));
 	return kOk;
 }
 
@@ -966,7 +964,7 @@ int32_t VD_PsdParser::ReadBigEndian16(uint16_t& value)
 	uint8_t bytes[2];
 	if (_ReadBytes(bytes, 2) != kOk)
 		return kBadData;
-	value = uint16_t(bytes[0] << 8 | bytes[1]);
+	value = uint16_t(BigEndian(bytes, 2));
 	return kOk;
 }
 

@@ -8,6 +8,7 @@
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/foundation/rgb_color.h"
 #include "vd_base/foundation/vd_encoding.h"
+#include "vd_media/pictures/vd_byteorder.h"
 
 namespace {
 
@@ -157,8 +158,7 @@ void VD_PsdWriter::WriteChannel(VD_PixelBuffer& buffer, int32_t channelId)
 		const int64_t rowStart = _Tell();
 		WritePackBitsRow(buffer.width, row.data());
 		const int64_t length = _Tell() - rowStart;
-		counts[size_t(y) * 2] = uint8_t(length >> 8);
-		counts[size_t(y) * 2 + 1] = uint8_t(length);
+		StoreBigEndian(counts.data() + size_t(y) * 2, uint64_t(length), 2);
 	}
 	const int64_t end = _Tell();
 	_Seek(countsPos);
@@ -195,8 +195,7 @@ void VD_PsdWriter::Finish()
 		const int64_t rowStart = _Tell();
 		WritePackBitsRow(fWidth, white.data());
 		const int64_t length = _Tell() - rowStart;
-		counts[y * 2] = uint8_t(length >> 8);
-		counts[y * 2 + 1] = uint8_t(length);
+		StoreBigEndian(counts.data() + y * 2, uint64_t(length), 2);
 	}
 	const int64_t fileEnd = _Tell();
 	_Seek(countsPos);
@@ -215,14 +214,15 @@ int32_t VD_PsdWriter::CloseFile()
 
 void VD_PsdWriter::WriteInt32(uint32_t value)
 {
-	const uint8_t bytes[4]
-	    = {uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)};
+	uint8_t bytes[4];
+	StoreBigEndian(bytes, value, 4);
 	_WriteBytes(bytes, 4);
 }
 
 void VD_PsdWriter::WriteInt16(uint32_t value)
 {
-	const uint8_t bytes[2] = {uint8_t(value >> 8), uint8_t(value)};
+	uint8_t bytes[2];
+	StoreBigEndian(bytes, value, 2);
 	_WriteBytes(bytes, 2);
 }
 

@@ -196,7 +196,8 @@ std::string DataShortfall(TIFF* tiff, int64_t fileSize, uint32_t width, uint32_t
 // the interface does not take (10, 12 or 24 bits, say), signed and floating-point samples,
 // which it reads by their bits, Lab, which it converts otherwise than the common readers, and
 // grey and RGB of 16 bits, which it cuts to 8 bits where the common readers round, and grey and
-// RGB with alpha, whose straight alpha it premultiplies, losing colour.
+// RGB with alpha, whose straight alpha it premultiplies, losing colour, and CMYK of other than 8
+// bits, which it cannot convert at all.
 bool ReadBySamples(TIFF* tiff)
 {
 	uint16_t bits = 1;
@@ -214,7 +215,8 @@ bool ReadBySamples(TIFF* tiff)
 	const bool alpha = samples > (grey ? 1 : 3);
 	return !interfaceBits
 	    || (greyOrRgb && (format != SAMPLEFORMAT_UINT || bits == 16 || (bits == 8 && alpha)))
-	    || (photometric == PHOTOMETRIC_CIELAB && (bits == 8 || bits == 16));
+	    || (photometric == PHOTOMETRIC_CIELAB && (bits == 8 || bits == 16))
+	    || (photometric == PHOTOMETRIC_SEPARATED && bits != 8);
 }
 
 // The bits of sample index of a decoded row: samples of 16, 24, 32 and 64 bits stand whole in
@@ -344,6 +346,29 @@ uint32_t LabChromaByte(uint64_t raw, int bits)
 	return uint32_t(std::clamp(std::lround(value) + 128, 0L, 255L));
 }
 
+// Cyan, magenta, yellow and black levels to sRGB, 0x00RRGGBB, as the common readers convert CMYK
+// that carries no colour profile: each colour is what its ink and the black leave of white.
+uint32_t CmykToRgb(const double ink[4])
+{
+	const double white = 1 - ink[3];
+	return LevelByte((1 - ink[0]) * white) << 16 | LevelByte((1 - ink[1]) * white) << 8
+	    | LevelByte((1 - ink[2]) * white);
+}
+
+// One ink's level laid on a pixel whose planes come one at a time: cyan, magenta and yellow set
+// what they leave of red, green and blue; black then darkens all three.
+uint32_t LayInk(uint32_t pixel, int ink, double level)
+{
+	if (ink < 3) {
+		const int shift = 16 - 8 * ink;
+		return (pixel & ~(0xFFu << shift)) | LevelByte(1 - level) << shift;
+	}
+	uint32_t laid = pixel & 0xFF000000u;
+	for (int shift = 0; shift < 24; shift += 8)
+		laid |= LevelByte(double(pixel >> shift & 0xFF) / 255 * (1 - level)) << shift;
+	return laid;
+}
+
 // Why a tile of the open directory is too large to decode at once, or empty: compressed data
 // may claim tiles far larger than the file. Strips are read row by row.
 std::string ChunkTooLarge(TIFF* tiff)
@@ -355,8 +380,9 @@ std::string ChunkTooLarge(TIFF* tiff)
 	    + std::to_string(kMaxSingleAllocation) + " a tile may";
 }
 
-// Grey, RGB or Lab samples, with an alpha sample or none: each strip or tile decoded by libtiff
-// and its samples made 8 bits here. Lab is converted once every plane is in. Empty on success,
+// Grey, RGB, Lab or CMYK samples, with an alpha sample or none: each strip or tile decoded by
+// libtiff and its samples made 8 bits here. Lab is converted once every plane is in; CMYK pixel
+// by pixel, or ink by ink where each ink has a plane of its own. Empty on success,
 // else why not; partly says why when some strips or tiles could not be decoded.
 std::string ReadSamples(TIFF* tiff, uint32_t width, uint32_t height, VD_PixelBuffer& buffer,
     const TiffMessages& messages, std::string& partly)
@@ -374,12 +400,15 @@ std::string ReadSamples(TIFF* tiff, uint32_t width, uint32_t height, VD_PixelBuf
 	TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
 	TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);
 	TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+	uint16_t inks = INKSET_CMYK;
+	TIFFGetFieldDefaulted(tiff, TIFFTAG_INKSET, &inks);
 	const bool lab = photometric == PHOTOMETRIC_CIELAB;
 	const bool rgb = photometric == PHOTOMETRIC_RGB || lab;
-	const int colours = rgb ? 3 : 1;
+	const bool cmyk = photometric == PHOTOMETRIC_SEPARATED && inks == INKSET_CMYK;
+	const int colours = cmyk ? 4 : rgb ? 3 : 1;
 	const bool sizeTaken = format == SAMPLEFORMAT_IEEEFP ? bits == 16 || bits == 32 || bits == 64
 	                                                      : bits >= 1 && bits <= 32;
-	if ((!rgb && photometric != PHOTOMETRIC_MINISBLACK && photometric != PHOTOMETRIC_MINISWHITE)
+	if ((!rgb && !cmyk && photometric != PHOTOMETRIC_MINISBLACK && photometric != PHOTOMETRIC_MINISWHITE)
 	    || (format != SAMPLEFORMAT_UINT && format != SAMPLEFORMAT_INT && format != SAMPLEFORMAT_IEEEFP)
 	    || (lab && format != SAMPLEFORMAT_UINT) || !sizeTaken || samples < colours)
 		return KindRefusal(tiff);
@@ -449,11 +478,19 @@ std::string ReadSamples(TIFF* tiff, uint32_t width, uint32_t height, VD_PixelBuf
 					auto* out = reinterpret_cast<uint32_t*>(
 					    buffer.data + ptrdiff_t(y0 + r) * buffer.rowBytes) + x0;
 					for (uint32_t x = 0; x < columns; x++) {
+						double ink[4] = {};
 						for (int k = 0; k < perPixel; k++) {
 							const int channel = separate ? plane : k;
 							if (channel > colours)
 								continue;
 							const uint64_t raw = SampleBits(in, uint64_t(x) * perPixel + k, bits);
+							if (cmyk && channel < colours) {
+								if (separate)
+									out[x] = LayInk(out[x], channel, levels.Level(raw));
+								else
+									ink[channel] = levels.Level(raw);
+								continue;
+							}
 							uint32_t byte;
 							if (lab && (channel == 1 || channel == 2)) {
 								byte = LabChromaByte(raw, bits);
@@ -471,6 +508,8 @@ std::string ReadSamples(TIFF* tiff, uint32_t width, uint32_t height, VD_PixelBuf
 								out[x] = (out[x] & ~(0xFFu << (16 - 8 * channel)))
 								    | byte << (16 - 8 * channel);
 						}
+						if (cmyk && !separate)
+							out[x] = (out[x] & 0xFF000000u) | CmykToRgb(ink);
 					}
 				}
 			}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// JPEG files, which the image library decodes. The image library allocates the whole picture
+// from the frame header alone, and says only that memory was short when the size is past what it
+// can allocate: the file is checked here before it is handed over.
+
+// Why the JPEG open as file may not be handed to the image library, or empty: it does not start
+// as a JPEG does, it declares more pixels than kMaxImageFilePixels in its frame header, or it
+// never reaches the start of a scan. The file is left at its start.
+std::string JpegHeaderRefusal(FILE* file);
