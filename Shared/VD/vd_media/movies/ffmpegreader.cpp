@@ -403,7 +403,8 @@ int FFMPEGReader::_ReadFile(void* opaque, uint8_t* into, int size)
 	if (file.budget != nullptr && _OverBudget(file.budget) != 0)
 		return AVERROR_EXIT;
 	for (;;) {
-		const ssize_t got = pread(file.descriptor, into, size_t(std::max(size, 0)), off_t(file.position));
+		const ssize_t got
+		    = pread(file.descriptor, into, size_t(std::max(size, 0)), off_t(file.position));
 		if (got < 0 && errno == EINTR)
 			continue;
 		if (got < 0)

@@ -33,7 +33,8 @@ public:
 	// offset, which is left alone) rather than a path; name is for the messages and for the
 	// kinds known by their extension, never opened. Nothing else is opened either: a playlist,
 	// a concatenation list or a pattern naming other files does not open.
-	[[nodiscard]] bool OpenDescriptor(int descriptor, const char* name, bool wantVideo, bool wantSound);
+	[[nodiscard]] bool OpenDescriptor(
+	    int descriptor, const char* name, bool wantVideo, bool wantSound);
 	void Close();
 
 	// Puts the picture on screen at frame n's time (n over the rate, from the first picture)
