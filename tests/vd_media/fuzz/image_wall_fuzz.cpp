@@ -1,7 +1,9 @@
-// The still-image loader under libFuzzer: the first byte picks the kind (PNG, JPEG, Targa, TIFF,
-// BMP, WebP, OpenEXR, Photoshop), the rest is the file, read through the program's loader with its
-// size limit. The image library decodes behind the program's wall, so a crash, hang or memory
-// blow-up found here is one of the program itself.
+// The still-image loader under libFuzzer, the wall included: the first byte picks the kind (PNG,
+// JPEG, Targa, TIFF, BMP, WebP, OpenEXR, Photoshop), the rest is the file, read through the
+// program's loader with its size limit. The image library decodes behind the wall, in the
+// decoding process, where the fuzzer sees nothing of it (image_fuzz decodes in its own process
+// for that): what this target holds to is the wall's part, that whatever the file, the program
+// neither crashes, hangs nor blows up in memory.
 #include <cstddef>
 #include <cstdint>
 
