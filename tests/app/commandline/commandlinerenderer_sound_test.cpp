@@ -6,21 +6,30 @@
 #include <gtest/gtest.h>
 
 #include <sched.h>
+#include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/syscall.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app_test_util.h"
 #include "hostile_render.h"
 #include "refuse_process_starts.h"
+#include "samplescene.h"
+
+#include "lib_kovo/audio/audiolayer.h"
+#include "lib_kovo/document/kovodoc.h"
 
 namespace {
 
@@ -107,7 +116,168 @@ long long BytesReadByThisProcessAndItsChildren()
 	return 0;
 }
 
+// A render exported as a movie with its sound, and that sound read back.
+struct SoundExport {
+	HostileRun run;
+	// 16-bit stereo sample frames, as ffmpeg decodes the movie's sound.
+	std::vector<int16_t> samples;
+};
+
+// Saves "scene.kovoproj" in the folder: a document of 32 x 32 at 24 frames a second with one
+// audio layer playing the folder's "voice.wav" from frame 1.
+void SaveSoundScene(const TempFolder& folder)
+{
+	auto document = std::make_unique<KovoDoc>();
+	document->SetDimensions(32, 32);
+	document->SetFps(24.0f);
+	document->SetStartFrame(1);
+	document->SetEndFrame(24);
+	auto audio = std::make_unique<AudioLayer>();
+	// The file may be one nothing decodes: told when the document is rendered.
+	(void)audio->SetAudioFile(folder.File("voice.wav").c_str(), false, true);
+	audio->SetName("Voice");
+	document->AddLayer(std::move(audio));
+	const std::string path = folder.File("scene.kovoproj");
+	(void)folder.Write("scene.kovoproj", SampleSceneJson(*document, path.c_str()));
+}
+
+// Exports frames 1 to 12 of the folder's "scene.kovoproj" as a MOV whose sound is PCM, into
+// "out", and reads its sound back.
+SoundExport ExportWithSound(const TempFolder& folder)
+{
+	SoundExport exported;
+	const std::string out = folder.Folder("out");
+	const std::string log = folder.File("export.log");
+	std::vector<std::string> words = {KOVO_PROGRAM, "-r", folder.File("scene.kovoproj"), "-format",
+	    "mov", "-options", "MOV (PNG alpha-PCM)", "-start", "1", "-end", "12", "-outfolder", out};
+	std::vector<char*> argv;
+	for (std::string& word : words)
+		argv.push_back(word.data());
+	argv.push_back(nullptr);
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+	posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+	posix_spawn_file_actions_adddup2(&actions, 1, 2);
+	pid_t child = 0;
+	const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+	posix_spawn_file_actions_destroy(&actions);
+	if (spawned != 0)
+		return exported;
+	exported.run = WaitForHostileRender(child, log);
+	const std::string bytes = ToolOutput("ffmpeg -v error -i " + ShellQuoted(out + "/scene.mov")
+	    + " -map 0:a:0 -f s16le -acodec pcm_s16le -ac 2 -");
+	exported.samples.resize(bytes.size() / 2);
+	for (size_t i = 0; i < exported.samples.size(); i++)
+		exported.samples[i] = int16_t(
+		    uint16_t(uint8_t(bytes[2 * i])) | uint16_t(uint16_t(uint8_t(bytes[2 * i + 1])) << 8));
+	return exported;
+}
+
+// Whether anyone opened or read the file since the watch began.
+class OpenWatch {
+public:
+	explicit OpenWatch(const std::string& path)
+	    : fWatch(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+	{
+		fWatching = fWatch >= 0 && inotify_add_watch(fWatch, path.c_str(), IN_OPEN | IN_ACCESS) >= 0;
+	}
+	~OpenWatch()
+	{
+		if (fWatch >= 0)
+			close(fWatch);
+	}
+	OpenWatch(const OpenWatch&) = delete;
+	OpenWatch& operator=(const OpenWatch&) = delete;
+
+	[[nodiscard]] bool IsWatching() const { return fWatching; }
+	[[nodiscard]] bool Touched() const
+	{
+		alignas(inotify_event) char events[4096];
+		return read(fWatch, events, sizeof events) > 0;
+	}
+
+private:
+	int fWatch = -1;
+	bool fWatching = false;
+};
+
 } // namespace
+
+// The sound of a movie shown by a document is decoded from the file the program hands the
+// decoding process: the export holds the samples the movie holds, the same as the export of
+// the sound file they came from. A file that names another (a list of files to join) is not a
+// way to have the decoding process open that other file: the other file is not opened, its
+// sound is not exported, and the file is told.
+TEST(RenderSoundFile, AMoviesSoundIsReadFromTheFileAndNothingItNamesIsOpened)
+{
+	TempFolder sources;
+	const std::string tone = sources.Write("tone.wav", ToneWav(1.0, 44100, 2));
+	const std::string movie = sources.File("tone.mov");
+	ASSERT_EQ(std::system(("ffmpeg -v quiet -f lavfi -i testsrc=size=32x24:rate=24:duration=1 -i "
+	                          + ShellQuoted(tone) + " -c:v mpeg4 -c:a pcm_s16le -shortest "
+	                          + ShellQuoted(movie))
+	                          .c_str()),
+	    0);
+	enum Kind { kSound, kMovie, kList };
+	std::vector<std::unique_ptr<TempFolder>> folders;
+	for (int kind = kSound; kind <= kList; kind++) {
+		folders.push_back(std::make_unique<TempFolder>());
+		const TempFolder& folder = *folders.back();
+		// The layer's sound, "voice.wav", whatever it holds.
+		if (kind == kSound)
+			(void)folder.Write("voice.wav", FileText(tone));
+		else if (kind == kMovie)
+			(void)folder.Write("voice.wav", FileText(movie));
+		else
+			(void)folder.Write("voice.wav", "ffconcat version 1.0\nfile tone.wav\n");
+		(void)folder.Write("tone.wav", FileText(tone));
+		SaveSoundScene(folder);
+	}
+	// Watched from here: the render's reading alone counts.
+	const OpenWatch named(folders[kList]->File("tone.wav"));
+	ASSERT_TRUE(named.IsWatching());
+	std::vector<SoundExport> exports(folders.size());
+	std::vector<std::thread> threads;
+	for (size_t i = 0; i < folders.size(); i++)
+		threads.emplace_back([&exports, &folders, i] { exports[i] = ExportWithSound(*folders[i]); });
+	for (std::thread& thread : threads)
+		thread.join();
+	for (const SoundExport& exported : exports) {
+		ASSERT_TRUE(exported.run.ran) << exported.run.output;
+		ASSERT_EQ(exported.run.status, 0) << exported.run.output;
+	}
+	const std::vector<int16_t>& fromSound = exports[kSound].samples;
+	const std::vector<int16_t>& fromMovie = exports[kMovie].samples;
+	const std::vector<int16_t>& fromList = exports[kList].samples;
+	// Half a second of 12 frames at 24 per second, and heard.
+	ASSERT_NEAR(double(fromSound.size()), 44100.0, 4.0);
+	const auto loudest = [](const std::vector<int16_t>& samples) {
+		int32_t most = 0;
+		for (const int16_t sample : samples)
+			most = std::max(most, std::abs(int32_t(sample)));
+		return most;
+	};
+	EXPECT_GT(loudest(fromSound), 4000);
+
+	// The two decoders scale 16-bit samples by 32768 and 32767: a step of one either way.
+	ASSERT_EQ(fromMovie.size(), fromSound.size()) << exports[kMovie].run.output;
+	size_t differing = 0;
+	for (size_t i = 0; i < fromSound.size(); i++)
+		if (std::abs(int32_t(fromMovie[i]) - int32_t(fromSound[i])) > 1)
+			differing++;
+	EXPECT_EQ(differing, 0u);
+	EXPECT_EQ(exports[kMovie].run.output.find("Could not read the media file"), std::string::npos)
+	    << exports[kMovie].run.output;
+
+	EXPECT_FALSE(named.Touched()) << "the file the list names was opened";
+	EXPECT_EQ(loudest(fromList), 0) << exports[kList].run.output;
+	EXPECT_NE(exports[kList].run.output.find("Could not read the media file "
+	              + folders[kList]->File("voice.wav")
+	              + ": neither the sound library nor the movie decoder could open it"),
+	    std::string::npos)
+	    << exports[kList].run.output;
+}
 
 TEST(RenderSoundFile, SpinningSoundsAreToldAndTheFrameMadeEveryOtherIsRead)
 {

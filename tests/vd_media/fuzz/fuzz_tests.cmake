@@ -6,6 +6,10 @@ foreach(reader image gif movie)
   kovo_add_fuzz_test(media_${reader}_fuzz TARGET ${reader}_fuzz
                      SEEDS ${CMAKE_CURRENT_LIST_DIR}/corpus/${reader} SECONDS 3)
 endforeach()
+# The loader with the wall, over the image target's seeds and what a second makes of them: every
+# file answered, none harming the program. The decoders' own coverage is the image target's.
+kovo_add_fuzz_test(media_image_wall_fuzz TARGET image_wall_fuzz
+                   SEEDS ${CMAKE_CURRENT_LIST_DIR}/corpus/image SECONDS 1)
 # The sound readers' target, under the program's own decode bounds: an input on which a decoder
 # spins may wait out the wall-clock bound of 25 s of each of its two decodes on a loaded machine.
 kovo_add_fuzz_test(media_sound_fuzz TARGET sound_fuzz

@@ -16,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -28,6 +30,7 @@
 #include "support/child_wait.h"
 #include "vd_media/media/media_temp_dir.h"
 #include "vd_media/sounds/vd_soundclip16.h"
+#include "vd_media/sounds/vd_soundfile_p.h"
 #include "vd_media/media/vd_unloadablemedia.h"
 
 namespace {
@@ -318,6 +321,83 @@ TEST_F(SoundClipTest, WhatLibsndfileCannotReadGoesThroughTheMovieDecoder)
 	VD_SoundClip direct;
 	EXPECT_TRUE(direct.LoadWithMovieDecoder(path.c_str()));
 	EXPECT_EQ(direct.TotalSamples(), clip.TotalSamples());
+}
+
+// The decoding process reads a movie's sound from the descriptor it is handed: the request's
+// path only names the file, and one that names nothing reads the same samples.
+TEST_F(SoundClipTest, TheMovieDecoderReadsTheFileItIsHandedNotItsPath)
+{
+	const std::string path = fDir.File("tone.mov");
+	ASSERT_TRUE(RunImageTool({"ffmpeg", "-v", "quiet", "-f", "lavfi", "-i",
+	                             "sine=frequency=440:sample_rate=22050:duration=0.5", "-f", "lavfi",
+	                             "-i", "testsrc=size=32x24:rate=12:duration=0.5", "-c:a",
+	                             "pcm_s16le", "-c:v", "mpeg4", path},
+	    "/dev/null"));
+	VD_SoundClip byPath;
+	ASSERT_TRUE(byPath.LoadWithMovieDecoder(path.c_str()));
+	ASSERT_TRUE(byPath.HasSamples());
+
+	const int descriptor = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+	ASSERT_GE(descriptor, 0);
+	// Where the program stands in its file is no matter to the decoder.
+	ASSERT_EQ(lseek(descriptor, 1000, SEEK_SET), 1000);
+	VD_DecodeRequest request;
+	request.reader = VD_DecodeReader::kMovieSound;
+	request.SetPath(fDir.File("no such movie.mov").c_str());
+	const DecodedSound<float> decoded
+	    = DecodeBounded<float>(request, descriptor, SoundDecodeBounds(), "the movie decoder");
+	EXPECT_EQ(lseek(descriptor, 0, SEEK_CUR), 1000);
+	close(descriptor);
+	ASSERT_TRUE(decoded.opened) << decoded.refusal;
+	EXPECT_EQ(decoded.format.samplerate, 22050);
+	EXPECT_EQ(decoded.format.channels, byPath.Channels());
+	ASSERT_EQ(decoded.sampleCount, int64_t(byPath.TotalSamples()));
+	ASSERT_NE(decoded.samples, nullptr);
+	EXPECT_EQ(std::memcmp(decoded.samples.get(), byPath.fSamples.get(),
+	              size_t(decoded.sampleCount) * sizeof(float)),
+	    0);
+}
+
+// A file that names others (a playlist, a list of files to join, a numbered pattern) is read as
+// the one file it is: the files it names are never opened, by the program or its decoding
+// process, and their sound is not taken for its own.
+TEST_F(SoundClipTest, AMovieThatNamesOtherFilesOpensNoneOfThem)
+{
+	const std::string named = MakeSound("named.wav", 8000, 1, Ramp(4000, 1));
+	ASSERT_FALSE(named.empty());
+	const std::string picture = fDir.File("seq1.png");
+	ASSERT_TRUE(RunImageTool({"ffmpeg", "-v", "quiet", "-f", "lavfi", "-i",
+	                             "testsrc=size=32x24:rate=1:duration=1", "-frames:v", "1", picture},
+	    "/dev/null"));
+	struct Case {
+		const char* file;
+		std::string text;
+		// The file it names.
+		std::string other;
+	};
+	const Case cases[] = {
+	    {"joined.mov", "ffconcat version 1.0\nfile named.wav\n", named},
+	    {"playlist.m3u8",
+	        "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:0\n"
+	        "#EXTINF:0.5,\nnamed.wav\n#EXT-X-ENDLIST\n",
+	        named},
+	    // The numbered pattern names seq1.png.
+	    {"seq%d.png", "not a picture", picture},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.file);
+		fDir.Write(c.file, c.text);
+		const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+		ASSERT_GE(watch, 0);
+		ASSERT_GE(inotify_add_watch(watch, c.other.c_str(), IN_OPEN | IN_ACCESS), 0);
+		VD_SoundClip clip;
+		(void)clip.LoadWithMovieDecoder(fDir.File(c.file).c_str());
+		EXPECT_FALSE(clip.HasSamples());
+		alignas(inotify_event) char events[4096];
+		const ssize_t got = read(watch, events, sizeof events);
+		EXPECT_LE(got, 0) << c.other << " was opened";
+		close(watch);
+	}
 }
 
 TEST_F(SoundClipTest, NothingReadableGivesAnEmptyClip)

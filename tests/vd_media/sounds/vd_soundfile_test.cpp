@@ -17,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -110,59 +111,26 @@ struct Loaded {
 	std::string refusal;
 };
 
-// Opens the file and reads its frames as the clips do, in a child; what it answered, or ended
-// false when the child was still loading at the limit.
+// Opens the file and reads its frames as the clips do, on a thread of its own; what it answered,
+// or ended false when it was still loading at the limit (the thread is then left to it). Not in
+// a forked child: one that inherits this process's connection to the decoding processes would
+// share it with this process and the other children.
 Loaded LoadInChild(const std::string& path)
 {
-	Loaded loaded;
-	int channel[2];
-	if (pipe(channel) != 0)
-		return loaded;
-	std::fflush(nullptr);
-	const pid_t child = fork();
-	if (child == 0) {
-		close(channel[0]);
+	auto answer = std::make_shared<std::promise<Loaded>>();
+	std::future<Loaded> told = answer->get_future();
+	std::thread([path, answer] {
 		const DecodedSound<float> decoded = DecodeSoundFile<float>(path.c_str(), TestBounds());
-		const std::string answer = std::string(decoded.opened ? "1 " : "0 ")
-		    + std::to_string(decoded.sampleCount) + " " + decoded.refusal;
-		(void)!write(channel[1], answer.data(), answer.size());
-		_exit(0);
-	}
-	close(channel[1]);
-	std::string answer;
-	const auto end = std::chrono::steady_clock::now() + kLoadLimit;
-	for (;;) {
-		const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-		    end - std::chrono::steady_clock::now());
-		if (left.count() <= 0)
-			break;
-		pollfd wait {channel[0], POLLIN, 0};
-		const int ready = poll(&wait, 1, int(left.count()));
-		if (ready < 0 && errno == EINTR)
-			continue;
-		if (ready <= 0)
-			break;
-		char buffer[512];
-		const ssize_t got = read(channel[0], buffer, sizeof buffer);
-		if (got <= 0) {
-			loaded.ended = true;
-			break;
-		}
-		answer.append(buffer, size_t(got));
-	}
-	close(channel[0]);
-	if (!loaded.ended)
-		kill(child, SIGKILL);
-	int status = 0;
-	(void)waitpid(child, &status, 0);
-	if (loaded.ended && answer.size() >= 2) {
-		loaded.opened = answer[0] == '1';
-		const size_t space = answer.find(' ', 2);
-		loaded.samples = std::stoll(answer.substr(2, space - 2));
-		if (space != std::string::npos)
-			loaded.refusal = answer.substr(space + 1);
-	}
-	return loaded;
+		Loaded loaded;
+		loaded.ended = true;
+		loaded.opened = decoded.opened;
+		loaded.samples = decoded.sampleCount;
+		loaded.refusal = decoded.refusal;
+		answer->set_value(loaded);
+	}).detach();
+	if (told.wait_for(kLoadLimit) != std::future_status::ready)
+		return Loaded();
+	return told.get();
 }
 
 // Loads every file side by side, so the ones that spin are waited for once.

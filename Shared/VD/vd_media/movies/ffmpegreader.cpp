@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -129,6 +130,12 @@ bool IsKeyPicture(const AVFrame* frame)
 #endif
 }
 
+// The demuxers' opening of any file but the one handed to the reader.
+int RefuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**)
+{
+	return AVERROR(EPERM);
+}
+
 // "video", "audio"... for a message; never null.
 const char* MediaTypeName(AVMediaType type)
 {
@@ -178,6 +185,41 @@ bool FFMPEGReader::Open(const char* path, bool wantVideo, bool wantSound)
 	struct stat info {};
 	const int64_t fileBytes = fstat(fileno(regular), &info) == 0 ? int64_t(info.st_size) : 0;
 	std::fclose(regular);
+	return _Open(path, fileBytes, wantVideo, wantSound);
+}
+
+bool FFMPEGReader::OpenDescriptor(int descriptor, const char* name, bool wantVideo, bool wantSound)
+{
+	Close();
+	fWidth = 0;
+	fHeight = 0;
+	fFrameRate = 0;
+	fRateNum = 0;
+	fRateDen = 1;
+	fFrameCount = 0;
+	fPixelFormat = -1;
+	fFailureReason.clear();
+	fPartlyRead.clear();
+	fPath = name != nullptr ? name : "";
+	// A regular file only, as Open takes: a FIFO or device would block or never end.
+	struct stat info {};
+	if (descriptor < 0 || fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+		SetError(kOpenFailed, "could not open video file");
+		fFailureReason = "could not open video file";
+		return false;
+	}
+	fFile.descriptor = descriptor;
+	fFile.position = 0;
+	fFile.size = int64_t(info.st_size);
+	fFile.budget = &fOpenBudget;
+	const bool opened = _Open(fPath.c_str(), fFile.size, wantVideo, wantSound);
+	if (!opened)
+		fFile = DescriptorFile();
+	return opened;
+}
+
+bool FFMPEGReader::_Open(const char* path, int64_t fileBytes, bool wantVideo, bool wantSound)
+{
 	// Alone among the process's FFmpeg work, the open allocates no block larger than the file
 	// can justify.
 	FFmpegBoundedOpen bounds;
@@ -207,8 +249,30 @@ bool FFMPEGReader::_OpenInput(
 	// The packets read while probing are held until the streams are known: no more than this
 	// many bytes of them.
 	fInput->probesize = kProbeBytes;
+	AVDictionary* openOptions = nullptr;
+	if (fFile.descriptor >= 0) {
+		constexpr int kReadBytes = 1 << 16;
+		auto* buffer = static_cast<unsigned char*>(av_malloc(kReadBytes));
+		fFileIO = buffer != nullptr
+		    ? avio_alloc_context(buffer, kReadBytes, 0, &fFile, &FFMPEGReader::_ReadFile, nullptr,
+		          &FFMPEGReader::_SeekFile)
+		    : nullptr;
+		if (fFileIO == nullptr) {
+			av_free(buffer);
+			avformat_free_context(fInput);
+			fInput = nullptr;
+			return _FailOpen(kOpenFailed, "could not open video file", "out of memory");
+		}
+		fInput->pb = fFileIO;
+		// The file is all a demuxer reads: one that names others (a playlist, a list of files to
+		// join, a numbered pattern) finds every open refused, by this context and by those it
+		// makes of its own, which take its list of protocols allowed.
+		fInput->io_open = &RefuseNestedOpen;
+		av_dict_set(&openOptions, "protocol_whitelist", "", 0);
+	}
 	// A context of ours that does not open is freed by the library.
-	const int status = avformat_open_input(&fInput, path, nullptr, nullptr);
+	const int status = avformat_open_input(&fInput, path, nullptr, &openOptions);
+	av_dict_free(&openOptions);
 	if (status < 0) {
 		const char* why
 		    = OpenFailureReason(status, fOpenBudget.stoppedBecause, "could not open video file");
@@ -333,11 +397,60 @@ int FFMPEGReader::_OverBudget(void* budget)
 	return open.stoppedBecause != nullptr ? 1 : 0;
 }
 
+int FFMPEGReader::_ReadFile(void* opaque, uint8_t* into, int size)
+{
+	DescriptorFile& file = *static_cast<DescriptorFile*>(opaque);
+	if (file.budget != nullptr && _OverBudget(file.budget) != 0)
+		return AVERROR_EXIT;
+	for (;;) {
+		const ssize_t got
+		    = pread(file.descriptor, into, size_t(std::max(size, 0)), off_t(file.position));
+		if (got < 0 && errno == EINTR)
+			continue;
+		if (got < 0)
+			return AVERROR(errno);
+		if (got == 0)
+			return AVERROR_EOF;
+		file.position += got;
+		return int(got);
+	}
+}
+
+int64_t FFMPEGReader::_SeekFile(void* opaque, int64_t offset, int whence)
+{
+	DescriptorFile& file = *static_cast<DescriptorFile*>(opaque);
+	if ((whence & AVSEEK_SIZE) != 0)
+		return file.size;
+	int64_t to = offset;
+	switch (whence & ~AVSEEK_FORCE) {
+	case SEEK_SET:
+		break;
+	case SEEK_CUR:
+		to = file.position + offset;
+		break;
+	case SEEK_END:
+		to = file.size + offset;
+		break;
+	default:
+		return AVERROR(EINVAL);
+	}
+	if (to < 0)
+		return AVERROR(EINVAL);
+	file.position = to;
+	return to;
+}
+
 void FFMPEGReader::Close()
 {
 	avcodec_free_context(&fVideoDecoder);
 	avcodec_free_context(&fAudioDecoder);
 	avformat_close_input(&fInput);
+	// A context read through our own reading is not closed by the library.
+	if (fFileIO != nullptr) {
+		av_freep(&fFileIO->buffer);
+		avio_context_free(&fFileIO);
+	}
+	fFile = DescriptorFile();
 	av_packet_free(&fPacket);
 	av_frame_free(&fFrame);
 	av_frame_free(&fShown);

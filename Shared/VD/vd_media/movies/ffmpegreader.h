@@ -10,6 +10,7 @@ class FFmpegBoundedOpen;
 struct AVCodecContext;
 struct AVFormatContext;
 struct AVFrame;
+struct AVIOContext;
 struct AVPacket;
 struct AVStream;
 struct AVRational;
@@ -28,6 +29,12 @@ public:
 	// Closes first; false (with everything closed again) when the file does not open or no wanted
 	// stream can be decoded.
 	[[nodiscard]] bool Open(const char* path, bool wantVideo, bool wantSound);
+	// Open, reading from an open descriptor of a regular file (read from its start whatever its
+	// offset, which is left alone) rather than a path; name is for the messages and for the
+	// kinds known by their extension, never opened. Nothing else is opened either: a playlist,
+	// a concatenation list or a pattern naming other files does not open.
+	[[nodiscard]] bool OpenDescriptor(
+	    int descriptor, const char* name, bool wantVideo, bool wantSound);
 	void Close();
 
 	// Puts the picture on screen at frame n's time (n over the rate, from the first picture)
@@ -83,6 +90,11 @@ private:
 	// open's budget.
 	bool _OpenInput(const char* path, int64_t fileBytes, bool wantVideo, bool wantSound,
 	    FFmpegBoundedOpen& bounds);
+	// Open's steps once the file is known; reads from fFile.descriptor when that is set.
+	bool _Open(const char* path, int64_t fileBytes, bool wantVideo, bool wantSound);
+	// Reading and seeking in fFile for the libraries, as a file opened by path reads.
+	static int _ReadFile(void* file, uint8_t* into, int size);
+	static int64_t _SeekFile(void* file, int64_t offset, int whence);
 	// The libraries' question whether to stop, asked of the open's budget: non-zero once the
 	// open has used its processor time or probed too many packets.
 	static int _OverBudget(void* budget);
@@ -139,6 +151,16 @@ private:
 		const char* stoppedBecause = nullptr;
 	};
 	OpenBudget fOpenBudget;
+	// The descriptor read from instead of a path, with where the libraries stand in it; the
+	// budget is asked before each read, as it is when the libraries read a file themselves.
+	struct DescriptorFile {
+		int descriptor = -1;
+		int64_t position = 0;
+		int64_t size = 0;
+		OpenBudget* budget = nullptr;
+	};
+	DescriptorFile fFile;
+	AVIOContext* fFileIO = nullptr;
 	// The file opened last, for the messages.
 	std::string fPath;
 	std::string fFailureReason;

@@ -2,6 +2,9 @@
 
 #include <sndfile.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +13,7 @@
 #include <new>
 #include <utility>
 
+#include "vd_base/foundation/vd_encoding.h"
 #include "vd_media/movies/ffmpegreader.h"
 #include "vd_media/sounds/vd_soundfile_p.h"
 #include "vd_media/media/vd_unloadablemedia.h"
@@ -291,12 +295,23 @@ bool VD_SoundClip::_LoadWithMovieDecoder(const char* path, std::string* refusal)
 	_Clear();
 	if (path == nullptr || path[0] == '\0')
 		return false;
+	// The decoding process reads the file it is handed and opens nothing by name. A regular file
+	// only, checked without blocking: a FIFO would wait for ever.
+	FILE* regular = OpenRegularFileForReading(path);
+	if (regular == nullptr)
+		return false;
+	const int descriptor = fcntl(fileno(regular), F_DUPFD_CLOEXEC, 0);
+	std::fclose(regular);
+	if (descriptor < 0)
+		return false;
 	VD_DecodeRequest request;
 	request.reader = VD_DecodeReader::kMovieSound;
 	request.SetPath(path);
 	VD_SoundDecodeBounds bounds = SoundDecodeBounds();
 	bounds.extraAddressSpace = kMovieDecoderMemory;
-	DecodedSound<float> decoded = DecodeBounded<float>(request, -1, bounds, "the movie decoder");
+	DecodedSound<float> decoded
+	    = DecodeBounded<float>(request, descriptor, bounds, "the movie decoder");
+	close(descriptor);
 	if (refusal != nullptr)
 		*refusal = decoded.refusal;
 	if (!decoded.opened)
@@ -313,14 +328,14 @@ bool VD_SoundClip::_LoadWithMovieDecoder(const char* path, std::string* refusal)
 	return true;
 }
 
-DecodeEnd DecodeMovieSound(
-    const char* path, vdp::SharedBlock& block, VD_SoundFormat& format, const DecodeProgress& progress)
+DecodeEnd DecodeMovieSound(int file, const char* name, vdp::SharedBlock& block,
+    VD_SoundFormat& format, const DecodeProgress& progress)
 {
 	FFMPEGReader reader;
-	if (!reader.Open(path, false, true) || reader.AudioDecoder() == nullptr) {
+	if (!reader.OpenDescriptor(file, name, false, true) || reader.AudioDecoder() == nullptr) {
 		// A movie without sound opens, and is a sound of nothing.
 		FFMPEGReader pictures;
-		if (!pictures.Open(path, true, false))
+		if (!pictures.OpenDescriptor(file, name, true, false))
 			return DecodeEnd::kNotOpened;
 		format = VD_SoundFormat();
 		return block.Resize(0) ? DecodeEnd::kRead : DecodeEnd::kOutOfMemory;

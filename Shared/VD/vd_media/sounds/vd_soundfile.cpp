@@ -343,7 +343,8 @@ void ServeSound(const VD_DecodeRequest& request, int file, int block, VD_DecodeA
 			end = SoundFileWork<int16_t>(file)(samples, format, progress);
 		break;
 	case VD_DecodeReader::kMovieSound:
-		end = DecodeMovieSound(request.path, samples, format, progress);
+		if (file >= 0)
+			end = DecodeMovieSound(file, request.path, samples, format, progress);
 		break;
 	default:
 		break;

@@ -79,8 +79,8 @@ using DecodeWork = std::function<DecodeEnd(
     vdp::SharedBlock& samples, VD_SoundFormat& format, const DecodeProgress& progress)>;
 
 // Has the decoding process run request (a sound reader: kSoundFile, kSoundFile16, kMovieSound)
-// on file (-1 for none: the movie decoder opens the request's path), bounded by bounds, and takes
-// the samples it handed back; decoder names the decoder in a refusal ("the sound library").
+// on file, an open descriptor of it (the request's path only names it), bounded by bounds, and
+// takes the samples it handed back; decoder names the decoder in a refusal ("the sound library").
 template <typename Sample>
 [[nodiscard]] DecodedSound<Sample> DecodeBounded(const VD_DecodeRequest& request, int file,
     const VD_SoundDecodeBounds& bounds, const char* decoder);
@@ -89,10 +89,11 @@ template <typename Sample>
 // fills answer's format, samples and end.
 void ServeSound(const VD_DecodeRequest& request, int file, int block, VD_DecodeAnswer& answer);
 
-// The movie decoder's work on the file at path: fills format and sizes and fills block with the
-// decoded float samples. Defined beside the sound clip.
-[[nodiscard]] DecodeEnd DecodeMovieSound(
-    const char* path, vdp::SharedBlock& block, VD_SoundFormat& format, const DecodeProgress& progress);
+// The movie decoder's work on the open file (name only for its messages and the kinds known by
+// their extension; nothing is opened): fills format and sizes and fills block with the decoded
+// float samples. Defined beside the sound clip.
+[[nodiscard]] DecodeEnd DecodeMovieSound(int file, const char* name, vdp::SharedBlock& block,
+    VD_SoundFormat& format, const DecodeProgress& progress);
 
 // Frames read from a file of this format: its claimed length, at most
 // VD_SoundClip::kMaxFileFrames, and at most what a 32-bit count of samples holds; 0 for a
