@@ -15,7 +15,9 @@ struct VD_PixelBuffer;
 
 // Plays an animated GIF: composes its frames one over the other on a canvas the size of the
 // first frame, honouring each frame's offset and its disposal to the background, and copies the
-// canvas into the caller's buffer. Stepping to the next frame composes that frame only. A failed
+// canvas into the caller's buffer. Stepping to the next frame composes that frame only. A later
+// frame whose image data is damaged while its blocks are whole is drawn as far as it decodes, the
+// frames after it over that; where the blocks break off, the frames before are kept. A failed
 // open leaves an error record (code kRefused) saying why.
 //
 // One thread at a time.
