@@ -55,9 +55,31 @@ int32_t OffsetOf(FIBITMAP* page, const char* key)
 	return offset;
 }
 
+// Reads past the next bytes of the file; false when it ends first. A file of many small blocks
+// is read, not sought through: each seek costs a call to the system.
+bool SkipBytes(FILE* file, int64_t count, int64_t& skipped)
+{
+	uint8_t scratch[256];
+	while (count > 0) {
+		const size_t want = size_t(std::min<int64_t>(count, int64_t(sizeof(scratch))));
+		const size_t got = std::fread(scratch, 1, want, file);
+		skipped += int64_t(got);
+		if (got < want)
+			return false;
+		count -= int64_t(got);
+	}
+	return true;
+}
+
+bool SkipBytes(FILE* file, int64_t count)
+{
+	int64_t skipped = 0;
+	return SkipBytes(file, count, skipped);
+}
+
 // Skips a run of data sub-blocks up to its empty terminator, adding the bytes they hold (as far
 // as the file goes) to bytes; false at the end of the file.
-bool SkipSubBlocks(FILE* file, int64_t fileSize, int64_t& bytes)
+bool SkipSubBlocks(FILE* file, int64_t& bytes)
 {
 	for (;;) {
 		const int size = std::fgetc(file);
@@ -65,8 +87,7 @@ bool SkipSubBlocks(FILE* file, int64_t fileSize, int64_t& bytes)
 			return false;
 		if (size == 0)
 			return true;
-		bytes += std::max<int64_t>(0, std::min<int64_t>(size, fileSize - std::ftell(file)));
-		if (std::fseek(file, size, SEEK_CUR) != 0)
+		if (!SkipBytes(file, size, bytes))
 			return false;
 	}
 }
@@ -318,12 +339,6 @@ GifScan ScanGif(const char* path)
 		return what + " is " + std::to_string(width) + " x " + std::to_string(height)
 		    + " pixels, more than the limit of " + std::to_string(kMaxImageFilePixels) + " pixels";
 	};
-	if (std::fseek(file.get(), 0, SEEK_END) != 0) {
-		scan.refusal = "it could not be read";
-		return scan;
-	}
-	const int64_t fileSize = std::ftell(file.get());
-	std::rewind(file.get());
 	uint8_t header[13];
 	if (std::fread(header, 1, sizeof(header), file.get()) != sizeof(header)
 	    || std::memcmp(header, "GIF", 3) != 0) {
@@ -336,7 +351,7 @@ GifScan ScanGif(const char* path)
 		scan.refusal = tooLarge("the logical screen", width, height);
 		return scan;
 	}
-	if (std::fseek(file.get(), ColorTableBytes(header[10]), SEEK_CUR) != 0)
+	if (!SkipBytes(file.get(), ColorTableBytes(header[10])))
 		return scan;
 	// Where the frames' blocks break off, and why: the frames before are kept.
 	const auto breakOff = [&scan](int64_t frame, int64_t goodBytes, const std::string& why) {
@@ -376,14 +391,14 @@ GifScan ScanGif(const char* path)
 					control = true;
 					controlFlags = fields[0];
 					transparent = fields[3];
-				} else if (std::fseek(file.get(), size, SEEK_CUR) != 0) {
+				} else if (!SkipBytes(file.get(), size)) {
 					break;
 				}
 				if (size == 0)
 					continue;
 			}
 			int64_t extensionBytes = 0;
-			if (!SkipSubBlocks(file.get(), fileSize, extensionBytes))
+			if (!SkipSubBlocks(file.get(), extensionBytes))
 				break;
 		} else if (introducer == 0x2C) {
 			const int64_t descriptorAt = std::ftell(file.get());
@@ -396,7 +411,7 @@ GifScan ScanGif(const char* path)
 				scan.refusal = tooLarge("frame " + std::to_string(frame), frameWidth, frameHeight);
 				return scan;
 			}
-			if (std::fseek(file.get(), ColorTableBytes(descriptor[8]), SEEK_CUR) != 0)
+			if (!SkipBytes(file.get(), ColorTableBytes(descriptor[8])))
 				break;
 			// The code size byte, then the image data.
 			const int64_t area = frameWidth * frameHeight;
