@@ -356,6 +356,10 @@ TEST(RenderMovieFrames, AMovieWhosePicturesDoNotDecodeIsToldOnce)
 
 namespace {
 
+// Damaged GIFs kept with the media tests' data.
+const std::filesystem::path kGifData
+    = std::filesystem::path(__FILE__).parent_path() / "../../vd_media/data/movies";
+
 // Where the image data of a GIF's frame begins (its code size byte), frames counting from 1;
 // npos when the file has fewer frames.
 size_t GifFrameData(const std::string& gif, int32_t frame)
@@ -387,7 +391,9 @@ size_t GifFrameData(const std::string& gif, int32_t frame)
 } // namespace
 
 // A movie or GIF cut short or damaged shows every picture ffmpeg decodes from it, and says once
-// that the rest cannot be decoded where its header promised more.
+// that the rest cannot be decoded where its header promised more. A GIF frame whose data is
+// damaged but whose blocks are whole shows what decodes of it, and the frames after it are drawn
+// over that, as ffmpeg draws them.
 TEST(RenderMovieFrames, AMovieCutShortShowsThePicturesItHoldsAndTellsTheRest)
 {
 	InitImageFiles();
@@ -395,7 +401,9 @@ TEST(RenderMovieFrames, AMovieCutShortShowsThePicturesItHoldsAndTellsTheRest)
 		const char* name;
 		std::vector<std::string> encoding;
 		// The file kept: cut inside the video packet of this index (in the file's order), or for
-		// a GIF the damage done to the data of its eighth frame.
+		// a GIF the damage done to the data of its eighth frame, or a damaged GIF of the test
+		// data (made by damage_gif.py there; each from ffmpeg's GIF of the stripes, its ninth
+		// frame damaged).
 		int32_t cutInPacket;
 		const char* gifDamage;
 		// What the render tells of it after "Could not read the media file <path>: ", or empty
@@ -404,6 +412,8 @@ TEST(RenderMovieFrames, AMovieCutShortShowsThePicturesItHoldsAndTellsTheRest)
 	};
 	const char* const brokenOff = "the rest cannot be decoded\n";
 	const char* const gifRest = "; the frames from there on cannot be decoded\n";
+	const char* const eighthInPart = "; frame 8 is shown as far as it decodes\n";
+	const char* const ninthInPart = "; frame 9 is shown as far as it decodes\n";
 	const Case cases[] = {
 	    // A transport stream cut inside its first GOP: no header counts its frames, the pictures
 	    // there are are the movie.
@@ -416,12 +426,27 @@ TEST(RenderMovieFrames, AMovieCutShortShowsThePicturesItHoldsAndTellsTheRest)
 	        {"-c:v", "libx264", "-g", "12", "-bf", "2", "-crf", "12", "-pix_fmt", "yuv420p",
 	            "-movflags", "+faststart"},
 	        24, nullptr, brokenOff},
-	    // GIFs whose eighth frame breaks off, gives a code size no GIF has, or whose data ends
-	    // after one byte: the seven before it are shown.
+	    // GIFs whose eighth frame breaks off, gives a code size no decoder starts from, or
+	    // whose sub-blocks lose their way: the seven before it are shown.
 	    {"cut.gif", {}, 0, "cut", gifRest},
 	    {"codesize.gif", {}, 0, "code size", gifRest},
 	    {"short.gif", {}, 0, "short", gifRest},
-	    {"badcodes.gif", {}, 0, "bad codes", gifRest},
+	    // Codes in no table from the start of the eighth frame's data: nothing of it is drawn,
+	    // the frames after it are drawn over the seventh.
+	    {"badcodes.gif", {}, 0, "bad codes", eighthInPart},
+	    {"stripes-frame9-bad-codes.gif", {}, 0, "stored", ninthInPart},
+	    // A byte flipped, or the data cut short in whole sub-blocks, in a frame as large as the
+	    // screen: its rows that decode whole are drawn (the upper half of the cut ones, in the
+	    // order of their passes when interlaced), and the frames after it over them.
+	    {"stripes-full-frame9-byte-flipped.gif", {}, 0, "stored", ninthInPart},
+	    {"stripes-full-frame9-data-cut.gif", {}, 0, "stored", ninthInPart},
+	    {"stripes-full-interlaced-frame9-data-cut.gif", {}, 0, "stored", ninthInPart},
+	    // A code size no table fits in (ffmpeg shows no picture for the frame), and one no
+	    // encoder writes but that decodes.
+	    {"stripes-frame9-code-size-12.gif", {}, 0, "stored", ninthInPart},
+	    {"stripes-frame9-code-size-9.gif", {}, 0, "stored", ninthInPart},
+	    // A graphic control extension whose size is wrong: the blocks after it cannot be found.
+	    {"stripes-frame9-control-size-5.gif", {}, 0, "stored", gifRest},
 	};
 	constexpr int32_t kFrames = 48;
 	constexpr int32_t kGifFrames = 12;
@@ -430,9 +455,14 @@ TEST(RenderMovieFrames, AMovieCutShortShowsThePicturesItHoldsAndTellsTheRest)
 		SCOPED_TRACE(c.name);
 		TempFolder folder;
 		const bool gif = c.gifDamage != nullptr;
-		const std::string made = folder.File(std::string("whole-") + c.name);
-		ASSERT_EQ(MakeMovie(made, "25", gif ? kGifFrames : kFrames, c.encoding), "");
+		const bool stored = gif && std::string(c.gifDamage) == "stored";
+		const std::string made = stored ? (kGifData / c.name).string()
+		                                : folder.File(std::string("whole-") + c.name);
+		if (!stored) {
+			ASSERT_EQ(MakeMovie(made, "25", gif ? kGifFrames : kFrames, c.encoding), "");
+		}
 		std::string bytes = FileText(made);
+		ASSERT_FALSE(bytes.empty()) << made;
 		if (!gif) {
 			std::istringstream positions(ToolOutput("ffprobe -v error -select_streams v:0 "
 			                                        "-show_entries packet=pos -of csv=p=0 "
@@ -446,7 +476,7 @@ TEST(RenderMovieFrames, AMovieCutShortShowsThePicturesItHoldsAndTellsTheRest)
 			std::sort(starts.begin(), starts.end());
 			ASSERT_GT(starts.size(), size_t(c.cutInPacket));
 			bytes.resize(starts[size_t(c.cutInPacket)] + 8);
-		} else {
+		} else if (!stored) {
 			const size_t data = GifFrameData(bytes, kDamagedGifFrame);
 			ASSERT_LT(data + 3, bytes.size());
 			const std::string damage = c.gifDamage;
@@ -463,12 +493,10 @@ TEST(RenderMovieFrames, AMovieCutShortShowsThePicturesItHoldsAndTellsTheRest)
 		const Decoded decoded = DecodeWithFFmpeg(movie);
 		ASSERT_FALSE(decoded.pictures.empty());
 		ASSERT_LT(decoded.pictures.size(), size_t(gif ? kGifFrames + 1 : kFrames));
-		// The document frames up to the last picture's time; of a damaged GIF, those of the
-		// frames before the damaged one.
+		// The document frames up to the last picture's time: of a damaged GIF whose later
+		// frames are found, every frame.
 		const double rate = 25.0;
-		int32_t shown = int32_t(decoded.pictures.back().first * rate + 0.5) + 1;
-		if (gif)
-			shown = std::min(shown, kDamagedGifFrame - 1);
+		const int32_t shown = int32_t(decoded.pictures.back().first * rate + 0.5) + 1;
 		const std::string document
 		    = MovieDocument(folder, movie, float(rate), gif ? kGifFrames : kFrames);
 		std::string output;
@@ -488,9 +516,15 @@ TEST(RenderMovieFrames, AMovieCutShortShowsThePicturesItHoldsAndTellsTheRest)
 			    && output.compare(end + 1 - ending.size(), ending.size(), ending) == 0)
 			    << output;
 		}
-		// A render of one frame in a fresh process from its middle shows the same.
-		const int32_t middle = (shown + 1) / 2;
-		ASSERT_TRUE(RenderRange(document, out, middle, middle, false, output)) << output;
-		ExpectFramesOfTheMovie(decoded, out, middle, middle, "a fresh render", rate);
+		// A render of one frame in a fresh process from its middle shows the same, and of a
+		// GIF's eleventh, past its damaged frame: drawn over what that frame left.
+		std::vector<int32_t> alone = {(shown + 1) / 2};
+		if (gif && kDamagedGifFrame + 3 <= shown)
+			alone.push_back(kDamagedGifFrame + 3);
+		for (const int32_t frame : alone) {
+			ASSERT_TRUE(RenderRange(document, out, frame, frame, false, output)) << output;
+			ExpectFramesOfTheMovie(decoded, out, frame, frame,
+			    "a fresh render of " + std::to_string(frame), rate);
+		}
 	}
 }

@@ -279,6 +279,100 @@ TEST_F(GIFReaderTest, FramesBeforeADamagedOneAreKeptAndTheRestTold)
 	EXPECT_EQ(At(5, 5), kLime);
 }
 
+// The GIF with the LZW data of a frame (counted from 1) cut to its first half, in whole
+// sub-blocks ended as a GIF ends them; the blocks after it are kept. Empty when there is no such
+// frame.
+std::string WithFrameDataHalved(const std::string& gif, size_t frame)
+{
+	const auto byte = [&gif](size_t at) { return at < gif.size() ? uint8_t(gif[at]) : 0; };
+	const auto table = [](uint8_t flags) {
+		return (flags & 0x80) != 0 ? size_t(3) << ((flags & 7) + 1) : size_t(0);
+	};
+	size_t seen = 0;
+	for (size_t at = 13 + table(byte(10)); at < gif.size();) {
+		const uint8_t introducer = byte(at);
+		if (introducer != 0x21 && introducer != 0x2C)
+			break;
+		const bool image = introducer == 0x2C;
+		at += image ? 10 + table(byte(at + 9)) + 1 : 2;
+		const size_t blocks = at;
+		std::string data;
+		while (at < gif.size() && byte(at) != 0) {
+			data += gif.substr(at + 1, byte(at));
+			at += size_t(byte(at)) + 1;
+		}
+		at++;
+		if (image && ++seen == frame) {
+			data.resize(data.size() / 2);
+			std::string halved;
+			for (size_t i = 0; i < data.size(); i += 255)
+				halved += char(std::min<size_t>(255, data.size() - i)) + data.substr(i, 255);
+			return gif.substr(0, blocks) + halved + '\0' + gif.substr(at);
+		}
+	}
+	return {};
+}
+
+// A frame whose data breaks off while its blocks and those after it are whole shows its rows that
+// decode whole over the frame before, in the order of their passes when interlaced, as ffmpeg
+// shows them; the frames after it are drawn as usual, played through or sought.
+TEST_F(GIFReaderTest, ADamagedFrameShowsWhatDecodesAndTheFramesAfterItFollow)
+{
+	for (const bool interlaced : {false, true}) {
+		SCOPED_TRACE(interlaced ? "interlaced" : "in rows");
+		std::vector<std::string> args
+		    = {"-delay", "4", "-size", "64x48", "xc:red", "xc:lime", "xc:blue", "xc:yellow"};
+		if (interlaced)
+			args.insert(args.begin(), {"-interlace", "GIF"});
+		const std::string path = Convert("four.gif", args);
+		ASSERT_FALSE(path.empty());
+		const std::string damaged = WithFrameDataHalved(ReadWholeFile(path), 2);
+		ASSERT_FALSE(damaged.empty());
+		fDir.Write("damaged.gif", damaged);
+		GIFReader reader;
+		ASSERT_TRUE(reader.Open(fDir.File("damaged.gif").c_str()));
+		EXPECT_EQ(reader.FrameCount(), 4);
+		const std::string why = reader.PartlyReadReason();
+		EXPECT_EQ(why.find("the image data of frame 2 ends after "), size_t(0)) << why;
+		EXPECT_NE(why.find(" of its 64 x 48 pixels; frame 2 is shown as far as it decodes"),
+		    std::string::npos)
+		    << why;
+
+		reader.ReadFrame(1, *fTarget.Buffer());
+		// Whole rows of lime, the rest of the red before it.
+		std::vector<int32_t> limeRows;
+		for (int32_t y = 0; y < 48; y++) {
+			const uint32_t color = At(0, y);
+			ASSERT_TRUE(color == kLime || color == kRed) << y;
+			for (int32_t x = 1; x < 64; x++)
+				ASSERT_EQ(At(x, y), color) << x << ", " << y;
+			if (color == kLime)
+				limeRows.push_back(y);
+		}
+		ASSERT_FALSE(limeRows.empty());
+		ASSERT_LT(limeRows.size(), 48u);
+		// In rows, the first ones; interlaced, every eighth row from the first comes first.
+		const std::vector<int32_t> firstRows = {0, 8, 16, 24, 32, 40, 4, 12, 20, 28, 36, 44};
+		for (size_t i = 0; i < std::min(limeRows.size(), firstRows.size()); i++) {
+			const int32_t expected = interlaced ? firstRows[i] : int32_t(i);
+			EXPECT_NE(std::find(limeRows.begin(), limeRows.end(), expected), limeRows.end())
+			    << expected;
+		}
+		reader.ReadFrame(2, *fTarget.Buffer());
+		EXPECT_EQ(At(0, 0), kBlue);
+		EXPECT_EQ(At(63, 47), kBlue);
+
+		// Straight to the last frame, and back over the damaged one.
+		GIFReader sought;
+		ASSERT_TRUE(sought.Open(fDir.File("damaged.gif").c_str()));
+		sought.ReadFrame(3, *fTarget.Buffer());
+		EXPECT_EQ(At(0, 0), kYellow);
+		sought.ReadFrame(1, *fTarget.Buffer());
+		EXPECT_EQ(At(0, limeRows.front()), kLime);
+		EXPECT_EQ(At(0, 47), kRed);
+	}
+}
+
 TEST_F(GIFReaderTest, FrameDataTooShortForItsAreaIsRefused)
 {
 	// Header, an 8192 x 8192 screen with a two-colour table, one frame as large, the code size,
@@ -339,10 +433,11 @@ TEST_F(GIFReaderTest, FrameDataThatCannotCoverItsAreaIsRefused)
 	};
 	const Case cases[] = {
 	    {"codes in no table", HostileGifLzwBytes(true),
-	        "the image data of frame 1 holds a code that is not in its table, after 0 of its 8192 x "
+	        "the image data of frame 1 holds a code that is not in its table, after 0 of its 8192 "
+	        "x "
 	        "8192 pixels"},
 	    {"single pixels", HostileGifLzwBytes(false),
-	        "the image data of frame 1 ends after 16901 of its 8192 x 8192 pixels"},
+	        "the image data of frame 1 ends after 16902 of its 8192 x 8192 pixels"},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -351,16 +446,16 @@ TEST_F(GIFReaderTest, FrameDataThatCannotCoverItsAreaIsRefused)
 		EXPECT_FALSE(reader.Open(fDir.File("lzw.gif").c_str()));
 		ASSERT_NE(reader.LastError(), nullptr);
 		ASSERT_NE(reader.LastError()->fMessage, nullptr);
-		EXPECT_NE(std::string(reader.LastError()->fMessage->Buffer()).find(c.reason),
-		    std::string::npos)
+		EXPECT_NE(
+		    std::string(reader.LastError()->fMessage->Buffer()).find(c.reason), std::string::npos)
 		    << reader.LastError()->fMessage->Buffer();
 		EXPECT_EQ(reader.Width(), -1);
 	}
 
 	// Frames of every code width up to twelve bits, and a full table, as ImageMagick encodes
 	// them: noise needs every width.
-	const std::string noise = Convert("noise.gif", {"-size", "300x200", "xc:", "+noise", "Random",
-	                                                   "-colors", "256"});
+	const std::string noise
+	    = Convert("noise.gif", {"-size", "300x200", "xc:", "+noise", "Random", "-colors", "256"});
 	ASSERT_FALSE(noise.empty());
 	GIFReader reader;
 	ASSERT_TRUE(reader.Open(noise.c_str()));

@@ -55,9 +55,31 @@ int32_t OffsetOf(FIBITMAP* page, const char* key)
 	return offset;
 }
 
+// Reads past the next bytes of the file; false when it ends first. A file of many small blocks
+// is read, not sought through: each seek costs a call to the system.
+bool SkipBytes(FILE* file, int64_t count, int64_t& skipped)
+{
+	uint8_t scratch[256];
+	while (count > 0) {
+		const size_t want = size_t(std::min<int64_t>(count, int64_t(sizeof(scratch))));
+		const size_t got = std::fread(scratch, 1, want, file);
+		skipped += int64_t(got);
+		if (got < want)
+			return false;
+		count -= int64_t(got);
+	}
+	return true;
+}
+
+bool SkipBytes(FILE* file, int64_t count)
+{
+	int64_t skipped = 0;
+	return SkipBytes(file, count, skipped);
+}
+
 // Skips a run of data sub-blocks up to its empty terminator, adding the bytes they hold (as far
 // as the file goes) to bytes; false at the end of the file.
-bool SkipSubBlocks(FILE* file, int64_t fileSize, int64_t& bytes)
+bool SkipSubBlocks(FILE* file, int64_t& bytes)
 {
 	for (;;) {
 		const int size = std::fgetc(file);
@@ -65,48 +87,72 @@ bool SkipSubBlocks(FILE* file, int64_t fileSize, int64_t& bytes)
 			return false;
 		if (size == 0)
 			return true;
-		bytes += std::max<int64_t>(0, std::min<int64_t>(size, fileSize - std::ftell(file)));
-		if (std::fseek(file, size, SEEK_CUR) != 0)
+		if (!SkipBytes(file, size, bytes))
 			return false;
 	}
 }
 
-// Walks a frame's LZW codes as a decoder would, keeping only each table entry's length: what the
-// codes cover of the frame's area, and whether every code was in the table when it came. The
-// image library allocates the whole frame before it decodes a code and fills what bad data
-// leaves with the background, so a frame's data is judged here first.
-class LzwWalk {
+// Takes the palette indices a frame's codes decode to, in order.
+class IndexSink {
 public:
-	LzwWalk(int minimumCodeSize, int64_t area)
-	    : fArea(area)
-	    , fRootCount(1 << minimumCodeSize)
-	    , fMinimumCodeSize(minimumCodeSize)
+	virtual ~IndexSink() = default;
+	virtual void Take(const uint8_t* indices, size_t count) = 0;
+};
+
+// Decodes a frame's LZW codes as the common decoders do, stopping at the end code, at a code
+// that is not in the table or once the frame's area is covered; what it gives before it stops is
+// what they show of a damaged frame. Without a sink it keeps only each table entry's length, to
+// judge a frame's data before the image library allocates the frame: the library fills what bad
+// data leaves with the background.
+class LzwDecoder {
+public:
+	// The widest code a GIF has, and the widest first code size that leaves room for a table.
+	static constexpr int kMaxCodeBits = 12;
+	static constexpr int kMostDecodableCodeSize = kMaxCodeBits - 1;
+
+	// Starts on a frame's data; the first code size is from 1 to kMostDecodableCodeSize. The
+	// tables are not cleared: no entry is read before it is written.
+	void Start(int minimumCodeSize, int64_t area, IndexSink* sink)
 	{
+		fArea = area;
+		fRootCount = 1u << minimumCodeSize;
+		fMinimumCodeSize = minimumCodeSize;
+		fSink = sink;
+		fBits = 0;
+		fBitCount = 0;
+		fCovered = 0;
+		fEnded = false;
+		fBadCode = false;
 		_Clear();
 	}
 
-	// Feeds the next bytes of data; false once the walk has ended, at the end code, a bad code
-	// or a covered area.
+	// Feeds the next bytes of data; false once decoding has ended.
 	bool Feed(const uint8_t* bytes, size_t count)
 	{
 		for (size_t i = 0; i < count && !fEnded; i++) {
 			fBits |= uint32_t(bytes[i]) << fBitCount;
 			fBitCount += 8;
-			while (!fEnded && fBitCount >= fCodeSize) {
-				const uint32_t code = fBits & ((1u << fCodeSize) - 1);
-				fBits >>= fCodeSize;
-				fBitCount -= fCodeSize;
-				_Code(code);
-			}
+			_Codes();
 		}
 		return !fEnded;
+	}
+
+	// At the data's terminator. Decoders read on past it as zero bits to complete the code
+	// begun, and take the codes those bits make.
+	void Finish()
+	{
+		if (!fEnded && fBitCount > 0) {
+			while (fBitCount < fCodeSize)
+				fBitCount += 8;
+			_Codes();
+		}
+		fEnded = true;
 	}
 
 	int64_t Covered() const { return fCovered; }
 	bool BadCode() const { return fBadCode; }
 
 private:
-	static constexpr int kMaxCodeBits = 12;
 	static constexpr uint32_t kTableSize = 1u << kMaxCodeBits;
 
 	void _Clear()
@@ -114,6 +160,16 @@ private:
 		fCodeSize = fMinimumCodeSize + 1;
 		fNext = fRootCount + 2;
 		fPrevious = -1;
+	}
+
+	void _Codes()
+	{
+		while (!fEnded && fBitCount >= fCodeSize) {
+			const uint32_t code = fBits & ((1u << fCodeSize) - 1);
+			fBits >>= fCodeSize;
+			fBitCount -= fCodeSize;
+			_Code(code);
+		}
 	}
 
 	void _Code(uint32_t code)
@@ -126,42 +182,58 @@ private:
 			fEnded = true;
 			return;
 		}
-		uint32_t length = 0;
-		if (fPrevious < 0) {
-			// After a clear only a single pixel may come.
-			if (code >= fRootCount) {
-				fBadCode = true;
-				fEnded = true;
-				return;
-			}
-			length = 1;
-		} else if (code < fNext || (code == fNext && fNext < kTableSize)) {
-			const uint32_t previous = _Length(uint32_t(fPrevious));
-			// A code one past the table is the previous string and its own first pixel.
-			length = code == fNext ? previous + 1 : _Length(code);
-			if (fNext < kTableSize) {
-				fLengths[fNext] = uint16_t(std::min<uint32_t>(previous + 1, kTableSize));
-				fNext++;
-				if (fNext == (1u << fCodeSize) && fCodeSize < kMaxCodeBits)
-					fCodeSize++;
-			}
-		} else {
+		// A code one past the table, after another, is the previous string and its own first
+		// pixel; after a clear only a single pixel may come.
+		const bool repeat = fPrevious >= 0 && code == fNext && fNext < kTableSize;
+		if (!repeat && code >= fNext) {
 			fBadCode = true;
 			fEnded = true;
 			return;
 		}
+		const uint32_t string = repeat ? uint32_t(fPrevious) : code;
+		const uint32_t length = _Length(string) + (repeat ? 1 : 0);
+		const uint8_t first = string < fRootCount ? uint8_t(string) : fFirst[string];
+		if (fSink != nullptr) {
+			// Unwound from its last pixel.
+			uint32_t at = _Length(string);
+			for (uint32_t entry = string; entry >= fRootCount + 2; entry = fPrefix[entry])
+				fPixels[--at] = fSuffix[entry];
+			fPixels[0] = first;
+			if (repeat)
+				fPixels[length - 1] = first;
+		}
+		if (fPrevious >= 0 && fNext < kTableSize) {
+			fPrefix[fNext] = uint16_t(fPrevious);
+			fSuffix[fNext] = first;
+			fFirst[fNext]
+			    = uint32_t(fPrevious) < fRootCount ? uint8_t(fPrevious) : fFirst[fPrevious];
+			fLengths[fNext]
+			    = uint16_t(std::min<uint32_t>(_Length(uint32_t(fPrevious)) + 1, kTableSize));
+			fNext++;
+			if (fNext == (1u << fCodeSize) && fCodeSize < kMaxCodeBits)
+				fCodeSize++;
+		}
 		fPrevious = int32_t(code);
-		fCovered += length;
+		const int64_t taken = std::min<int64_t>(length, fArea - fCovered);
+		if (fSink != nullptr)
+			fSink->Take(fPixels, size_t(taken));
+		fCovered += taken;
 		if (fCovered >= fArea)
 			fEnded = true;
 	}
 
 	uint32_t _Length(uint32_t code) const { return code < fRootCount ? 1 : fLengths[code]; }
 
-	const int64_t fArea;
-	const uint32_t fRootCount;
-	const int fMinimumCodeSize;
-	uint16_t fLengths[kTableSize] = {};
+	int64_t fArea = 0;
+	uint32_t fRootCount = 0;
+	int fMinimumCodeSize = 0;
+	IndexSink* fSink = nullptr;
+	uint16_t fLengths[kTableSize];
+	uint16_t fPrefix[kTableSize];
+	uint8_t fSuffix[kTableSize];
+	uint8_t fFirst[kTableSize];
+	// A string and the pixel a repeat adds.
+	uint8_t fPixels[kTableSize + 1];
 	uint32_t fBits = 0;
 	int fBitCount = 0;
 	int fCodeSize = 0;
@@ -172,22 +244,24 @@ private:
 	bool fBadCode = false;
 };
 
-// Reads a frame's image data sub-blocks up to their terminator through the walk, adding the
+// Reads a frame's image data sub-blocks up to their terminator through the decoder, adding the
 // bytes they hold to bytes; false at the end of the file.
-bool WalkImageData(FILE* file, LzwWalk& walk, int64_t& bytes)
+bool DecodeImageData(FILE* file, LzwDecoder& decoder, int64_t& bytes)
 {
 	uint8_t block[255];
-	bool walking = true;
+	bool decoding = true;
 	for (;;) {
 		const int size = std::fgetc(file);
 		if (size == EOF)
 			return false;
-		if (size == 0)
+		if (size == 0) {
+			decoder.Finish();
 			return true;
+		}
 		const size_t got = std::fread(block, 1, size_t(size), file);
 		bytes += int64_t(got);
-		if (walking)
-			walking = walk.Feed(block, got);
+		if (decoding)
+			decoding = decoder.Feed(block, got);
 		if (got < size_t(size))
 			return false;
 	}
@@ -210,9 +284,25 @@ int64_t LittleEndian16(const uint8_t* bytes)
 	return int64_t(bytes[0]) | (int64_t(bytes[1]) << 8);
 }
 
+constexpr uint8_t kColorTableFlag = 0x80;
+constexpr uint8_t kInterlacedFlag = 0x40;
+constexpr uint8_t kTransparentFlag = 0x01;
+constexpr uint8_t kGraphicControlLabel = 0xF9;
+constexpr size_t kGraphicControlBytes = 4;
+
+int64_t ColorTableBytes(uint8_t flags)
+{
+	return (flags & kColorTableFlag) != 0 ? int64_t(3) << ((flags & 7) + 1) : 0;
+}
+
+// The most frames whose data is damaged that are drawn as far as they decode; those after them
+// are taken as the file's end.
+constexpr size_t kMostDamagedFrames = size_t(1) << 20;
+
 // What a scan of a GIF's blocks found: why it may not be opened at all (a file that is not
 // regular, a logical screen or a frame over the image size limit, a first frame that cannot be
-// decoded), else the frames that can be, and why the rest cannot.
+// decoded), else the frames that can be, those drawn only as far as they decode, and why the
+// rest cannot be.
 struct GifScan {
 	std::string refusal;
 	// -1: every frame the image library finds.
@@ -224,126 +314,169 @@ struct GifScan {
 	// frames and where they end, for when the image library reads none of it; 0 otherwise.
 	int32_t wholeFrames = 0;
 	int64_t wholeBytes = 0;
+	// Frames whose blocks are whole but whose image data does not decode whole, in order, and
+	// why the first does not.
+	std::vector<GIFReader::DamagedFrame> damaged;
+	std::string firstDamage;
 };
 
-// Why the GIF at path may not be opened, or empty: a file that is not regular, a logical screen
-// or any one frame over the image size limit. Every frame descriptor is read before the image
-// library allocates anything: a 1 x 1 screen may hold a 65535 x 65535 frame. A frame whose data
-// is damaged or cut is refused too (the number of the frame is given); the scan ends there.
-std::string GifRefusal(
-    const char* path, int64_t& damagedFrame, int64_t& goodBytes, int64_t& wholeFrames, bool& ended)
+// Scans every block of the GIF at path before the image library allocates anything: a 1 x 1
+// screen may hold a 65535 x 65535 frame. A file that is not regular, a logical screen or any one
+// frame over the image size limit, or a first frame that does not decode whole, is refused. A
+// later frame whose data does not decode whole is drawn as far as it does, as the common
+// decoders draw it, and the frames after it too; where the blocks break off, the frames before
+// are kept.
+GifScan ScanGif(const char* path)
 {
-	damagedFrame = 0;
-	goodBytes = 0;
-	wholeFrames = 0;
-	ended = false;
+	GifScan scan;
 	errno = 0;
 	std::unique_ptr<FILE, int (*)(FILE*)> file(OpenRegularFileForReading(path), std::fclose);
-	if (!file)
-		return FileOpenFailureReason(path, errno).Buffer();
-	const auto tooLarge = [](const char* what, int64_t width, int64_t height) {
-		return std::string(what) + " is " + std::to_string(width) + " x " + std::to_string(height)
+	if (!file) {
+		scan.refusal = FileOpenFailureReason(path, errno).Buffer();
+		return scan;
+	}
+	const auto tooLarge = [](const std::string& what, int64_t width, int64_t height) {
+		return what + " is " + std::to_string(width) + " x " + std::to_string(height)
 		    + " pixels, more than the limit of " + std::to_string(kMaxImageFilePixels) + " pixels";
 	};
-	if (std::fseek(file.get(), 0, SEEK_END) != 0)
-		return "it could not be read";
-	const int64_t fileSize = std::ftell(file.get());
-	std::rewind(file.get());
 	uint8_t header[13];
 	if (std::fread(header, 1, sizeof(header), file.get()) != sizeof(header)
-	    || std::memcmp(header, "GIF", 3) != 0)
-		return "it is not a GIF file";
+	    || std::memcmp(header, "GIF", 3) != 0) {
+		scan.refusal = "it is not a GIF file";
+		return scan;
+	}
 	const int64_t width = LittleEndian16(header + 6);
 	const int64_t height = LittleEndian16(header + 8);
-	if (width * height > kMaxImageFilePixels)
-		return tooLarge("the logical screen", width, height);
-	constexpr uint8_t kColorTableFlag = 0x80;
-	const auto tableBytes = [](uint8_t flags) { return 3L << ((flags & 7) + 1); };
-	if ((header[10] & kColorTableFlag) != 0
-	    && std::fseek(file.get(), tableBytes(header[10]), SEEK_CUR) != 0)
-		return {};
-	// A damaged or cut stream ends the scan: the library's own reader judges what was read, but
-	// for a frame whose data, cut or not, is too short for its area.
+	if (width * height > kMaxImageFilePixels) {
+		scan.refusal = tooLarge("the logical screen", width, height);
+		return scan;
+	}
+	if (!SkipBytes(file.get(), ColorTableBytes(header[10])))
+		return scan;
+	// Where the frames' blocks break off, and why: the frames before are kept.
+	const auto breakOff = [&scan](int64_t frame, int64_t goodBytes, const std::string& why) {
+		if (frame == 1) {
+			scan.refusal = why;
+			return;
+		}
+		if (goodBytes <= 0)
+			return;
+		scan.goodFrames = int32_t(std::min<int64_t>(frame - 1, INT32_MAX));
+		scan.goodBytes = goodBytes;
+		scan.damage = why + "; the frames from there on cannot be decoded";
+	};
+	// One decoder for every frame: its tables are large.
+	const auto walk = std::make_unique<LzwDecoder>();
+	// The graphic control of the next frame.
+	bool control = false;
+	uint8_t controlFlags = 0;
+	uint8_t transparent = 0;
+	int64_t goodBytes = 0;
+	bool ended = false;
 	for (int64_t frame = 1;;) {
 		const int introducer = std::fgetc(file.get());
 		if (introducer == 0x21) {
+			const int label = std::fgetc(file.get());
+			if (label == EOF)
+				break;
+			if (label == kGraphicControlLabel) {
+				// Its first sub-block, when it has the size a graphic control has.
+				const int size = std::fgetc(file.get());
+				if (size == EOF)
+					break;
+				uint8_t fields[kGraphicControlBytes];
+				if (size_t(size) == kGraphicControlBytes) {
+					if (std::fread(fields, 1, sizeof(fields), file.get()) != sizeof(fields))
+						break;
+					control = true;
+					controlFlags = fields[0];
+					transparent = fields[3];
+				} else if (!SkipBytes(file.get(), size)) {
+					break;
+				}
+				if (size == 0)
+					continue;
+			}
 			int64_t extensionBytes = 0;
-			if (std::fgetc(file.get()) == EOF
-			    || !SkipSubBlocks(file.get(), fileSize, extensionBytes))
-				return {};
+			if (!SkipSubBlocks(file.get(), extensionBytes))
+				break;
 		} else if (introducer == 0x2C) {
+			const int64_t descriptorAt = std::ftell(file.get());
 			uint8_t descriptor[9];
 			if (std::fread(descriptor, 1, sizeof(descriptor), file.get()) != sizeof(descriptor))
-				return {};
+				break;
 			const int64_t frameWidth = LittleEndian16(descriptor + 4);
 			const int64_t frameHeight = LittleEndian16(descriptor + 6);
-			if (frameWidth * frameHeight > kMaxImageFilePixels)
-				return tooLarge(
-				    ("frame " + std::to_string(frame)).c_str(), frameWidth, frameHeight);
-			if ((descriptor[8] & kColorTableFlag) != 0
-			    && std::fseek(file.get(), tableBytes(descriptor[8]), SEEK_CUR) != 0)
-				return {};
+			if (frameWidth * frameHeight > kMaxImageFilePixels) {
+				scan.refusal = tooLarge("frame " + std::to_string(frame), frameWidth, frameHeight);
+				return scan;
+			}
+			if (!SkipBytes(file.get(), ColorTableBytes(descriptor[8])))
+				break;
 			// The code size byte, then the image data.
 			const int64_t area = frameWidth * frameHeight;
 			const int codeSize = std::fgetc(file.get());
 			constexpr int kLeastCodeSize = 1;
 			constexpr int kMostCodeSize = 8;
 			const bool knownCodeSize = codeSize >= kLeastCodeSize && codeSize <= kMostCodeSize;
-			LzwWalk walk(knownCodeSize ? codeSize : kMostCodeSize, area);
+			walk->Start(std::clamp(codeSize, kLeastCodeSize, kMostCodeSize), area, nullptr);
 			int64_t dataBytes = 0;
-			const bool ended = codeSize != EOF && WalkImageData(file.get(), walk, dataBytes);
-			damagedFrame = frame;
+			const bool whole = codeSize != EOF && DecodeImageData(file.get(), *walk, dataBytes);
+			const std::string name = "frame " + std::to_string(frame);
+			const std::string pixels
+			    = std::to_string(frameWidth) + " x " + std::to_string(frameHeight) + " pixels";
+			std::string why;
 			if (const int64_t least = LeastLzwBytes(area); dataBytes < least)
-				return "frame " + std::to_string(frame) + " holds " + std::to_string(dataBytes)
+				why = name + " holds " + std::to_string(dataBytes)
 				    + " bytes of image data, fewer than the " + std::to_string(least)
-				    + " bytes its " + std::to_string(frameWidth) + " x "
-				    + std::to_string(frameHeight) + " pixels need at least";
-			const std::string pixels = std::to_string(frameWidth) + " x "
-			    + std::to_string(frameHeight) + " pixels";
-			if (codeSize != EOF && !knownCodeSize)
-				return "frame " + std::to_string(frame) + " gives a code size of "
-				    + std::to_string(codeSize) + " bits, which no GIF uses";
-			if (walk.BadCode())
-				return "the image data of frame " + std::to_string(frame)
-				    + " holds a code that is not in its table, after "
-				    + std::to_string(walk.Covered()) + " of its " + pixels;
-			if (walk.Covered() < area)
-				return "the image data of frame " + std::to_string(frame) + " ends after "
-				    + std::to_string(walk.Covered()) + " of its " + pixels;
-			damagedFrame = 0;
-			if (!ended)
-				return {};
+				    + " bytes its " + pixels + " need at least";
+			else if (codeSize != EOF && !knownCodeSize)
+				why = name + " gives a code size of " + std::to_string(codeSize)
+				    + " bits, which no GIF uses";
+			else if (walk->BadCode())
+				why = "the image data of " + name + " holds a code that is not in its table, after "
+				    + std::to_string(walk->Covered()) + " of its " + pixels;
+			else if (walk->Covered() < area)
+				why = "the image data of " + name + " ends after " + std::to_string(walk->Covered())
+				    + " of its " + pixels;
+			// Data cut by the file's end, or a code size no decoder starts from: nothing after
+			// it is read.
+			if (!whole || codeSize == 0) {
+				if (why.empty())
+					break;
+				breakOff(frame, goodBytes, why);
+				return scan;
+			}
+			if (!why.empty()) {
+				if (frame == 1 || scan.damaged.size() >= kMostDamagedFrames) {
+					breakOff(frame, goodBytes, why);
+					return scan;
+				}
+				GIFReader::DamagedFrame damaged;
+				damaged.frame = int32_t(std::min<int64_t>(frame - 1, INT32_MAX));
+				damaged.descriptor = descriptorAt;
+				damaged.control = control;
+				damaged.controlFlags = controlFlags;
+				damaged.transparent = transparent;
+				scan.damaged.push_back(damaged);
+				if (scan.firstDamage.empty())
+					scan.firstDamage = why;
+			}
+			control = false;
 			goodBytes = std::ftell(file.get());
-			wholeFrames = frame;
+			scan.wholeFrames = int32_t(std::min<int64_t>(frame, INT32_MAX));
+			scan.wholeBytes = goodBytes;
 			frame++;
 		} else {
 			ended = introducer == 0x3B;
-			return {};
+			break;
 		}
 	}
-}
-
-GifScan ScanGif(const char* path)
-{
-	GifScan scan;
-	int64_t damagedFrame = 0;
-	int64_t goodBytes = 0;
-	int64_t wholeFrames = 0;
-	bool ended = false;
-	std::string why = GifRefusal(path, damagedFrame, goodBytes, wholeFrames, ended);
-	if (why.empty() && !ended && wholeFrames > 0 && goodBytes > 0) {
-		scan.wholeFrames = int32_t(std::min<int64_t>(wholeFrames, INT32_MAX));
-		scan.wholeBytes = goodBytes;
+	// A file whose blocks all read to its end needs no part of it kept.
+	if (ended || scan.wholeBytes <= 0) {
+		scan.wholeFrames = 0;
+		scan.wholeBytes = 0;
 	}
-	// Frames before a damaged one are whole: they are shown. Those after it are not, even when
-	// their own data is good: each is drawn over the picture the damaged one left.
-	if (!why.empty() && damagedFrame > 1 && goodBytes > 0) {
-		scan.goodFrames = int32_t(std::min<int64_t>(damagedFrame - 1, INT32_MAX));
-		scan.goodBytes = goodBytes;
-		scan.damage = why + "; the frames from there on cannot be decoded";
-		why.clear();
-	}
-	scan.refusal = why;
 	return scan;
 }
 
@@ -399,6 +532,115 @@ void ComposePage(FIBITMAP* page, VD_PixelBuffer& canvas, int32_t left, int32_t t
 	}
 }
 
+// The row of a frame the i-th decoded row is: interlaced frames come in four passes, every
+// eighth row from the first, every eighth from the fifth, every fourth from the third, then
+// every second from the second.
+int32_t DecodedRow(int32_t i, int32_t height, bool interlaced)
+{
+	if (!interlaced)
+		return i;
+	constexpr int32_t kStarts[] = {0, 4, 2, 1};
+	constexpr int32_t kSteps[] = {8, 8, 4, 2};
+	for (int32_t pass = 0; pass < 4; pass++) {
+		const int32_t rows = height > kStarts[pass]
+		    ? (height - kStarts[pass] + kSteps[pass] - 1) / kSteps[pass]
+		    : 0;
+		if (i < rows)
+			return kStarts[pass] + i * kSteps[pass];
+		i -= rows;
+	}
+	return -1;
+}
+
+// Composes each row of a frame that decodes whole onto the canvas with its top-left pixel at
+// (left, top); a row cut short is left out, as the common decoders leave it.
+class RowPainter : public IndexSink {
+public:
+	RowPainter(VD_PixelBuffer& canvas, int32_t left, int32_t top, int32_t width, int32_t height,
+	    bool interlaced, const uint32_t* colors)
+	    : fCanvas(canvas)
+	    , fLeft(left)
+	    , fTop(top)
+	    , fHeight(height)
+	    , fInterlaced(interlaced)
+	    , fColors(colors)
+	    , fLine(size_t(width), 0)
+	{
+		fRow.data = reinterpret_cast<uint8_t*>(fLine.data());
+		fRow.width = width;
+		fRow.height = 1;
+		fRow.depth = 32;
+		fRow.bytesPerPixel = 4;
+		fRow.rowBytes = width * 4;
+	}
+
+	void Take(const uint8_t* indices, size_t count) override
+	{
+		while (count > 0 && fRows < fHeight && !fLine.empty()) {
+			const size_t n = std::min(count, fLine.size() - fFilled);
+			for (size_t i = 0; i < n; i++)
+				fLine[fFilled + i] = fColors[indices[i]];
+			fFilled += n;
+			indices += n;
+			count -= n;
+			if (fFilled == fLine.size()) {
+				const int32_t y = DecodedRow(fRows, fHeight, fInterlaced);
+				if (y >= 0)
+					fRow.CompositeOnto(fCanvas, fLeft, fTop + y, true);
+				fFilled = 0;
+				fRows++;
+			}
+		}
+	}
+
+private:
+	VD_PixelBuffer& fCanvas;
+	const int32_t fLeft;
+	const int32_t fTop;
+	const int32_t fHeight;
+	const bool fInterlaced;
+	const uint32_t* fColors;
+	std::vector<uint32_t> fLine;
+	VD_PixelBuffer fRow;
+	size_t fFilled = 0;
+	int32_t fRows = 0;
+};
+
+// A colour table of the flags' size read from the file as 32-bit pixels, 256 of them, opaque
+// black past the table's end; empty when the file ends first.
+std::vector<uint32_t> ReadColors(FILE* file, uint8_t flags)
+{
+	std::vector<uint32_t> colors(256, 0xFF000000u);
+	const size_t entries = size_t(ColorTableBytes(flags) / 3);
+	uint8_t rgb[3];
+	for (size_t i = 0; i < entries; i++) {
+		if (std::fread(rgb, 1, sizeof(rgb), file) != sizeof(rgb))
+			return {};
+		colors[i] = 0xFF000000u | (uint32_t(rgb[0]) << 16) | (uint32_t(rgb[1]) << 8) | rgb[2];
+	}
+	return colors;
+}
+
+// Names the damaged frames, counted from 1, as shown only as far as they decode; past the first
+// few only their count.
+std::string DamagedFramesNamed(const std::vector<GIFReader::DamagedFrame>& damaged)
+{
+	if (damaged.size() == 1)
+		return "frame " + std::to_string(int64_t(damaged.front().frame) + 1)
+		    + " is shown as far as it decodes";
+	constexpr size_t kMostNamed = 8;
+	const size_t named = std::min(damaged.size(), kMostNamed);
+	std::string text = "frames ";
+	for (size_t i = 0; i < named; i++) {
+		if (i > 0)
+			text += i + 1 == named && named == damaged.size() ? " and " : ", ";
+		text += std::to_string(int64_t(damaged[i].frame) + 1);
+	}
+	if (named < damaged.size())
+		text += " and " + std::to_string(damaged.size() - named) + " more";
+	return text + " are shown as far as they decode";
+}
+
 } // namespace
 
 GIFReader::GIFReader() = default;
@@ -451,6 +693,19 @@ bool GIFReader::Open(const char* path)
 	fPageCount = FreeImage_GetPageCount(fBitmap);
 	if (frames >= 0)
 		fPageCount = std::min(fPageCount, frames);
+	for (const DamagedFrame& damaged : scan.damaged) {
+		if (damaged.frame < fPageCount)
+			fDamaged.push_back(damaged);
+	}
+	if (!fDamaged.empty()) {
+		if (!_OpenDamaged(path)) {
+			SetError(kRefused, "it could not be read");
+			Close();
+			return false;
+		}
+		const std::string shown = scan.firstDamage + "; " + DamagedFramesNamed(fDamaged);
+		fPartlyRead = fPartlyRead.empty() ? shown : shown + "; " + fPartlyRead;
+	}
 	fFrameRate = kDefaultFrameRate;
 	fLastDisposal = kDisposalLeave;
 	fCurrentFrame = -1;
@@ -500,6 +755,75 @@ bool GIFReader::_OpenPart(const char* path, int64_t bytes)
 	return true;
 }
 
+bool GIFReader::_OpenDamaged(const char* path)
+{
+	// The part in memory is what the image library reads too.
+	fSource = fGoodPart.empty() ? OpenRegularFileForReading(path)
+	                            : fmemopen(fGoodPart.data(), fGoodPart.size(), "rb");
+	uint8_t header[13];
+	if (fSource == nullptr || std::fread(header, 1, sizeof(header), fSource) != sizeof(header))
+		return false;
+	fGlobalColors = ReadColors(fSource, header[10]);
+	return !fGlobalColors.empty();
+}
+
+const GIFReader::DamagedFrame* GIFReader::_Damaged(int32_t frameNumber) const
+{
+	const auto found = std::lower_bound(fDamaged.begin(), fDamaged.end(), frameNumber,
+	    [](const DamagedFrame& damaged, int32_t frame) { return damaged.frame < frame; });
+	return found != fDamaged.end() && found->frame == frameNumber ? &*found : nullptr;
+}
+
+void GIFReader::_DisposeLast()
+{
+	VD_PixelBuffer region;
+	if (fLastDisposal == kDisposalBackground && fCanvas.SubBuffer(region, fLastRect) == 0) {
+		for (int32_t y = 0; y < region.height; y++)
+			std::memset(region.data + ptrdiff_t(y) * region.rowBytes, 0, size_t(region.width) * 4);
+	}
+}
+
+void GIFReader::_RenderDamaged(const DamagedFrame& damaged)
+{
+	uint8_t descriptor[9];
+	if (fSource == nullptr || std::fseek(fSource, long(damaged.descriptor), SEEK_SET) != 0
+	    || std::fread(descriptor, 1, sizeof(descriptor), fSource) != sizeof(descriptor))
+		return;
+	const int32_t w = int32_t(LittleEndian16(descriptor + 4));
+	const int32_t h = int32_t(LittleEndian16(descriptor + 6));
+	// As a page: one larger than the canvas changes nothing, one outside it is not drawn. The
+	// image library gives the offsets as signed.
+	if (w > fCanvas.Width() || h > fCanvas.Height())
+		return;
+	const int32_t left = int16_t(LittleEndian16(descriptor));
+	const int32_t top = int16_t(LittleEndian16(descriptor + 2));
+	_DisposeLast();
+	const uint8_t disposal = uint8_t((damaged.controlFlags >> 2) & 7);
+	fLastDisposal = damaged.control && disposal >= kDisposalLeave && disposal <= kDisposalPrevious
+	    ? disposal
+	    : kDisposalLeave;
+	fLastRect.Set(left, top, left + w - 1, top + h - 1);
+	if (left < 0 || top < 0 || left + w > fCanvas.Width() || top + h > fCanvas.Height())
+		return;
+	std::vector<uint32_t> colors = (descriptor[8] & kColorTableFlag) != 0
+	    ? ReadColors(fSource, descriptor[8])
+	    : fGlobalColors;
+	if (colors.empty())
+		return;
+	if (damaged.control && (damaged.controlFlags & kTransparentFlag) != 0)
+		colors[damaged.transparent] &= 0x00FFFFFFu;
+	// No decoder starts from a code size that leaves no room for a table.
+	const int codeSize = std::fgetc(fSource);
+	if (codeSize < 1 || codeSize > LzwDecoder::kMostDecodableCodeSize)
+		return;
+	RowPainter painter(
+	    *fCanvas.Buffer(), left, top, w, h, (descriptor[8] & kInterlacedFlag) != 0, colors.data());
+	const auto decoder = std::make_unique<LzwDecoder>();
+	decoder->Start(codeSize, int64_t(w) * h, &painter);
+	int64_t bytes = 0;
+	(void)DecodeImageData(fSource, *decoder, bytes);
+}
+
 void GIFReader::Close()
 {
 	if (fBitmap != nullptr)
@@ -509,6 +833,11 @@ void GIFReader::Close()
 	if (fGoodMemory != nullptr)
 		FreeImage_CloseMemory(fGoodMemory);
 	fGoodMemory = nullptr;
+	if (fSource != nullptr)
+		std::fclose(fSource);
+	fSource = nullptr;
+	fDamaged.clear();
+	fGlobalColors.clear();
 	fGoodPart.clear();
 	fGoodPart.shrink_to_fit();
 }
@@ -529,7 +858,10 @@ void GIFReader::ReadFrame(int32_t frameNumber, VD_PixelBuffer& target)
 		start = fCurrentFrame;
 		// Pages past the last cannot be locked: no need to try them one by one.
 		for (int32_t i = std::min(frameNumber - 1, fPageCount - 1); i > fCurrentFrame; i--) {
-			FIBITMAP* page = fBitmap != nullptr ? FreeImage_LockPage(fBitmap, i) : nullptr;
+			// A damaged frame covers only what decodes of it.
+			FIBITMAP* page = fBitmap != nullptr && _Damaged(i) == nullptr
+			    ? FreeImage_LockPage(fBitmap, i)
+			    : nullptr;
 			if (page == nullptr)
 				continue;
 			fLastDisposal = kDisposalLeave;
@@ -553,6 +885,14 @@ void GIFReader::ReadFrame(int32_t frameNumber, VD_PixelBuffer& target)
 
 void GIFReader::RenderFrame(int32_t frameNumber, VD_PixelBuffer& target)
 {
+	if (frameNumber > 0 && frameNumber < fPageCount) {
+		if (const DamagedFrame* damaged = _Damaged(frameNumber); damaged != nullptr) {
+			_RenderDamaged(*damaged);
+			fCurrentFrame = frameNumber;
+			_CopyCanvas(target);
+			return;
+		}
+	}
 	FIBITMAP* page = fBitmap != nullptr && frameNumber >= 0 && frameNumber < fPageCount
 	    ? FreeImage_LockPage(fBitmap, frameNumber)
 	    : nullptr;
@@ -563,13 +903,8 @@ void GIFReader::RenderFrame(int32_t frameNumber, VD_PixelBuffer& target)
 			FreeImage_UnlockPage(fBitmap, page, FALSE);
 			page = nullptr;
 		} else {
-			VD_PixelBuffer region;
-			if (frameNumber > 0 && fLastDisposal == kDisposalBackground
-			    && fCanvas.SubBuffer(region, fLastRect) == 0) {
-				for (int32_t y = 0; y < region.height; y++)
-					std::memset(
-					    region.data + ptrdiff_t(y) * region.rowBytes, 0, size_t(region.width) * 4);
-			}
+			if (frameNumber > 0)
+				_DisposeLast();
 			const int32_t left = OffsetOf(page, "FrameLeft");
 			const int32_t top = OffsetOf(page, "FrameTop");
 			fLastDisposal = DisposalOf(page);

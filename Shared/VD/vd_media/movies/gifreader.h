@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,9 @@ struct VD_PixelBuffer;
 
 // Plays an animated GIF: composes its frames one over the other on a canvas the size of the
 // first frame, honouring each frame's offset and its disposal to the background, and copies the
-// canvas into the caller's buffer. Stepping to the next frame composes that frame only. A failed
+// canvas into the caller's buffer. Stepping to the next frame composes that frame only. A later
+// frame whose image data is damaged while its blocks are whole is drawn as far as it decodes, the
+// frames after it over that; where the blocks break off, the frames before are kept. A failed
 // open leaves an error record (code kRefused) saying why.
 //
 // One thread at a time.
@@ -48,15 +51,36 @@ public:
 	float FrameRate() const { return fFrameRate; }
 	// The frame the canvas shows, -1 right after Open.
 	int32_t CurrentFrame() const { return fCurrentFrame; }
-	// After an open that keeps only the frames before a damaged one, why the rest are left
-	// out; empty when every frame is read.
+	// After an open of a GIF with damaged frames, which are shown only as far as they decode or
+	// left out, and why; empty when every frame is read.
 	const std::string& PartlyReadReason() const { return fPartlyRead; }
+
+	// A frame whose blocks are whole but whose image data does not decode whole: drawn as far as
+	// it decodes rather than by the image library, which fills what bad data leaves.
+	struct DamagedFrame {
+		// Counted from 0.
+		int32_t frame = 0;
+		// Where its image descriptor begins, after the separator.
+		int64_t descriptor = 0;
+		// The graphic control before it, when there is one.
+		bool control = false;
+		uint8_t controlFlags = 0;
+		uint8_t transparent = 0;
+	};
 
 private:
 	void _CopyCanvas(VD_PixelBuffer& target);
 	// Opens the file's first bytes followed by a GIF's end; false, closed and with the error
 	// record made, when they cannot be read.
 	bool _OpenPart(const char* path, int64_t bytes);
+	// Opens the source the damaged frames are read from and takes the global colour table.
+	bool _OpenDamaged(const char* path);
+	// Of the damaged frames, the one of the number; null when the frame is whole.
+	const DamagedFrame* _Damaged(int32_t frameNumber) const;
+	// Composes what decodes of a damaged frame as RenderFrame composes a page.
+	void _RenderDamaged(const DamagedFrame& damaged);
+	// Clears the last frame's rectangle when it is disposed to the background.
+	void _DisposeLast();
 
 	FIMULTIBITMAP* fBitmap = nullptr;
 	float fFrameRate = kDefaultFrameRate;
@@ -71,4 +95,9 @@ private:
 	// library's stream over them; empty and null otherwise.
 	std::vector<uint8_t> fGoodPart;
 	FIMEMORY* fGoodMemory = nullptr;
+	std::vector<DamagedFrame> fDamaged;
+	// The file, or the good part in memory, while there are damaged frames.
+	FILE* fSource = nullptr;
+	// The global colour table as 32-bit pixels, opaque black past its end.
+	std::vector<uint32_t> fGlobalColors;
 };
