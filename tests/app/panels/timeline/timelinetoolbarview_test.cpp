@@ -529,9 +529,10 @@ TEST_F(TimelineToolbarTest, ANarrowStripGivesWayStepByStepAndKeepsEveryControlWh
 			// The mode's group stands in the strip until the strip is at its most compact;
 			// then its button does, and the group waits in the button's pop-up.
 			VD_LayoutView* group = toolbar->ModeGroup();
-			EXPECT_EQ(group, mode == 1 ? toolbar->AudioGroup()
-			        : mode == 2        ? toolbar->GraphGroup()
-			                           : nullptr);
+			EXPECT_EQ(group,
+			    mode == 1       ? toolbar->AudioGroup()
+			        : mode == 2 ? toolbar->GraphGroup()
+			                    : nullptr);
 			const bool inPopup = compactness == TimeLineToolbarView::kRowWithGroupPopup;
 			EXPECT_EQ(HasChild(toolbar, toolbar->GroupPopupButton()), inPopup);
 			if (group != nullptr) {
@@ -539,8 +540,10 @@ TEST_F(TimelineToolbarTest, ANarrowStripGivesWayStepByStepAndKeepsEveryControlWh
 				controls.push_back(
 				    inPopup ? static_cast<VD_View*>(toolbar->GroupPopupButton()) : group);
 			}
-			EXPECT_FALSE(HasChild(toolbar, toolbar->AudioGroup()) && group != toolbar->AudioGroup());
-			EXPECT_FALSE(HasChild(toolbar, toolbar->GraphGroup()) && group != toolbar->GraphGroup());
+			EXPECT_FALSE(
+			    HasChild(toolbar, toolbar->AudioGroup()) && group != toolbar->AudioGroup());
+			EXPECT_FALSE(
+			    HasChild(toolbar, toolbar->GraphGroup()) && group != toolbar->GraphGroup());
 			// Only the most compact strip may be too narrow for its controls; in every view
 			// mode it holds them from a Timeline 700 wide (a 1000 wide window's is 745).
 			const int32_t zoom = toolbar->ZoomOutButton()->Frame().left;
