@@ -563,7 +563,9 @@ void TimeLineToolbarView::_PlaceRowControls()
 
 	// A strip too narrow for every control at its full size closes the gaps first, then shows
 	// the check boxes without their labels (their tool tips still say what they are), then the
-	// view modes as a pop-up: every control stays whole and left of the zoom buttons.
+	// view modes as a pop-up, then the Sequencer's or the Motion Graph's controls in a pop-up
+	// behind one button: every control stays whole and left of the zoom buttons, or one click
+	// away.
 	const int32_t room = fZoomOutButton->Frame().left - 8;
 	const int32_t mostCompact = fModeGroup != nullptr ? kRowWithGroupPopup : kRowWithModeMenu;
 	fRowCompactness = kRowFull;

@@ -2659,8 +2659,24 @@ void KovoUiSmallWindow::ExpectEveryModesToolRowFits()
 				const Raster fitted = ScreenShowing(window, "fitted", graphChanged(scaled));
 				EXPECT_TRUE(graphChanged(scaled)(fitted)) << "Auto Zoom changed nothing";
 			}
-			Keys(window, "Escape");
-			screen = ScreenNow(window, std::string("closed_") + mode);
+			// Escape closes the pop-up: its first control's name goes.
+			(void)ToolOutput("DISPLAY=" + fName + " xdotool key Escape 2>/dev/null");
+			const Span name = controls.front();
+			const auto closed = [&](const Raster& now) {
+				for (int x = name.first; x <= name.second; x++) {
+					for (int y = controlsTop; y < controlsBottom; y++) {
+						if (std::memcmp(now.At(x, y), opened.At(x, y), 3) != 0)
+							return true;
+					}
+				}
+				return false;
+			};
+			if (popup[0] >= 0) {
+				screen = ScreenShowing(window, std::string("closed_") + mode, closed);
+				EXPECT_TRUE(closed(screen)) << "Escape left the pop-up open";
+			} else {
+				screen = ScreenNow(window, std::string("closed_") + mode);
+			}
 		}
 
 		// The next mode: its tab, or its item in the modes' pop-up. The names shown from the
