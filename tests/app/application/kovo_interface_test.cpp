@@ -2536,8 +2536,35 @@ TEST_F(KovoUiSmallWindow, AtSmallSizesThePlaybackButtonsWorkAndThePanelsKeepThei
 // the Motion Graph its Scale field and Auto Zoom button change the graph.
 void KovoUiSmallWindow::ExpectEveryModesToolRowFits()
 {
+	// The sample with a sound layer, the current one: the Sequencer's sound commands act on it.
 	const std::string sample = fFolder.File("modes.kovoproj");
-	std::filesystem::copy_file(KOVO_SAMPLE, sample);
+	{
+		// Half a second of a 444 Hz square wave, 8000 16-bit samples a second.
+		constexpr uint32_t kRate = 8000;
+		constexpr uint32_t kSamples = kRate / 2;
+		const auto le = [](uint32_t value, int bytes) {
+			std::string out;
+			for (int i = 0; i < bytes; i++)
+				out += char((value >> (8 * i)) & 0xff);
+			return out;
+		};
+		std::string wave = "RIFF" + le(36 + 2 * kSamples, 4) + "WAVEfmt " + le(16, 4) + le(1, 2)
+		    + le(1, 2) + le(kRate, 4) + le(2 * kRate, 4) + le(2, 2) + le(16, 2) + "data"
+		    + le(2 * kSamples, 4);
+		for (uint32_t i = 0; i < kSamples; i++)
+			wave += le(uint32_t(int16_t((i / 9) % 2 != 0 ? 8000 : -8000)), 2);
+		const std::string sound = fFolder.File("tone.wav");
+		std::ofstream(sound, std::ios::binary) << wave;
+		std::unique_ptr<KovoDoc> document = KovoDoc::CreateFromFile(KOVO_SAMPLE);
+		ASSERT_FALSE(document->LoadFailed());
+		auto layer = std::make_unique<AudioLayer>();
+		(void)layer->SetAudioFile(sound.c_str(), false, true, nullptr);
+		layer->SetName("Tone");
+		KovoLayer* tone = layer.get();
+		ASSERT_TRUE(document->AddLayer(std::move(layer)));
+		document->SetCurrentLayer(tone);
+		ASSERT_EQ(document->SaveToFile(sample.c_str(), 3, "", false, nullptr, 0, false), 0);
+	}
 	const Window window = StartAt(1000, 800, sample, "modes.kovoproj - Kovo Vantor");
 	ASSERT_NE(window, 0u) << Report();
 	const std::pair<int, int> corner = ClientCorner(window);
@@ -2623,6 +2650,22 @@ void KovoUiSmallWindow::ExpectEveryModesToolRowFits()
 			ASSERT_EQ(controls.size(), count) << "the mode's controls do not stand apart";
 			for (const Span& control : controls)
 				EXPECT_GE(control.second - control.first, 4) << "a control shows only a sliver";
+			if (count == 3) {
+				// Audio Level opens its dialog for the sound layer; Escape closes it.
+				clickSpan(controls[1].first, controls[1].second, (controlsTop + controlsBottom) / 2);
+				Window level = 0;
+				const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+				while (level == 0 && std::chrono::steady_clock::now() < end) {
+					const auto shown = ShownWindows("Audio Level");
+					if (!shown.empty())
+						level = shown.front().first;
+					else
+						std::this_thread::sleep_for(std::chrono::milliseconds(100));
+				}
+				ASSERT_NE(level, 0u) << "Audio Level opened no dialog; " << Report();
+				Keys(level, "Escape");
+				ASSERT_TRUE(Gone("Audio Level")) << "Escape did not close Audio Level";
+			}
 			if (count == 5) {
 				// Scale: typed, the graph's scale changes; Auto Zoom fits it again.
 				const int y = (controlsTop + controlsBottom) / 2;
