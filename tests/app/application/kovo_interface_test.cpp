@@ -2532,8 +2532,9 @@ TEST_F(KovoUiSmallWindow, AtSmallSizesThePlaybackButtonsWorkAndThePanelsKeepThei
 // At 1000 x 800 the Timeline's tool row fits in each of its view modes, switched as a person
 // does (the Sequencer's tab, then the Motion Graph item of the modes' pop-up): each image button
 // shows whole with nothing against it, the zoom buttons zoom, the controls the mode adds stand
-// apart in the row or in the pop-up of the row's last control before the zoom buttons, and in
-// the Motion Graph its Scale field and Auto Zoom button change the graph.
+// apart in the row or in the pop-up of the row's last control before the zoom buttons, the
+// Sequencer's Audio Level opens its dialog for the current sound layer, and the Motion Graph's
+// Scale field and Auto Zoom button change the graph.
 void KovoUiSmallWindow::ExpectEveryModesToolRowFits()
 {
 	// The sample with a sound layer, the current one: the Sequencer's sound commands act on it.
