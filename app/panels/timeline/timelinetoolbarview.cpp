@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 
 #include "application/appprefs.h"
 #include "lib_kovo/channels/interpsetting.h"
@@ -63,6 +64,8 @@ constexpr float kToolbarViewMinRange = 0.001f;
 constexpr float kToolbarViewMaxRange = 10000.0f;
 constexpr int32_t kToolbarViewMargin = 16;
 constexpr int32_t kToolbarViewLineGap = 9;
+// The margin of the group pop-up around the group it borrows.
+constexpr int32_t kToolbarViewGroupMargin = 8;
 
 // The height of the strip: the interface font's ascent a as a + a / 2 + 6.
 int32_t ToolbarViewStripHeight()
@@ -187,6 +190,11 @@ TimeLineToolbarView::TimeLineToolbarView(TimelineWnd& timeline)
 	    ALIGN_CENTER, 0);
 	fGraphGroup->Layout();
 
+	// The strip's last step before cutting anything: the mode's group behind a button of its
+	// own, whose tool tip names what it holds.
+	fGroupPopupButton = new VD_PopupDialog("...", false, 0, FOLLOW_LEFT | FOLLOW_TOP);
+	fGroupPopupButton->SetDialog(new TimeLineGroupPopup(*this));
+
 	for (VD_View* view : std::initializer_list<VD_View*> {fInterpolationMenu, fIntervalMenu,
 	         fOnionButton, fOnionPopupButton, fRelativeKeysCheck, fAddMarkerButton,
 	         fAutoFreezeCheck, fZoomOutButton, fZoomInButton})
@@ -206,10 +214,12 @@ TimeLineToolbarView::TimeLineToolbarView(TimelineWnd& timeline)
 
 TimeLineToolbarView::~TimeLineToolbarView()
 {
+	// The pop-up only borrows a group: it goes with its button, the group with the toolbar.
+	_TakeGroupOutOfPopup();
 	// The views of one form only: taken out and deleted here, whichever form is shown.
-	for (VD_View* view :
-	    std::initializer_list<VD_View*> {fAudioGroup, fGraphGroup, fViewLabel, fInterpolationLabel,
-	        fIntervalLabel, fModeTabs, fTitleText, fShowToolbarCheck, fModeMenu}) {
+	for (VD_View* view : std::initializer_list<VD_View*> {fAudioGroup, fGraphGroup, fViewLabel,
+	         fInterpolationLabel, fIntervalLabel, fModeTabs, fTitleText, fShowToolbarCheck,
+	         fModeMenu, fGroupPopupButton}) {
 		_RemoveIfChild(view);
 		delete view;
 	}
@@ -375,17 +385,38 @@ void TimeLineToolbarView::HandleMessage(VD_Message* message)
 
 void TimeLineToolbarView::_SetViewMode(int32_t index)
 {
+	_TakeGroupOutOfPopup();
 	_RemoveIfChild(fAudioGroup);
 	_RemoveIfChild(fGraphGroup);
 	if (index == 1) {
 		fTimeline.SetViewMode(TimelineWnd::kSequencerMode);
-		AddChild(fAudioGroup);
+		fModeGroup = fAudioGroup;
 	} else if (index == 2) {
 		fTimeline.SetViewMode(TimelineWnd::kMotionGraphMode);
 		ShowGraphValues(fTimeline.GraphRange(), fTimeline.GraphCentre());
-		AddChild(fGraphGroup);
+		fModeGroup = fGraphGroup;
 	} else {
 		fTimeline.SetViewMode(TimelineWnd::kChannelsMode);
+		fModeGroup = nullptr;
+	}
+	if (fModeGroup != nullptr) {
+		// The tool tip of the group's button names the group's controls, as its pop-up shows
+		// them.
+		std::string names;
+		for (int32_t i = 0; i < fModeGroup->CountChildren(); i++) {
+			VD_View* child = fModeGroup->ChildAt(i);
+			const char* name = nullptr;
+			if (child->IsKindOf("VD_ShortButton"))
+				name = static_cast<VD_ShortButton*>(child)->Label().Buffer();
+			else if (child->IsKindOf("VD_StaticText"))
+				name = static_cast<VD_StaticText*>(child)->Text().Buffer();
+			if (name == nullptr || *name == '\0')
+				continue;
+			names += names.empty() ? "" : ", ";
+			names += name;
+		}
+		fGroupPopupButton->SetToolTip(names.c_str());
+		AddChild(fModeGroup);
 	}
 	if (fPanelForm)
 		LayoutAsPanel();
@@ -508,10 +539,11 @@ int32_t TimeLineToolbarView::_RowControlsRight(int32_t compactness) const
 	x += (labels ? fRelativeKeysFullWidth : _BoxOnlyWidth(fRelativeKeysCheck)) + 4;
 	x += fAddMarkerButton->Width() + gap;
 	x += labels ? fAutoFreezeFullWidth : _BoxOnlyWidth(fAutoFreezeCheck);
-	if (fAudioGroup->Parent() == this)
-		x += wide + fAudioGroup->Width();
-	else if (fGraphGroup->Parent() == this)
-		x += wide + fGraphGroup->Width();
+	if (fModeGroup != nullptr) {
+		x += wide
+		    + (compactness >= kRowWithGroupPopup ? fGroupPopupButton->Width()
+		                                         : fModeGroup->Width());
+	}
 	return x;
 }
 
@@ -531,10 +563,13 @@ void TimeLineToolbarView::_PlaceRowControls()
 
 	// A strip too narrow for every control at its full size closes the gaps first, then shows
 	// the check boxes without their labels (their tool tips still say what they are), then the
-	// view modes as a pop-up: every control stays whole and left of the zoom buttons.
+	// view modes as a pop-up, then the Sequencer's or the Motion Graph's controls in a pop-up
+	// behind one button: every control stays whole and left of the zoom buttons, or one click
+	// away.
 	const int32_t room = fZoomOutButton->Frame().left - 8;
+	const int32_t mostCompact = fModeGroup != nullptr ? kRowWithGroupPopup : kRowWithModeMenu;
 	fRowCompactness = kRowFull;
-	while (fRowCompactness < kRowWithModeMenu && _RowControlsRight(fRowCompactness) > room)
+	while (fRowCompactness < mostCompact && _RowControlsRight(fRowCompactness) > room)
 		fRowCompactness++;
 	const bool labels = fRowCompactness < kRowWithoutLabels;
 	const bool tabs = fRowCompactness < kRowWithModeMenu;
@@ -572,8 +607,42 @@ void TimeLineToolbarView::_PlaceRowControls()
 	place(fRelativeKeysCheck, 4);
 	place(fAddMarkerButton, gap);
 	place(fAutoFreezeCheck, wide);
-	fAudioGroup->MoveTo(x, y);
-	fGraphGroup->MoveTo(x, y);
+	_PlaceModeGroup(fRowCompactness >= kRowWithGroupPopup);
+	if (fModeGroup == nullptr)
+		return;
+	if (fRowCompactness >= kRowWithGroupPopup)
+		place(fGroupPopupButton, 0);
+	else
+		fModeGroup->MoveTo(x, y);
+}
+
+void TimeLineToolbarView::_TakeGroupOutOfPopup()
+{
+	auto* popup = static_cast<TimeLineGroupPopup*>(fGroupPopupButton->Dialog());
+	if (popup == nullptr || popup->Group() == nullptr)
+		return;
+	if (popup->Window() != nullptr)
+		fGroupPopupButton->CloseDialog();
+	(void)popup->ReleaseGroup();
+}
+
+void TimeLineToolbarView::_PlaceModeGroup(bool inPopup)
+{
+	auto* popup = static_cast<TimeLineGroupPopup*>(fGroupPopupButton->Dialog());
+	if (popup->Group() != nullptr && (!inPopup || popup->Group() != fModeGroup))
+		_TakeGroupOutOfPopup();
+	for (VD_View* group : std::initializer_list<VD_View*> {fAudioGroup, fGraphGroup}) {
+		if (group != fModeGroup || inPopup)
+			_RemoveIfChild(group);
+	}
+	if (fModeGroup == nullptr || !inPopup) {
+		_RemoveIfChild(fGroupPopupButton);
+		if (fModeGroup != nullptr)
+			_AddIfNotChild(fModeGroup);
+		return;
+	}
+	popup->HoldGroup(fModeGroup);
+	_AddIfNotChild(fGroupPopupButton);
 }
 
 void TimeLineToolbarView::Resized(VD_Point oldSize, VD_Point newSize)
@@ -587,6 +656,8 @@ void TimeLineToolbarView::LayoutAsPanel()
 {
 	fPanelForm = true;
 	_RemoveIfChild(fModeTabs);
+	// The panel has room for the mode's group in its own line.
+	_PlaceModeGroup(false);
 	fRowCompactness = kRowFull;
 	fRelativeKeysCheck->SetLabel(fRelativeKeysLabel.Buffer());
 	fRelativeKeysCheck->SetSize(fRelativeKeysFullWidth, fRelativeKeysCheck->Height());
@@ -665,6 +736,56 @@ TimeLineToolbarView* TimeLineToolbarDlog::ReleaseView()
 	fView = nullptr;
 	RemoveView(view);
 	return view;
+}
+
+// #pragma mark - TimeLineGroupPopup
+
+TimeLineGroupPopup::TimeLineGroupPopup(TimeLineToolbarView& toolbar)
+    : VD_Dialog("", nullptr)
+    , fToolbar(toolbar)
+{
+	SetWindowName("TimelineModeOptions");
+}
+
+TimeLineGroupPopup::~TimeLineGroupPopup()
+{
+	// The group belongs to the toolbar.
+	(void)ReleaseGroup();
+}
+
+void TimeLineGroupPopup::HoldGroup(VD_View* group)
+{
+	if (group == fGroup)
+		return;
+	(void)ReleaseGroup();
+	fGroup = group;
+	if (group == nullptr)
+		return;
+	group->MoveTo(kToolbarViewGroupMargin, kToolbarViewGroupMargin);
+	SetSize(group->Width() + 2 * kToolbarViewGroupMargin,
+	    group->Height() + 2 * kToolbarViewGroupMargin);
+	AddView(group);
+}
+
+VD_View* TimeLineGroupPopup::ReleaseGroup()
+{
+	VD_View* group = fGroup;
+	if (group == nullptr)
+		return nullptr;
+	fGroup = nullptr;
+	RemoveView(group);
+	return group;
+}
+
+void TimeLineGroupPopup::HandleMessage(VD_Message* message)
+{
+	if (message->fWhat == MSG_CANCEL) {
+		if (IsPopup() && Window() != nullptr)
+			ClosePopup();
+		return;
+	}
+	// The group's controls speak to the toolbar from here as they do from the strip.
+	fToolbar.HandleMessage(message);
 }
 
 // #pragma mark - ExpandToolbarDlog

@@ -62,12 +62,14 @@ public:
 	bool IsPanelForm() const { return fPanelForm; }
 	void Resized(VD_Point oldSize, VD_Point newSize) override;
 	// How far the row form gave way to a narrow strip: kRowFull, kRowNarrowGaps,
-	// kRowWithoutLabels (check boxes without their labels) or kRowWithModeMenu (the view modes
-	// as a pop-up instead of tabs).
+	// kRowWithoutLabels (check boxes without their labels), kRowWithModeMenu (the view modes
+	// as a pop-up instead of tabs) or kRowWithGroupPopup (also the controls of the Sequencer or
+	// Motion Graph mode in a pop-up of their own).
 	static constexpr int32_t kRowFull = 0;
 	static constexpr int32_t kRowNarrowGaps = 1;
 	static constexpr int32_t kRowWithoutLabels = 2;
 	static constexpr int32_t kRowWithModeMenu = 3;
+	static constexpr int32_t kRowWithGroupPopup = 4;
 	int32_t RowCompactness() const { return fRowCompactness; }
 	// The interpolation mode of a default-interpolation item (7060 ... 7070), -2 for none.
 	static int32_t InterpolationOfItem(int32_t message);
@@ -103,6 +105,10 @@ public:
 	VD_LayoutView* GraphGroup() const { return fGraphGroup; }
 	VD_TextControl* ScaleField() const { return fScaleField; }
 	VD_TextControl* CentreField() const { return fCentreField; }
+	// The controls the view mode adds (the audio or the graph group; null in Channels mode), and
+	// the strip's button that holds them in a pop-up when they do not fit beside the others.
+	VD_LayoutView* ModeGroup() const { return fModeGroup; }
+	VD_PopupDialog* GroupPopupButton() const { return fGroupPopupButton; }
 
 private:
 	void _SetViewMode(int32_t index);
@@ -115,6 +121,10 @@ private:
 	// The right edge of the last control before the zoom buttons at that compactness.
 	int32_t _RowControlsRight(int32_t compactness) const;
 	static int32_t _BoxOnlyWidth(const VD_CheckBox* box);
+	// Puts the mode's group in the strip, or in the pop-up behind the group button, and takes
+	// every other group out of both.
+	void _PlaceModeGroup(bool inPopup);
+	void _TakeGroupOutOfPopup();
 
 	TimelineWnd& fTimeline;
 	VD_TabBar* fModeTabs = nullptr;
@@ -140,6 +150,8 @@ private:
 	VD_LayoutView* fGraphGroup = nullptr;
 	VD_TextControl* fScaleField = nullptr;
 	VD_TextControl* fCentreField = nullptr;
+	VD_LayoutView* fModeGroup = nullptr;
+	VD_PopupDialog* fGroupPopupButton = nullptr;
 	bool fPanelForm = false;
 	int32_t fRowCompactness = kRowFull;
 	VD_String fRelativeKeysLabel;
@@ -164,6 +176,26 @@ public:
 
 private:
 	TimeLineToolbarView* fView = nullptr;
+};
+
+// The pop-up behind the strip's group button: it borrows the view mode's group while the strip
+// is too narrow for it, and hands the group's messages to the toolbar as the strip would.
+class TimeLineGroupPopup : public VD_Dialog {
+public:
+	explicit TimeLineGroupPopup(TimeLineToolbarView& toolbar);
+	~TimeLineGroupPopup() override;
+	TimeLineGroupPopup(const TimeLineGroupPopup&) = delete;
+	TimeLineGroupPopup& operator=(const TimeLineGroupPopup&) = delete;
+
+	void HandleMessage(VD_Message* message) override;
+	void HoldGroup(VD_View* group);
+	// Takes the group out and hands it back; null when it holds none.
+	VD_View* ReleaseGroup();
+	VD_View* Group() const { return fGroup; }
+
+private:
+	TimeLineToolbarView& fToolbar;
+	VD_View* fGroup = nullptr;
 };
 
 // The small pop-up of the expander button while the toolbar strip is shown: one check box that

@@ -2046,6 +2046,7 @@ protected:
 
 	void ExpectInsertTextCancelChangesNothing();
 	void ExpectTheSmallWindowWorks();
+	void ExpectEveryModesToolRowFits();
 
 	// A picture's pixels, 3 bytes a pixel (4 with alpha), read through ImageMagick.
 	struct Raster {
@@ -2115,10 +2116,11 @@ protected:
 		}
 		return found;
 	}
-	// The client area's picture now, the pointer moved off the window first.
+	// The client area's picture now, the pointer moved off the window first (without waiting
+	// for it to move: it may stand there already).
 	Raster ScreenNow(Window window, const std::string& name)
 	{
-		(void)ToolOutput("DISPLAY=" + fName + " xdotool mousemove --sync 1279 1023 2>/dev/null");
+		(void)ToolOutput("DISPLAY=" + fName + " xdotool mousemove 1279 1023 2>/dev/null");
 		std::this_thread::sleep_for(std::chrono::milliseconds(700));
 		const std::pair<int, int> corner = SteadyCorner(window);
 		XWindowAttributes attributes {};
@@ -2130,6 +2132,18 @@ protected:
 		    + std::to_string(corner.first) + "+" + std::to_string(corner.second) + " +repage "
 		    + ShellQuoted(shot) + " 2>/dev/null");
 		return ReadRaster(shot, false);
+	}
+	// The client area's picture once it shows what a click is awaited to show (a loaded
+	// machine draws late), or the last one after the time.
+	Raster ScreenShowing(Window window, const std::string& name,
+	    const std::function<bool(const Raster&)>& shows,
+	    std::chrono::seconds limit = std::chrono::seconds(10))
+	{
+		const auto end = std::chrono::steady_clock::now() + limit;
+		Raster now = ScreenNow(window, name);
+		while (now.width > 0 && !shows(now) && std::chrono::steady_clock::now() < end)
+			now = ScreenNow(window, name);
+		return now;
 	}
 	// How many pixels of rows top to top + height differ between two pictures of one size.
 	static long BandDifference(const Raster& one, const Raster& other, int top, int height)
@@ -2200,6 +2214,194 @@ protected:
 		const int y = corner.second + at.second + picture.height / 2;
 		ClickAt(x, y);
 		return at;
+	}
+
+	// Column spans [first, second].
+	using Span = std::pair<int, int>;
+	static int Distance(const uint8_t* one, const uint8_t* other)
+	{
+		return std::abs(one[0] - other[0]) + std::abs(one[1] - other[1])
+		    + std::abs(one[2] - other[2]);
+	}
+	// What rows top to bottom - 1 show between columns from and to, split at the columns that
+	// show only the background there: one span for each control standing apart.
+	static std::vector<Span> Pieces(
+	    const Raster& screen, int top, int bottom, int from, int to, const uint8_t* background)
+	{
+		std::vector<Span> pieces;
+		int start = -1;
+		to = std::min(to, screen.width - 1);
+		for (int x = std::max(0, from); x <= to + 1; x++) {
+			bool drawn = false;
+			for (int y = std::max(0, top); x <= to && y < std::min(bottom, screen.height) && !drawn;
+			     y++)
+				drawn = Distance(screen.At(x, y), background) > 24;
+			if (drawn && start < 0)
+				start = x;
+			if (!drawn && start >= 0) {
+				pieces.emplace_back(start, x - 1);
+				start = -1;
+			}
+		}
+		return pieces;
+	}
+	// The text of a piece, light or dimmed, in runs of columns less than 10 apart: one for each
+	// label.
+	static std::vector<Span> Labels(const Raster& screen, int top, int bottom, Span piece)
+	{
+		std::vector<Span> labels;
+		for (int x = piece.first; x <= piece.second; x++) {
+			bool light = false;
+			for (int y = std::max(0, top); y < std::min(bottom, screen.height) && !light; y++) {
+				const uint8_t* pixel = screen.At(x, y);
+				light = std::max({pixel[0], pixel[1], pixel[2]}) > 95;
+			}
+			if (!light)
+				continue;
+			if (!labels.empty() && x - labels.back().second < 10)
+				labels.back().second = x;
+			else
+				labels.emplace_back(x, x);
+		}
+		return labels;
+	}
+	// The rectangle in which two pictures of one size differ below row top: left, top, right,
+	// bottom; left -1 when they do not.
+	static std::vector<int> ChangedBelow(const Raster& one, const Raster& other, int top)
+	{
+		std::vector<int> box = {-1, -1, -1, -1};
+		if (one.width != other.width || one.height != other.height)
+			return box;
+		for (int y = std::max(0, top); y < one.height; y++) {
+			for (int x = 0; x < one.width; x++) {
+				if (std::memcmp(one.At(x, y), other.At(x, y), 3) == 0)
+					continue;
+				if (box[0] < 0)
+					box = {x, y, x, y};
+				box[0] = std::min(box[0], x);
+				box[2] = std::max(box[2], x);
+				box[3] = y;
+			}
+		}
+		return box;
+	}
+	// The Timeline's tool row as the screen shows it: the rows of its controls, where each of
+	// its image buttons stands whole (left column; -1 when it is not seen whole) and the spans
+	// of what stands apart there.
+	struct ToolRow {
+		int top = -1;
+		int bottom = -1;
+		std::map<std::string, Span> images;
+		std::vector<Span> pieces;
+		uint8_t background[3] = {0, 0, 0};
+		// The piece holding the column; -1 for none.
+		int PieceAt(int x) const
+		{
+			for (size_t i = 0; i < pieces.size(); i++) {
+				if (pieces[i].first <= x && x <= pieces[i].second)
+					return int(i);
+			}
+			return -1;
+		}
+	};
+	// Where the screen shows the image's shape, whatever colours the theme gave it: the
+	// top-left corners, from left to right, at which the image's opaque pixels stand out from
+	// what shows under its first clear pixel of its middle row (the button's face) and its clear
+	// pixels show just that, with a pixel in twelve amiss at most.
+	static std::vector<std::pair<int, int>> FindShapes(
+	    const Raster& screen, const Raster& image, int top, int bottom)
+	{
+		std::pair<int, int> clear(2, 2);
+		for (int x = 3; x < image.width / 2; x++) {
+			if (image.At(x, image.height / 2)[3] == 0) {
+				clear = {x, image.height / 2};
+				break;
+			}
+		}
+		const int allowed = image.width * image.height / 12;
+		struct Match {
+			int x;
+			int y;
+			int misses;
+		};
+		std::vector<Match> matches;
+		bottom = std::min(bottom, screen.height - image.height);
+		for (int y = std::max(0, top); y < bottom; y++) {
+			for (int x = 0; x + image.width <= screen.width; x++) {
+				const uint8_t* under = screen.At(x + clear.first, y + clear.second);
+				int misses = 0;
+				for (int j = 0; j < image.height && misses <= allowed; j++) {
+					for (int i = 0; i < image.width; i++) {
+						const uint8_t alpha = image.At(i, j)[3];
+						if (alpha != 0 && alpha != 255)
+							continue;
+						const bool standsOut = Distance(screen.At(x + i, y + j), under) > 30;
+						misses += standsOut != (alpha == 255) ? 1 : 0;
+					}
+				}
+				if (misses <= allowed)
+					matches.push_back({x, y, misses});
+			}
+		}
+		// The best of the matches that overlap.
+		std::sort(matches.begin(), matches.end(),
+		    [](const Match& one, const Match& other) { return one.misses < other.misses; });
+		std::vector<std::pair<int, int>> found;
+		for (const Match& match : matches) {
+			const bool overlaps = std::any_of(found.begin(), found.end(), [&](const auto& kept) {
+				return std::abs(kept.first - match.x) < image.width
+				    && std::abs(kept.second - match.y) < image.height;
+			});
+			if (!overlaps)
+				found.emplace_back(match.x, match.y);
+		}
+		std::sort(found.begin(), found.end());
+		return found;
+	}
+	static ToolRow LookAtToolRow(const Raster& screen)
+	{
+		ToolRow row;
+		std::map<std::string, Raster> images;
+		for (const char* name : {"onion", "add_marker", "zoom_out", "zoom_in"}) {
+			images[name] = ReadRaster(std::string(KOVO_IMAGES_DIR) + "/" + name + ".png", true);
+			if (images[name].width == 0)
+				return row;
+		}
+		// The zoom buttons stand at the row's right end, below the view and its bar: the
+		// zoom-in button is the right one of a zoom-out and a zoom-in button side by side.
+		const Raster& zoomIn = images["zoom_in"];
+		const auto zooms = FindShapes(screen, zoomIn, screen.height / 2, screen.height * 4 / 5);
+		const auto zoomOuts
+		    = FindShapes(screen, images["zoom_out"], screen.height / 2, screen.height * 4 / 5);
+		std::pair<int, int> at(-1, -1);
+		for (const auto& zoom : zooms) {
+			for (const auto& out : zoomOuts) {
+				if (out.second == zoom.second && out.first < zoom.first
+				    && zoom.first - out.first < 3 * zoomIn.width)
+					at = zoom;
+			}
+		}
+		if (at.first < 0)
+			return row;
+		// The rows of the zoom buttons' images: the other controls, centred on the row and
+		// taller, cross them all.
+		row.top = at.second;
+		row.bottom = at.second + zoomIn.height;
+		std::memcpy(row.background, screen.At(4, (row.top + row.bottom) / 2), 3);
+		for (const auto& [name, image] : images) {
+			Span span(-1, -1);
+			for (const auto& found : FindShapes(screen, image, row.top - 4, row.top + 5)) {
+				// The zoom-out button is the one left of the zoom-in button.
+				if (name == "zoom_in" ? found.first == at.first
+				                      : found.first <= at.first - image.width)
+					span = Span(found.first, found.first + image.width - 1);
+			}
+			row.images[name] = span;
+		}
+		// The row ends at the zoom-in button, a little way from the Timeline's right edge.
+		row.pieces
+		    = Pieces(screen, row.top, row.bottom, 0, at.first + zoomIn.width + 1, row.background);
+		return row;
 	}
 };
 
@@ -2339,6 +2541,232 @@ TEST_F(KovoUiSmallWindow, AtSmallSizesThePlaybackButtonsWorkAndThePanelsKeepThei
 	ExpectTheSmallWindowWorks();
 }
 
+// At 1000 x 800 the Timeline's tool row fits in each of its view modes, switched as a person
+// does (the Sequencer's tab, then the Motion Graph item of the modes' pop-up): each image button
+// shows whole with nothing against it, the zoom buttons zoom, the controls the mode adds stand
+// apart in the row or in the pop-up of the row's last control before the zoom buttons, the
+// Sequencer's Audio Level opens its dialog for the current sound layer, and the Motion Graph's
+// Scale field and Auto Zoom button change the graph.
+void KovoUiSmallWindow::ExpectEveryModesToolRowFits()
+{
+	// The sample with a sound layer, the current one: the Sequencer's sound commands act on it.
+	const std::string sample = fFolder.File("modes.kovoproj");
+	{
+		// Half a second of a 444 Hz square wave, 8000 16-bit samples a second.
+		constexpr uint32_t kRate = 8000;
+		constexpr uint32_t kSamples = kRate / 2;
+		const auto le = [](uint32_t value, int bytes) {
+			std::string out;
+			for (int i = 0; i < bytes; i++)
+				out += char((value >> (8 * i)) & 0xff);
+			return out;
+		};
+		std::string wave = "RIFF" + le(36 + 2 * kSamples, 4) + "WAVEfmt " + le(16, 4) + le(1, 2)
+		    + le(1, 2) + le(kRate, 4) + le(2 * kRate, 4) + le(2, 2) + le(16, 2) + "data"
+		    + le(2 * kSamples, 4);
+		for (uint32_t i = 0; i < kSamples; i++)
+			wave += le(uint32_t(int16_t((i / 9) % 2 != 0 ? 8000 : -8000)), 2);
+		const std::string sound = fFolder.File("tone.wav");
+		std::ofstream(sound, std::ios::binary) << wave;
+		std::unique_ptr<KovoDoc> document = KovoDoc::CreateFromFile(KOVO_SAMPLE);
+		ASSERT_FALSE(document->LoadFailed());
+		auto layer = std::make_unique<AudioLayer>();
+		(void)layer->SetAudioFile(sound.c_str(), false, true, nullptr);
+		layer->SetName("Tone");
+		KovoLayer* tone = layer.get();
+		ASSERT_TRUE(document->AddLayer(std::move(layer)));
+		document->SetCurrentLayer(tone);
+		ASSERT_EQ(document->SaveToFile(sample.c_str(), 3, "", false, nullptr, 0, false), 0);
+	}
+	const Window window = StartAt(1000, 800, sample, "modes.kovoproj - Kovo Vantor");
+	ASSERT_NE(window, 0u) << Report();
+	const std::pair<int, int> corner = ClientCorner(window);
+	const auto clickSpan = [&](int left, int right, int y) {
+		ClickAt(corner.first + (left + right) / 2, corner.second + y);
+	};
+	int channelsPieces = 0;
+	for (const char* mode : {"Channels", "Sequencer", "Motion Graph"}) {
+		SCOPED_TRACE(mode);
+		Raster screen = ScreenNow(window, std::string("row_") + mode);
+		ASSERT_GT(screen.width, 0);
+		ToolRow row = LookAtToolRow(screen);
+		ASSERT_GE(row.top, 0) << "the zoom-in button is not seen whole";
+		const int middle = (row.top + row.bottom) / 2;
+		for (const char* name : {"onion", "add_marker", "zoom_out", "zoom_in"}) {
+			SCOPED_TRACE(name);
+			const Span image = row.images[name];
+			ASSERT_GE(image.first, 0) << "the button is not seen whole";
+			// Nothing else drawn against the button.
+			const int piece = row.PieceAt(image.first);
+			ASSERT_GE(piece, 0);
+			EXPECT_GE(row.pieces[piece].first, image.first - 6);
+			EXPECT_LE(row.pieces[piece].second, image.second + 6);
+		}
+		EXPECT_LT(row.images["onion"].second, row.images["add_marker"].first);
+		EXPECT_LT(row.images["add_marker"].second, row.images["zoom_out"].first);
+		EXPECT_LT(row.images["zoom_out"].second, row.images["zoom_in"].first);
+		const int marker = row.PieceAt(row.images["add_marker"].first);
+		const int zoomOut = row.PieceAt(row.images["zoom_out"].first);
+		ASSERT_GE(marker, 0);
+		ASSERT_GE(zoomOut, 0);
+		const int between = zoomOut - marker - 1;
+
+		// The zoom buttons zoom: the ruler under the row changes, and changes back.
+		const Span zoomInAt = row.images["zoom_in"];
+		const Span zoomOutAt = row.images["zoom_out"];
+		const auto rulerChanged = [&](const Raster& before) {
+			return [&before, &row](const Raster& now) {
+				return BandDifference(before, now, row.bottom + 2, 24) > 0;
+			};
+		};
+		clickSpan(zoomInAt.first, zoomInAt.second, middle);
+		const Raster zoomed
+		    = ScreenShowing(window, std::string("zoomed_") + mode, rulerChanged(screen));
+		EXPECT_TRUE(rulerChanged(screen)(zoomed)) << "Zoom In did nothing";
+		clickSpan(zoomOutAt.first, zoomOutAt.second, middle);
+		screen = ScreenShowing(window, std::string("unzoomed_") + mode, rulerChanged(zoomed));
+		EXPECT_TRUE(rulerChanged(zoomed)(screen)) << "Zoom Out did nothing";
+
+		if (std::string(mode) == "Channels") {
+			channelsPieces = between;
+		} else {
+			// The mode's controls: in the row before the zoom buttons, or in the pop-up of the
+			// last piece there.
+			const size_t count = std::string(mode) == "Sequencer" ? 3 : 5;
+			ASSERT_GT(between, channelsPieces) << "the mode added nothing to the row";
+			std::vector<Span> controls;
+			int controlsTop = row.top;
+			int controlsBottom = row.bottom;
+			const Span last = row.pieces[zoomOut - 1];
+			clickSpan(last.first, last.second, middle);
+			const Raster opened = ScreenShowing(
+			    window, std::string("opened_") + mode,
+			    [&](const Raster& now) {
+				    return ChangedBelow(screen, now, row.bottom + 1)[0] >= 0;
+			    },
+			    std::chrono::seconds(3));
+			const std::vector<int> popup = ChangedBelow(screen, opened, row.bottom + 1);
+			if (popup[0] >= 0) {
+				// A pop-up: its controls' names stand apart inside it, and inside the window.
+				EXPECT_EQ(between, channelsPieces + 1) << "a pop-up beside the controls";
+				controlsTop = popup[1] + 3;
+				controlsBottom = popup[3] - 2;
+				controls
+				    = Labels(opened, controlsTop, controlsBottom, Span(popup[0] + 2, popup[2] - 2));
+				EXPECT_LT(popup[2], opened.width - 1) << "the pop-up runs out of the window";
+				EXPECT_LT(popup[3], opened.height - 1) << "the pop-up runs out of the window";
+			} else {
+				EXPECT_GE(size_t(between), count + 1) << "the controls run into each other";
+				controls.assign(
+				    row.pieces.begin() + zoomOut - int(count), row.pieces.begin() + zoomOut);
+			}
+			ASSERT_EQ(controls.size(), count) << "the mode's controls do not stand apart";
+			for (const Span& control : controls)
+				EXPECT_GE(control.second - control.first, 4) << "a control shows only a sliver";
+			if (count == 3) {
+				// Audio Level opens its dialog for the sound layer; Escape closes it.
+				clickSpan(controls[1].first, controls[1].second, (controlsTop + controlsBottom) / 2);
+				Window level = 0;
+				const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+				while (level == 0 && std::chrono::steady_clock::now() < end) {
+					const auto shown = ShownWindows("Audio Level");
+					if (!shown.empty())
+						level = shown.front().first;
+					else
+						std::this_thread::sleep_for(std::chrono::milliseconds(100));
+				}
+				ASSERT_NE(level, 0u) << "Audio Level opened no dialog; " << Report();
+				Keys(level, "Escape");
+				ASSERT_TRUE(Gone("Audio Level")) << "Escape did not close Audio Level";
+			}
+			if (count == 5) {
+				// Scale: typed, the graph's scale changes; Auto Zoom fits it again.
+				const int y = (controlsTop + controlsBottom) / 2;
+				clickSpan(controls[1].first, controls[1].second, y);
+				// Typed as a person types, to the field the click gave the keyboard.
+				(void)ToolOutput(
+				    "DISPLAY=" + fName + " xdotool key --delay 60 ctrl+a 2 Return 2>/dev/null");
+				// The graph, under the row and the pop-up.
+				const int graph = row.bottom + 50;
+				const auto graphChanged = [&](const Raster& before) {
+					return [&before, graph](const Raster& now) {
+						return BandDifference(before, now, graph, 120) > 0;
+					};
+				};
+				const Raster scaled = ScreenShowing(window, "scaled", graphChanged(opened));
+				EXPECT_TRUE(graphChanged(opened)(scaled)) << "the Scale field changed nothing";
+				const Span autoZoom = controls[4];
+				const auto autoZoomShown = [&](const Raster& now) {
+					for (int x = autoZoom.first; x <= autoZoom.second; x++) {
+						for (int y2 = controlsTop; y2 < controlsBottom; y2++) {
+							if (std::memcmp(now.At(x, y2), opened.At(x, y2), 3) != 0)
+								return false;
+						}
+					}
+					return true;
+				};
+				if (!autoZoomShown(scaled)) {
+					// The field's Return closed the pop-up: open it again.
+					clickSpan(last.first, last.second, middle);
+					EXPECT_TRUE(autoZoomShown(ScreenShowing(window, "reopened", autoZoomShown)))
+					    << "the pop-up did not open again";
+				}
+				clickSpan(autoZoom.first, autoZoom.second, y);
+				const Raster fitted = ScreenShowing(window, "fitted", graphChanged(scaled));
+				EXPECT_TRUE(graphChanged(scaled)(fitted)) << "Auto Zoom changed nothing";
+			}
+			// Escape closes the pop-up: its first control's name goes.
+			(void)ToolOutput("DISPLAY=" + fName + " xdotool key Escape 2>/dev/null");
+			const Span name = controls.front();
+			const auto closed = [&](const Raster& now) {
+				for (int x = name.first; x <= name.second; x++) {
+					for (int y = controlsTop; y < controlsBottom; y++) {
+						if (std::memcmp(now.At(x, y), opened.At(x, y), 3) != 0)
+							return true;
+					}
+				}
+				return false;
+			};
+			if (popup[0] >= 0) {
+				screen = ScreenShowing(window, std::string("closed_") + mode, closed);
+				EXPECT_TRUE(closed(screen)) << "Escape left the pop-up open";
+			} else {
+				screen = ScreenNow(window, std::string("closed_") + mode);
+			}
+		}
+
+		// The next mode: its tab, or its item in the modes' pop-up. The names shown from the
+		// first control on: the tabs' or the pop-up's first, which opens its menu.
+		if (std::string(mode) == "Motion Graph")
+			break;
+		const int next = std::string(mode) == "Channels" ? 1 : 2;
+		const auto first = std::find_if(row.pieces.begin(), row.pieces.end(),
+		    [](const Span& piece) { return piece.second - piece.first >= 20; });
+		ASSERT_NE(first, row.pieces.end());
+		const std::vector<Span> names = Labels(
+		    screen, row.top, row.bottom, Span(first->first, row.images["onion"].first - 1));
+		ASSERT_GE(names.size(), 3u);
+		clickSpan(names[0].first, names[0].second, middle);
+		const Raster menu = ScreenShowing(
+		    window, std::string("modes_") + mode,
+		    [&](const Raster& now) { return ChangedBelow(screen, now, row.bottom + 4)[0] >= 0; },
+		    std::chrono::seconds(3));
+		const std::vector<int> items = ChangedBelow(screen, menu, row.bottom + 4);
+		if (items[0] < 0) {
+			clickSpan(names[size_t(next)].first, names[size_t(next)].second, middle);
+		} else {
+			// Three items of one height, the next mode's among them.
+			clickSpan(items[0], items[2], items[1] + (items[3] - items[1]) * (2 * next + 1) / 6);
+		}
+	}
+	ASSERT_FALSE(Ended().has_value()) << Report();
+}
+
+TEST_F(KovoUiSmallWindow, AtASmallSizeTheTimelinesToolRowFitsInEveryViewMode)
+{
+	ExpectEveryModesToolRowFits();
+}
+
 class KovoUiSmallWindowUnderFluxbox : public KovoUiSmallWindow {
 protected:
 	TestWindowManager Manager() const override { return TestWindowManager::kFluxbox; }
@@ -2352,6 +2780,11 @@ TEST_F(KovoUiSmallWindowUnderFluxbox, InsertTextCancelLeavesTheWindowAndTheDocum
 TEST_F(KovoUiSmallWindowUnderFluxbox, AtSmallSizesThePlaybackButtonsWorkAndThePanelsKeepTheirPlaces)
 {
 	ExpectTheSmallWindowWorks();
+}
+
+TEST_F(KovoUiSmallWindowUnderFluxbox, AtASmallSizeTheTimelinesToolRowFitsInEveryViewMode)
+{
+	ExpectEveryModesToolRowFits();
 }
 
 // A close of the main window (its close box, as the window manager asks it) or a session's end

@@ -83,6 +83,14 @@ protected:
 	{
 		return child != nullptr && child->Parent() == parent;
 	}
+	// The group stands in the strip, or in the pop-up behind the strip's group button.
+	static bool ShowsGroup(TimeLineToolbarView* toolbar, VD_View* group)
+	{
+		if (HasChild(toolbar, group))
+			return true;
+		auto* popup = static_cast<TimeLineGroupPopup*>(toolbar->GroupPopupButton()->Dialog());
+		return HasChild(toolbar, toolbar->GroupPopupButton()) && popup->Group() == group;
+	}
 	std::string StoredCondensed() const
 	{
 		const char* text = nullptr;
@@ -179,15 +187,15 @@ TEST_F(TimelineToolbarTest, TheModeSwitchSetsTheViewModeAndShowsThatModesGroup)
 	OpenPanel();
 	TimeLineToolbarView* toolbar = Toolbar();
 	EXPECT_EQ(fPanel->ViewMode(), TimelineWnd::kChannelsMode);
-	EXPECT_FALSE(HasChild(toolbar, toolbar->AudioGroup()));
-	EXPECT_FALSE(HasChild(toolbar, toolbar->GraphGroup()));
+	EXPECT_FALSE(ShowsGroup(toolbar, toolbar->AudioGroup()));
+	EXPECT_FALSE(ShowsGroup(toolbar, toolbar->GraphGroup()));
 
 	// A tab: the mode menu follows.
 	toolbar->ModeTabs()->SetActiveTab(2);
 	SendToToolbar(TimeLineToolbarView::kModeTabs);
 	EXPECT_EQ(fPanel->ViewMode(), TimelineWnd::kMotionGraphMode);
-	EXPECT_TRUE(HasChild(toolbar, toolbar->GraphGroup()));
-	EXPECT_FALSE(HasChild(toolbar, toolbar->AudioGroup()));
+	EXPECT_TRUE(ShowsGroup(toolbar, toolbar->GraphGroup()));
+	EXPECT_FALSE(ShowsGroup(toolbar, toolbar->AudioGroup()));
 	EXPECT_EQ(
 	    toolbar->ModeMenu()->Menu()->FirstCheckedMsg(), TimeLineToolbarView::kMotionGraphItem);
 	EXPECT_STREQ(toolbar->ScaleField()->Value(), "6");
@@ -199,14 +207,14 @@ TEST_F(TimelineToolbarTest, TheModeSwitchSetsTheViewModeAndShowsThatModesGroup)
 	SendToToolbar(TimeLineToolbarView::kSequencerItem);
 	EXPECT_EQ(fPanel->ViewMode(), TimelineWnd::kSequencerMode);
 	EXPECT_EQ(toolbar->ModeTabs()->ActiveTab(), 1);
-	EXPECT_TRUE(HasChild(toolbar, toolbar->AudioGroup()));
-	EXPECT_FALSE(HasChild(toolbar, toolbar->GraphGroup()));
+	EXPECT_TRUE(ShowsGroup(toolbar, toolbar->AudioGroup()));
+	EXPECT_FALSE(ShowsGroup(toolbar, toolbar->GraphGroup()));
 
 	toolbar->ModeTabs()->SetActiveTab(0);
 	SendToToolbar(TimeLineToolbarView::kModeTabs);
 	EXPECT_EQ(fPanel->ViewMode(), TimelineWnd::kChannelsMode);
-	EXPECT_FALSE(HasChild(toolbar, toolbar->AudioGroup()));
-	EXPECT_FALSE(HasChild(toolbar, toolbar->GraphGroup()));
+	EXPECT_FALSE(ShowsGroup(toolbar, toolbar->AudioGroup()));
+	EXPECT_FALSE(ShowsGroup(toolbar, toolbar->GraphGroup()));
 	EXPECT_EQ(toolbar->ModeMenu()->Menu()->FirstCheckedMsg(), TimeLineToolbarView::kChannelsItem);
 }
 
@@ -443,6 +451,48 @@ TEST_F(TimelineToolbarTest, TheModeGroupsStandApartAndLeaveNothingBehind)
 	}
 }
 
+// A strip too narrow for the motion graph's controls shows a button in their place: a click on it
+// opens them in a pop-up, where Auto Zoom fits the graph as it does in the strip; wide again,
+// the strip takes them back and the button goes.
+TEST_F(TimelineToolbarTest, TheGroupButtonOfANarrowStripOpensTheModesControls)
+{
+	// A Timeline as wide as a 1000 wide window's.
+	constexpr int32_t kNarrow = 745;
+	fLayer->SetSize(kNarrow, kHeight);
+	fRoot->SetSize(kNarrow, kHeight);
+	fDoc->SetCurrentLayer(fLayers[0]);
+	OpenPanel();
+	fPanel->SetSize(kNarrow - 1, kHeight - 1);
+	TimeLineToolbarView* toolbar = Toolbar();
+	toolbar->ModeTabs()->SetActiveTab(2);
+	SendToToolbar(TimeLineToolbarView::kModeTabs);
+	ASSERT_EQ(toolbar->RowCompactness(), TimeLineToolbarView::kRowWithGroupPopup);
+	VD_PopupDialog* button = toolbar->GroupPopupButton();
+	ASSERT_TRUE(HasChild(toolbar, button));
+	EXPECT_FALSE(HasChild(toolbar, toolbar->GraphGroup()));
+	EXPECT_LT(button->Frame().right, toolbar->ZoomOutButton()->Frame().left);
+	EXPECT_NE(std::string(button->ToolTipText().Buffer()).find("Auto Zoom"), std::string::npos);
+	DrawAll();
+
+	const VD_Rect frame = button->ViewToLayer(button->LocalBounds());
+	Click(VD_Point((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2));
+	Pump();
+	auto* popup = static_cast<TimeLineGroupPopup*>(button->Dialog());
+	ASSERT_NE(popup->Window(), nullptr) << "the pop-up did not open";
+	EXPECT_EQ(popup->Group(), toolbar->GraphGroup());
+	fPanel->SetGraphRange(50.0f);
+	VD_LayoutView* group = toolbar->GraphGroup();
+	group->ChildAt(group->CountChildren() - 1)->SendMessage(TimeLineToolbarView::kAutoZoom);
+	Pump();
+	EXPECT_FLOAT_EQ(fPanel->GraphRange(), 6.0f);
+
+	fPanel->SetSize(2000, fPanel->Height());
+	EXPECT_EQ(popup->Window(), nullptr) << "the pop-up stayed open without its group";
+	EXPECT_EQ(popup->Group(), nullptr);
+	EXPECT_TRUE(HasChild(toolbar, toolbar->GraphGroup()));
+	EXPECT_FALSE(HasChild(toolbar, button));
+}
+
 // The strip at every width from wide to narrow, in each view mode: it first closes its gaps,
 // then shows the check boxes without their labels, then the view modes as a pop-up; every
 // control stays whole, apart from the others and left of the zoom buttons while there is room
@@ -476,16 +526,31 @@ TEST_F(TimelineToolbarTest, ANarrowStripGivesWayStepByStepAndKeepsEveryControlWh
 			    toolbar->InterpolationMenu(), toolbar->IntervalMenu(), toolbar->OnionButton(),
 			    toolbar->OnionPopupButton(), toolbar->RelativeKeysCheck(),
 			    toolbar->AddMarkerButton(), toolbar->AutoFreezeCheck()};
-			if (HasChild(toolbar, toolbar->AudioGroup()))
-				controls.push_back(toolbar->AudioGroup());
-			if (HasChild(toolbar, toolbar->GraphGroup()))
-				controls.push_back(toolbar->GraphGroup());
-			// Only the most compact strip may be too narrow for its controls; in the view
-			// of channels it holds them from a Timeline 700 wide (a 1000 wide window's).
+			// The mode's group stands in the strip until the strip is at its most compact;
+			// then its button does, and the group waits in the button's pop-up.
+			VD_LayoutView* group = toolbar->ModeGroup();
+			EXPECT_EQ(group,
+			    mode == 1       ? toolbar->AudioGroup()
+			        : mode == 2 ? toolbar->GraphGroup()
+			                    : nullptr);
+			const bool inPopup = compactness == TimeLineToolbarView::kRowWithGroupPopup;
+			EXPECT_EQ(HasChild(toolbar, toolbar->GroupPopupButton()), inPopup);
+			if (group != nullptr) {
+				EXPECT_TRUE(ShowsGroup(toolbar, group));
+				controls.push_back(
+				    inPopup ? static_cast<VD_View*>(toolbar->GroupPopupButton()) : group);
+			}
+			EXPECT_FALSE(
+			    HasChild(toolbar, toolbar->AudioGroup()) && group != toolbar->AudioGroup());
+			EXPECT_FALSE(
+			    HasChild(toolbar, toolbar->GraphGroup()) && group != toolbar->GraphGroup());
+			// Only the most compact strip may be too narrow for its controls; in every view
+			// mode it holds them from a Timeline 700 wide (a 1000 wide window's is 745).
 			const int32_t zoom = toolbar->ZoomOutButton()->Frame().left;
-			if (compactness == TimeLineToolbarView::kRowWithModeMenu
-			    && controls.back()->Frame().right >= zoom) {
-				EXPECT_TRUE(mode != 0 || width < 700);
+			const int32_t mostCompact = mode == 0 ? TimeLineToolbarView::kRowWithModeMenu
+			                                      : TimeLineToolbarView::kRowWithGroupPopup;
+			if (compactness == mostCompact && controls.back()->Frame().right >= zoom) {
+				EXPECT_LT(width, 700);
 				continue;
 			}
 			for (size_t i = 0; i < controls.size(); i++) {
@@ -497,9 +562,12 @@ TEST_F(TimelineToolbarTest, ANarrowStripGivesWayStepByStepAndKeepsEveryControlWh
 				}
 			}
 		}
-		EXPECT_EQ(compactness, TimeLineToolbarView::kRowWithModeMenu);
+		EXPECT_EQ(compactness,
+		    mode == 0 ? TimeLineToolbarView::kRowWithModeMenu
+		              : TimeLineToolbarView::kRowWithGroupPopup);
 		fPanel->SetSize(2000, fPanel->Height());
 		EXPECT_EQ(toolbar->RowCompactness(), TimeLineToolbarView::kRowFull);
+		EXPECT_FALSE(HasChild(toolbar, toolbar->GroupPopupButton()));
 		EXPECT_TRUE(HasChild(toolbar, toolbar->ModeTabs()));
 		EXPECT_EQ(toolbar->RelativeKeysCheck()->Label().Buffer(), relative);
 	}
