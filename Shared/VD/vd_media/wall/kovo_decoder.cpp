@@ -160,6 +160,15 @@ void Serve(const VD_DecodeRequest& request, const std::vector<int>& descriptors,
 
 } // namespace
 
+// Under AddressSanitizer an allocation past the address-space bound answers null, as the C
+// library's does: the decoder then refuses the file for memory. Reporting it instead needs more
+// memory than the bound leaves, and the report's own failure hangs the process until its wall
+// time ends.
+extern "C" const char* __asan_default_options()
+{
+	return "allocator_may_return_null=1";
+}
+
 int main(int argc, char** argv)
 {
 	if (!vdp::served::Begin(argc, argv))
