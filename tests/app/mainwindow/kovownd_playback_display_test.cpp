@@ -136,9 +136,18 @@ protected:
 		});
 		ASSERT_TRUE(fSession.PumpUntil([&] { return document->CurFrame() == frame; }));
 		fMain->StopTimer(timer);
-		// The copy reaches the screen through the X server, as late as a loaded machine makes it.
-		(void)fSession.PumpUntil([&] { return DifferingFromScreen(name) == 0; });
-		EXPECT_EQ(DifferingFromScreen(name, shown), 0);
+		// The copy reaches the screen through the X server, as late as a loaded machine makes it;
+		// a paint that follows the frame's (a panel's late update) is waited for the same way.
+		std::vector<uint32_t> seen;
+		int64_t differing = 0;
+		(void)fSession.PumpUntil([&] {
+			seen.clear();
+			differing = DifferingFromScreen(name, shown != nullptr ? &seen : nullptr);
+			return differing == 0;
+		});
+		EXPECT_EQ(differing, 0);
+		if (shown != nullptr)
+			*shown = std::move(seen);
 	}
 
 	// With KOVO_KEEP_SCREENSHOT_DIR set, the screen's part as a PPM file of the name in that

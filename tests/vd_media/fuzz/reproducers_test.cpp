@@ -46,6 +46,9 @@ TEST(MediaFuzzReproducers, StillImagesAreRefusedWithTheirReason)
 	};
 	const Case cases[] = {
 	    {"image_png_text_chunk_claims_1gb", "claims more bytes than the file holds"},
+	    // 137 bytes of PNG whose header claims 4294967295 x 4294967099 pixels: the check of its
+	    // data against its size must not multiply the sides (the sanitizer build catches it).
+	    {"image_png_sides_of_4g_by_4g", "its header is damaged"},
 	    // 136 bytes of run-length Targa claiming 26996 x 102 pixels.
 	    {"image_tga_rle_claims_26996x102", "run-length data ends before the 2753592 pixels"},
 	    // 17 bytes: a run-length Targa header cut short, its identification field past the end.

@@ -174,7 +174,9 @@ std::string PngDataShortfall(FILE* file)
 	if (std::fseek(file, 0, SEEK_SET) != 0)
 		return "it could not be read";
 	// A header the library refuses on its own.
-	if (!sawHeader || bitsPerPixel <= 0 || width <= 0 || height <= 0 || width * height > kMaxImageFilePixels)
+	// Sides of up to 32 bits each: their product is checked by division, not computed.
+	if (!sawHeader || bitsPerPixel <= 0 || width <= 0 || height <= 0
+	    || width > kMaxImageFilePixels / height)
 		return {};
 	if (dataBytes == 0)
 		return "it holds no image data";
