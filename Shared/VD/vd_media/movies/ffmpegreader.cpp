@@ -422,14 +422,17 @@ int64_t FFMPEGReader::_SeekFile(void* opaque, int64_t offset, int whence)
 	if ((whence & AVSEEK_SIZE) != 0)
 		return file.size;
 	int64_t to = offset;
+	// The offsets come from the file: a sum past the range is refused, not wrapped.
 	switch (whence & ~AVSEEK_FORCE) {
 	case SEEK_SET:
 		break;
 	case SEEK_CUR:
-		to = file.position + offset;
+		if (__builtin_add_overflow(int64_t(file.position), offset, &to))
+			return AVERROR(EINVAL);
 		break;
 	case SEEK_END:
-		to = file.size + offset;
+		if (__builtin_add_overflow(int64_t(file.size), offset, &to))
+			return AVERROR(EINVAL);
 		break;
 	default:
 		return AVERROR(EINVAL);
