@@ -155,7 +155,7 @@ FFMPEGReader::~FFMPEGReader()
 	Close();
 }
 
-bool FFMPEGReader::Open(const char* path, bool wantVideo, bool wantSound)
+void FFMPEGReader::_Begin(const char* name)
 {
 	Close();
 	fWidth = 0;
@@ -167,7 +167,12 @@ bool FFMPEGReader::Open(const char* path, bool wantVideo, bool wantSound)
 	fPixelFormat = -1;
 	fFailureReason.clear();
 	fPartlyRead.clear();
-	fPath = path != nullptr ? path : "";
+	fPath = name != nullptr ? name : "";
+}
+
+bool FFMPEGReader::Open(const char* path, bool wantVideo, bool wantSound)
+{
+	_Begin(path);
 	// A regular file only: a FIFO or device would block or never end, and the demuxer would
 	// take other texts for network addresses.
 	errno = 0;
@@ -190,17 +195,7 @@ bool FFMPEGReader::Open(const char* path, bool wantVideo, bool wantSound)
 
 bool FFMPEGReader::OpenDescriptor(int descriptor, const char* name, bool wantVideo, bool wantSound)
 {
-	Close();
-	fWidth = 0;
-	fHeight = 0;
-	fFrameRate = 0;
-	fRateNum = 0;
-	fRateDen = 1;
-	fFrameCount = 0;
-	fPixelFormat = -1;
-	fFailureReason.clear();
-	fPartlyRead.clear();
-	fPath = name != nullptr ? name : "";
+	_Begin(name);
 	// A regular file only, as Open takes: a FIFO or device would block or never end.
 	struct stat info {};
 	if (descriptor < 0 || fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {

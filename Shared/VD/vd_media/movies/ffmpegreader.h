@@ -90,6 +90,9 @@ private:
 	// open's budget.
 	bool _OpenInput(const char* path, int64_t fileBytes, bool wantVideo, bool wantSound,
 	    FFmpegBoundedOpen& bounds);
+	// Closes what is open and forgets the last file's properties and reasons, before an open
+	// of the file named name (a path, or the name a handed file's messages use).
+	void _Begin(const char* name);
 	// Open's steps once the file is known; reads from fFile.descriptor when that is set.
 	bool _Open(const char* path, int64_t fileBytes, bool wantVideo, bool wantSound);
 	// Reading and seeking in fFile for the libraries, as a file opened by path reads.
