@@ -579,11 +579,16 @@ void AnimWnd::_WorkerMain()
 		} else {
 			if (!stopped)
 				fMovieWriter->UpdateBackEndPath();
-			if (fMovieWriter->Close())
+			if (fMovieWriter->Close()) {
 				fMovieWritten = true;
-			else
+			} else {
 				std::fprintf(stderr, "Unable to finish the movie: %s\n",
 				    settings.savePath.Buffer());
+				// Its frames were all rendered, but no movie was put in place: say so.
+				if (!stopped)
+					failure = Localize("/Windows/Animation/MovieNotFinished="
+					                   "The movie could not be finished.");
+			}
 		}
 	}
 	// A 3D raster rendering made goes with the run.
@@ -592,9 +597,13 @@ void AnimWnd::_WorkerMain()
 	if (settings.gifWriter != nullptr) {
 		if (failed)
 			fGifWriter->Discard();
-		else if (!fGifWriter->Close())
+		else if (!fGifWriter->Close()) {
 			std::fprintf(stderr, "Unable to finish the animated GIF: %s\n",
 			    settings.savePath.Buffer());
+			if (!stopped)
+				failure = Localize("/Windows/Animation/GifNotFinished="
+				                   "The animated GIF could not be finished.");
+		}
 		settings.gifWriter = nullptr;
 	}
 	manager.reset();

@@ -25,6 +25,8 @@
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/foundation/vd_message.h"
+#include "vd_media/movies/vd_gifwriter.h"
+#include "vd_media/movies/vd_moviewriter.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_resourceimages.h"
 #include "vd_platform/process/vdp_desktop.h"
@@ -62,7 +64,11 @@ public:
 	    : fState(state)
 	{
 	}
-	int32_t Begin(ExportSettings*) override { return 0; }
+	int32_t Begin(ExportSettings* settings) override
+	{
+		fSettings = settings;
+		return 0;
+	}
 	bool RenderNext() override
 	{
 		const int32_t step = ++fState.steps;
@@ -74,7 +80,15 @@ public:
 			SetFailure(Failure::kRender, "Frame 2 could not be rendered.");
 			return false;
 		}
-		return !fState.finish.load();
+		if (!fState.finish.load())
+			return true;
+		// The one frame a movie or GIF needs to be finished, as a render hands its writer.
+		VD_BaseImage* frame = fSettings != nullptr ? fSettings->targetImage : nullptr;
+		if (frame != nullptr && fSettings->movieWriter != nullptr)
+			(void)fSettings->movieWriter->WriteFrame(*frame->Buffer());
+		if (frame != nullptr && fSettings->gifWriter != nullptr)
+			fSettings->gifWriter->AddFrame(*frame->Buffer(), 1.0f / 24.0f);
+		return false;
 	}
 	int32_t CurrentFrame() const override { return fFrame; }
 	int32_t WrittenFrame() const override { return fFrame; }
@@ -92,6 +106,7 @@ public:
 
 private:
 	State& fState;
+	ExportSettings* fSettings = nullptr;
 	std::atomic<int32_t> fFrame {0};
 };
 
@@ -541,6 +556,39 @@ TEST_F(AnimWndTest, AFailedRenderAlertsWhyAndTheWindowCloses)
 	    << answers.Seen()[0].informative;
 	EXPECT_FALSE(std::filesystem::exists(fFolder.File("scene.mp4")));
 	EXPECT_TRUE(opened.empty());
+}
+
+// Every frame rendered, but the finished file cannot be put in place (a folder took its name
+// during the run): the window says so, rather than closing as if the export were done.
+TEST_F(AnimWndTest, AMovieOrGifThatCannotBeFinishedAlertsWhy)
+{
+	AnimWnd::SetRenderManagerFactory(nullptr);
+	const struct {
+		const char* key;
+		const char* file;
+		const char* why;
+	} cases[] = {
+	    {"Preset|MP4 (MPEG4-AAC)", "scene.mp4", "The movie could not be finished."},
+	    {"Movie|Animated GIF", "scene.gif", "The animated GIF could not be finished."},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.key);
+		AlertAnswers answers(fFake);
+		answers.Press(0);
+		std::filesystem::create_directories(fFolder.File(std::string(c.file) + "/kept"));
+		(void)Open(Settings(c.key, c.file));
+		ASSERT_TRUE(PumpUntil([this] { return Gone(); }));
+		ASSERT_EQ(answers.Seen().size(), 1u);
+		EXPECT_EQ(answers.Seen()[0].message, "The export failed");
+		EXPECT_NE(answers.Seen()[0].informative.find(c.why), std::string::npos)
+		    << answers.Seen()[0].informative;
+		EXPECT_TRUE(std::filesystem::is_directory(fFolder.File(std::string(c.file) + "/kept")));
+		EXPECT_TRUE(opened.empty());
+		// No partial file is left beside it.
+		for (const auto& entry : std::filesystem::directory_iterator(fFolder.Path()))
+			EXPECT_EQ(entry.path().filename().string().find(".partial"), std::string::npos)
+			    << entry.path();
+	}
 }
 
 TEST_F(AnimWndTest, RealRenderWritesEveryFrameAndCloses)
