@@ -8,8 +8,11 @@
 // is what the wall around the decoding process is for, and it has a target of its own
 // (image_wall_fuzz). Here, fuzzing a corpus runs in libFuzzer's fork mode, each job a child
 // that a crash, a hang or a blow-up of memory ends and the next job replaces; what it found is
-// written beside the system's temporary files and told, and the fuzzing goes on. Given a file
-// alone, the target runs it here, as a fault is replayed.
+// kept in a folder of its own beside the system's temporary files, and the fuzzing goes on. At
+// the end each crash is replayed and judged by its stack: one that dies in a third-party library
+// is the wall's to hold and is only told; one that dies in our own code fails the run, and the
+// folder is kept for it. Given a
+// file alone, the target runs it here, as a fault is replayed.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -17,9 +20,14 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <fstream>
 #include <vector>
 
 #include <FreeImage.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "../../support/fuzz_scratch.h"
 #include "image_fuzz_kinds.h"
@@ -27,6 +35,117 @@
 #include "vd_media/pictures/vd_imagefiles.h"
 #include "vd_media/wall/vd_decoderequest.h"
 #include "vd_media/wall/vd_imagedecodewall.h"
+
+extern char** environ;
+
+namespace {
+
+// The folder fork mode's jobs write their findings to.
+std::string& FoundFolder()
+{
+	static std::string folder;
+	return folder;
+}
+
+// The frames a sanitizer prints for its own runtime, the C and C++ runtimes and the dynamic
+// loader tell nothing of whose code died: a fault is placed at the first frame past them.
+bool RuntimeFrame(const std::string& module, const std::string& function)
+{
+	for (const char* prefix : {"__asan", "__interceptor", "___interceptor", "__sanitizer",
+	         "__ubsan", "__lsan", "__cxa_", "__gnu_cxx::", "std::terminate", "__libc_"}) {
+		if (function.rfind(prefix, 0) == 0)
+			return true;
+	}
+	const std::string name = std::filesystem::path(module).filename().string();
+	for (const char* library : {"libc.so", "libstdc++.so", "libgcc_s.so", "ld-linux", "libm.so"}) {
+		if (name.rfind(library, 0) == 0)
+			return true;
+	}
+	return false;
+}
+
+// "ours", "theirs" or "gone" (it did not crash again): the input replayed alone in a child of
+// this program, its stack printed as "#N module function".
+std::string ReplayAndPlace(const std::string& input)
+{
+	const std::string log = input + ".replay";
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_addopen(
+	    &actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+	posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+	std::vector<std::string> env;
+	for (char** e = environ; *e != nullptr; e++) {
+		const std::string entry(*e);
+		if (entry.rfind("ASAN_OPTIONS=", 0) != 0 && entry.rfind("UBSAN_OPTIONS=", 0) != 0)
+			env.push_back(entry);
+	}
+	const std::string format = "stack_trace_format='#%n %m %f'";
+	env.push_back("ASAN_OPTIONS=symbolize=1:" + format);
+	env.push_back("UBSAN_OPTIONS=print_stacktrace=1:" + format);
+	std::vector<char*> envp;
+	for (std::string& entry : env)
+		envp.push_back(entry.data());
+	envp.push_back(nullptr);
+	std::string self = "/proc/self/exe";
+	std::string file = input;
+	char* args[] = {self.data(), file.data(), nullptr};
+	pid_t child = -1;
+	const int spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, args, envp.data());
+	posix_spawn_file_actions_destroy(&actions);
+	int status = 0;
+	if (spawned != 0 || waitpid(child, &status, 0) != child)
+		return "gone";
+	if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+		return "gone";
+	std::ifstream in(log);
+	std::string line;
+	while (std::getline(in, line)) {
+		if (line.size() < 2 || line[0] != '#')
+			continue;
+		const size_t moduleStart = line.find(' ');
+		if (moduleStart == std::string::npos)
+			continue;
+		const size_t moduleEnd = line.find(' ', moduleStart + 1);
+		const std::string module = line.substr(moduleStart + 1, moduleEnd - moduleStart - 1);
+		const std::string function
+		    = moduleEnd == std::string::npos ? std::string() : line.substr(moduleEnd + 1);
+		if (RuntimeFrame(module, function))
+			continue;
+		std::error_code error;
+		return std::filesystem::equivalent(module, "/proc/self/exe", error) ? "ours" : "theirs";
+	}
+	return "gone";
+}
+
+// At the end of a fork-mode run: each crash it found replayed and placed; the run fails when
+// one dies in our own code.
+void JudgeFindings()
+{
+	std::vector<std::filesystem::path> crashes;
+	std::error_code error;
+	for (const auto& entry : std::filesystem::directory_iterator(FoundFolder(), error)) {
+		const std::string name = entry.path().filename().string();
+		if (name.rfind("crash-", 0) == 0 && entry.path().extension() != ".replay")
+			crashes.push_back(entry.path());
+	}
+	bool ours = false;
+	for (const auto& crash : crashes) {
+		const std::string place = ReplayAndPlace(crash.string());
+		std::fprintf(stderr, "image_fuzz: %s: %s\n", crash.c_str(),
+		    place == "ours"     ? "CRASHES IN OUR CODE"
+		        : place == "theirs" ? "crashes in a third-party library (the wall's to hold)"
+		                            : "did not crash again alone");
+		ours = ours || place == "ours";
+	}
+	std::fflush(nullptr);
+	if (ours)
+		_exit(1);
+	// Nothing of ours to look at: the folder goes with the run.
+	std::filesystem::remove_all(FoundFolder(), error);
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
@@ -47,11 +166,17 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 	constexpr const char* kForked = "KOVO_IMAGE_FUZZ_FORKED";
 	if (!corpus || chosen || std::getenv(kForked) != nullptr)
 		return 0;
+	std::string folder = (std::filesystem::temp_directory_path() / "kovo_image_fuzz-XXXXXX").string();
+	if (mkdtemp(folder.data()) == nullptr) {
+		std::perror("image_fuzz: no folder for what fork mode finds");
+		std::exit(1);
+	}
+	FoundFolder() = folder;
 	setenv(kForked, "1", 1);
 	// libFuzzer reads its flags after this; the words stay for the process's life.
 	static std::vector<char*> words;
-	static std::string found = "-artifact_prefix="
-	    + (std::filesystem::temp_directory_path() / "kovo_image_fuzz-").string();
+	std::atexit(JudgeFindings);
+	static std::string found = "-artifact_prefix=" + folder + "/";
 	static char fork[] = "-fork=1";
 	static char crashes[] = "-ignore_crashes=1";
 	static char timeouts[] = "-ignore_timeouts=1";
