@@ -89,7 +89,7 @@ protected:
 		WidgetFixture::SetUp();
 		ASSERT_TRUE(sLibraryBrowserIndexSet);
 		fFolder = fs::temp_directory_path()
-		    / (std::string("librarybrowser_test_")
+		    / (std::string("librarybrowser_test_") + std::to_string(::getpid()) + "_"
 		        + ::testing::UnitTest::GetInstance()->current_test_info()->name());
 		fs::remove_all(fFolder);
 		fs::create_directories(fFolder / "config");

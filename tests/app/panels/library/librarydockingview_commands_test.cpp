@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "library/database/kovolibraryindexer.h"
 #include "library/database/kovosqlitedatabaseagent.h"
 #include "lib_kovo/audio/audiolayer.h"
@@ -199,7 +201,7 @@ protected:
 	{
 		WidgetFixture::SetUp();
 		fFolder = fs::temp_directory_path()
-		    / (std::string("librarycommands_test_")
+		    / (std::string("librarycommands_test_") + std::to_string(::getpid()) + "_"
 		        + ::testing::UnitTest::GetInstance()->current_test_info()->name());
 		fs::remove_all(fFolder);
 		fs::create_directories(fFolder / "config");

@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 
+#include <unistd.h>
+
 #include "application/appprefs.h"
 #include "application/kovo.h"
 #include "lib_kovo/document/kovodoc.h"
@@ -70,7 +72,7 @@ protected:
 	{
 		WidgetFixture::SetUp();
 		fFolder = fs::temp_directory_path()
-		    / (std::string("librarydockingview_test_")
+		    / (std::string("librarydockingview_test_") + std::to_string(::getpid()) + "_"
 		        + ::testing::UnitTest::GetInstance()->current_test_info()->name());
 		fs::remove_all(fFolder);
 		fs::create_directories(fFolder / "config");

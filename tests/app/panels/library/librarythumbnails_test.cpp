@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "archive/vdziparchive.h"
 #include "panels/library/libraryitem.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
@@ -26,7 +28,7 @@ protected:
 	{
 		InitImageFiles();
 		fFolder = fs::temp_directory_path()
-		    / (std::string("librarythumbnails_test_")
+		    / (std::string("librarythumbnails_test_") + std::to_string(::getpid()) + "_"
 		        + ::testing::UnitTest::GetInstance()->current_test_info()->name());
 		fs::remove_all(fFolder);
 		fs::create_directories(fFolder / "_LibraryData" / "Custom_Thumbnails");
