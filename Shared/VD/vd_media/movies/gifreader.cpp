@@ -299,12 +299,62 @@ int64_t ColorTableBytes(uint8_t flags)
 // are taken as the file's end.
 constexpr size_t kMostDamagedFrames = size_t(1) << 20;
 
+// Where a frame is drawn, as the common decoders take its descriptor: a side of 0 or longer than
+// the logical screen's is the screen's, and rows that long are decoded; what reaches past the
+// screen's edge is decoded but not drawn, and a frame that begins past it is not drawn at all.
+// The area decoded is at most the screen's, whatever the descriptor says.
+struct FramePlace {
+	int64_t left = 0;
+	int64_t top = 0;
+	// The length of the rows decoded, the part of each drawn, and the rows decoded.
+	int64_t rowPixels = 0;
+	int64_t drawnPixels = 0;
+	int64_t rows = 0;
+	// Nothing of it is drawn.
+	bool beyond = false;
+	// It lies inside the screen as its descriptor places it.
+	bool inside = false;
+
+	int64_t Area() const { return rowPixels * rows; }
+};
+
+FramePlace PlaceFrame(const uint8_t* descriptor, int64_t screenWidth, int64_t screenHeight)
+{
+	FramePlace place;
+	place.left = LittleEndian16(descriptor);
+	place.top = LittleEndian16(descriptor + 2);
+	const int64_t width = LittleEndian16(descriptor + 4);
+	const int64_t height = LittleEndian16(descriptor + 6);
+	place.inside = width > 0 && height > 0 && place.left + width <= screenWidth
+	    && place.top + height <= screenHeight;
+	place.beyond = place.left >= screenWidth || place.top >= screenHeight;
+	if (place.beyond)
+		return place;
+	place.rowPixels = width == 0 || width > screenWidth ? screenWidth : width;
+	place.drawnPixels = std::min(place.rowPixels, screenWidth - place.left);
+	place.rows = std::min(
+	    height == 0 || height > screenHeight ? screenHeight : height, screenHeight - place.top);
+	return place;
+}
+
 // What a scan of a GIF's blocks found: why it may not be opened at all (a file that is not
-// regular, a logical screen or a frame over the image size limit, a first frame that cannot be
-// decoded), else the frames that can be, those drawn only as far as they decode, and why the
-// rest cannot be.
+// regular, a logical screen over the image size limit or with no pixels, no frame that shows
+// anything), else the frames that can be, those drawn only as far as they decode or clipped to
+// the screen, and why the rest cannot be.
 struct GifScan {
 	std::string refusal;
+	int64_t screenWidth = 0;
+	int64_t screenHeight = 0;
+	// Of the first frame, when the reader draws it itself: whether it lies inside the screen,
+	// its size then, and its delay in hundredths of a second.
+	bool firstInside = true;
+	int32_t firstWidth = 0;
+	int32_t firstHeight = 0;
+	int32_t firstDelay = 0;
+	// Frames whose blocks are read whole, and of them those that show something: the image
+	// library's pages, and the reader's own frames of which a row decodes.
+	int64_t frames = 0;
+	int64_t shownFrames = 0;
 	// -1: every frame the image library finds.
 	int32_t goodFrames = -1;
 	// Where the data of the last good frame ends, with its goodFrames.
@@ -320,12 +370,25 @@ struct GifScan {
 	std::string firstDamage;
 };
 
+// Frames were found, each drawn by the reader, and none shows anything: the file is refused for
+// the first frame's damage.
+void NothingShownIsRefused(GifScan& scan)
+{
+	if (!scan.refusal.empty() || scan.frames == 0 || scan.shownFrames > 0
+	    || scan.damaged.size() < size_t(scan.frames))
+		return;
+	scan.refusal = !scan.firstDamage.empty()
+	    ? scan.firstDamage
+	    : "none of its frames lies inside its logical screen of " + std::to_string(scan.screenWidth)
+	        + " x " + std::to_string(scan.screenHeight) + " pixels";
+}
+
 // Scans every block of the GIF at path before the image library allocates anything: a 1 x 1
-// screen may hold a 65535 x 65535 frame. A file that is not regular, a logical screen or any one
-// frame over the image size limit, or a first frame that does not decode whole, is refused. A
-// later frame whose data does not decode whole is drawn as far as it does, as the common
-// decoders draw it, and the frames after it too; where the blocks break off, the frames before
-// are kept.
+// screen may hold a 65535 x 65535 frame. A file that is not regular, or a logical screen over the
+// image size limit or without pixels, is refused. A frame whose data does not decode whole is
+// drawn as far as it does, and one that does not lie inside the screen is clipped to it, as the
+// common decoders draw them, and the frames after them too; where the blocks break off, the
+// frames before are kept. A file none of whose frames shows anything is refused.
 GifScan ScanGif(const char* path)
 {
 	GifScan scan;
@@ -351,6 +414,14 @@ GifScan ScanGif(const char* path)
 		scan.refusal = tooLarge("the logical screen", width, height);
 		return scan;
 	}
+	// Frames are clipped to it: one with no pixels shows nothing.
+	if (width == 0 || height == 0) {
+		scan.refusal = "its logical screen is " + std::to_string(width) + " x "
+		    + std::to_string(height) + " pixels, which shows no picture";
+		return scan;
+	}
+	scan.screenWidth = width;
+	scan.screenHeight = height;
 	if (!SkipBytes(file.get(), ColorTableBytes(header[10])))
 		return scan;
 	// Where the frames' blocks break off, and why: the frames before are kept.
@@ -371,6 +442,7 @@ GifScan ScanGif(const char* path)
 	bool control = false;
 	uint8_t controlFlags = 0;
 	uint8_t transparent = 0;
+	int32_t delay = 0;
 	int64_t goodBytes = 0;
 	bool ended = false;
 	for (int64_t frame = 1;;) {
@@ -390,6 +462,7 @@ GifScan ScanGif(const char* path)
 						break;
 					control = true;
 					controlFlags = fields[0];
+					delay = int32_t(LittleEndian16(fields + 1));
 					transparent = fields[3];
 				} else if (!SkipBytes(file.get(), size)) {
 					break;
@@ -405,51 +478,55 @@ GifScan ScanGif(const char* path)
 			uint8_t descriptor[9];
 			if (std::fread(descriptor, 1, sizeof(descriptor), file.get()) != sizeof(descriptor))
 				break;
-			const int64_t frameWidth = LittleEndian16(descriptor + 4);
-			const int64_t frameHeight = LittleEndian16(descriptor + 6);
-			if (frameWidth * frameHeight > kMaxImageFilePixels) {
-				scan.refusal = tooLarge("frame " + std::to_string(frame), frameWidth, frameHeight);
-				return scan;
-			}
+			const FramePlace place = PlaceFrame(descriptor, width, height);
 			if (!SkipBytes(file.get(), ColorTableBytes(descriptor[8])))
 				break;
 			// The code size byte, then the image data.
-			const int64_t area = frameWidth * frameHeight;
+			const int64_t area = place.Area();
 			const int codeSize = std::fgetc(file.get());
 			constexpr int kLeastCodeSize = 1;
 			constexpr int kMostCodeSize = 8;
 			const bool knownCodeSize = codeSize >= kLeastCodeSize && codeSize <= kMostCodeSize;
-			walk->Start(std::clamp(codeSize, kLeastCodeSize, kMostCodeSize), area, nullptr);
+			const bool decodable
+			    = codeSize >= kLeastCodeSize && codeSize <= LzwDecoder::kMostDecodableCodeSize;
+			walk->Start(decodable ? codeSize : kMostCodeSize, area, nullptr);
 			int64_t dataBytes = 0;
 			const bool whole = codeSize != EOF && DecodeImageData(file.get(), *walk, dataBytes);
 			const std::string name = "frame " + std::to_string(frame);
 			const std::string pixels
-			    = std::to_string(frameWidth) + " x " + std::to_string(frameHeight) + " pixels";
+			    = std::to_string(place.rowPixels) + " x " + std::to_string(place.rows) + " pixels";
+			// A frame past the screen's edge is not decoded at all.
 			std::string why;
-			if (const int64_t least = LeastLzwBytes(area); dataBytes < least)
+			if (place.beyond) {
+			} else if (const int64_t least = LeastLzwBytes(area); dataBytes < least) {
 				why = name + " holds " + std::to_string(dataBytes)
 				    + " bytes of image data, fewer than the " + std::to_string(least)
 				    + " bytes its " + pixels + " need at least";
-			else if (codeSize != EOF && !knownCodeSize)
+			} else if (codeSize != EOF && !knownCodeSize) {
 				why = name + " gives a code size of " + std::to_string(codeSize)
 				    + " bits, which no GIF uses";
-			else if (walk->BadCode())
+			} else if (walk->BadCode()) {
 				why = "the image data of " + name + " holds a code that is not in its table, after "
 				    + std::to_string(walk->Covered()) + " of its " + pixels;
-			else if (walk->Covered() < area)
+			} else if (walk->Covered() < area) {
 				why = "the image data of " + name + " ends after " + std::to_string(walk->Covered())
 				    + " of its " + pixels;
+			}
 			// Data cut by the file's end, or a code size no decoder starts from: nothing after
 			// it is read.
 			if (!whole || codeSize == 0) {
 				if (why.empty())
 					break;
 				breakOff(frame, goodBytes, why);
+				NothingShownIsRefused(scan);
 				return scan;
 			}
-			if (!why.empty()) {
-				if (frame == 1 || scan.damaged.size() >= kMostDamagedFrames) {
-					breakOff(frame, goodBytes, why);
+			const bool own = !why.empty() || !place.inside;
+			if (own) {
+				if (scan.damaged.size() >= kMostDamagedFrames) {
+					breakOff(frame, goodBytes,
+					    why.empty() ? name + " is one too many frames drawn in part" : why);
+					NothingShownIsRefused(scan);
 					return scan;
 				}
 				GIFReader::DamagedFrame damaged;
@@ -458,10 +535,22 @@ GifScan ScanGif(const char* path)
 				damaged.control = control;
 				damaged.controlFlags = controlFlags;
 				damaged.transparent = transparent;
+				damaged.damagedData = !why.empty();
+				damaged.outside = !place.inside;
 				scan.damaged.push_back(damaged);
-				if (scan.firstDamage.empty())
+				if (scan.firstDamage.empty() && !why.empty())
 					scan.firstDamage = why;
 			}
+			if (frame == 1) {
+				scan.firstInside = place.inside;
+				scan.firstWidth = int32_t(LittleEndian16(descriptor + 4));
+				scan.firstHeight = int32_t(LittleEndian16(descriptor + 6));
+				scan.firstDelay = control ? delay : 0;
+			}
+			// A row of it shows.
+			if (!own || (decodable && place.rowPixels > 0 && walk->Covered() >= place.rowPixels))
+				scan.shownFrames++;
+			scan.frames = frame;
 			control = false;
 			goodBytes = std::ftell(file.get());
 			scan.wholeFrames = int32_t(std::min<int64_t>(frame, INT32_MAX));
@@ -477,6 +566,7 @@ GifScan ScanGif(const char* path)
 		scan.wholeFrames = 0;
 		scan.wholeBytes = 0;
 	}
+	NothingShownIsRefused(scan);
 	return scan;
 }
 
@@ -553,11 +643,12 @@ int32_t DecodedRow(int32_t i, int32_t height, bool interlaced)
 }
 
 // Composes each row of a frame that decodes whole onto the canvas with its top-left pixel at
-// (left, top); a row cut short is left out, as the common decoders leave it.
+// (left, top), the first drawn pixels of each; a row cut short is left out, as the common
+// decoders leave it.
 class RowPainter : public IndexSink {
 public:
-	RowPainter(VD_PixelBuffer& canvas, int32_t left, int32_t top, int32_t width, int32_t height,
-	    bool interlaced, const uint32_t* colors)
+	RowPainter(VD_PixelBuffer& canvas, int32_t left, int32_t top, int32_t width, int32_t drawn,
+	    int32_t height, bool interlaced, const uint32_t* colors)
 	    : fCanvas(canvas)
 	    , fLeft(left)
 	    , fTop(top)
@@ -567,7 +658,7 @@ public:
 	    , fLine(size_t(width), 0)
 	{
 		fRow.data = reinterpret_cast<uint8_t*>(fLine.data());
-		fRow.width = width;
+		fRow.width = std::min(drawn, width);
 		fRow.height = 1;
 		fRow.depth = 32;
 		fRow.bytesPerPixel = 4;
@@ -585,7 +676,7 @@ public:
 			count -= n;
 			if (fFilled == fLine.size()) {
 				const int32_t y = DecodedRow(fRows, fHeight, fInterlaced);
-				if (y >= 0)
+				if (y >= 0 && fRow.width > 0)
 					fRow.CompositeOnto(fCanvas, fLeft, fTop + y, true);
 				fFilled = 0;
 				fRows++;
@@ -621,24 +712,51 @@ std::vector<uint32_t> ReadColors(FILE* file, uint8_t flags)
 	return colors;
 }
 
-// Names the damaged frames, counted from 1, as shown only as far as they decode; past the first
-// few only their count.
-std::string DamagedFramesNamed(const std::vector<GIFReader::DamagedFrame>& damaged)
+// Names the frames, counted from 1, past the first few only their count, and says what of them
+// is shown; empty for none.
+std::string FramesNamed(const std::vector<int32_t>& frames, const char* one, const char* many)
 {
-	if (damaged.size() == 1)
-		return "frame " + std::to_string(int64_t(damaged.front().frame) + 1)
-		    + " is shown as far as it decodes";
+	if (frames.empty())
+		return {};
+	if (frames.size() == 1)
+		return "frame " + std::to_string(int64_t(frames.front()) + 1) + one;
 	constexpr size_t kMostNamed = 8;
-	const size_t named = std::min(damaged.size(), kMostNamed);
+	const size_t named = std::min(frames.size(), kMostNamed);
 	std::string text = "frames ";
 	for (size_t i = 0; i < named; i++) {
 		if (i > 0)
-			text += i + 1 == named && named == damaged.size() ? " and " : ", ";
-		text += std::to_string(int64_t(damaged[i].frame) + 1);
+			text += i + 1 == named && named == frames.size() ? " and " : ", ";
+		text += std::to_string(int64_t(frames[i]) + 1);
 	}
-	if (named < damaged.size())
-		text += " and " + std::to_string(damaged.size() - named) + " more";
-	return text + " are shown as far as they decode";
+	if (named < frames.size())
+		text += " and " + std::to_string(frames.size() - named) + " more";
+	return text + many;
+}
+
+// Says which frames the reader draws in part: those shown only as far as they decode, after why
+// the first does not decode whole, and those clipped to the logical screen.
+std::string DamagedFramesNamed(
+    const std::vector<GIFReader::DamagedFrame>& damaged, const std::string& firstDamage)
+{
+	std::vector<int32_t> inPart;
+	std::vector<int32_t> clipped;
+	for (const GIFReader::DamagedFrame& frame : damaged) {
+		if (frame.damagedData)
+			inPart.push_back(frame.frame);
+		if (frame.outside)
+			clipped.push_back(frame.frame);
+	}
+	std::string text;
+	if (!inPart.empty())
+		text = firstDamage + "; "
+		    + FramesNamed(
+		        inPart, " is shown as far as it decodes", " are shown as far as they decode");
+	const std::string outside
+	    = FramesNamed(clipped, " reaches past the logical screen and is shown clipped to it",
+	        " reach past the logical screen and are shown clipped to it");
+	if (!outside.empty())
+		text = text.empty() ? outside : text + "; " + outside;
+	return text;
 }
 
 } // namespace
@@ -703,12 +821,27 @@ bool GIFReader::Open(const char* path)
 			Close();
 			return false;
 		}
-		const std::string shown = scan.firstDamage + "; " + DamagedFramesNamed(fDamaged);
+		const std::string shown = DamagedFramesNamed(fDamaged, scan.firstDamage);
 		fPartlyRead = fPartlyRead.empty() ? shown : shown + "; " + fPartlyRead;
 	}
 	fFrameRate = kDefaultFrameRate;
 	fLastDisposal = kDisposalLeave;
 	fCurrentFrame = -1;
+	fScreenWidth = int32_t(scan.screenWidth);
+	fScreenHeight = int32_t(scan.screenHeight);
+	fCanvasIsFirstFrame = scan.firstInside;
+	if (_Damaged(0) != nullptr) {
+		// The image library is not asked for it: one outside the screen would be allocated whole.
+		const int32_t width = scan.firstInside ? scan.firstWidth : fScreenWidth;
+		const int32_t height = scan.firstInside ? scan.firstHeight : fScreenHeight;
+		if (fCanvas.Allocate(width, height, 32) != 0) {
+			Close();
+			return false;
+		}
+		if (scan.firstDelay > 0)
+			fFrameRate = 100.0f / float(scan.firstDelay);
+		return true;
+	}
 	FIBITMAP* page = FreeImage_LockPage(fBitmap, 0);
 	if (page == nullptr) {
 		SetError(kRefused, "its first frame could not be read");
@@ -764,7 +897,19 @@ bool GIFReader::_OpenDamaged(const char* path)
 	if (fSource == nullptr || std::fread(header, 1, sizeof(header), fSource) != sizeof(header))
 		return false;
 	fGlobalColors = ReadColors(fSource, header[10]);
-	return !fGlobalColors.empty();
+	if (fGlobalColors.empty())
+		return false;
+	// A first frame drawn in part shows the rest of the canvas as the common decoders fill it:
+	// with the background colour of the global table when the frame has no transparent colour,
+	// else transparent.
+	const uint8_t background = header[11];
+	const bool transparentFirst = !fDamaged.empty() && fDamaged.front().frame == 0
+	    && fDamaged.front().control && (fDamaged.front().controlFlags & kTransparentFlag) != 0;
+	fFirstFill = (header[10] & kColorTableFlag) != 0 && !transparentFirst
+	        && int64_t(background) * 3 < ColorTableBytes(header[10])
+	    ? fGlobalColors[background]
+	    : 0;
+	return true;
 }
 
 const GIFReader::DamagedFrame* GIFReader::_Damaged(int32_t frameNumber) const
@@ -785,26 +930,38 @@ void GIFReader::_DisposeLast()
 
 void GIFReader::_RenderDamaged(const DamagedFrame& damaged)
 {
+	const bool first = damaged.frame == 0;
+	if (first) {
+		VD_PixelBuffer& canvas = *fCanvas.Buffer();
+		canvas.EnsureRowBytes();
+		for (int32_t y = 0; canvas.data != nullptr && y < canvas.height; y++) {
+			uint32_t* row
+			    = reinterpret_cast<uint32_t*>(canvas.data + ptrdiff_t(y) * canvas.rowBytes);
+			std::fill_n(row, canvas.width, fFirstFill);
+		}
+		fLastDisposal = kDisposalLeave;
+	}
 	uint8_t descriptor[9];
 	if (fSource == nullptr || std::fseek(fSource, long(damaged.descriptor), SEEK_SET) != 0
 	    || std::fread(descriptor, 1, sizeof(descriptor), fSource) != sizeof(descriptor))
 		return;
-	const int32_t w = int32_t(LittleEndian16(descriptor + 4));
-	const int32_t h = int32_t(LittleEndian16(descriptor + 6));
-	// As a page: one larger than the canvas changes nothing, one outside it is not drawn. The
-	// image library gives the offsets as signed.
-	if (w > fCanvas.Width() || h > fCanvas.Height())
+	// As the common decoders place it; one past the screen's edge changes nothing, the last
+	// frame's disposal included.
+	const FramePlace place = PlaceFrame(descriptor, fScreenWidth, fScreenHeight);
+	if (place.beyond)
 		return;
-	const int32_t left = int16_t(LittleEndian16(descriptor));
-	const int32_t top = int16_t(LittleEndian16(descriptor + 2));
-	_DisposeLast();
+	// A first frame inside the screen is the canvas.
+	const int32_t left = first && fCanvasIsFirstFrame ? 0 : int32_t(place.left);
+	const int32_t top = first && fCanvasIsFirstFrame ? 0 : int32_t(place.top);
+	const int32_t drawn = int32_t(place.drawnPixels);
+	const int32_t rows = int32_t(place.rows);
+	if (!first)
+		_DisposeLast();
 	const uint8_t disposal = uint8_t((damaged.controlFlags >> 2) & 7);
 	fLastDisposal = damaged.control && disposal >= kDisposalLeave && disposal <= kDisposalPrevious
 	    ? disposal
 	    : kDisposalLeave;
-	fLastRect.Set(left, top, left + w - 1, top + h - 1);
-	if (left < 0 || top < 0 || left + w > fCanvas.Width() || top + h > fCanvas.Height())
-		return;
+	fLastRect.Set(left, top, left + drawn - 1, top + rows - 1);
 	std::vector<uint32_t> colors = (descriptor[8] & kColorTableFlag) != 0
 	    ? ReadColors(fSource, descriptor[8])
 	    : fGlobalColors;
@@ -816,10 +973,10 @@ void GIFReader::_RenderDamaged(const DamagedFrame& damaged)
 	const int codeSize = std::fgetc(fSource);
 	if (codeSize < 1 || codeSize > LzwDecoder::kMostDecodableCodeSize)
 		return;
-	RowPainter painter(
-	    *fCanvas.Buffer(), left, top, w, h, (descriptor[8] & kInterlacedFlag) != 0, colors.data());
+	RowPainter painter(*fCanvas.Buffer(), left, top, int32_t(place.rowPixels), drawn, rows,
+	    (descriptor[8] & kInterlacedFlag) != 0, colors.data());
 	const auto decoder = std::make_unique<LzwDecoder>();
-	decoder->Start(codeSize, int64_t(w) * h, &painter);
+	decoder->Start(codeSize, place.Area(), &painter);
 	int64_t bytes = 0;
 	(void)DecodeImageData(fSource, *decoder, bytes);
 }
@@ -885,7 +1042,7 @@ void GIFReader::ReadFrame(int32_t frameNumber, VD_PixelBuffer& target)
 
 void GIFReader::RenderFrame(int32_t frameNumber, VD_PixelBuffer& target)
 {
-	if (frameNumber > 0 && frameNumber < fPageCount) {
+	if (frameNumber >= 0 && frameNumber < fPageCount) {
 		if (const DamagedFrame* damaged = _Damaged(frameNumber); damaged != nullptr) {
 			_RenderDamaged(*damaged);
 			fCurrentFrame = frameNumber;

@@ -14,11 +14,13 @@ struct FIMEMORY;
 struct VD_PixelBuffer;
 
 // Plays an animated GIF: composes its frames one over the other on a canvas the size of the
-// first frame, honouring each frame's offset and its disposal to the background, and copies the
-// canvas into the caller's buffer. Stepping to the next frame composes that frame only. A later
-// frame whose image data is damaged while its blocks are whole is drawn as far as it decodes, the
-// frames after it over that; where the blocks break off, the frames before are kept. A failed
-// open leaves an error record (code kRefused) saying why.
+// first frame (of the logical screen when the first frame does not lie inside it), honouring each
+// frame's offset and its disposal to the background, and copies the canvas into the caller's
+// buffer. Stepping to the next frame composes that frame only. A frame whose image data is
+// damaged while its blocks are whole is drawn as far as it decodes, the frames after it over
+// that; a frame reaching past the logical screen is clipped to it, as the common decoders clip
+// it; where the blocks break off, the frames before are kept. A failed open leaves an error
+// record (code kRefused) saying why.
 //
 // One thread at a time.
 class GIFReader : public VD_MediaBaseIO {
@@ -55,8 +57,10 @@ public:
 	// left out, and why; empty when every frame is read.
 	const std::string& PartlyReadReason() const { return fPartlyRead; }
 
-	// A frame whose blocks are whole but whose image data does not decode whole: drawn as far as
-	// it decodes rather than by the image library, which fills what bad data leaves.
+	// A frame drawn by the reader's own decoder rather than by the image library: one whose
+	// blocks are whole but whose image data does not decode whole (the library fills what bad data
+	// leaves), or one that does not lie inside the logical screen (the library would allocate it
+	// whole).
 	struct DamagedFrame {
 		// Counted from 0.
 		int32_t frame = 0;
@@ -66,6 +70,10 @@ public:
 		bool control = false;
 		uint8_t controlFlags = 0;
 		uint8_t transparent = 0;
+		// Its image data does not decode whole.
+		bool damagedData = true;
+		// It does not lie inside the logical screen.
+		bool outside = false;
 	};
 
 private:
@@ -77,7 +85,8 @@ private:
 	bool _OpenDamaged(const char* path);
 	// Of the damaged frames, the one of the number; null when the frame is whole.
 	const DamagedFrame* _Damaged(int32_t frameNumber) const;
-	// Composes what decodes of a damaged frame as RenderFrame composes a page.
+	// Composes what decodes of a damaged frame as RenderFrame composes a page; the first frame
+	// onto a canvas filled as the common decoders fill it.
 	void _RenderDamaged(const DamagedFrame& damaged);
 	// Clears the last frame's rectangle when it is disposed to the background.
 	void _DisposeLast();
@@ -98,6 +107,13 @@ private:
 	std::vector<DamagedFrame> fDamaged;
 	// The file, or the good part in memory, while there are damaged frames.
 	FILE* fSource = nullptr;
-	// The global colour table as 32-bit pixels, opaque black past its end.
+	// The global colour table as 32-bit pixels, opaque black past its end; empty without one.
 	std::vector<uint32_t> fGlobalColors;
+	// What the canvas holds before a first frame the reader draws itself.
+	uint32_t fFirstFill = 0;
+	// The logical screen's size, and whether the canvas is the first frame (inside the screen)
+	// rather than the screen.
+	int32_t fScreenWidth = 0;
+	int32_t fScreenHeight = 0;
+	bool fCanvasIsFirstFrame = true;
 };
