@@ -789,12 +789,26 @@ bool GIFReader::Open(const char* path)
 		fPartlyRead = scan.damage;
 	} else {
 		fBitmap = FreeImage_OpenMultiBitmap(FIF_GIF, path, FALSE, TRUE, FALSE, 0);
-		FIBITMAP* first = fBitmap != nullptr ? FreeImage_LockPage(fBitmap, 0) : nullptr;
-		if (first != nullptr)
-			FreeImage_UnlockPage(fBitmap, first, FALSE);
+		// The first page the library draws; one the reader draws is never handed to it, for it
+		// may be far larger than the screen.
+		int32_t probe = 0;
+		for (const DamagedFrame& damaged : scan.damaged) {
+			if (damaged.frame != probe)
+				break;
+			probe++;
+		}
+		bool paged = false;
+		if (fBitmap != nullptr && probe < scan.frames) {
+			FIBITMAP* page = FreeImage_LockPage(fBitmap, probe);
+			paged = page != nullptr;
+			if (page != nullptr)
+				FreeImage_UnlockPage(fBitmap, page, FALSE);
+		} else if (fBitmap != nullptr) {
+			paged = FreeImage_GetPageCount(fBitmap) > 0;
+		}
 		// Whole frames followed by blocks no GIF has (another GIF's header, a stray byte) leave
 		// the library with no page at all: it is handed those frames alone.
-		if (first == nullptr && scan.wholeFrames > 0) {
+		if (!paged && scan.wholeFrames > 0) {
 			Close();
 			if (!_OpenPart(path, scan.wholeBytes))
 				return false;
