@@ -415,6 +415,8 @@ TEST(RenderMovieFrames, AMovieCutShortShowsThePicturesItHoldsAndTellsTheRest)
 	const char* const eighthInPart = "; frame 8 is shown as far as it decodes\n";
 	const char* const ninthInPart = "; frame 9 is shown as far as it decodes\n";
 	const char* const firstInPart = "; frame 1 is shown as far as it decodes\n";
+	const char* const restarted = "; from frame 9 on, the frames are those of another GIF found "
+	                              "further in the file\n";
 	const char* const ninthClipped
 	    = ": frame 9 reaches past the logical screen and is shown clipped to it\n";
 	const char* const firstClipped
@@ -472,6 +474,11 @@ TEST(RenderMovieFrames, AMovieCutShortShowsThePicturesItHoldsAndTellsTheRest)
 	    {"stripes-full-frame9-bad-introducer.gif", {}, 0, "stored", gifRest},
 	    {"stripes-full-frame9-garbage.gif", {}, 0, "stored", gifRest},
 	    {"stripes-full-frame9-cut-control.gif", {}, 0, "stored", gifRest},
+	    // A graphic control extension shorter than its fields: ffmpeg takes the blocks as lost.
+	    {"stripes-full-frame9-control-size-3.gif", {}, 0, "stored", gifRest},
+	    // Bytes no block begins with, then another GIF from its header and the frames from the
+	    // ninth on: ffmpeg finds it and shows its frames after the eight.
+	    {"stripes-full-frame9-restart.gif", {}, 0, "stored", restarted},
 	};
 	constexpr int32_t kFrames = 48;
 	constexpr int32_t kGifFrames = 12;

@@ -267,16 +267,35 @@ TEST_F(GIFReaderTest, FramesBeforeADamagedOneAreKeptAndTheRestTold)
 	GIFReader first;
 	EXPECT_FALSE(first.Open(fDir.File("first.gif").c_str()));
 
-	// Two whole frames, then another GIF from its header: the image library reads no page of
-	// it, and the two are kept.
+	// Two whole frames, then another GIF from its header: as ffmpeg does, its frames follow,
+	// played through or sought.
 	fDir.Write("joined.gif", gif.substr(0, ends[1]) + gif);
 	GIFReader joined;
 	ASSERT_TRUE(joined.Open(fDir.File("joined.gif").c_str()));
-	EXPECT_EQ(joined.FrameCount(), 2);
+	EXPECT_EQ(joined.FrameCount(), 6);
 	EXPECT_EQ(joined.PartlyReadReason(),
-	    "its blocks break off after frame 2; the frames from there on cannot be decoded");
-	joined.ReadFrame(1, *fTarget.Buffer());
+	    "its blocks break off after frame 2; from frame 3 on, the frames are those of another GIF "
+	    "found further in the file");
+	const uint32_t joinedColors[] = {kRed, kLime, kRed, kLime, kBlue, kRed};
+	for (int32_t frame = 0; frame < 6; frame++) {
+		joined.ReadFrame(frame, *fTarget.Buffer());
+		EXPECT_EQ(At(5, 5), joinedColors[frame]) << frame;
+		EXPECT_EQ(At(63, 47), joinedColors[frame]) << frame;
+	}
+	GIFReader sought;
+	ASSERT_TRUE(sought.Open(fDir.File("joined.gif").c_str()));
+	sought.ReadFrame(4, *fTarget.Buffer());
+	EXPECT_EQ(At(5, 5), kBlue);
+	sought.ReadFrame(1, *fTarget.Buffer());
 	EXPECT_EQ(At(5, 5), kLime);
+
+	// A stray byte where a block begins, and no GIF after it: the frames before are kept.
+	fDir.Write("stray.gif", gif.substr(0, ends[1]) + "\x55" + gif.substr(ends[1]));
+	GIFReader stray;
+	ASSERT_TRUE(stray.Open(fDir.File("stray.gif").c_str()));
+	EXPECT_EQ(stray.FrameCount(), 2);
+	EXPECT_EQ(stray.PartlyReadReason(),
+	    "its blocks break off after frame 2; the frames from there on cannot be decoded");
 }
 
 // The GIF with the LZW data of a frame (counted from 1) cut to its first half, in whole

@@ -350,11 +350,16 @@ struct GifScan {
 	bool firstInside = true;
 	int32_t firstWidth = 0;
 	int32_t firstHeight = 0;
+	// The screen of the GIF the first frame belongs to.
+	int32_t firstScreenWidth = 0;
+	int32_t firstScreenHeight = 0;
 	int32_t firstDelay = 0;
 	// Frames whose blocks are read whole, and of them those that show something: the image
 	// library's pages, and the reader's own frames of which a row decodes.
 	int64_t frames = 0;
 	int64_t shownFrames = 0;
+	// GIFs found further in the file past damage to its blocks; their frames follow.
+	std::vector<GIFReader::Segment> segments;
 	// -1: every frame the image library finds.
 	int32_t goodFrames = -1;
 	// Where the data of the last good frame ends, with its goodFrames.
@@ -408,8 +413,8 @@ GifScan ScanGif(const char* path)
 		scan.refusal = "it is not a GIF file";
 		return scan;
 	}
-	const int64_t width = LittleEndian16(header + 6);
-	const int64_t height = LittleEndian16(header + 8);
+	int64_t width = LittleEndian16(header + 6);
+	int64_t height = LittleEndian16(header + 8);
 	if (width * height > kMaxImageFilePixels) {
 		scan.refusal = tooLarge("the logical screen", width, height);
 		return scan;
@@ -424,18 +429,25 @@ GifScan ScanGif(const char* path)
 	scan.screenHeight = height;
 	if (!SkipBytes(file.get(), ColorTableBytes(header[10])))
 		return scan;
+	// The GIF the frames belong to: the file's own, or one found further in it; and whether a
+	// frame of it has been read whole.
+	size_t segment = 0;
+	bool segmentHasFrame = false;
 	// Where the frames' blocks break off, and why: the frames before are kept.
-	const auto breakOff = [&scan](int64_t frame, int64_t goodBytes, const std::string& why) {
-		if (frame == 1) {
-			scan.refusal = why;
-			return;
-		}
-		if (goodBytes <= 0)
-			return;
-		scan.goodFrames = int32_t(std::min<int64_t>(frame - 1, INT32_MAX));
-		scan.goodBytes = goodBytes;
-		scan.damage = why + "; the frames from there on cannot be decoded";
-	};
+	const auto breakOff
+	    = [&scan, &segment](int64_t frame, int64_t goodBytes, const std::string& why) {
+		      if (segment > 0)
+			      return;
+		      if (frame == 1) {
+			      scan.refusal = why;
+			      return;
+		      }
+		      if (goodBytes <= 0)
+			      return;
+		      scan.goodFrames = int32_t(std::min<int64_t>(frame - 1, INT32_MAX));
+		      scan.goodBytes = goodBytes;
+		      scan.damage = why + "; the frames from there on cannot be decoded";
+	      };
 	// One decoder for every frame: its tables are large.
 	const auto walk = std::make_unique<LzwDecoder>();
 	// The graphic control of the next frame.
@@ -445,7 +457,53 @@ GifScan ScanGif(const char* path)
 	int32_t delay = 0;
 	int64_t goodBytes = 0;
 	bool ended = false;
-	for (int64_t frame = 1;;) {
+	int64_t frame = 1;
+	// Past damage to the blocks, ffmpeg looks for another GIF's header: from where the frame's
+	// blocks began, or where the damage is while none of the GIF's frames has been read. Its
+	// frames follow those before. False when there is none, the file's position left anywhere.
+	const auto resync = [&](const std::string& why, int64_t damageAt) {
+		const int64_t from = segmentHasFrame ? goodBytes : damageAt;
+		if (from < 0 || std::fseek(file.get(), long(from), SEEK_SET) != 0)
+			return false;
+		static constexpr char k87a[] = "GIF87a";
+		static constexpr char k89a[] = "GIF89a";
+		for (int i = 0; i < 6; i++) {
+			const int b = std::fgetc(file.get());
+			if (b == EOF)
+				return false;
+			if (b != k87a[i] && b != k89a[i])
+				i = b == 'G' ? 0 : -1;
+		}
+		const int64_t headerAt = std::ftell(file.get()) - 6;
+		uint8_t screen[7];
+		if (std::fread(screen, 1, sizeof(screen), file.get()) != sizeof(screen))
+			return false;
+		const int64_t foundWidth = LittleEndian16(screen);
+		const int64_t foundHeight = LittleEndian16(screen + 2);
+		// One no decoder takes ends the file.
+		if (foundWidth == 0 || foundHeight == 0 || foundWidth * foundHeight > kMaxImageFilePixels
+		    || !SkipBytes(file.get(), ColorTableBytes(screen[4])))
+			return false;
+		if (segment == 0) {
+			// The frames before are the image library's; none, and it is handed the header.
+			scan.goodFrames = int32_t(std::min<int64_t>(frame - 1, INT32_MAX));
+			scan.goodBytes = segmentHasFrame ? goodBytes : 13 + ColorTableBytes(header[10]);
+			scan.damage = why + "; from frame " + std::to_string(frame)
+			    + " on, the frames are those of another GIF found further in the file";
+		}
+		GIFReader::Segment found;
+		found.header = headerAt;
+		found.screenWidth = int32_t(foundWidth);
+		found.screenHeight = int32_t(foundHeight);
+		scan.segments.push_back(found);
+		segment = scan.segments.size();
+		segmentHasFrame = false;
+		width = foundWidth;
+		height = foundHeight;
+		control = false;
+		return true;
+	};
+	for (;;) {
 		const int introducer = std::fgetc(file.get());
 		if (introducer == 0x21) {
 			const int label = std::fgetc(file.get());
@@ -456,6 +514,17 @@ GifScan ScanGif(const char* path)
 				const int size = std::fgetc(file.get());
 				if (size == EOF)
 					break;
+				// Shorter than its fields: ffmpeg takes the blocks as lost.
+				if (size_t(size) < kGraphicControlBytes) {
+					const std::string why = "the graphic control extension before frame "
+					    + std::to_string(frame) + " holds " + std::to_string(size)
+					    + " bytes, fewer than its " + std::to_string(kGraphicControlBytes);
+					if (resync(why, std::ftell(file.get())))
+						continue;
+					breakOff(frame, goodBytes, why);
+					NothingShownIsRefused(scan);
+					return scan;
+				}
 				uint8_t fields[kGraphicControlBytes];
 				if (size_t(size) == kGraphicControlBytes) {
 					if (std::fread(fields, 1, sizeof(fields), file.get()) != sizeof(fields))
@@ -467,8 +536,6 @@ GifScan ScanGif(const char* path)
 				} else if (!SkipBytes(file.get(), size)) {
 					break;
 				}
-				if (size == 0)
-					continue;
 			}
 			int64_t extensionBytes = 0;
 			if (!SkipSubBlocks(file.get(), extensionBytes))
@@ -484,6 +551,7 @@ GifScan ScanGif(const char* path)
 			// The code size byte, then the image data.
 			const int64_t area = place.Area();
 			const int codeSize = std::fgetc(file.get());
+			const int64_t afterCodeSize = std::ftell(file.get());
 			constexpr int kLeastCodeSize = 1;
 			constexpr int kMostCodeSize = 8;
 			const bool knownCodeSize = codeSize >= kLeastCodeSize && codeSize <= kMostCodeSize;
@@ -514,6 +582,8 @@ GifScan ScanGif(const char* path)
 			}
 			// Data cut by the file's end, or a code size no decoder starts from: nothing after
 			// it is read.
+			if (codeSize == 0 && resync(why, afterCodeSize))
+				continue;
 			if (!whole || codeSize == 0) {
 				if (why.empty())
 					break;
@@ -521,7 +591,8 @@ GifScan ScanGif(const char* path)
 				NothingShownIsRefused(scan);
 				return scan;
 			}
-			const bool own = !why.empty() || !place.inside;
+			// Frames of a GIF found further in the file are never the image library's.
+			const bool own = !why.empty() || !place.inside || segment > 0;
 			if (own) {
 				if (scan.damaged.size() >= kMostDamagedFrames) {
 					breakOff(frame, goodBytes,
@@ -537,6 +608,8 @@ GifScan ScanGif(const char* path)
 				damaged.transparent = transparent;
 				damaged.damagedData = !why.empty();
 				damaged.outside = !place.inside;
+				damaged.segment = int32_t(segment);
+				damaged.startsSegment = segment > 0 && !segmentHasFrame;
 				scan.damaged.push_back(damaged);
 				if (scan.firstDamage.empty() && !why.empty())
 					scan.firstDamage = why;
@@ -545,6 +618,8 @@ GifScan ScanGif(const char* path)
 				scan.firstInside = place.inside;
 				scan.firstWidth = int32_t(LittleEndian16(descriptor + 4));
 				scan.firstHeight = int32_t(LittleEndian16(descriptor + 6));
+				scan.firstScreenWidth = int32_t(width);
+				scan.firstScreenHeight = int32_t(height);
 				scan.firstDelay = control ? delay : 0;
 			}
 			// A row of it shows.
@@ -553,11 +628,20 @@ GifScan ScanGif(const char* path)
 			scan.frames = frame;
 			control = false;
 			goodBytes = std::ftell(file.get());
-			scan.wholeFrames = int32_t(std::min<int64_t>(frame, INT32_MAX));
-			scan.wholeBytes = goodBytes;
+			segmentHasFrame = true;
+			if (segment == 0) {
+				scan.wholeFrames = int32_t(std::min<int64_t>(frame, INT32_MAX));
+				scan.wholeBytes = goodBytes;
+			}
 			frame++;
 		} else {
 			ended = introducer == 0x3B;
+			if (introducer != EOF && !ended
+			    && resync(frame == 1
+			            ? std::string("its blocks break off before its first frame")
+			            : "its blocks break off after frame " + std::to_string(frame - 1),
+			        std::ftell(file.get())))
+				continue;
 			break;
 		}
 	}
@@ -780,7 +864,7 @@ bool GIFReader::Open(const char* path)
 		return false;
 	}
 	int32_t frames = -1;
-	if (scan.goodFrames > 0) {
+	if (scan.goodFrames > 0 || !scan.segments.empty()) {
 		// The image library gives no page of a file whose blocks break off: it is handed the
 		// good frames and the GIF's end.
 		if (!_OpenPart(path, scan.goodBytes))
@@ -817,14 +901,25 @@ bool GIFReader::Open(const char* path)
 			    + "; the frames from there on cannot be decoded";
 		}
 	}
-	if (fBitmap == nullptr) {
+	// Every frame the reader's own: the library need not read any.
+	const bool allOwn = scan.frames > 0 && scan.damaged.size() == size_t(scan.frames);
+	if (fBitmap == nullptr && !allOwn) {
 		Close();
 		SetError(kRefused, "its image data is damaged");
 		return false;
 	}
-	fPageCount = FreeImage_GetPageCount(fBitmap);
+	fPageCount = fBitmap != nullptr ? FreeImage_GetPageCount(fBitmap) : 0;
 	if (frames >= 0)
 		fPageCount = std::min(fPageCount, frames);
+	// The frames of GIFs found further in the file follow the library's.
+	if (!scan.segments.empty() || allOwn)
+		fPageCount = int32_t(std::min<int64_t>(scan.frames, INT32_MAX));
+	fSegments.clear();
+	GIFReader::Segment own;
+	own.screenWidth = int32_t(scan.screenWidth);
+	own.screenHeight = int32_t(scan.screenHeight);
+	fSegments.push_back(own);
+	fSegments.insert(fSegments.end(), scan.segments.begin(), scan.segments.end());
 	for (const DamagedFrame& damaged : scan.damaged) {
 		if (damaged.frame < fPageCount)
 			fDamaged.push_back(damaged);
@@ -836,7 +931,8 @@ bool GIFReader::Open(const char* path)
 			return false;
 		}
 		const std::string shown = DamagedFramesNamed(fDamaged, scan.firstDamage);
-		fPartlyRead = fPartlyRead.empty() ? shown : shown + "; " + fPartlyRead;
+		if (!shown.empty())
+			fPartlyRead = fPartlyRead.empty() ? shown : shown + "; " + fPartlyRead;
 	}
 	fFrameRate = kDefaultFrameRate;
 	fLastDisposal = kDisposalLeave;
@@ -846,8 +942,8 @@ bool GIFReader::Open(const char* path)
 	fCanvasIsFirstFrame = scan.firstInside;
 	if (_Damaged(0) != nullptr) {
 		// The image library is not asked for it: one outside the screen would be allocated whole.
-		const int32_t width = scan.firstInside ? scan.firstWidth : fScreenWidth;
-		const int32_t height = scan.firstInside ? scan.firstHeight : fScreenHeight;
+		const int32_t width = scan.firstInside ? scan.firstWidth : scan.firstScreenWidth;
+		const int32_t height = scan.firstInside ? scan.firstHeight : scan.firstScreenHeight;
 		if (fCanvas.Allocate(width, height, 32) != 0) {
 			Close();
 			return false;
@@ -904,26 +1000,28 @@ bool GIFReader::_OpenPart(const char* path, int64_t bytes)
 
 bool GIFReader::_OpenDamaged(const char* path)
 {
-	// The part in memory is what the image library reads too.
-	fSource = fGoodPart.empty() ? OpenRegularFileForReading(path)
-	                            : fmemopen(fGoodPart.data(), fGoodPart.size(), "rb");
+	// The file itself: frames of GIFs found further in it are not in the part the image library
+	// reads.
+	fSource = OpenRegularFileForReading(path);
+	fColorsSegment = -1;
+	return fSource != nullptr && _SegmentColors(0);
+}
+
+bool GIFReader::_SegmentColors(int32_t segment)
+{
+	if (segment == fColorsSegment)
+		return !fGlobalColors.empty();
+	fColorsSegment = segment;
+	fGlobalColors.clear();
 	uint8_t header[13];
-	if (fSource == nullptr || std::fread(header, 1, sizeof(header), fSource) != sizeof(header))
+	if (fSource == nullptr || segment < 0 || size_t(segment) >= fSegments.size()
+	    || std::fseek(fSource, long(fSegments[size_t(segment)].header), SEEK_SET) != 0
+	    || std::fread(header, 1, sizeof(header), fSource) != sizeof(header))
 		return false;
+	fGlobalFlags = header[10];
+	fBackgroundIndex = header[11];
 	fGlobalColors = ReadColors(fSource, header[10]);
-	if (fGlobalColors.empty())
-		return false;
-	// A first frame drawn in part shows the rest of the canvas as the common decoders fill it:
-	// with the background colour of the global table when the frame has no transparent colour,
-	// else transparent.
-	const uint8_t background = header[11];
-	const bool transparentFirst = !fDamaged.empty() && fDamaged.front().frame == 0
-	    && fDamaged.front().control && (fDamaged.front().controlFlags & kTransparentFlag) != 0;
-	fFirstFill = (header[10] & kColorTableFlag) != 0 && !transparentFirst
-	        && int64_t(background) * 3 < ColorTableBytes(header[10])
-	    ? fGlobalColors[background]
-	    : 0;
-	return true;
+	return !fGlobalColors.empty();
 }
 
 const GIFReader::DamagedFrame* GIFReader::_Damaged(int32_t frameNumber) const
@@ -944,29 +1042,42 @@ void GIFReader::_DisposeLast()
 
 void GIFReader::_RenderDamaged(const DamagedFrame& damaged)
 {
-	const bool first = damaged.frame == 0;
+	if (!_SegmentColors(damaged.segment))
+		return;
+	const Segment& segment = fSegments[size_t(damaged.segment)];
+	// A GIF's first frame starts from a canvas filled as the common decoders fill it: with the
+	// background colour of the global table when the frame has no transparent colour, else
+	// transparent.
+	const bool first = damaged.frame == 0 || damaged.startsSegment;
 	if (first) {
+		const bool transparentFirst
+		    = damaged.control && (damaged.controlFlags & kTransparentFlag) != 0;
+		const uint32_t fill = (fGlobalFlags & kColorTableFlag) != 0 && !transparentFirst
+		        && int64_t(fBackgroundIndex) * 3 < ColorTableBytes(fGlobalFlags)
+		    ? fGlobalColors[fBackgroundIndex]
+		    : 0;
 		VD_PixelBuffer& canvas = *fCanvas.Buffer();
 		canvas.EnsureRowBytes();
 		for (int32_t y = 0; canvas.data != nullptr && y < canvas.height; y++) {
 			uint32_t* row
 			    = reinterpret_cast<uint32_t*>(canvas.data + ptrdiff_t(y) * canvas.rowBytes);
-			std::fill_n(row, canvas.width, fFirstFill);
+			std::fill_n(row, canvas.width, fill);
 		}
 		fLastDisposal = kDisposalLeave;
 	}
 	uint8_t descriptor[9];
-	if (fSource == nullptr || std::fseek(fSource, long(damaged.descriptor), SEEK_SET) != 0
+	if (std::fseek(fSource, long(damaged.descriptor), SEEK_SET) != 0
 	    || std::fread(descriptor, 1, sizeof(descriptor), fSource) != sizeof(descriptor))
 		return;
 	// As the common decoders place it; one past the screen's edge changes nothing, the last
 	// frame's disposal included.
-	const FramePlace place = PlaceFrame(descriptor, fScreenWidth, fScreenHeight);
+	const FramePlace place = PlaceFrame(descriptor, segment.screenWidth, segment.screenHeight);
 	if (place.beyond)
 		return;
-	// A first frame inside the screen is the canvas.
-	const int32_t left = first && fCanvasIsFirstFrame ? 0 : int32_t(place.left);
-	const int32_t top = first && fCanvasIsFirstFrame ? 0 : int32_t(place.top);
+	// The file's first frame inside the screen is the canvas.
+	const bool atOrigin = damaged.frame == 0 && fCanvasIsFirstFrame;
+	const int32_t left = atOrigin ? 0 : int32_t(place.left);
+	const int32_t top = atOrigin ? 0 : int32_t(place.top);
 	const int32_t drawn = int32_t(place.drawnPixels);
 	const int32_t rows = int32_t(place.rows);
 	if (!first)
@@ -1008,6 +1119,8 @@ void GIFReader::Close()
 		std::fclose(fSource);
 	fSource = nullptr;
 	fDamaged.clear();
+	fSegments.clear();
+	fColorsSegment = -1;
 	fGlobalColors.clear();
 	fGoodPart.clear();
 	fGoodPart.shrink_to_fit();

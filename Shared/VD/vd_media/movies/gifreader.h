@@ -19,8 +19,9 @@ struct VD_PixelBuffer;
 // buffer. Stepping to the next frame composes that frame only. A frame whose image data is
 // damaged while its blocks are whole is drawn as far as it decodes, the frames after it over
 // that; a frame reaching past the logical screen is clipped to it, as the common decoders clip
-// it; where the blocks break off, the frames before are kept. A failed open leaves an error
-// record (code kRefused) saying why.
+// it; where the blocks break off, the frames before are kept, followed by those of another GIF
+// found further in the file, as ffmpeg finds one. A failed open leaves an error record (code
+// kRefused) saying why.
 //
 // One thread at a time.
 class GIFReader : public VD_MediaBaseIO {
@@ -74,6 +75,19 @@ public:
 		bool damagedData = true;
 		// It does not lie inside the logical screen.
 		bool outside = false;
+		// Of the GIFs in the file, the one it belongs to (0 for the file's own), and whether it
+		// is that GIF's first frame.
+		int32_t segment = 0;
+		bool startsSegment = false;
+	};
+
+	// A GIF found further in a file past damage to its blocks, as ffmpeg finds one: from its
+	// header on, its frames follow those before, drawn by the reader.
+	struct Segment {
+		// Where its header begins.
+		int64_t header = 0;
+		int32_t screenWidth = 0;
+		int32_t screenHeight = 0;
 	};
 
 private:
@@ -81,8 +95,10 @@ private:
 	// Opens the file's first bytes followed by a GIF's end; false, closed and with the error
 	// record made, when they cannot be read.
 	bool _OpenPart(const char* path, int64_t bytes);
-	// Opens the source the damaged frames are read from and takes the global colour table.
+	// Opens the source the damaged frames are read from.
 	bool _OpenDamaged(const char* path);
+	// Takes the global colour table of the segment; false when it cannot be read.
+	bool _SegmentColors(int32_t segment);
 	// Of the damaged frames, the one of the number; null when the frame is whole.
 	const DamagedFrame* _Damaged(int32_t frameNumber) const;
 	// Composes what decodes of a damaged frame as RenderFrame composes a page; the first frame
@@ -101,18 +117,23 @@ private:
 	VD_BaseImage fCanvas;
 	std::string fPartlyRead;
 	// Of a GIF damaged after its first frame, the good frames and the GIF's end, and the image
-	// library's stream over them; empty and null otherwise.
+	// library's stream over them; empty and null otherwise. Frames of GIFs found further in the
+	// file are not in it.
 	std::vector<uint8_t> fGoodPart;
 	FIMEMORY* fGoodMemory = nullptr;
 	std::vector<DamagedFrame> fDamaged;
-	// The file, or the good part in memory, while there are damaged frames.
+	// The file, while there are damaged frames.
 	FILE* fSource = nullptr;
-	// The global colour table as 32-bit pixels, opaque black past its end; empty without one.
+	// The file's GIF, then those found further in it.
+	std::vector<Segment> fSegments;
+	// The global colour table of one of them as 32-bit pixels, opaque black past its end, with
+	// its header's flags and background colour index.
+	int32_t fColorsSegment = -1;
 	std::vector<uint32_t> fGlobalColors;
-	// What the canvas holds before a first frame the reader draws itself.
-	uint32_t fFirstFill = 0;
-	// The logical screen's size, and whether the canvas is the first frame (inside the screen)
-	// rather than the screen.
+	uint8_t fGlobalFlags = 0;
+	uint8_t fBackgroundIndex = 0;
+	// The file's logical screen's size, and whether the canvas is the first frame (inside the
+	// screen) rather than the screen.
 	int32_t fScreenWidth = 0;
 	int32_t fScreenHeight = 0;
 	bool fCanvasIsFirstFrame = true;

@@ -15,6 +15,9 @@ FRAME counts from 1. KIND is one of:
                separator) set to byte B
   garbage:N    N bytes of 0x55 put in before the frame's first block
   background:N the logical screen's background colour index set to N (FRAME is not used)
+  restart:N    from the frame's first block on, N bytes of 0x55, then the GIF's header and global
+               colour table again and its blocks from the frame on (another GIF found further in
+               the file)
   cut-control  the file cut inside the graphic control extension before the frame, after its
                size byte
 
@@ -108,6 +111,9 @@ def main():
         gif[extensions] = int(value, 0)
     elif name == 'garbage':
         gif[extensions:extensions] = b'\x55' * int(value)
+    elif name == 'restart':
+        header = bytes(gif[:13 + table_bytes(gif[10])])
+        gif[extensions:] = b'\x55' * int(value) + header + bytes(gif[extensions:])
     elif name == 'cut-control':
         at = graphic_control(gif, extensions, separator)
         del gif[at + 3:]
