@@ -417,10 +417,8 @@ TEST(RenderMovieFrames, AMovieCutShortShowsThePicturesItHoldsAndTellsTheRest)
 	const char* const firstInPart = "; frame 1 is shown as far as it decodes\n";
 	const char* const restarted = "; from frame 9 on, the frames are those of another GIF found "
 	                              "further in the file\n";
-	const char* const ninthClipped
-	    = ": frame 9 reaches past the logical screen and is shown clipped to it\n";
-	const char* const firstClipped
-	    = ": frame 1 reaches past the logical screen and is shown clipped to it\n";
+	const char* const ninthClipped = "; frame 9 is shown clipped to the screen\n";
+	const char* const firstClipped = "; frame 1 is shown clipped to the screen\n";
 	const Case cases[] = {
 	    // A transport stream cut inside its first GOP: no header counts its frames, the pictures
 	    // there are are the movie.

@@ -541,14 +541,15 @@ TEST_F(GIFReaderTest, AFrameReachingPastTheScreenIsClippedToIt)
 	const std::string gif = ReadWholeFile(path);
 	const std::vector<size_t> separators = FrameSeparators(gif);
 	ASSERT_EQ(separators.size(), 3u);
-	const std::string clipped = " reaches past the logical screen and is shown clipped to it";
+	const std::string screen = ", past the logical screen of 64 x 48 pixels; ";
 
 	// Placed at (32, 24): its top-left quarter lands on the screen's bottom-right one.
 	fDir.Write("placed.gif", WithFramePlaced(gif, separators[1], 32, 24, 64, 48));
 	GIFReader placed;
 	ASSERT_TRUE(placed.Open(fDir.File("placed.gif").c_str()));
 	EXPECT_EQ(placed.FrameCount(), 3);
-	EXPECT_EQ(placed.PartlyReadReason(), "frame 2" + clipped);
+	EXPECT_EQ(placed.PartlyReadReason(),
+	    "frame 2 is 64 x 48 pixels at 32, 24" + screen + "frame 2 is shown clipped to the screen");
 	placed.ReadFrame(1, *fTarget.Buffer());
 	EXPECT_EQ(At(31, 23), kRed);
 	EXPECT_EQ(At(63, 23), kRed);
@@ -563,7 +564,9 @@ TEST_F(GIFReaderTest, AFrameReachingPastTheScreenIsClippedToIt)
 	fDir.Write("wide.gif", WithFramePlaced(gif, separators[1], 0, 0, 65535, 65535));
 	GIFReader wide;
 	ASSERT_TRUE(wide.Open(fDir.File("wide.gif").c_str()));
-	EXPECT_EQ(wide.PartlyReadReason(), "frame 2" + clipped);
+	EXPECT_EQ(wide.PartlyReadReason(),
+	    "frame 2 is 65535 x 65535 pixels at 0, 0" + screen
+	        + "frame 2 is shown clipped to the screen");
 	wide.ReadFrame(1, *fTarget.Buffer());
 	EXPECT_EQ(At(0, 0), kLime);
 	EXPECT_EQ(At(63, 47), kLime);
@@ -584,7 +587,9 @@ TEST_F(GIFReaderTest, AFrameReachingPastTheScreenIsClippedToIt)
 	ASSERT_TRUE(first.Open(fDir.File("first.gif").c_str()));
 	EXPECT_EQ(first.Width(), 64);
 	EXPECT_EQ(first.Height(), 48);
-	EXPECT_EQ(first.PartlyReadReason(), "frame 1" + clipped);
+	EXPECT_EQ(first.PartlyReadReason(),
+	    "frame 1 is 65535 x 65535 pixels at 65535, 65535" + screen
+	        + "frame 1 is shown clipped to the screen");
 	first.ReadFrame(1, *fTarget.Buffer());
 	EXPECT_EQ(At(0, 0), kLime);
 	EXPECT_EQ(At(63, 47), kLime);

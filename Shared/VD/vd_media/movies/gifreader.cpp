@@ -373,6 +373,8 @@ struct GifScan {
 	// why the first does not.
 	std::vector<GIFReader::DamagedFrame> damaged;
 	std::string firstDamage;
+	// Where the first frame not inside its screen lies.
+	std::string firstOutside;
 };
 
 // Frames were found, each drawn by the reader, and none shows anything: the file is refused for
@@ -613,6 +615,13 @@ GifScan ScanGif(const char* path)
 				scan.damaged.push_back(damaged);
 				if (scan.firstDamage.empty() && !why.empty())
 					scan.firstDamage = why;
+				if (scan.firstOutside.empty() && !place.inside)
+					scan.firstOutside = name + " is "
+					    + std::to_string(LittleEndian16(descriptor + 4)) + " x "
+					    + std::to_string(LittleEndian16(descriptor + 6)) + " pixels at "
+					    + std::to_string(place.left) + ", " + std::to_string(place.top)
+					    + ", past the logical screen of " + std::to_string(width) + " x "
+					    + std::to_string(height) + " pixels";
 			}
 			if (frame == 1) {
 				scan.firstInside = place.inside;
@@ -818,9 +827,10 @@ std::string FramesNamed(const std::vector<int32_t>& frames, const char* one, con
 }
 
 // Says which frames the reader draws in part: those shown only as far as they decode, after why
-// the first does not decode whole, and those clipped to the logical screen.
-std::string DamagedFramesNamed(
-    const std::vector<GIFReader::DamagedFrame>& damaged, const std::string& firstDamage)
+// the first does not decode whole, and those clipped to the logical screen, after where the
+// first lies.
+std::string DamagedFramesNamed(const std::vector<GIFReader::DamagedFrame>& damaged,
+    const std::string& firstDamage, const std::string& firstOutside)
 {
 	std::vector<int32_t> inPart;
 	std::vector<int32_t> clipped;
@@ -835,11 +845,10 @@ std::string DamagedFramesNamed(
 		text = firstDamage + "; "
 		    + FramesNamed(
 		        inPart, " is shown as far as it decodes", " are shown as far as they decode");
-	const std::string outside
-	    = FramesNamed(clipped, " reaches past the logical screen and is shown clipped to it",
-	        " reach past the logical screen and are shown clipped to it");
+	const std::string outside = FramesNamed(
+	    clipped, " is shown clipped to the screen", " are shown clipped to the screen");
 	if (!outside.empty())
-		text = text.empty() ? outside : text + "; " + outside;
+		text = (text.empty() ? "" : text + "; ") + firstOutside + "; " + outside;
 	return text;
 }
 
@@ -930,7 +939,7 @@ bool GIFReader::Open(const char* path)
 			Close();
 			return false;
 		}
-		const std::string shown = DamagedFramesNamed(fDamaged, scan.firstDamage);
+		const std::string shown = DamagedFramesNamed(fDamaged, scan.firstDamage, scan.firstOutside);
 		if (!shown.empty())
 			fPartlyRead = fPartlyRead.empty() ? shown : shown + "; " + fPartlyRead;
 	}
