@@ -463,9 +463,19 @@ GifScan ScanGif(const char* path)
 	// Past damage to the blocks, ffmpeg looks for another GIF's header: from where the frame's
 	// blocks began, or where the damage is while none of the GIF's frames has been read. Its
 	// frames follow those before. False when there is none, the file's position left anywhere.
+	// The bytes read again from where a frame's blocks began: blocks that keep sending the search
+	// back would read the file again and again, so past twice its size the search stops.
+	int64_t fileBytes = 0;
+	if (std::fseek(file.get(), 0, SEEK_END) == 0)
+		fileBytes = std::ftell(file.get());
+	if (std::fseek(file.get(), 13 + long(ColorTableBytes(header[10])), SEEK_SET) != 0)
+		return scan;
+	int64_t readAgain = 0;
 	const auto resync = [&](const std::string& why, int64_t damageAt) {
 		const int64_t from = segmentHasFrame ? goodBytes : damageAt;
-		if (from < 0 || std::fseek(file.get(), long(from), SEEK_SET) != 0)
+		readAgain += std::max<int64_t>(damageAt - from, 0);
+		if (from < 0 || readAgain > 2 * fileBytes
+		    || std::fseek(file.get(), long(from), SEEK_SET) != 0)
 			return false;
 		static constexpr char k87a[] = "GIF87a";
 		static constexpr char k89a[] = "GIF89a";
