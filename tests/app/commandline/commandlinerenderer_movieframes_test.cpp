@@ -414,6 +414,11 @@ TEST(RenderMovieFrames, AMovieCutShortShowsThePicturesItHoldsAndTellsTheRest)
 	const char* const gifRest = "; the frames from there on cannot be decoded\n";
 	const char* const eighthInPart = "; frame 8 is shown as far as it decodes\n";
 	const char* const ninthInPart = "; frame 9 is shown as far as it decodes\n";
+	const char* const firstInPart = "; frame 1 is shown as far as it decodes\n";
+	const char* const restarted = "; from frame 9 on, the frames are those of another GIF found "
+	                              "further in the file\n";
+	const char* const ninthClipped = "; frame 9 is shown clipped to the screen\n";
+	const char* const firstClipped = "; frame 1 is shown clipped to the screen\n";
 	const Case cases[] = {
 	    // A transport stream cut inside its first GOP: no header counts its frames, the pictures
 	    // there are are the movie.
@@ -447,6 +452,31 @@ TEST(RenderMovieFrames, AMovieCutShortShowsThePicturesItHoldsAndTellsTheRest)
 	    {"stripes-frame9-code-size-9.gif", {}, 0, "stored", ninthInPart},
 	    // A graphic control extension whose size is wrong: the blocks after it cannot be found.
 	    {"stripes-frame9-control-size-5.gif", {}, 0, "stored", gifRest},
+	    // A frame reaching past the logical screen: a side longer than the screen's decodes rows
+	    // of the screen's, the part past its edge is not drawn, and a frame placed past it (a
+	    // 65535 x 65535 frame at 65535, 65535) is not drawn at all; the frames after follow.
+	    {"stripes-full-frame9-wider.gif", {}, 0, "stored", ninthClipped},
+	    {"stripes-full-frame9-placed-32-8.gif", {}, 0, "stored", ninthClipped},
+	    {"stripes-full-interlaced-frame9-placed-0-8.gif", {}, 0, "stored", ninthClipped},
+	    {"stripes-frame9-placed-40-12.gif", {}, 0, "stored", ninthClipped},
+	    {"stripes-full-frame9-hostile-header.gif", {}, 0, "stored", ninthClipped},
+	    // A damaged first frame: the rows that decode over the screen's background colour, or
+	    // its part inside the screen, and the frames after it over that (the background made
+	    // white, which reads as light from green as from ffmpeg's grey).
+	    {"stripes-frame1-data-cut.gif", {}, 0, "stored", firstInPart},
+	    {"stripes-frame1-bad-codes.gif", {}, 0, "stored", firstInPart},
+	    {"stripes-frame1-placed-16-8.gif", {}, 0, "stored", firstClipped},
+	    // Blocks that lose their way before the ninth frame: a bad introducer, bytes no block
+	    // begins with, a graphic control cut by the file's end. ffmpeg finds no GIF header after
+	    // them to start again from and shows the eight before.
+	    {"stripes-full-frame9-bad-introducer.gif", {}, 0, "stored", gifRest},
+	    {"stripes-full-frame9-garbage.gif", {}, 0, "stored", gifRest},
+	    {"stripes-full-frame9-cut-control.gif", {}, 0, "stored", gifRest},
+	    // A graphic control extension shorter than its fields: ffmpeg takes the blocks as lost.
+	    {"stripes-full-frame9-control-size-3.gif", {}, 0, "stored", gifRest},
+	    // Bytes no block begins with, then another GIF from its header and the frames from the
+	    // ninth on: ffmpeg finds it and shows its frames after the eight.
+	    {"stripes-full-frame9-restart.gif", {}, 0, "stored", restarted},
 	};
 	constexpr int32_t kFrames = 48;
 	constexpr int32_t kGifFrames = 12;

@@ -86,8 +86,11 @@ TEST_F(UnloadableMediaTest, OnlyFilesThatAreThereButCannotBeDecodedAreReported)
 // is refused before anything is allocated for its pixels, and the report says why.
 TEST_F(UnloadableMediaTest, RefusedFilesAreReportedWithTheirReason)
 {
-	fDir.Write("tiny.gif", HostileGifBytes());
-	ASSERT_EQ(HostileGifBytes().size(), 62u);
+	// A frame larger than its screen is clipped to it; a screen over the limit is refused.
+	std::string tiny = HostileGifBytes();
+	ASSERT_EQ(tiny.size(), 62u);
+	tiny.replace(6, 4, "\xFF\xFF\xFF\xFF");
+	fDir.Write("tiny.gif", tiny);
 	fDir.Write("huge.png", HostilePngBytes());
 	const bool haveMovie = MakeHostileMjpegAvi(fDir.File("huge.avi"));
 	ASSERT_TRUE(MakeFifo(fDir.File("pipe.gif")));
@@ -99,7 +102,7 @@ TEST_F(UnloadableMediaTest, RefusedFilesAreReportedWithTheirReason)
 		const char* reason;
 	};
 	std::vector<Case> cases = {
-	    {fDir.File("tiny.gif"), true, "frame 1 is 65535 x 65535 pixels"},
+	    {fDir.File("tiny.gif"), true, "the logical screen is 65535 x 65535 pixels"},
 	    {fDir.File("huge.png"), false, "declares 65535 x 65535 pixels"},
 	    {fDir.File("pipe.gif"), true, "not a regular file"},
 	    {fDir.File("pipe.png"), false, "not a regular file"},

@@ -267,16 +267,35 @@ TEST_F(GIFReaderTest, FramesBeforeADamagedOneAreKeptAndTheRestTold)
 	GIFReader first;
 	EXPECT_FALSE(first.Open(fDir.File("first.gif").c_str()));
 
-	// Two whole frames, then another GIF from its header: the image library reads no page of
-	// it, and the two are kept.
+	// Two whole frames, then another GIF from its header: as ffmpeg does, its frames follow,
+	// played through or sought.
 	fDir.Write("joined.gif", gif.substr(0, ends[1]) + gif);
 	GIFReader joined;
 	ASSERT_TRUE(joined.Open(fDir.File("joined.gif").c_str()));
-	EXPECT_EQ(joined.FrameCount(), 2);
+	EXPECT_EQ(joined.FrameCount(), 6);
 	EXPECT_EQ(joined.PartlyReadReason(),
-	    "its blocks break off after frame 2; the frames from there on cannot be decoded");
-	joined.ReadFrame(1, *fTarget.Buffer());
+	    "its blocks break off after frame 2; from frame 3 on, the frames are those of another GIF "
+	    "found further in the file");
+	const uint32_t joinedColors[] = {kRed, kLime, kRed, kLime, kBlue, kRed};
+	for (int32_t frame = 0; frame < 6; frame++) {
+		joined.ReadFrame(frame, *fTarget.Buffer());
+		EXPECT_EQ(At(5, 5), joinedColors[frame]) << frame;
+		EXPECT_EQ(At(63, 47), joinedColors[frame]) << frame;
+	}
+	GIFReader sought;
+	ASSERT_TRUE(sought.Open(fDir.File("joined.gif").c_str()));
+	sought.ReadFrame(4, *fTarget.Buffer());
+	EXPECT_EQ(At(5, 5), kBlue);
+	sought.ReadFrame(1, *fTarget.Buffer());
 	EXPECT_EQ(At(5, 5), kLime);
+
+	// A stray byte where a block begins, and no GIF after it: the frames before are kept.
+	fDir.Write("stray.gif", gif.substr(0, ends[1]) + "\x55" + gif.substr(ends[1]));
+	GIFReader stray;
+	ASSERT_TRUE(stray.Open(fDir.File("stray.gif").c_str()));
+	EXPECT_EQ(stray.FrameCount(), 2);
+	EXPECT_EQ(stray.PartlyReadReason(),
+	    "its blocks break off after frame 2; the frames from there on cannot be decoded");
 }
 
 // The GIF with the LZW data of a frame (counted from 1) cut to its first half, in whole
@@ -422,28 +441,38 @@ TEST_F(GIFReaderTest, FrameDataTooShortForItsAreaIsRefused)
 }
 
 // Image data above the least a frame can take is walked code by code before the image library
-// allocates the frame: codes that are in no table, or data that ends before the area is covered,
-// are refused with why. Complete frames, as encoders write them, still open.
+// allocates the frame: codes that are in no table from the start leave nothing to show and are
+// refused with why; data that ends before the area is covered shows the rows it holds, and says
+// why it shows no more. Complete frames, as encoders write them, still open.
 TEST_F(GIFReaderTest, FrameDataThatCannotCoverItsAreaIsRefused)
 {
 	struct Case {
 		const char* name;
 		std::string bytes;
 		const char* reason;
+		// Two whole rows of single pixels decode.
+		bool opens;
 	};
 	const Case cases[] = {
 	    {"codes in no table", HostileGifLzwBytes(true),
 	        "the image data of frame 1 holds a code that is not in its table, after 0 of its 8192 "
 	        "x "
-	        "8192 pixels"},
+	        "8192 pixels",
+	        false},
 	    {"single pixels", HostileGifLzwBytes(false),
-	        "the image data of frame 1 ends after 16902 of its 8192 x 8192 pixels"},
+	        "the image data of frame 1 ends after 16902 of its 8192 x 8192 pixels", true},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);
 		fDir.Write("lzw.gif", c.bytes);
 		GIFReader reader;
-		EXPECT_FALSE(reader.Open(fDir.File("lzw.gif").c_str()));
+		ASSERT_EQ(reader.Open(fDir.File("lzw.gif").c_str()), c.opens);
+		if (c.opens) {
+			EXPECT_EQ(reader.PartlyReadReason(),
+			    std::string(c.reason) + "; frame 1 is shown as far as it decodes");
+			EXPECT_EQ(reader.Width(), 8192);
+			continue;
+		}
 		ASSERT_NE(reader.LastError(), nullptr);
 		ASSERT_NE(reader.LastError()->fMessage, nullptr);
 		EXPECT_NE(
@@ -464,6 +493,169 @@ TEST_F(GIFReaderTest, FrameDataThatCannotCoverItsAreaIsRefused)
 	ASSERT_FALSE(two.empty());
 	GIFReader checkerboard;
 	EXPECT_TRUE(checkerboard.Open(two.c_str()));
+}
+
+// Where each image descriptor of a GIF begins (its separator), in order.
+std::vector<size_t> FrameSeparators(const std::string& gif)
+{
+	const auto byte = [&gif](size_t at) { return at < gif.size() ? uint8_t(gif[at]) : 0; };
+	const auto table = [](uint8_t flags) {
+		return (flags & 0x80) != 0 ? size_t(3) << ((flags & 7) + 1) : size_t(0);
+	};
+	std::vector<size_t> separators;
+	for (size_t at = 13 + table(byte(10)); at < gif.size();) {
+		const uint8_t introducer = byte(at);
+		if (introducer != 0x21 && introducer != 0x2C)
+			break;
+		if (introducer == 0x2C)
+			separators.push_back(at);
+		at += introducer == 0x2C ? 10 + table(byte(at + 9)) + 1 : 2;
+		while (at < gif.size() && byte(at) != 0)
+			at += size_t(byte(at)) + 1;
+		at++;
+	}
+	return separators;
+}
+
+// The GIF with the descriptor of a frame (counted from 1) given the place and size.
+std::string WithFramePlaced(
+    std::string gif, size_t separator, uint16_t left, uint16_t top, uint16_t width, uint16_t height)
+{
+	const uint16_t fields[] = {left, top, width, height};
+	for (size_t i = 0; i < 4; i++) {
+		gif[separator + 1 + i * 2] = char(fields[i] & 0xFF);
+		gif[separator + 2 + i * 2] = char(fields[i] >> 8);
+	}
+	return gif;
+}
+
+// A frame reaching past the logical screen is drawn as the common decoders draw it: a side longer
+// than the screen's decodes rows of the screen's, the part past its edge is left out, and one
+// placed past the edge is not drawn at all, the frames after it following. A descriptor claiming
+// 65535 x 65535 pixels costs no more than the screen, the first frame's included.
+TEST_F(GIFReaderTest, AFrameReachingPastTheScreenIsClippedToIt)
+{
+	const std::string path
+	    = Convert("two.gif", {"-delay", "4", "-size", "64x48", "xc:red", "xc:lime", "xc:blue"});
+	ASSERT_FALSE(path.empty());
+	const std::string gif = ReadWholeFile(path);
+	const std::vector<size_t> separators = FrameSeparators(gif);
+	ASSERT_EQ(separators.size(), 3u);
+	const std::string screen = ", past the logical screen of 64 x 48 pixels; ";
+
+	// Placed at (32, 24): its top-left quarter lands on the screen's bottom-right one.
+	fDir.Write("placed.gif", WithFramePlaced(gif, separators[1], 32, 24, 64, 48));
+	GIFReader placed;
+	ASSERT_TRUE(placed.Open(fDir.File("placed.gif").c_str()));
+	EXPECT_EQ(placed.FrameCount(), 3);
+	EXPECT_EQ(placed.PartlyReadReason(),
+	    "frame 2 is 64 x 48 pixels at 32, 24" + screen + "frame 2 is shown clipped to the screen");
+	placed.ReadFrame(1, *fTarget.Buffer());
+	EXPECT_EQ(At(31, 23), kRed);
+	EXPECT_EQ(At(63, 23), kRed);
+	EXPECT_EQ(At(32, 24), kLime);
+	EXPECT_EQ(At(63, 47), kLime);
+	placed.ReadFrame(2, *fTarget.Buffer());
+	EXPECT_EQ(At(0, 0), kBlue);
+	EXPECT_EQ(At(63, 47), kBlue);
+
+	// Wider and taller than the screen at its corner: rows of the screen's width, as many as it
+	// has.
+	fDir.Write("wide.gif", WithFramePlaced(gif, separators[1], 0, 0, 65535, 65535));
+	GIFReader wide;
+	ASSERT_TRUE(wide.Open(fDir.File("wide.gif").c_str()));
+	EXPECT_EQ(wide.PartlyReadReason(),
+	    "frame 2 is 65535 x 65535 pixels at 0, 0" + screen
+	        + "frame 2 is shown clipped to the screen");
+	wide.ReadFrame(1, *fTarget.Buffer());
+	EXPECT_EQ(At(0, 0), kLime);
+	EXPECT_EQ(At(63, 47), kLime);
+
+	// Past the screen's corner: the frame changes nothing, the next is drawn.
+	fDir.Write("beyond.gif", WithFramePlaced(gif, separators[1], 65535, 65535, 65535, 65535));
+	GIFReader beyond;
+	ASSERT_TRUE(beyond.Open(fDir.File("beyond.gif").c_str()));
+	beyond.ReadFrame(1, *fTarget.Buffer());
+	EXPECT_EQ(At(0, 0), kRed);
+	EXPECT_EQ(At(63, 47), kRed);
+	beyond.ReadFrame(2, *fTarget.Buffer());
+	EXPECT_EQ(At(63, 47), kBlue);
+
+	// The first frame so: the canvas is the screen, and the frames after are drawn on it.
+	fDir.Write("first.gif", WithFramePlaced(gif, separators[0], 65535, 65535, 65535, 65535));
+	GIFReader first;
+	ASSERT_TRUE(first.Open(fDir.File("first.gif").c_str()));
+	EXPECT_EQ(first.Width(), 64);
+	EXPECT_EQ(first.Height(), 48);
+	EXPECT_EQ(first.PartlyReadReason(),
+	    "frame 1 is 65535 x 65535 pixels at 65535, 65535" + screen
+	        + "frame 1 is shown clipped to the screen");
+	first.ReadFrame(1, *fTarget.Buffer());
+	EXPECT_EQ(At(0, 0), kLime);
+	EXPECT_EQ(At(63, 47), kLime);
+
+	// Only such frames: nothing shows, and the file is refused with why.
+	std::string none = WithFramePlaced(gif, separators[0], 64, 0, 8, 8);
+	none = WithFramePlaced(none, separators[1], 0, 48, 8, 8);
+	none = WithFramePlaced(none, separators[2], 100, 100, 8, 8);
+	fDir.Write("none.gif", none);
+	GIFReader nothing;
+	EXPECT_FALSE(nothing.Open(fDir.File("none.gif").c_str()));
+	ASSERT_NE(nothing.LastError(), nullptr);
+	ASSERT_NE(nothing.LastError()->fMessage, nullptr);
+	EXPECT_STREQ(nothing.LastError()->fMessage->Buffer(),
+	    "none of its frames lies inside its logical screen of 64 x 48 pixels");
+}
+
+// A first frame whose data breaks off shows the rows that decode over the screen's background
+// colour, as the common decoders show it, and the frames after it follow; one of which nothing
+// decodes, alone in its file, leaves nothing to show.
+TEST_F(GIFReaderTest, ADamagedFirstFrameShowsWhatDecodes)
+{
+	const std::string path = Convert("pair.gif",
+	    {"-delay", "4", "-size", "64x48", "xc:red", "(", "-size", "8x8", "xc:lime", "-repage",
+	        "+8+8", ")"});
+	ASSERT_FALSE(path.empty());
+	const std::string damaged = WithFrameDataHalved(ReadWholeFile(path), 1);
+	ASSERT_FALSE(damaged.empty());
+	fDir.Write("damaged.gif", damaged);
+	GIFReader reader;
+	ASSERT_TRUE(reader.Open(fDir.File("damaged.gif").c_str()));
+	EXPECT_EQ(reader.FrameCount(), 2);
+	EXPECT_EQ(reader.Width(), 64);
+	const std::string why = reader.PartlyReadReason();
+	EXPECT_EQ(why.find("the image data of frame 1 ends after "), size_t(0)) << why;
+	EXPECT_NE(why.find("; frame 1 is shown as far as it decodes"), std::string::npos) << why;
+	reader.ReadFrame(0, *fTarget.Buffer());
+	EXPECT_EQ(At(0, 0), kRed);
+	EXPECT_EQ(At(63, 0), kRed);
+	// The rest is the background colour of the table, opaque.
+	const uint32_t bottom = At(0, 47);
+	EXPECT_EQ(bottom >> 24, 0xFFu);
+	reader.ReadFrame(1, *fTarget.Buffer());
+	EXPECT_EQ(At(8, 8), kLime);
+	EXPECT_EQ(At(0, 47), bottom);
+
+	// Alone, with codes in no table from its start.
+	const std::string single = Convert("single.gif", {"-size", "64x48", "xc:red"});
+	ASSERT_FALSE(single.empty());
+	std::string bytes = ReadWholeFile(single);
+	const std::vector<size_t> separators = FrameSeparators(bytes);
+	ASSERT_EQ(separators.size(), 1u);
+	const size_t data = separators[0] + 10
+	    + ((uint8_t(bytes[separators[0] + 9]) & 0x80) != 0
+	            ? size_t(3) << ((uint8_t(bytes[separators[0] + 9]) & 7) + 1)
+	            : 0);
+	std::fill_n(bytes.begin() + ptrdiff_t(data) + 2, uint8_t(bytes[data + 1]), '\xFF');
+	fDir.Write("garbled.gif", bytes);
+	GIFReader garbled;
+	EXPECT_FALSE(garbled.Open(fDir.File("garbled.gif").c_str()));
+	ASSERT_NE(garbled.LastError(), nullptr);
+	ASSERT_NE(garbled.LastError()->fMessage, nullptr);
+	EXPECT_NE(std::string(garbled.LastError()->fMessage->Buffer())
+	              .find("the image data of frame 1 holds a code that is not in its table"),
+	    std::string::npos)
+	    << garbled.LastError()->fMessage->Buffer();
 }
 
 TEST_F(GIFReaderTest, WhatIsNotAGifDoesNotOpen)

@@ -299,12 +299,67 @@ int64_t ColorTableBytes(uint8_t flags)
 // are taken as the file's end.
 constexpr size_t kMostDamagedFrames = size_t(1) << 20;
 
+// Where a frame is drawn, as the common decoders take its descriptor: a side of 0 or longer than
+// the logical screen's is the screen's, and rows that long are decoded; what reaches past the
+// screen's edge is decoded but not drawn, and a frame that begins past it is not drawn at all.
+// The area decoded is at most the screen's, whatever the descriptor says.
+struct FramePlace {
+	int64_t left = 0;
+	int64_t top = 0;
+	// The length of the rows decoded, the part of each drawn, and the rows decoded.
+	int64_t rowPixels = 0;
+	int64_t drawnPixels = 0;
+	int64_t rows = 0;
+	// Nothing of it is drawn.
+	bool beyond = false;
+	// It lies inside the screen as its descriptor places it.
+	bool inside = false;
+
+	int64_t Area() const { return rowPixels * rows; }
+};
+
+FramePlace PlaceFrame(const uint8_t* descriptor, int64_t screenWidth, int64_t screenHeight)
+{
+	FramePlace place;
+	place.left = LittleEndian16(descriptor);
+	place.top = LittleEndian16(descriptor + 2);
+	const int64_t width = LittleEndian16(descriptor + 4);
+	const int64_t height = LittleEndian16(descriptor + 6);
+	place.inside = width > 0 && height > 0 && place.left + width <= screenWidth
+	    && place.top + height <= screenHeight;
+	place.beyond = place.left >= screenWidth || place.top >= screenHeight;
+	if (place.beyond)
+		return place;
+	place.rowPixels = width == 0 || width > screenWidth ? screenWidth : width;
+	place.drawnPixels = std::min(place.rowPixels, screenWidth - place.left);
+	place.rows = std::min(
+	    height == 0 || height > screenHeight ? screenHeight : height, screenHeight - place.top);
+	return place;
+}
+
 // What a scan of a GIF's blocks found: why it may not be opened at all (a file that is not
-// regular, a logical screen or a frame over the image size limit, a first frame that cannot be
-// decoded), else the frames that can be, those drawn only as far as they decode, and why the
-// rest cannot be.
+// regular, a logical screen over the image size limit or with no pixels, no frame that shows
+// anything), else the frames that can be, those drawn only as far as they decode or clipped to
+// the screen, and why the rest cannot be.
 struct GifScan {
 	std::string refusal;
+	int64_t screenWidth = 0;
+	int64_t screenHeight = 0;
+	// Of the first frame, when the reader draws it itself: whether it lies inside the screen,
+	// its size then, and its delay in hundredths of a second.
+	bool firstInside = true;
+	int32_t firstWidth = 0;
+	int32_t firstHeight = 0;
+	// The screen of the GIF the first frame belongs to.
+	int32_t firstScreenWidth = 0;
+	int32_t firstScreenHeight = 0;
+	int32_t firstDelay = 0;
+	// Frames whose blocks are read whole, and of them those that show something: the image
+	// library's pages, and the reader's own frames of which a row decodes.
+	int64_t frames = 0;
+	int64_t shownFrames = 0;
+	// GIFs found further in the file past damage to its blocks; their frames follow.
+	std::vector<GIFReader::Segment> segments;
 	// -1: every frame the image library finds.
 	int32_t goodFrames = -1;
 	// Where the data of the last good frame ends, with its goodFrames.
@@ -318,14 +373,29 @@ struct GifScan {
 	// why the first does not.
 	std::vector<GIFReader::DamagedFrame> damaged;
 	std::string firstDamage;
+	// Where the first frame not inside its screen lies.
+	std::string firstOutside;
 };
 
+// Frames were found, each drawn by the reader, and none shows anything: the file is refused for
+// the first frame's damage.
+void NothingShownIsRefused(GifScan& scan)
+{
+	if (!scan.refusal.empty() || scan.frames == 0 || scan.shownFrames > 0
+	    || scan.damaged.size() < size_t(scan.frames))
+		return;
+	scan.refusal = !scan.firstDamage.empty()
+	    ? scan.firstDamage
+	    : "none of its frames lies inside its logical screen of " + std::to_string(scan.screenWidth)
+	        + " x " + std::to_string(scan.screenHeight) + " pixels";
+}
+
 // Scans every block of the GIF at path before the image library allocates anything: a 1 x 1
-// screen may hold a 65535 x 65535 frame. A file that is not regular, a logical screen or any one
-// frame over the image size limit, or a first frame that does not decode whole, is refused. A
-// later frame whose data does not decode whole is drawn as far as it does, as the common
-// decoders draw it, and the frames after it too; where the blocks break off, the frames before
-// are kept.
+// screen may hold a 65535 x 65535 frame. A file that is not regular, or a logical screen over the
+// image size limit or without pixels, is refused. A frame whose data does not decode whole is
+// drawn as far as it does, and one that does not lie inside the screen is clipped to it, as the
+// common decoders draw them, and the frames after them too; where the blocks break off, the
+// frames before are kept. A file none of whose frames shows anything is refused.
 GifScan ScanGif(const char* path)
 {
 	GifScan scan;
@@ -345,35 +415,107 @@ GifScan ScanGif(const char* path)
 		scan.refusal = "it is not a GIF file";
 		return scan;
 	}
-	const int64_t width = LittleEndian16(header + 6);
-	const int64_t height = LittleEndian16(header + 8);
+	int64_t width = LittleEndian16(header + 6);
+	int64_t height = LittleEndian16(header + 8);
 	if (width * height > kMaxImageFilePixels) {
 		scan.refusal = tooLarge("the logical screen", width, height);
 		return scan;
 	}
+	// Frames are clipped to it: one with no pixels shows nothing.
+	if (width == 0 || height == 0) {
+		scan.refusal = "its logical screen is " + std::to_string(width) + " x "
+		    + std::to_string(height) + " pixels, which shows no picture";
+		return scan;
+	}
+	scan.screenWidth = width;
+	scan.screenHeight = height;
 	if (!SkipBytes(file.get(), ColorTableBytes(header[10])))
 		return scan;
+	// The GIF the frames belong to: the file's own, or one found further in it; and whether a
+	// frame of it has been read whole.
+	size_t segment = 0;
+	bool segmentHasFrame = false;
 	// Where the frames' blocks break off, and why: the frames before are kept.
-	const auto breakOff = [&scan](int64_t frame, int64_t goodBytes, const std::string& why) {
-		if (frame == 1) {
-			scan.refusal = why;
-			return;
-		}
-		if (goodBytes <= 0)
-			return;
-		scan.goodFrames = int32_t(std::min<int64_t>(frame - 1, INT32_MAX));
-		scan.goodBytes = goodBytes;
-		scan.damage = why + "; the frames from there on cannot be decoded";
-	};
+	const auto breakOff
+	    = [&scan, &segment](int64_t frame, int64_t goodBytes, const std::string& why) {
+		      if (segment > 0)
+			      return;
+		      if (frame == 1) {
+			      scan.refusal = why;
+			      return;
+		      }
+		      if (goodBytes <= 0)
+			      return;
+		      scan.goodFrames = int32_t(std::min<int64_t>(frame - 1, INT32_MAX));
+		      scan.goodBytes = goodBytes;
+		      scan.damage = why + "; the frames from there on cannot be decoded";
+	      };
 	// One decoder for every frame: its tables are large.
 	const auto walk = std::make_unique<LzwDecoder>();
 	// The graphic control of the next frame.
 	bool control = false;
 	uint8_t controlFlags = 0;
 	uint8_t transparent = 0;
+	int32_t delay = 0;
 	int64_t goodBytes = 0;
 	bool ended = false;
-	for (int64_t frame = 1;;) {
+	int64_t frame = 1;
+	// Past damage to the blocks, ffmpeg looks for another GIF's header: from where the frame's
+	// blocks began, or where the damage is while none of the GIF's frames has been read. Its
+	// frames follow those before. False when there is none, the file's position left anywhere.
+	// The bytes read again from where a frame's blocks began: blocks that keep sending the search
+	// back would read the file again and again, so past twice its size the search stops.
+	int64_t fileBytes = 0;
+	if (std::fseek(file.get(), 0, SEEK_END) == 0)
+		fileBytes = std::ftell(file.get());
+	if (std::fseek(file.get(), 13 + long(ColorTableBytes(header[10])), SEEK_SET) != 0)
+		return scan;
+	int64_t readAgain = 0;
+	const auto resync = [&](const std::string& why, int64_t damageAt) {
+		const int64_t from = segmentHasFrame ? goodBytes : damageAt;
+		readAgain += std::max<int64_t>(damageAt - from, 0);
+		if (from < 0 || readAgain > 2 * fileBytes
+		    || std::fseek(file.get(), long(from), SEEK_SET) != 0)
+			return false;
+		static constexpr char k87a[] = "GIF87a";
+		static constexpr char k89a[] = "GIF89a";
+		for (int i = 0; i < 6; i++) {
+			const int b = std::fgetc(file.get());
+			if (b == EOF)
+				return false;
+			if (b != k87a[i] && b != k89a[i])
+				i = b == 'G' ? 0 : -1;
+		}
+		const int64_t headerAt = std::ftell(file.get()) - 6;
+		uint8_t screen[7];
+		if (std::fread(screen, 1, sizeof(screen), file.get()) != sizeof(screen))
+			return false;
+		const int64_t foundWidth = LittleEndian16(screen);
+		const int64_t foundHeight = LittleEndian16(screen + 2);
+		// One no decoder takes ends the file.
+		if (foundWidth == 0 || foundHeight == 0 || foundWidth * foundHeight > kMaxImageFilePixels
+		    || !SkipBytes(file.get(), ColorTableBytes(screen[4])))
+			return false;
+		if (segment == 0) {
+			// The frames before are the image library's; none, and it is handed the header.
+			scan.goodFrames = int32_t(std::min<int64_t>(frame - 1, INT32_MAX));
+			scan.goodBytes = segmentHasFrame ? goodBytes : 13 + ColorTableBytes(header[10]);
+			scan.damage = why + "; from frame " + std::to_string(frame)
+			    + " on, the frames are those of another GIF found further in the file";
+		}
+		GIFReader::Segment found;
+		found.header = headerAt;
+		found.screenWidth = int32_t(foundWidth);
+		found.screenHeight = int32_t(foundHeight);
+		scan.segments.push_back(found);
+		segment = scan.segments.size();
+		segmentHasFrame = false;
+		width = foundWidth;
+		height = foundHeight;
+		control = false;
+		return true;
+	};
+	for (;;) {
 		const int introducer = std::fgetc(file.get());
 		if (introducer == 0x21) {
 			const int label = std::fgetc(file.get());
@@ -384,18 +526,28 @@ GifScan ScanGif(const char* path)
 				const int size = std::fgetc(file.get());
 				if (size == EOF)
 					break;
+				// Shorter than its fields: ffmpeg takes the blocks as lost.
+				if (size_t(size) < kGraphicControlBytes) {
+					const std::string why = "the graphic control extension before frame "
+					    + std::to_string(frame) + " holds " + std::to_string(size)
+					    + " bytes, fewer than its " + std::to_string(kGraphicControlBytes);
+					if (resync(why, std::ftell(file.get())))
+						continue;
+					breakOff(frame, goodBytes, why);
+					NothingShownIsRefused(scan);
+					return scan;
+				}
 				uint8_t fields[kGraphicControlBytes];
 				if (size_t(size) == kGraphicControlBytes) {
 					if (std::fread(fields, 1, sizeof(fields), file.get()) != sizeof(fields))
 						break;
 					control = true;
 					controlFlags = fields[0];
+					delay = int32_t(LittleEndian16(fields + 1));
 					transparent = fields[3];
 				} else if (!SkipBytes(file.get(), size)) {
 					break;
 				}
-				if (size == 0)
-					continue;
 			}
 			int64_t extensionBytes = 0;
 			if (!SkipSubBlocks(file.get(), extensionBytes))
@@ -405,51 +557,59 @@ GifScan ScanGif(const char* path)
 			uint8_t descriptor[9];
 			if (std::fread(descriptor, 1, sizeof(descriptor), file.get()) != sizeof(descriptor))
 				break;
-			const int64_t frameWidth = LittleEndian16(descriptor + 4);
-			const int64_t frameHeight = LittleEndian16(descriptor + 6);
-			if (frameWidth * frameHeight > kMaxImageFilePixels) {
-				scan.refusal = tooLarge("frame " + std::to_string(frame), frameWidth, frameHeight);
-				return scan;
-			}
+			const FramePlace place = PlaceFrame(descriptor, width, height);
 			if (!SkipBytes(file.get(), ColorTableBytes(descriptor[8])))
 				break;
 			// The code size byte, then the image data.
-			const int64_t area = frameWidth * frameHeight;
+			const int64_t area = place.Area();
 			const int codeSize = std::fgetc(file.get());
+			const int64_t afterCodeSize = std::ftell(file.get());
 			constexpr int kLeastCodeSize = 1;
 			constexpr int kMostCodeSize = 8;
 			const bool knownCodeSize = codeSize >= kLeastCodeSize && codeSize <= kMostCodeSize;
-			walk->Start(std::clamp(codeSize, kLeastCodeSize, kMostCodeSize), area, nullptr);
+			const bool decodable
+			    = codeSize >= kLeastCodeSize && codeSize <= LzwDecoder::kMostDecodableCodeSize;
+			walk->Start(decodable ? codeSize : kMostCodeSize, area, nullptr);
 			int64_t dataBytes = 0;
 			const bool whole = codeSize != EOF && DecodeImageData(file.get(), *walk, dataBytes);
 			const std::string name = "frame " + std::to_string(frame);
 			const std::string pixels
-			    = std::to_string(frameWidth) + " x " + std::to_string(frameHeight) + " pixels";
+			    = std::to_string(place.rowPixels) + " x " + std::to_string(place.rows) + " pixels";
+			// A frame past the screen's edge is not decoded at all.
 			std::string why;
-			if (const int64_t least = LeastLzwBytes(area); dataBytes < least)
+			if (place.beyond) {
+			} else if (const int64_t least = LeastLzwBytes(area); dataBytes < least) {
 				why = name + " holds " + std::to_string(dataBytes)
 				    + " bytes of image data, fewer than the " + std::to_string(least)
 				    + " bytes its " + pixels + " need at least";
-			else if (codeSize != EOF && !knownCodeSize)
+			} else if (codeSize != EOF && !knownCodeSize) {
 				why = name + " gives a code size of " + std::to_string(codeSize)
 				    + " bits, which no GIF uses";
-			else if (walk->BadCode())
+			} else if (walk->BadCode()) {
 				why = "the image data of " + name + " holds a code that is not in its table, after "
 				    + std::to_string(walk->Covered()) + " of its " + pixels;
-			else if (walk->Covered() < area)
+			} else if (walk->Covered() < area) {
 				why = "the image data of " + name + " ends after " + std::to_string(walk->Covered())
 				    + " of its " + pixels;
+			}
 			// Data cut by the file's end, or a code size no decoder starts from: nothing after
 			// it is read.
+			if (codeSize == 0 && resync(why, afterCodeSize))
+				continue;
 			if (!whole || codeSize == 0) {
 				if (why.empty())
 					break;
 				breakOff(frame, goodBytes, why);
+				NothingShownIsRefused(scan);
 				return scan;
 			}
-			if (!why.empty()) {
-				if (frame == 1 || scan.damaged.size() >= kMostDamagedFrames) {
-					breakOff(frame, goodBytes, why);
+			// Frames of a GIF found further in the file are never the image library's.
+			const bool own = !why.empty() || !place.inside || segment > 0;
+			if (own) {
+				if (scan.damaged.size() >= kMostDamagedFrames) {
+					breakOff(frame, goodBytes,
+					    why.empty() ? name + " is one too many frames drawn in part" : why);
+					NothingShownIsRefused(scan);
 					return scan;
 				}
 				GIFReader::DamagedFrame damaged;
@@ -458,17 +618,49 @@ GifScan ScanGif(const char* path)
 				damaged.control = control;
 				damaged.controlFlags = controlFlags;
 				damaged.transparent = transparent;
+				damaged.damagedData = !why.empty();
+				damaged.outside = !place.inside;
+				damaged.segment = int32_t(segment);
+				damaged.startsSegment = segment > 0 && !segmentHasFrame;
 				scan.damaged.push_back(damaged);
-				if (scan.firstDamage.empty())
+				if (scan.firstDamage.empty() && !why.empty())
 					scan.firstDamage = why;
+				if (scan.firstOutside.empty() && !place.inside)
+					scan.firstOutside = name + " is "
+					    + std::to_string(LittleEndian16(descriptor + 4)) + " x "
+					    + std::to_string(LittleEndian16(descriptor + 6)) + " pixels at "
+					    + std::to_string(place.left) + ", " + std::to_string(place.top)
+					    + ", past the logical screen of " + std::to_string(width) + " x "
+					    + std::to_string(height) + " pixels";
 			}
+			if (frame == 1) {
+				scan.firstInside = place.inside;
+				scan.firstWidth = int32_t(LittleEndian16(descriptor + 4));
+				scan.firstHeight = int32_t(LittleEndian16(descriptor + 6));
+				scan.firstScreenWidth = int32_t(width);
+				scan.firstScreenHeight = int32_t(height);
+				scan.firstDelay = control ? delay : 0;
+			}
+			// A row of it shows.
+			if (!own || (decodable && place.rowPixels > 0 && walk->Covered() >= place.rowPixels))
+				scan.shownFrames++;
+			scan.frames = frame;
 			control = false;
 			goodBytes = std::ftell(file.get());
-			scan.wholeFrames = int32_t(std::min<int64_t>(frame, INT32_MAX));
-			scan.wholeBytes = goodBytes;
+			segmentHasFrame = true;
+			if (segment == 0) {
+				scan.wholeFrames = int32_t(std::min<int64_t>(frame, INT32_MAX));
+				scan.wholeBytes = goodBytes;
+			}
 			frame++;
 		} else {
 			ended = introducer == 0x3B;
+			if (introducer != EOF && !ended
+			    && resync(frame == 1
+			            ? std::string("its blocks break off before its first frame")
+			            : "its blocks break off after frame " + std::to_string(frame - 1),
+			        std::ftell(file.get())))
+				continue;
 			break;
 		}
 	}
@@ -477,6 +669,7 @@ GifScan ScanGif(const char* path)
 		scan.wholeFrames = 0;
 		scan.wholeBytes = 0;
 	}
+	NothingShownIsRefused(scan);
 	return scan;
 }
 
@@ -553,11 +746,12 @@ int32_t DecodedRow(int32_t i, int32_t height, bool interlaced)
 }
 
 // Composes each row of a frame that decodes whole onto the canvas with its top-left pixel at
-// (left, top); a row cut short is left out, as the common decoders leave it.
+// (left, top), the first drawn pixels of each; a row cut short is left out, as the common
+// decoders leave it.
 class RowPainter : public IndexSink {
 public:
-	RowPainter(VD_PixelBuffer& canvas, int32_t left, int32_t top, int32_t width, int32_t height,
-	    bool interlaced, const uint32_t* colors)
+	RowPainter(VD_PixelBuffer& canvas, int32_t left, int32_t top, int32_t width, int32_t drawn,
+	    int32_t height, bool interlaced, const uint32_t* colors)
 	    : fCanvas(canvas)
 	    , fLeft(left)
 	    , fTop(top)
@@ -567,7 +761,7 @@ public:
 	    , fLine(size_t(width), 0)
 	{
 		fRow.data = reinterpret_cast<uint8_t*>(fLine.data());
-		fRow.width = width;
+		fRow.width = std::min(drawn, width);
 		fRow.height = 1;
 		fRow.depth = 32;
 		fRow.bytesPerPixel = 4;
@@ -585,7 +779,7 @@ public:
 			count -= n;
 			if (fFilled == fLine.size()) {
 				const int32_t y = DecodedRow(fRows, fHeight, fInterlaced);
-				if (y >= 0)
+				if (y >= 0 && fRow.width > 0)
 					fRow.CompositeOnto(fCanvas, fLeft, fTop + y, true);
 				fFilled = 0;
 				fRows++;
@@ -621,24 +815,51 @@ std::vector<uint32_t> ReadColors(FILE* file, uint8_t flags)
 	return colors;
 }
 
-// Names the damaged frames, counted from 1, as shown only as far as they decode; past the first
-// few only their count.
-std::string DamagedFramesNamed(const std::vector<GIFReader::DamagedFrame>& damaged)
+// Names the frames, counted from 1, past the first few only their count, and says what of them
+// is shown; empty for none.
+std::string FramesNamed(const std::vector<int32_t>& frames, const char* one, const char* many)
 {
-	if (damaged.size() == 1)
-		return "frame " + std::to_string(int64_t(damaged.front().frame) + 1)
-		    + " is shown as far as it decodes";
+	if (frames.empty())
+		return {};
+	if (frames.size() == 1)
+		return "frame " + std::to_string(int64_t(frames.front()) + 1) + one;
 	constexpr size_t kMostNamed = 8;
-	const size_t named = std::min(damaged.size(), kMostNamed);
+	const size_t named = std::min(frames.size(), kMostNamed);
 	std::string text = "frames ";
 	for (size_t i = 0; i < named; i++) {
 		if (i > 0)
-			text += i + 1 == named && named == damaged.size() ? " and " : ", ";
-		text += std::to_string(int64_t(damaged[i].frame) + 1);
+			text += i + 1 == named && named == frames.size() ? " and " : ", ";
+		text += std::to_string(int64_t(frames[i]) + 1);
 	}
-	if (named < damaged.size())
-		text += " and " + std::to_string(damaged.size() - named) + " more";
-	return text + " are shown as far as they decode";
+	if (named < frames.size())
+		text += " and " + std::to_string(frames.size() - named) + " more";
+	return text + many;
+}
+
+// Says which frames the reader draws in part: those shown only as far as they decode, after why
+// the first does not decode whole, and those clipped to the logical screen, after where the
+// first lies.
+std::string DamagedFramesNamed(const std::vector<GIFReader::DamagedFrame>& damaged,
+    const std::string& firstDamage, const std::string& firstOutside)
+{
+	std::vector<int32_t> inPart;
+	std::vector<int32_t> clipped;
+	for (const GIFReader::DamagedFrame& frame : damaged) {
+		if (frame.damagedData)
+			inPart.push_back(frame.frame);
+		if (frame.outside)
+			clipped.push_back(frame.frame);
+	}
+	std::string text;
+	if (!inPart.empty())
+		text = firstDamage + "; "
+		    + FramesNamed(
+		        inPart, " is shown as far as it decodes", " are shown as far as they decode");
+	const std::string outside = FramesNamed(
+	    clipped, " is shown clipped to the screen", " are shown clipped to the screen");
+	if (!outside.empty())
+		text = (text.empty() ? "" : text + "; ") + firstOutside + "; " + outside;
+	return text;
 }
 
 } // namespace
@@ -662,7 +883,7 @@ bool GIFReader::Open(const char* path)
 		return false;
 	}
 	int32_t frames = -1;
-	if (scan.goodFrames > 0) {
+	if (scan.goodFrames > 0 || !scan.segments.empty()) {
 		// The image library gives no page of a file whose blocks break off: it is handed the
 		// good frames and the GIF's end.
 		if (!_OpenPart(path, scan.goodBytes))
@@ -671,12 +892,26 @@ bool GIFReader::Open(const char* path)
 		fPartlyRead = scan.damage;
 	} else {
 		fBitmap = FreeImage_OpenMultiBitmap(FIF_GIF, path, FALSE, TRUE, FALSE, 0);
-		FIBITMAP* first = fBitmap != nullptr ? FreeImage_LockPage(fBitmap, 0) : nullptr;
-		if (first != nullptr)
-			FreeImage_UnlockPage(fBitmap, first, FALSE);
+		// The first page the library draws; one the reader draws is never handed to it, for it
+		// may be far larger than the screen.
+		int32_t probe = 0;
+		for (const DamagedFrame& damaged : scan.damaged) {
+			if (damaged.frame != probe)
+				break;
+			probe++;
+		}
+		bool paged = false;
+		if (fBitmap != nullptr && probe < scan.frames) {
+			FIBITMAP* page = FreeImage_LockPage(fBitmap, probe);
+			paged = page != nullptr;
+			if (page != nullptr)
+				FreeImage_UnlockPage(fBitmap, page, FALSE);
+		} else if (fBitmap != nullptr) {
+			paged = FreeImage_GetPageCount(fBitmap) > 0;
+		}
 		// Whole frames followed by blocks no GIF has (another GIF's header, a stray byte) leave
 		// the library with no page at all: it is handed those frames alone.
-		if (first == nullptr && scan.wholeFrames > 0) {
+		if (!paged && scan.wholeFrames > 0) {
 			Close();
 			if (!_OpenPart(path, scan.wholeBytes))
 				return false;
@@ -685,14 +920,25 @@ bool GIFReader::Open(const char* path)
 			    + "; the frames from there on cannot be decoded";
 		}
 	}
-	if (fBitmap == nullptr) {
+	// Every frame the reader's own: the library need not read any.
+	const bool allOwn = scan.frames > 0 && scan.damaged.size() == size_t(scan.frames);
+	if (fBitmap == nullptr && !allOwn) {
 		Close();
 		SetError(kRefused, "its image data is damaged");
 		return false;
 	}
-	fPageCount = FreeImage_GetPageCount(fBitmap);
+	fPageCount = fBitmap != nullptr ? FreeImage_GetPageCount(fBitmap) : 0;
 	if (frames >= 0)
 		fPageCount = std::min(fPageCount, frames);
+	// The frames of GIFs found further in the file follow the library's.
+	if (!scan.segments.empty() || allOwn)
+		fPageCount = int32_t(std::min<int64_t>(scan.frames, INT32_MAX));
+	fSegments.clear();
+	GIFReader::Segment own;
+	own.screenWidth = int32_t(scan.screenWidth);
+	own.screenHeight = int32_t(scan.screenHeight);
+	fSegments.push_back(own);
+	fSegments.insert(fSegments.end(), scan.segments.begin(), scan.segments.end());
 	for (const DamagedFrame& damaged : scan.damaged) {
 		if (damaged.frame < fPageCount)
 			fDamaged.push_back(damaged);
@@ -703,12 +949,28 @@ bool GIFReader::Open(const char* path)
 			Close();
 			return false;
 		}
-		const std::string shown = scan.firstDamage + "; " + DamagedFramesNamed(fDamaged);
-		fPartlyRead = fPartlyRead.empty() ? shown : shown + "; " + fPartlyRead;
+		const std::string shown = DamagedFramesNamed(fDamaged, scan.firstDamage, scan.firstOutside);
+		if (!shown.empty())
+			fPartlyRead = fPartlyRead.empty() ? shown : shown + "; " + fPartlyRead;
 	}
 	fFrameRate = kDefaultFrameRate;
 	fLastDisposal = kDisposalLeave;
 	fCurrentFrame = -1;
+	fScreenWidth = int32_t(scan.screenWidth);
+	fScreenHeight = int32_t(scan.screenHeight);
+	fCanvasIsFirstFrame = scan.firstInside;
+	if (_Damaged(0) != nullptr) {
+		// The image library is not asked for it: one outside the screen would be allocated whole.
+		const int32_t width = scan.firstInside ? scan.firstWidth : scan.firstScreenWidth;
+		const int32_t height = scan.firstInside ? scan.firstHeight : scan.firstScreenHeight;
+		if (fCanvas.Allocate(width, height, 32) != 0) {
+			Close();
+			return false;
+		}
+		if (scan.firstDelay > 0)
+			fFrameRate = 100.0f / float(scan.firstDelay);
+		return true;
+	}
 	FIBITMAP* page = FreeImage_LockPage(fBitmap, 0);
 	if (page == nullptr) {
 		SetError(kRefused, "its first frame could not be read");
@@ -757,12 +1019,26 @@ bool GIFReader::_OpenPart(const char* path, int64_t bytes)
 
 bool GIFReader::_OpenDamaged(const char* path)
 {
-	// The part in memory is what the image library reads too.
-	fSource = fGoodPart.empty() ? OpenRegularFileForReading(path)
-	                            : fmemopen(fGoodPart.data(), fGoodPart.size(), "rb");
+	// The file itself: frames of GIFs found further in it are not in the part the image library
+	// reads.
+	fSource = OpenRegularFileForReading(path);
+	fColorsSegment = -1;
+	return fSource != nullptr && _SegmentColors(0);
+}
+
+bool GIFReader::_SegmentColors(int32_t segment)
+{
+	if (segment == fColorsSegment)
+		return !fGlobalColors.empty();
+	fColorsSegment = segment;
+	fGlobalColors.clear();
 	uint8_t header[13];
-	if (fSource == nullptr || std::fread(header, 1, sizeof(header), fSource) != sizeof(header))
+	if (fSource == nullptr || segment < 0 || size_t(segment) >= fSegments.size()
+	    || std::fseek(fSource, long(fSegments[size_t(segment)].header), SEEK_SET) != 0
+	    || std::fread(header, 1, sizeof(header), fSource) != sizeof(header))
 		return false;
+	fGlobalFlags = header[10];
+	fBackgroundIndex = header[11];
 	fGlobalColors = ReadColors(fSource, header[10]);
 	return !fGlobalColors.empty();
 }
@@ -785,26 +1061,51 @@ void GIFReader::_DisposeLast()
 
 void GIFReader::_RenderDamaged(const DamagedFrame& damaged)
 {
+	if (!_SegmentColors(damaged.segment))
+		return;
+	const Segment& segment = fSegments[size_t(damaged.segment)];
+	// A GIF's first frame starts from a canvas filled as the common decoders fill it: with the
+	// background colour of the global table when the frame has no transparent colour, else
+	// transparent.
+	const bool first = damaged.frame == 0 || damaged.startsSegment;
+	if (first) {
+		const bool transparentFirst
+		    = damaged.control && (damaged.controlFlags & kTransparentFlag) != 0;
+		const uint32_t fill = (fGlobalFlags & kColorTableFlag) != 0 && !transparentFirst
+		        && int64_t(fBackgroundIndex) * 3 < ColorTableBytes(fGlobalFlags)
+		    ? fGlobalColors[fBackgroundIndex]
+		    : 0;
+		VD_PixelBuffer& canvas = *fCanvas.Buffer();
+		canvas.EnsureRowBytes();
+		for (int32_t y = 0; canvas.data != nullptr && y < canvas.height; y++) {
+			uint32_t* row
+			    = reinterpret_cast<uint32_t*>(canvas.data + ptrdiff_t(y) * canvas.rowBytes);
+			std::fill_n(row, canvas.width, fill);
+		}
+		fLastDisposal = kDisposalLeave;
+	}
 	uint8_t descriptor[9];
-	if (fSource == nullptr || std::fseek(fSource, long(damaged.descriptor), SEEK_SET) != 0
+	if (std::fseek(fSource, long(damaged.descriptor), SEEK_SET) != 0
 	    || std::fread(descriptor, 1, sizeof(descriptor), fSource) != sizeof(descriptor))
 		return;
-	const int32_t w = int32_t(LittleEndian16(descriptor + 4));
-	const int32_t h = int32_t(LittleEndian16(descriptor + 6));
-	// As a page: one larger than the canvas changes nothing, one outside it is not drawn. The
-	// image library gives the offsets as signed.
-	if (w > fCanvas.Width() || h > fCanvas.Height())
+	// As the common decoders place it; one past the screen's edge changes nothing, the last
+	// frame's disposal included.
+	const FramePlace place = PlaceFrame(descriptor, segment.screenWidth, segment.screenHeight);
+	if (place.beyond)
 		return;
-	const int32_t left = int16_t(LittleEndian16(descriptor));
-	const int32_t top = int16_t(LittleEndian16(descriptor + 2));
-	_DisposeLast();
+	// The file's first frame inside the screen is the canvas.
+	const bool atOrigin = damaged.frame == 0 && fCanvasIsFirstFrame;
+	const int32_t left = atOrigin ? 0 : int32_t(place.left);
+	const int32_t top = atOrigin ? 0 : int32_t(place.top);
+	const int32_t drawn = int32_t(place.drawnPixels);
+	const int32_t rows = int32_t(place.rows);
+	if (!first)
+		_DisposeLast();
 	const uint8_t disposal = uint8_t((damaged.controlFlags >> 2) & 7);
 	fLastDisposal = damaged.control && disposal >= kDisposalLeave && disposal <= kDisposalPrevious
 	    ? disposal
 	    : kDisposalLeave;
-	fLastRect.Set(left, top, left + w - 1, top + h - 1);
-	if (left < 0 || top < 0 || left + w > fCanvas.Width() || top + h > fCanvas.Height())
-		return;
+	fLastRect.Set(left, top, left + drawn - 1, top + rows - 1);
 	std::vector<uint32_t> colors = (descriptor[8] & kColorTableFlag) != 0
 	    ? ReadColors(fSource, descriptor[8])
 	    : fGlobalColors;
@@ -816,10 +1117,10 @@ void GIFReader::_RenderDamaged(const DamagedFrame& damaged)
 	const int codeSize = std::fgetc(fSource);
 	if (codeSize < 1 || codeSize > LzwDecoder::kMostDecodableCodeSize)
 		return;
-	RowPainter painter(
-	    *fCanvas.Buffer(), left, top, w, h, (descriptor[8] & kInterlacedFlag) != 0, colors.data());
+	RowPainter painter(*fCanvas.Buffer(), left, top, int32_t(place.rowPixels), drawn, rows,
+	    (descriptor[8] & kInterlacedFlag) != 0, colors.data());
 	const auto decoder = std::make_unique<LzwDecoder>();
-	decoder->Start(codeSize, int64_t(w) * h, &painter);
+	decoder->Start(codeSize, place.Area(), &painter);
 	int64_t bytes = 0;
 	(void)DecodeImageData(fSource, *decoder, bytes);
 }
@@ -837,6 +1138,8 @@ void GIFReader::Close()
 		std::fclose(fSource);
 	fSource = nullptr;
 	fDamaged.clear();
+	fSegments.clear();
+	fColorsSegment = -1;
 	fGlobalColors.clear();
 	fGoodPart.clear();
 	fGoodPart.shrink_to_fit();
@@ -885,7 +1188,7 @@ void GIFReader::ReadFrame(int32_t frameNumber, VD_PixelBuffer& target)
 
 void GIFReader::RenderFrame(int32_t frameNumber, VD_PixelBuffer& target)
 {
-	if (frameNumber > 0 && frameNumber < fPageCount) {
+	if (frameNumber >= 0 && frameNumber < fPageCount) {
 		if (const DamagedFrame* damaged = _Damaged(frameNumber); damaged != nullptr) {
 			_RenderDamaged(*damaged);
 			fCurrentFrame = frameNumber;

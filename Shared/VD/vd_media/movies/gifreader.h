@@ -14,11 +14,14 @@ struct FIMEMORY;
 struct VD_PixelBuffer;
 
 // Plays an animated GIF: composes its frames one over the other on a canvas the size of the
-// first frame, honouring each frame's offset and its disposal to the background, and copies the
-// canvas into the caller's buffer. Stepping to the next frame composes that frame only. A later
-// frame whose image data is damaged while its blocks are whole is drawn as far as it decodes, the
-// frames after it over that; where the blocks break off, the frames before are kept. A failed
-// open leaves an error record (code kRefused) saying why.
+// first frame (of the logical screen when the first frame does not lie inside it), honouring each
+// frame's offset and its disposal to the background, and copies the canvas into the caller's
+// buffer. Stepping to the next frame composes that frame only. A frame whose image data is
+// damaged while its blocks are whole is drawn as far as it decodes, the frames after it over
+// that; a frame reaching past the logical screen is clipped to it, as the common decoders clip
+// it; where the blocks break off, the frames before are kept, followed by those of another GIF
+// found further in the file, as ffmpeg finds one. A failed open leaves an error record (code
+// kRefused) saying why.
 //
 // One thread at a time.
 class GIFReader : public VD_MediaBaseIO {
@@ -55,8 +58,10 @@ public:
 	// left out, and why; empty when every frame is read.
 	const std::string& PartlyReadReason() const { return fPartlyRead; }
 
-	// A frame whose blocks are whole but whose image data does not decode whole: drawn as far as
-	// it decodes rather than by the image library, which fills what bad data leaves.
+	// A frame drawn by the reader's own decoder rather than by the image library: one whose
+	// blocks are whole but whose image data does not decode whole (the library fills what bad data
+	// leaves), or one that does not lie inside the logical screen (the library would allocate it
+	// whole).
 	struct DamagedFrame {
 		// Counted from 0.
 		int32_t frame = 0;
@@ -66,6 +71,23 @@ public:
 		bool control = false;
 		uint8_t controlFlags = 0;
 		uint8_t transparent = 0;
+		// Its image data does not decode whole.
+		bool damagedData = true;
+		// It does not lie inside the logical screen.
+		bool outside = false;
+		// Of the GIFs in the file, the one it belongs to (0 for the file's own), and whether it
+		// is that GIF's first frame.
+		int32_t segment = 0;
+		bool startsSegment = false;
+	};
+
+	// A GIF found further in a file past damage to its blocks, as ffmpeg finds one: from its
+	// header on, its frames follow those before, drawn by the reader.
+	struct Segment {
+		// Where its header begins.
+		int64_t header = 0;
+		int32_t screenWidth = 0;
+		int32_t screenHeight = 0;
 	};
 
 private:
@@ -73,11 +95,14 @@ private:
 	// Opens the file's first bytes followed by a GIF's end; false, closed and with the error
 	// record made, when they cannot be read.
 	bool _OpenPart(const char* path, int64_t bytes);
-	// Opens the source the damaged frames are read from and takes the global colour table.
+	// Opens the source the damaged frames are read from.
 	bool _OpenDamaged(const char* path);
+	// Takes the global colour table of the segment; false when it cannot be read.
+	bool _SegmentColors(int32_t segment);
 	// Of the damaged frames, the one of the number; null when the frame is whole.
 	const DamagedFrame* _Damaged(int32_t frameNumber) const;
-	// Composes what decodes of a damaged frame as RenderFrame composes a page.
+	// Composes what decodes of a damaged frame as RenderFrame composes a page; the first frame
+	// onto a canvas filled as the common decoders fill it.
 	void _RenderDamaged(const DamagedFrame& damaged);
 	// Clears the last frame's rectangle when it is disposed to the background.
 	void _DisposeLast();
@@ -92,12 +117,24 @@ private:
 	VD_BaseImage fCanvas;
 	std::string fPartlyRead;
 	// Of a GIF damaged after its first frame, the good frames and the GIF's end, and the image
-	// library's stream over them; empty and null otherwise.
+	// library's stream over them; empty and null otherwise. Frames of GIFs found further in the
+	// file are not in it.
 	std::vector<uint8_t> fGoodPart;
 	FIMEMORY* fGoodMemory = nullptr;
 	std::vector<DamagedFrame> fDamaged;
-	// The file, or the good part in memory, while there are damaged frames.
+	// The file, while there are damaged frames.
 	FILE* fSource = nullptr;
-	// The global colour table as 32-bit pixels, opaque black past its end.
+	// The file's GIF, then those found further in it.
+	std::vector<Segment> fSegments;
+	// The global colour table of one of them as 32-bit pixels, opaque black past its end, with
+	// its header's flags and background colour index.
+	int32_t fColorsSegment = -1;
 	std::vector<uint32_t> fGlobalColors;
+	uint8_t fGlobalFlags = 0;
+	uint8_t fBackgroundIndex = 0;
+	// The file's logical screen's size, and whether the canvas is the first frame (inside the
+	// screen) rather than the screen.
+	int32_t fScreenWidth = 0;
+	int32_t fScreenHeight = 0;
+	bool fCanvasIsFirstFrame = true;
 };

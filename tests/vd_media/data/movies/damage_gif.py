@@ -9,6 +9,17 @@ FRAME counts from 1. KIND is one of:
   data-bytes:N the frame's LZW data cut to its first N bytes, the sub-blocks and their end kept whole
   code-size:N  the frame's LZW code size byte set to N
   control-size:N  the size byte of the graphic control extension before the frame set to N
+  size:W,H     the frame's width and height in its image descriptor set to W and H
+  place:L,T    the frame's left and top in its image descriptor set to L and T
+  introducer:B the first block introducer before the frame (its first extension's, or its own
+               separator) set to byte B
+  garbage:N    N bytes of 0x55 put in before the frame's first block
+  background:N the logical screen's background colour index set to N (FRAME is not used)
+  restart:N    from the frame's first block on, N bytes of 0x55, then the GIF's header and global
+               colour table again and its blocks from the frame on (another GIF found further in
+               the file)
+  cut-control  the file cut inside the graphic control extension before the frame, after its
+               size byte
 
 The GIFs beside this script were made from ffmpeg's GIF of a 64 x 16 movie whose every frame shows
 its index as stripes (12 frames at 25 fps; see the render tests of movies), and from ImageMagick's
@@ -57,6 +68,19 @@ def lzw_data(gif, data, end):
     return where
 
 
+def graphic_control(gif, extensions, separator):
+    """Where the graphic control extension before the frame begins."""
+    at = extensions
+    while at < separator and not (gif[at] == 0x21 and gif[at + 1] == 0xF9):
+        at += 2
+        while gif[at] != 0:
+            at += gif[at] + 1
+        at += 1
+    if at >= separator:
+        sys.exit('the frame has no graphic control extension')
+    return at
+
+
 def main():
     source, target, frame, kind = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4]
     gif = bytearray(open(source, 'rb').read())
@@ -76,15 +100,23 @@ def main():
     elif name == 'code-size':
         gif[data] = int(value)
     elif name == 'control-size':
-        at = extensions
-        while at < separator and not (gif[at] == 0x21 and gif[at + 1] == 0xF9):
-            at += 2
-            while gif[at] != 0:
-                at += gif[at] + 1
-            at += 1
-        if at >= separator:
-            sys.exit('the frame has no graphic control extension')
-        gif[at + 2] = int(value)
+        gif[graphic_control(gif, extensions, separator) + 2] = int(value)
+    elif name in ('size', 'place'):
+        first, second = (int(v) for v in value.split(','))
+        at = separator + (5 if name == 'size' else 1)
+        gif[at:at + 4] = first.to_bytes(2, 'little') + second.to_bytes(2, 'little')
+    elif name == 'background':
+        gif[11] = int(value)
+    elif name == 'introducer':
+        gif[extensions] = int(value, 0)
+    elif name == 'garbage':
+        gif[extensions:extensions] = b'\x55' * int(value)
+    elif name == 'restart':
+        header = bytes(gif[:13 + table_bytes(gif[10])])
+        gif[extensions:] = b'\x55' * int(value) + header + bytes(gif[extensions:])
+    elif name == 'cut-control':
+        at = graphic_control(gif, extensions, separator)
+        del gif[at + 3:]
     else:
         sys.exit('unknown damage: ' + kind)
     open(target, 'wb').write(gif)
