@@ -86,7 +86,15 @@ int32_t VD_BaseImage::Allocate(int32_t width, int32_t height, int32_t depth)
 		buffer.data = static_cast<uint8_t*>(fMapping);
 		return 0;
 	}
-	uint8_t* block = total > SIZE_MAX ? nullptr : new (std::nothrow) uint8_t[total]();
+	// Pixels the offer's maker writes whole are not cleared first: for a large picture the
+	// clearing is a pass over memory as long as the copy.
+	const bool uncleared = offer != nullptr && !offer->fTaken && !offer->fUsedUncleared
+	    && offer->fMapping == nullptr && offer->fRowBytes == rowBytes;
+	uint8_t* block = nullptr;
+	if (total <= SIZE_MAX)
+		block = uncleared ? new (std::nothrow) uint8_t[total] : new (std::nothrow) uint8_t[total]();
+	if (uncleared && block != nullptr)
+		offer->fUsedUncleared = true;
 	if (block == nullptr) {
 		buffer.width = 0;
 		buffer.height = 0;

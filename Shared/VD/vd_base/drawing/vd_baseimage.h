@@ -12,7 +12,9 @@ struct rgb_color;
 // VD_BaseImage::Allocate made on this thread for their layout: that image takes the mapping over
 // in place of zeros (a large picture is not copied), and unmaps it when it frees or reallocates
 // its pixels. An image that places its pixels itself (an Allocate that never reaches
-// VD_BaseImage's) leaves it, and the maker copies the pixels.
+// VD_BaseImage's) leaves it, and the maker copies the pixels. Without a mapping (null), an offer
+// tells that Allocate the maker writes every byte of pixels of that layout: they are not cleared
+// first.
 class VD_MappedPixelsOffer {
 public:
 	// mapping is mappedBytes made by mmap, holding rows of rowBytes from its start.
@@ -31,6 +33,8 @@ private:
 	uint64_t fMappedBytes;
 	int32_t fRowBytes;
 	bool fTaken = false;
+	// An Allocate of the layout was left uncleared for the maker to write.
+	bool fUsedUncleared = false;
 	VD_MappedPixelsOffer* fOuter;
 };
 

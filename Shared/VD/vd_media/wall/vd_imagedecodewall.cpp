@@ -142,7 +142,8 @@ VD_ImageDecodeWall::Answer DecodeAndAnswer(
 
 // The pixels the decoding process left, given to image. A picture too large for the block to be
 // kept is taken over where it lies, the block's mapping becoming the image's (it is not copied);
-// an image that places its pixels itself, and any smaller picture, gets a copy.
+// an image that places its pixels itself, and any smaller picture, gets a copy, made into pixels
+// not cleared first (every byte is copied).
 int32_t TakePixels(const VD_DecodeAnswer& told, vdp::SharedBlock& block, VD_BaseImage& image)
 {
 	const uint64_t total = uint64_t(uint32_t(told.rowBytes)) * uint64_t(uint32_t(told.height));
