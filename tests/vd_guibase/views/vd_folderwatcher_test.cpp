@@ -136,6 +136,36 @@ TEST_F(FolderWatcherTest, SaveByRenameIsReported)
 	EXPECT_EQ(handler.reports[0].path, file);
 }
 
+// Registered and changed at once, before the watcher's thread has opened the folder: the
+// change made no event of its own, the file's time tells it. A file beside it registered while
+// the folder was not yet open starts at its time too.
+TEST_F(FolderWatcherTest, AChangeBeforeTheFolderIsOpenIsReported)
+{
+	constexpr int32_t kFolders = 200;
+	std::vector<std::string> changed;
+	std::vector<std::string> kept;
+	for (int32_t i = 0; i < kFolders; i++) {
+		const std::string sub = folder / ("f" + std::to_string(i));
+		ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
+		changed.push_back(sub + "/changed.txt");
+		kept.push_back(sub + "/kept.txt");
+		for (const std::string* path : {&changed.back(), &kept.back()}) {
+			WriteTextFile(*path, "start");
+			SetModified(*path, past);
+		}
+	}
+	for (int32_t i = 0; i < kFolders; i++) {
+		watcher.AddWatch(&handler, 1, i, changed[size_t(i)].c_str());
+		SetModified(changed[size_t(i)], past + 50);
+		watcher.AddWatch(&handler, 1, i, kept[size_t(i)].c_str());
+	}
+	ASSERT_TRUE(PumpUntil(handler, kFolders)) << handler.reports.size() << " reported";
+	Settle();
+	EXPECT_EQ(handler.reports.size(), size_t(kFolders));
+	for (const Report& report : handler.reports)
+		EXPECT_EQ(report.path, changed[size_t(std::stoi(report.userData))]);
+}
+
 TEST_F(FolderWatcherTest, OnlyTheRegisteredNameIsReported)
 {
 	watcher.AddWatch(&handler, 1, 0, file.c_str());

@@ -1,5 +1,7 @@
 #include "vd_guibase/views/vd_folderwatcher.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string_view>
@@ -30,6 +32,25 @@ VD_Path _Join(const VD_Path& folder, const char* name)
 	return VD_Path(path);
 }
 
+// What tells a file apart from itself later, finer than its modification time's seconds: a
+// file saved by a rename over it is another file.
+struct FileStamp {
+	ino_t inode = 0;
+	off_t size = -1;
+	int64_t modifiedNs = 0;
+
+	bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp _StampOf(const char* path)
+{
+	struct stat status;
+	if (stat(path, &status) != 0)
+		return {};
+	return {status.st_ino, status.st_size,
+	    int64_t(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+}
+
 } // namespace
 
 struct VD_FolderWatcher::WatchEntry {
@@ -39,6 +60,8 @@ struct VD_FolderWatcher::WatchEntry {
 	VD_String name;
 	uint32_t lastReported = 0;
 	int32_t count = 1;
+	// The file as it was when registered, for a change made before its folder is open.
+	FileStamp registeredAs {};
 
 	// By name (bytes), handler address, code, then user data (unsigned).
 	auto Key() const
@@ -154,10 +177,11 @@ void VD_FolderWatcher::AddWatch(
 	if (handler == nullptr || path == nullptr)
 		return;
 	const VD_Path file(path);
+	WatchEntry entry {handler, code, userData, file.FileName()};
+	entry.registeredAs = _StampOf(file.Buffer());
 	std::lock_guard listLock(fListLock);
 	// A change made before the registration is not reported.
-	_AddEntry(file.ParentFolder(), WatchEntry {handler, code, userData, file.FileName()},
-	    file.ModificationTime());
+	_AddEntry(file.ParentFolder(), std::move(entry), file.ModificationTime());
 }
 
 void VD_FolderWatcher::AddFolderWatch(
@@ -201,17 +225,33 @@ void VD_FolderWatcher::_AddEntry(const VD_Path& folderPath, WatchEntry entry, ui
 void VD_FolderWatcher::_OpenFolder(WatchedFolder* folder)
 {
 	const int32_t handle = fWatch->AddFolder(folder->path.Buffer(), folder);
-	std::lock_guard listLock(fListLock);
-	if (handle >= 0) {
+	{
+		std::lock_guard listLock(fListLock);
+		if (handle < 0) {
+			// A folder that cannot be watched loses its registrations; one already taken out of
+			// the list is freed by its close request.
+			if (!folder->removed) {
+				fFolders.erase(std::find(fFolders.begin(), fFolders.end(), folder));
+				delete folder;
+			}
+			return;
+		}
 		folder->handle = handle;
-		return;
 	}
-	// A folder that cannot be watched loses its registrations; one already taken out of the
-	// list is freed by its close request.
-	if (folder->removed)
-		return;
-	fFolders.erase(std::find(fFolders.begin(), fFolders.end(), folder));
-	delete folder;
+	// A file changed between its registration and now made no event. Only this thread frees
+	// the folder, so it stays while it is read.
+	std::vector<VD_String> changed;
+	{
+		std::lock_guard folderLock(folder->lock);
+		for (const WatchEntry& entry : folder->entries) {
+			if (entry.name.IsEmpty() || (!changed.empty() && changed.back().Equals(entry.name)))
+				continue;
+			if (!(_StampOf(_Join(folder->path, entry.name.Buffer()).Buffer()) == entry.registeredAs))
+				changed.push_back(entry.name);
+		}
+	}
+	for (const VD_String& name : changed)
+		_FolderChanged(folder, name.Buffer());
 }
 
 void VD_FolderWatcher::_CloseFolder(WatchedFolder* folder)
