@@ -143,6 +143,13 @@ TEST(RenderPictureFile, ValidPicturesAreReadAndOthersToldOnce)
 	        "its image data is damaged or cut short, so only part of it shows"},
 	    {"tiff-jpeg-one-bit-flipped.tif",
 	        "its image data is damaged or cut short, so only part of it shows"},
+	    // A damaged chunk libpng skips with a warning, which changes what shows.
+	    {"png-transparency-chunk-damaged.png",
+	        "the part of it giving its transparency is damaged and was left out, so it shows "
+	        "without it"},
+	    {"png-linear-gamma-chunk-damaged.png",
+	        "the part of it giving its gamma is damaged and was left out, so its colours may show "
+	        "too dark or too light"},
 	    // Its pixels were read from byte 0: its own headers.
 	    {"bmp-pixel-offset-zero.bmp", "its header says its pixels start at byte 0, inside its headers"},
 	};
