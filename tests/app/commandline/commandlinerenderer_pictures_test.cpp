@@ -3,7 +3,7 @@
 // records, mask parameters or 16 bits a channel, BMPs with V5 or OS/2 headers, TIFFs of 32-bit
 // integers or 16-bit CMYK) are read, told nothing and show as ImageMagick shows them; a TIFF
 // whose data cannot fill its picture is told and costs no memory for it; damaged files are
-// shown in part and told once; a Photoshop file without its merged picture hides the layers of
+// shown in part and told once, damage a library only warns of as well; a Photoshop file without its merged picture hides the layers of
 // a hidden group; each unreadable file of an image sequence is told, not only the first.
 #include <gtest/gtest.h>
 
@@ -135,6 +135,21 @@ TEST(RenderPictureFile, ValidPicturesAreReadAndOthersToldOnce)
 	    {"tiff-lzw-one-bit-flipped.tif",
 	        "its image data is damaged or cut short, so only part of it shows"},
 	    {"bmp-rle4-cut-short.bmp", "its image data is damaged or cut short, so only part of it shows"},
+	    // Damage a codec only warns of and decodes past: a fax line of the wrong length, a
+	    // PackBits run past its row, a JPEG stream that ends early.
+	    {"tiff-fax4-one-bit-flipped.tif",
+	        "its image data is damaged or cut short, so only part of it shows"},
+	    {"tiff-packbits-one-bit-flipped.tif",
+	        "its image data is damaged or cut short, so only part of it shows"},
+	    {"tiff-jpeg-one-bit-flipped.tif",
+	        "its image data is damaged or cut short, so only part of it shows"},
+	    // A damaged chunk libpng skips with a warning, which changes what shows.
+	    {"png-transparency-chunk-damaged.png",
+	        "the part of it giving its transparency is damaged and was left out, so it shows "
+	        "without it"},
+	    {"png-linear-gamma-chunk-damaged.png",
+	        "the part of it giving its gamma is damaged and was left out, so its colours may show "
+	        "too dark or too light"},
 	    // Its pixels were read from byte 0: its own headers.
 	    {"bmp-pixel-offset-zero.bmp", "its header says its pixels start at byte 0, inside its headers"},
 	};

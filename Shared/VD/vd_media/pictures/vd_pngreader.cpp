@@ -38,6 +38,9 @@ struct PngRead {
 	int64_t rowsRead = 0;
 	bool tooLarge = false;
 	bool memoryShort = false;
+	// A chunk bearing on the pixels shown that libpng skipped with a warning.
+	bool transparencySkipped = false;
+	bool gammaSkipped = false;
 };
 
 // Linear light, from 0 to 65535, encoded as 8-bit sRGB.
@@ -89,9 +92,16 @@ void EncodeLinearRow(png_structp, png_row_infop row, png_bytep data)
 	std::longjmp(read->jump, 1);
 }
 
-// Warnings (a known wrong sRGB profile, a damaged ancillary chunk skipped) change no pixel.
-void IgnoreWarning(png_structp, png_const_charp)
+// libpng skips a damaged or misplaced ancillary chunk with a warning naming it first ("tRNS: CRC
+// error"). Most change no pixel (text, a known wrong sRGB profile); transparency does, and so
+// does a gamma saying the samples are linear light.
+void KeepWarning(png_structp png, png_const_charp message)
 {
+	auto* read = static_cast<PngRead*>(png_get_error_ptr(png));
+	if (std::strncmp(message, "tRNS", 4) == 0)
+		read->transparencySkipped = true;
+	else if (std::strncmp(message, "gAMA", 4) == 0)
+		read->gammaSkipped = true;
 }
 
 void ReadFromFile(png_structp png, png_bytep data, size_t length)
@@ -278,7 +288,7 @@ int32_t ReadPngFile(FILE* file, VD_BaseImage& image, std::string& why)
 		return -5;
 	PngRead read;
 	PngDestroyer libpng {
-	    png_create_read_struct(PNG_LIBPNG_VER_STRING, &read, &KeepError, &IgnoreWarning), nullptr};
+	    png_create_read_struct(PNG_LIBPNG_VER_STRING, &read, &KeepError, &KeepWarning), nullptr};
 	if (libpng.png != nullptr)
 		libpng.info = png_create_info_struct(libpng.png);
 	if (libpng.info == nullptr) {
@@ -289,8 +299,15 @@ int32_t ReadPngFile(FILE* file, VD_BaseImage& image, std::string& why)
 	// Image data is asked for in small pieces, so a file cut inside it loses at most one
 	// piece's rows besides those it does not hold.
 	png_set_compression_buffer_size(libpng.png, kImageDataPieceBytes);
-	if (DecodePng(libpng.png, libpng.info, read, image))
+	if (DecodePng(libpng.png, libpng.info, read, image)) {
+		if (read.transparencySkipped)
+			why = "the part of it giving its transparency is damaged and was left out, so it shows "
+			      "without it";
+		else if (read.gammaSkipped)
+			why = "the part of it giving its gamma is damaged and was left out, so its colours may "
+			      "show too dark or too light";
 		return 0;
+	}
 	if (read.tooLarge) {
 		why = TooManyPixels(read.width, read.height);
 		return -5;

@@ -31,10 +31,12 @@ constexpr tmsize_t kMaxSingleAllocation = tmsize_t(kMaxImageFilePixels) * 16;
 constexpr const char* kDamaged = "its image data is damaged";
 constexpr const char* kReadInPart = kImageDataReadInPart;
 
-// What libtiff said of one file: the first error and the first warning, kept instead of printed.
+// What libtiff said of one file, kept instead of printed: its first error, and whether a codec
+// warned while decoding. A codec warns of data it cannot decode as it stands (a fax line of the
+// wrong length, a run past its row, a damaged JPEG stream) and goes on: pixels are lost.
 struct TiffMessages {
 	std::string error;
-	std::string warning;
+	bool decodeWarned = false;
 };
 
 int KeepMessage(std::string& kept, const char* module, const char* format, va_list arguments)
@@ -53,9 +55,20 @@ int KeepError(TIFF*, void* user, const char* module, const char* format, va_list
 	return KeepMessage(static_cast<TiffMessages*>(user)->error, module, format, arguments);
 }
 
-int KeepWarning(TIFF*, void* user, const char* module, const char* format, va_list arguments)
+// The codecs name their decoding function ("Fax4Decode", "PackBitsDecode") as the module, and the
+// JPEG codec passes on the JPEG library's warnings as "JPEGLib".
+bool IsDecoderModule(const char* module)
 {
-	return KeepMessage(static_cast<TiffMessages*>(user)->warning, module, format, arguments);
+	return module != nullptr
+	    && (std::strstr(module, "Decode") != nullptr || std::strcmp(module, "JPEGLib") == 0);
+}
+
+int KeepWarning(TIFF*, void* user, const char* module, const char*, va_list)
+{
+	if (IsDecoderModule(module))
+		static_cast<TiffMessages*>(user)->decodeWarned = true;
+	// Non-zero: libtiff's own handler, which prints, is not called.
+	return 1;
 }
 
 struct TiffCloser {
@@ -532,7 +545,7 @@ std::string ReadSamples(TIFF* tiff, uint32_t width, uint32_t height, VD_PixelBuf
 		buffer.UnpremultiplyTranslucent();
 	if (!decoded)
 		return kDamaged;
-	if (damaged || !messages.error.empty())
+	if (damaged || !messages.error.empty() || messages.decodeWarned)
 		partly = kReadInPart;
 	return {};
 }
@@ -656,7 +669,7 @@ int32_t ReadTiffFile(const char* path, VD_BaseImage& image, std::string& why)
 		why = kDamaged;
 		return -5;
 	}
-	if (!messages.error.empty())
+	if (!messages.error.empty() || messages.decodeWarned)
 		why = kReadInPart;
 	// libtiff gives red in the low byte; the program keeps 0xAARRGGBB words.
 	const size_t count = size_t(width) * height;
