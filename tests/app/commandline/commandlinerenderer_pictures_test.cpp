@@ -3,8 +3,9 @@
 // records, mask parameters or 16 bits a channel, BMPs with V5 or OS/2 headers, TIFFs of 32-bit
 // integers or 16-bit CMYK) are read, told nothing and show as ImageMagick shows them; a TIFF
 // whose data cannot fill its picture is told and costs no memory for it; damaged files are
-// shown in part and told once, damage a library only warns of as well; a Photoshop file without its merged picture hides the layers of
-// a hidden group; each unreadable file of an image sequence is told, not only the first.
+// shown in part and told once, damage a library only warns of as well; a Photoshop file
+// without its merged picture hides the layers of a hidden group; each unreadable file of an
+// image sequence is told, not only the first.
 #include <gtest/gtest.h>
 
 #include <algorithm>
