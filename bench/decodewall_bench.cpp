@@ -11,11 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
+#include "support/benchprocesscpu.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_encoding.h"
 #include "vd_media/wall/vd_decoderpool.h"
@@ -107,32 +106,6 @@ void BM_DirectRead(benchmark::State& state)
 	Label(state);
 }
 
-// Processor time the decoding processes have spent, in milliseconds.
-double DecodersCpuMilliseconds()
-{
-	double total = 0;
-	for (const pid_t pid : DecoderProcesses()) {
-		std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-		std::string text;
-		std::getline(stat, text);
-		const size_t close = text.rfind(')');
-		if (close == std::string::npos)
-			continue;
-		std::istringstream fields(text.substr(close + 2));
-		std::string field;
-		unsigned long long user = 0;
-		unsigned long long system = 0;
-		for (int i = 3; i <= 15 && fields >> field; i++) {
-			if (i == 14)
-				user = std::stoull(field);
-			if (i == 15)
-				system = std::stoull(field);
-		}
-		total += double(user + system) * 1000.0 / double(sysconf(_SC_CLK_TCK));
-	}
-	return total;
-}
-
 // The same file read as a layer's picture is: behind the wall. The decoding processes' own
 // processor time a read is given beside.
 void BM_WalledRead(benchmark::State& state)
@@ -140,7 +113,7 @@ void BM_WalledRead(benchmark::State& state)
 	const std::string path = PathOf(state.range(0));
 	// The decoding process started ahead of the first read, as the program starts it.
 	StartDecoders();
-	const double cpuBefore = state.thread_index() == 0 ? DecodersCpuMilliseconds() : 0;
+	const double cpuBefore = state.thread_index() == 0 ? DecodersCpuSeconds() * 1000.0 : 0;
 	for (auto _ : state) {
 		VD_BaseImage image;
 		if (ReadImageFile(path.c_str(), &image) != kImageRead) {
@@ -151,7 +124,7 @@ void BM_WalledRead(benchmark::State& state)
 	}
 	if (state.thread_index() == 0)
 		state.counters["decoder_cpu_ms"] = benchmark::Counter(
-		    DecodersCpuMilliseconds() - cpuBefore, benchmark::Counter::kAvgIterations);
+		    DecodersCpuSeconds() * 1000.0 - cpuBefore, benchmark::Counter::kAvgIterations);
 	Label(state);
 }
 

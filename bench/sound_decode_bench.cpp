@@ -8,7 +8,7 @@
 // as the mixer will (the libsndfile buffer was written by the read itself).
 //
 // BM_TenSounds compares processor time, what a render pays for its sounds on a busy machine:
-// ten two-minute 16-bit stereo WAVs loaded as clips (this process and its decode children),
+// ten two-minute 16-bit stereo WAVs loaded as clips (this process and the decoding processes),
 // against sox reading each as floats ("sox FILE -t f32 /dev/null", its own process) and against
 // libsndfile's sf_readf_float of each into one buffer here. "sox_cpu_s", "libsndfile_cpu_s" and
 // "clip_cpu_s" are the mean processor seconds for all ten, "clip_touched_cpu_s" adds reading
@@ -31,6 +31,7 @@
 
 #include "support/benchcommand.h"
 #include "support/benchfolder.h"
+#include "support/benchprocesscpu.h"
 #include "vd_media/sounds/vd_soundclip.h"
 
 namespace {
@@ -70,14 +71,15 @@ double CpuSeconds(const rusage& usage)
 	    + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Processor seconds this process and its ended children have spent so far.
+// Processor seconds this process, its ended children and the decoding processes still running
+// have spent so far.
 double OwnAndChildrenCpuSeconds()
 {
 	rusage self {};
 	rusage children {};
 	getrusage(RUSAGE_SELF, &self);
 	getrusage(RUSAGE_CHILDREN, &children);
-	return CpuSeconds(self) + CpuSeconds(children);
+	return CpuSeconds(self) + CpuSeconds(children) + DecodersCpuSeconds();
 }
 
 // sox reading the file as 32-bit floats and throwing them away: the processor seconds of its

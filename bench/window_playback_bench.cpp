@@ -23,7 +23,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -44,6 +43,7 @@
 #include "panels/style/stylewnd.h"
 #include "panels/timeline/timelinewnd.h"
 #include "panels/tools/toolwnd.h"
+#include "support/benchprocesscpu.h"
 #include "support/referencescene.h"
 #include "vd_base/drawing/vd_themecolors.h"
 #include "vd_base/foundation/vd_thread.h"
@@ -79,24 +79,6 @@ double Now()
 {
 	return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
 	    .count();
-}
-
-// The user and system seconds another process has used; 0 when it cannot be read.
-double OtherProcessCpuSeconds(pid_t pid)
-{
-	std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-	std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-	const size_t close = text.rfind(')');
-	if (close == std::string::npos)
-		return 0.0;
-	// After the name: state is field 3; utime and stime are fields 14 and 15.
-	unsigned long long user = 0;
-	unsigned long long system = 0;
-	if (std::sscanf(text.c_str() + close + 2,
-	        "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user, &system)
-	    != 2)
-		return 0.0;
-	return double(user + system) / double(sysconf(_SC_CLK_TCK));
 }
 
 // The X display of the run: DISPLAY when it answers, else an Xvfb of our own, stopped at exit.
