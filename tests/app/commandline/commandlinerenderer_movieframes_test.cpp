@@ -300,6 +300,13 @@ TEST(RenderMovieFrames, EveryFrameShowsThePictureOnScreenAtItsTime)
 	            "-g", "30", "-bf", "2", "-crf", "12", "-pix_fmt", "yuv420p", "-fps_mode", "vfr"},
 	        {1, 89}, {{1, 4}, {30, 36}, {86, 89}},
 	        "N*3000+max(N-30\\,0)*3000+floor(180*sin(N*2.1))", "1/90000", 30.0, 89},
+	    // Animated GIFs: a frame held for its delay, and delays of 4, 4 and 5 hundredths that are
+	    // 24 frames a second, not the 25 of the first one.
+	    {"held.gif", "10", 12, {"-enc_time_base", "1/100", "-fps_mode", "vfr"}, {1, 17},
+	        {{4, 8}, {13, 17}}, "N*10+if(gte(N\\,4)\\,20\\,0)+if(gte(N\\,8)\\,30\\,0)", "1/100",
+	        10.0, 17},
+	    {"film.gif", "24", 48, {}, {1, 48}, {{1, 3}, {23, 26}, {46, 48}}, nullptr, "1/100", 24.0,
+	        48},
 	    // Kinds that were right before, kept right.
 	    {"mjpeg.avi", "25", 30, {"-c:v", "mjpeg", "-q:v", "2"}, {1, 30}, {{17, 19}}},
 	    {"wmv2.wmv", "25", 30, {"-c:v", "wmv2", "-q:v", "2", "-g", "12"}, {1, 30}, {{12, 14}}},
