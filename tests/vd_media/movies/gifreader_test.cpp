@@ -94,10 +94,11 @@ TEST_F(GIFReaderTest, FullFramesReadInOrder)
 	EXPECT_EQ(At(5, 5), kRed);
 }
 
-// Each frame lasts its delay: a frame held longer is shown at the frames of the rate its delay
-// spans, and the frames after it come at their own times. Delays that differ only by their
-// rounding to hundredths, as a GIF of 24 frames a second has them (4, 4, 5, ...), are that rate,
-// frame n the GIF's frame n, where the first delay alone would say 25.
+// Each frame lasts its delay: the rate's frame is the shortest delay, a frame held longer is shown
+// at the frames of the rate its delay spans, and the frames after it come at their own times.
+// Delays that differ only by their rounding to hundredths, as a GIF of 24 frames a second has
+// them (4, 4, 5, ...), are that rate, frame n the GIF's frame n, where the first delay alone
+// would say 25.
 TEST_F(GIFReaderTest, FramesAreShownForTheirDelays)
 {
 	struct Case {
@@ -111,6 +112,10 @@ TEST_F(GIFReaderTest, FramesAreShownForTheirDelays)
 	        {"-delay", "10", "xc:red", "-delay", "30", "xc:lime", "-delay", "10", "xc:blue",
 	            "xc:yellow"},
 	        10.0f, {kRed, kLime, kLime, kLime, kBlue, kYellow}},
+	    // A title held before shorter frames: the shortest delay is the rate's frame, so that
+	    // every image shows.
+	    {"title.gif", {"-delay", "10", "xc:red", "-delay", "5", "xc:lime", "xc:blue"}, 20.0f,
+	        {kRed, kRed, kLime, kBlue}},
 	    {"film.gif",
 	        {"-delay", "4", "xc:red", "xc:lime", "-delay", "5", "xc:blue", "-delay", "4",
 	            "xc:yellow", "xc:red", "xc:lime"},

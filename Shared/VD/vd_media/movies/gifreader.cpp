@@ -1005,11 +1005,17 @@ void GIFReader::_TimePages(const std::vector<int32_t>& delays, int32_t firstDela
 {
 	fPageStarts.clear();
 	fFrameCount = fPageCount;
-	// The rate's frame in hundredths, as a fraction: the first frame's delay, or without one the
-	// default rate's.
-	fFrameUnit = firstDelay > 0 ? firstDelay : 100;
-	fUnitDivisor = firstDelay > 0 ? 1 : int64_t(kDefaultFrameRate);
 	const size_t pages = size_t(std::max(fPageCount, 0));
+	// The rate's frame in hundredths, as a fraction: the shortest delay, so that every image
+	// shows for a frame at least (a title held a second before frames of 1/50 s), or without a
+	// first delay the default rate's.
+	int32_t shortest = firstDelay;
+	for (size_t page = 0; firstDelay > 0 && page < pages && page < delays.size(); page++) {
+		if (delays[page] > 0)
+			shortest = std::min(shortest, delays[page]);
+	}
+	fFrameUnit = firstDelay > 0 ? shortest : 100;
+	fUnitDivisor = firstDelay > 0 ? 1 : int64_t(kDefaultFrameRate);
 	// A frame without a delay lasts one frame of the rate.
 	const auto lasts = [&](size_t page) {
 		const int32_t delay = page < delays.size() ? delays[page] : 0;
@@ -1039,6 +1045,7 @@ void GIFReader::_TimePages(const std::vector<int32_t>& delays, int32_t firstDela
 		fFrameRate = float(double(pages) * 100.0 * double(fUnitDivisor) / double(start));
 		return;
 	}
+	fFrameRate = float(100.0 * double(fUnitDivisor) / double(fFrameUnit));
 	// The frames of the rate the delays span: those at whose time a page is on screen for most
 	// of the frame, as the movie reader counts them.
 	const int64_t frames = (4 * start - fFrameUnit + 4 * fFrameUnit - 1) / (4 * fFrameUnit);
