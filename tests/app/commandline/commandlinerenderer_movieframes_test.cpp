@@ -114,17 +114,19 @@ Decoded DecodeWithFFmpeg(const std::string& movie)
 }
 
 // The index of the picture on screen at the document frame's time (frames count from 1), the
-// document at the movie's rate unless it has one of its own.
+// document at the movie's rate unless it has one of its own. A picture whose stamp lies up to a
+// quarter of a frame past that time (a camera clock's wandering) is on screen for most of the
+// frame, and is the frame's.
 int32_t ExpectedIndex(const Decoded& decoded, int32_t documentFrame, double documentRate = 0)
 {
-	const double time = documentRate > 0
-	    ? double(documentFrame - 1) / documentRate
-	    : double(documentFrame - 1) * decoded.rateDen / decoded.rateNum;
+	const double frame
+	    = documentRate > 0 ? 1.0 / documentRate : double(decoded.rateDen) / decoded.rateNum;
+	const double time = double(documentFrame - 1) * frame;
 	int32_t index = decoded.pictures.front().second;
 	double latest = -1;
 	for (const auto& [at, shown] : decoded.pictures) {
 		// ffprobe prints stamps to the microsecond.
-		if (at <= time + 0.0005 && at >= latest) {
+		if (at <= time + frame / 4 + 0.000002 && at >= latest) {
 			latest = at;
 			index = shown;
 		}
@@ -286,6 +288,25 @@ TEST(RenderMovieFrames, EveryFrameShowsThePictureOnScreenAtItsTime)
 	        {"-enc_time_base", "1/100", "-c:v", "libx264", "-g", "12", "-bf", "2", "-crf", "12",
 	            "-pix_fmt", "yuv420p", "-fps_mode", "vfr"},
 	        {1, 48}, gopEdges, "N*4+floor(N/3)*2+floor(N/5)*3"},
+	    // Stamps in a phone's 1/90000 s that wander by up to 2 ms around 30 a second, then around
+	    // 15: each picture shows at its own frame, none skipped for being a little late.
+	    {"wander.mp4", "30", 60,
+	        {"-enc_time_base", "1/90000", "-video_track_timescale", "90000", "-c:v", "libx264",
+	            "-g", "30", "-bf", "2", "-crf", "12", "-pix_fmt", "yuv420p", "-fps_mode", "vfr"},
+	        {1, 60}, {{1, 4}, {29, 32}, {59, 60}}, "N*3000+floor(180*sin(N*2.1))", "1/90000",
+	        30.0, 60},
+	    {"wanderhalf.mp4", "30", 60,
+	        {"-enc_time_base", "1/90000", "-video_track_timescale", "90000", "-c:v", "libx264",
+	            "-g", "30", "-bf", "2", "-crf", "12", "-pix_fmt", "yuv420p", "-fps_mode", "vfr"},
+	        {1, 89}, {{1, 4}, {30, 36}, {86, 89}},
+	        "N*3000+max(N-30\\,0)*3000+floor(180*sin(N*2.1))", "1/90000", 30.0, 89},
+	    // Animated GIFs: a frame held for its delay, and delays of 4, 4 and 5 hundredths that are
+	    // 24 frames a second, not the 25 of the first one.
+	    {"held.gif", "10", 12, {"-enc_time_base", "1/100", "-fps_mode", "vfr"}, {1, 17},
+	        {{4, 8}, {13, 17}}, "N*10+if(gte(N\\,4)\\,20\\,0)+if(gte(N\\,8)\\,30\\,0)", "1/100",
+	        10.0, 17},
+	    {"film.gif", "24", 48, {}, {1, 48}, {{1, 3}, {23, 26}, {46, 48}}, nullptr, "1/100", 24.0,
+	        48},
 	    // Kinds that were right before, kept right.
 	    {"mjpeg.avi", "25", 30, {"-c:v", "mjpeg", "-q:v", "2"}, {1, 30}, {{17, 19}}},
 	    {"wmv2.wmv", "25", 30, {"-c:v", "wmv2", "-q:v", "2", "-g", "12"}, {1, 30}, {{12, 14}}},

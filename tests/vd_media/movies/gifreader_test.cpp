@@ -54,6 +54,15 @@ protected:
 
 	uint32_t At(int32_t x, int32_t y) { return PixelAt(fTarget, x, y); }
 
+	// Frames 0, 1, ... of the reader, in turn, show the colours at their top left.
+	void ExpectFramesShow(GIFReader& reader, const std::vector<uint32_t>& shown)
+	{
+		for (size_t n = 0; n < shown.size(); n++) {
+			reader.ReadFrame(int32_t(n), *fTarget.Buffer());
+			EXPECT_EQ(At(5, 5), shown[n]) << "frame " << n;
+		}
+	}
+
 	MediaTempDir fDir;
 	VD_BaseImage fTarget;
 };
@@ -85,6 +94,54 @@ TEST_F(GIFReaderTest, FullFramesReadInOrder)
 	EXPECT_EQ(At(5, 5), kRed);
 }
 
+// Each frame lasts its delay: the rate's frame is the shortest delay, a frame held longer is shown
+// at the frames of the rate its delay spans, and the frames after it come at their own times.
+// Delays that differ only by their rounding to hundredths, as a GIF of 24 frames a second has
+// them (4, 4, 5, ...), are that rate, frame n the GIF's frame n, where the first delay alone
+// would say 25.
+TEST_F(GIFReaderTest, FramesAreShownForTheirDelays)
+{
+	struct Case {
+		const char* name;
+		std::vector<std::string> frames;
+		float rate;
+		std::vector<uint32_t> shown;
+	};
+	const Case cases[] = {
+	    {"held.gif",
+	        {"-delay", "10", "xc:red", "-delay", "30", "xc:lime", "-delay", "10", "xc:blue",
+	            "xc:yellow"},
+	        10.0f, {kRed, kLime, kLime, kLime, kBlue, kYellow}},
+	    // A title held before shorter frames: the shortest delay is the rate's frame, so that
+	    // every image shows.
+	    {"title.gif", {"-delay", "10", "xc:red", "-delay", "5", "xc:lime", "xc:blue"}, 20.0f,
+	        {kRed, kRed, kLime, kBlue}},
+	    {"film.gif",
+	        {"-delay", "4", "xc:red", "xc:lime", "-delay", "5", "xc:blue", "-delay", "4",
+	            "xc:yellow", "xc:red", "xc:lime"},
+	        24.0f, {kRed, kLime, kBlue, kYellow, kRed, kLime}},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		std::vector<std::string> args = {"-size", "64x48"};
+		args.insert(args.end(), c.frames.begin(), c.frames.end());
+		const std::string path = Convert(c.name, args);
+		ASSERT_FALSE(path.empty());
+		GIFReader reader;
+		ASSERT_TRUE(reader.Open(path.c_str()));
+		EXPECT_FLOAT_EQ(reader.FrameRate(), c.rate);
+		EXPECT_EQ(reader.FrameCount(), int32_t(c.shown.size()));
+		ExpectFramesShow(reader, c.shown);
+		// Backwards, and from a fresh reader straight to the last frame.
+		reader.ReadFrame(2, *fTarget.Buffer());
+		EXPECT_EQ(At(5, 5), c.shown[2]);
+		GIFReader late;
+		ASSERT_TRUE(late.Open(path.c_str()));
+		late.ReadFrame(int32_t(c.shown.size()) - 1, *fTarget.Buffer());
+		EXPECT_EQ(At(5, 5), c.shown.back());
+	}
+}
+
 TEST_F(GIFReaderTest, ZeroDelayKeepsTheDefaultRate)
 {
 	const std::string path
@@ -101,7 +158,8 @@ TEST_F(GIFReaderTest, FramesComposeAtTheirOffsetsAndDisposeToTheBackground)
 	ASSERT_FALSE(path.empty());
 	GIFReader reader;
 	ASSERT_TRUE(reader.Open(path.c_str()));
-	ASSERT_EQ(reader.FrameCount(), 3);
+	// Frames of the first delay, 1/10 s: the three last 6 of them.
+	ASSERT_EQ(reader.FrameCount(), 6);
 	EXPECT_FLOAT_EQ(reader.FrameRate(), 10.0f);
 
 	reader.ReadFrame(0, *fTarget.Buffer());
@@ -113,8 +171,14 @@ TEST_F(GIFReaderTest, FramesComposeAtTheirOffsetsAndDisposeToTheBackground)
 	EXPECT_EQ(At(25, 25), kBlue);
 	EXPECT_EQ(At(26, 26), kRed);
 
-	// The blue patch is restored to transparent black before the lime one is composed.
+	// Shown for 200 ms, the blue patch is there at the next frame's time too.
 	reader.ReadFrame(2, *fTarget.Buffer());
+	EXPECT_EQ(reader.CurrentFrame(), 1);
+	EXPECT_EQ(At(10, 10), kBlue);
+
+	// The blue patch is restored to transparent black before the lime one is composed.
+	reader.ReadFrame(3, *fTarget.Buffer());
+	EXPECT_EQ(reader.CurrentFrame(), 2);
 	EXPECT_EQ(At(10, 10), kClear);
 	EXPECT_EQ(At(25, 25), kClear);
 	EXPECT_EQ(At(9, 9), kRed);

@@ -95,11 +95,14 @@ TEST_F(GifWriterTest, FramesReadBackWithTheirDelays)
 
 	GIFReader reader;
 	ASSERT_TRUE(reader.Open(path.c_str()));
-	ASSERT_EQ(reader.FrameCount(), 4);
+	// At the shortest delay's rate, 50 a second, the 17 hundredths span nine frames; the images
+	// are read one by one.
+	EXPECT_FLOAT_EQ(reader.FrameRate(), 50.0f);
+	EXPECT_EQ(reader.FrameCount(), 9);
 	VD_BaseImage target;
 	ASSERT_EQ(target.Allocate(64, 48, 32), 0);
 	for (int32_t n = 0; n < 4; n++) {
-		reader.ReadFrame(n, *target.Buffer());
+		reader.RenderFrame(n, *target.Buffer());
 		for (int32_t y = 0; y < 48; y += 7)
 			for (int32_t x = 0; x < 64; x++)
 				ASSERT_EQ(PixelAt(target, x, y), PixelAt(*frames[n], x, y))

@@ -582,14 +582,12 @@ void FFMPEGReader::_ChooseRate()
 	fRateNum = rate.num;
 	fRateDen = rate.den;
 	fFrameRate = float(double(rate.num) / double(rate.den));
-	// A picture's stamp, rounded into the stream's time base, may lie up to a tick past the exact
-	// time of its frame; never as much as a quarter of a frame.
-	const AVRational timeBase = fVideoStream->time_base;
-	const int64_t tick = timeBase.num > 0 && timeBase.den > 0
-	    ? av_rescale_q_rnd(1, timeBase, kMicroseconds, AV_ROUND_UP)
-	    : 0;
+	// A picture's stamp may lie past the exact time of its frame: rounded into the stream's time
+	// base, or wandering with the clock of the camera that took it (a phone's stamps are off by a
+	// few milliseconds either way). Up to a quarter of a frame past it, the picture is on screen
+	// for most of that frame and is the frame's; else each late one would be skipped.
 	const int64_t period = av_rescale(1000000, rate.den, rate.num);
-	fTolerance = std::max<int64_t>(1, std::min(tick + 1, period / 4));
+	fTolerance = std::max<int64_t>(1, period / 4);
 }
 
 bool FFMPEGReader::_StampsOnGrid(AVRational rate) const
@@ -601,9 +599,10 @@ bool FFMPEGReader::_StampsOnGrid(AVRational rate) const
 	const AVIndexEntry* first = avformat_index_get_entry(fVideoStream, 0);
 	if (first == nullptr)
 		return false;
-	// How far from a multiple of the frame a stamp may lie: its rounding in the time base.
+	// How far from a multiple of the frame a stamp may lie: its rounding in the time base, or a
+	// camera clock's wandering, up to a quarter of a frame, as the frame search allows it.
 	const double frame = 1.0 / av_q2d(rate);
-	const double tick = av_q2d(base) * 1.0001;
+	const double tick = std::max(av_q2d(base) * 1.0001, frame / 4);
 	for (int i = 1; i < entries; i++) {
 		const AVIndexEntry* entry = avformat_index_get_entry(fVideoStream, i);
 		if (entry == nullptr || entry->timestamp == AV_NOPTS_VALUE)

@@ -118,8 +118,8 @@ private:
 	// The video's rate and count, from the stream's header, then from its packets and pictures.
 	void _ChooseRate();
 	int32_t _HeaderFrameCount() const;
-	// Whether every picture the container's index lists starts at a multiple of the rate's
-	// frame from the first; false without an index.
+	// Whether every picture the container's index lists starts within a quarter of a frame of a
+	// multiple of the rate's frame from the first; false without an index.
 	bool _StampsOnGrid(AVRational rate) const;
 	// The time the video's packets span, in the stream's time base from the first picture's time
 	// stamp; false when no packet tells.
@@ -192,7 +192,7 @@ private:
 
 	// The search: the first picture's time stamp (the movie's time 0), how far past a time a
 	// picture's stamp may lie and still count as on screen then (its rounding in the stream's
-	// time base), the picture on screen at the time asked last and the first picture after it,
+	// time base or a camera clock's wandering, a quarter of a frame), the picture on screen at the time asked last and the first picture after it,
 	// held by reference, with their times.
 	int64_t fOrigin = 0;
 	bool fOriginKnown = false;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -354,6 +355,8 @@ struct GifScan {
 	int32_t firstScreenWidth = 0;
 	int32_t firstScreenHeight = 0;
 	int32_t firstDelay = 0;
+	// Each frame's delay in hundredths of a second (0 without a graphic control), in order.
+	std::vector<int32_t> delays;
 	// Frames whose blocks are read whole, and of them those that show something: the image
 	// library's pages, and the reader's own frames of which a row decodes.
 	int64_t frames = 0;
@@ -641,6 +644,7 @@ GifScan ScanGif(const char* path)
 				scan.firstScreenHeight = int32_t(height);
 				scan.firstDelay = control ? delay : 0;
 			}
+			scan.delays.push_back(control ? delay : 0);
 			// A row of it shows.
 			if (!own || (decodable && place.rowPixels > 0 && walk->Covered() >= place.rowPixels))
 				scan.shownFrames++;
@@ -969,6 +973,7 @@ bool GIFReader::Open(const char* path)
 		}
 		if (scan.firstDelay > 0)
 			fFrameRate = 100.0f / float(scan.firstDelay);
+		_TimePages(scan.delays, scan.firstDelay);
 		return true;
 	}
 	FIBITMAP* page = FreeImage_LockPage(fBitmap, 0);
@@ -992,7 +997,74 @@ bool GIFReader::Open(const char* path)
 			fFrameRate = 1000.0f / float(milliseconds);
 	}
 	FreeImage_UnlockPage(fBitmap, page, FALSE);
+	_TimePages(scan.delays, scan.firstDelay);
 	return true;
+}
+
+void GIFReader::_TimePages(const std::vector<int32_t>& delays, int32_t firstDelay)
+{
+	fPageStarts.clear();
+	fFrameCount = fPageCount;
+	const size_t pages = size_t(std::max(fPageCount, 0));
+	// The rate's frame in hundredths, as a fraction: the shortest delay, so that every image
+	// shows for a frame at least (a title held a second before frames of 1/50 s), or without a
+	// first delay the default rate's.
+	int32_t shortest = firstDelay;
+	for (size_t page = 0; firstDelay > 0 && page < pages && page < delays.size(); page++) {
+		if (delays[page] > 0)
+			shortest = std::min(shortest, delays[page]);
+	}
+	fFrameUnit = firstDelay > 0 ? shortest : 100;
+	fUnitDivisor = firstDelay > 0 ? 1 : int64_t(kDefaultFrameRate);
+	// A frame without a delay lasts one frame of the rate.
+	const auto lasts = [&](size_t page) {
+		const int32_t delay = page < delays.size() ? delays[page] : 0;
+		return delay > 0 ? int64_t(delay) * fUnitDivisor : fFrameUnit;
+	};
+	bool even = true;
+	for (size_t page = 0; page < pages && even; page++)
+		even = lasts(page) == fFrameUnit;
+	// Every frame one of the rate's: frame n is page n.
+	if (even)
+		return;
+	int64_t start = 0;
+	fPageStarts.reserve(pages);
+	for (size_t page = 0; page < pages; page++) {
+		fPageStarts.push_back(start);
+		start += lasts(page);
+	}
+	// Delays that differ only by their rounding to hundredths (4, 4, 5 for 24 a second) are an
+	// even rate that the first delay does not give: the images over their span.
+	bool rounded = start > 0;
+	for (size_t page = 0; page < pages && rounded; page++) {
+		const int64_t even = (start * int64_t(page) + int64_t(pages) / 2) / int64_t(pages);
+		rounded = std::llabs(fPageStarts[page] - even) <= fUnitDivisor;
+	}
+	if (rounded) {
+		fPageStarts.clear();
+		fFrameRate = float(double(pages) * 100.0 * double(fUnitDivisor) / double(start));
+		return;
+	}
+	fFrameRate = float(100.0 * double(fUnitDivisor) / double(fFrameUnit));
+	// The frames of the rate the delays span: those at whose time a page is on screen for most
+	// of the frame, as the movie reader counts them.
+	const int64_t frames = (4 * start - fFrameUnit + 4 * fFrameUnit - 1) / (4 * fFrameUnit);
+	fFrameCount = int32_t(std::clamp<int64_t>(frames, 1, INT32_MAX));
+}
+
+int32_t GIFReader::_PageAt(int32_t frameNumber) const
+{
+	if (fPageStarts.empty() || frameNumber < 0)
+		return frameNumber;
+	// Past the delays' span, frames lie past the last page as they do without delays.
+	if (frameNumber >= fFrameCount)
+		return int32_t(std::min<int64_t>(int64_t(fPageCount) + frameNumber - fFrameCount, INT32_MAX));
+	// The last page that starts by the frame's time, or within a quarter of a frame after it
+	// (delays rounded to hundredths).
+	const int64_t reach = (4 * int64_t(frameNumber) + 1) * fFrameUnit;
+	const auto after = std::upper_bound(fPageStarts.begin(), fPageStarts.end(), reach,
+	    [](int64_t time, int64_t start) { return time < 4 * start; });
+	return int32_t(std::max<std::ptrdiff_t>(after - fPageStarts.begin() - 1, 0));
 }
 
 bool GIFReader::_OpenPart(const char* path, int64_t bytes)
@@ -1143,10 +1215,13 @@ void GIFReader::Close()
 	fGlobalColors.clear();
 	fGoodPart.clear();
 	fGoodPart.shrink_to_fit();
+	fPageStarts.clear();
+	fFrameCount = 0;
 }
 
-void GIFReader::ReadFrame(int32_t frameNumber, VD_PixelBuffer& target)
+void GIFReader::ReadFrame(int32_t frame, VD_PixelBuffer& target)
 {
+	const int32_t frameNumber = _PageAt(frame);
 	if (frameNumber == fCurrentFrame) {
 		_CopyCanvas(target);
 		return;

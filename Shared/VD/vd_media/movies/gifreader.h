@@ -42,17 +42,21 @@ public:
 	[[nodiscard]] bool Open(const char* path);
 	void Close();
 
-	// Brings the canvas to frame n and copies it into the target.
+	// Brings the canvas to the frame on screen at frame n's time (n over the rate, the frames
+	// lasting their delays) and copies it into the target.
 	void ReadFrame(int32_t frameNumber, VD_PixelBuffer& target);
-	// Composes frame n onto the canvas and copies the canvas into the target.
+	// Composes the GIF's frame n (its nth image, whatever its delay) onto the canvas and copies
+	// the canvas into the target.
 	void RenderFrame(int32_t frameNumber, VD_PixelBuffer& target);
 
 	// The canvas size, -1 while it has no pixels.
 	int32_t Width() const { return fCanvas.Width(); }
 	int32_t Height() const { return fCanvas.Height(); }
-	int32_t FrameCount() const { return fPageCount; }
+	// The frames of the rate its delays span: its images' count when each lasts the first's delay.
+	int32_t FrameCount() const { return fFrameCount; }
 	float FrameRate() const { return fFrameRate; }
-	// The frame the canvas shows, -1 right after Open.
+	// The GIF's frame (its image, as RenderFrame counts them) the canvas shows, -1 right after
+	// Open.
 	int32_t CurrentFrame() const { return fCurrentFrame; }
 	// After an open of a GIF with damaged frames, which are shown only as far as they decode or
 	// left out, and why; empty when every frame is read.
@@ -92,6 +96,11 @@ public:
 
 private:
 	void _CopyCanvas(VD_PixelBuffer& target);
+	// Where each image starts by the delays (hundredths of a second, 0 for none), once the
+	// images are counted and the rate known; none are kept when every image lasts the first's.
+	void _TimePages(const std::vector<int32_t>& delays, int32_t firstDelay);
+	// The image on screen at frame n's time; past the delays' span, past the last image.
+	int32_t _PageAt(int32_t frameNumber) const;
 	// Opens the file's first bytes followed by a GIF's end; false, closed and with the error
 	// record made, when they cannot be read.
 	bool _OpenPart(const char* path, int64_t bytes);
@@ -111,6 +120,12 @@ private:
 	float fFrameRate = kDefaultFrameRate;
 	int32_t fCurrentFrame = -1;
 	int32_t fPageCount = 0;
+	// Frames of the rate: the rate's frame is fFrameUnit over fUnitDivisor hundredths, and each
+	// image's start is kept in hundredths over fUnitDivisor; no starts when frame n is image n.
+	int32_t fFrameCount = 0;
+	int64_t fFrameUnit = 1;
+	int64_t fUnitDivisor = 1;
+	std::vector<int64_t> fPageStarts;
 	uint8_t fLastDisposal = kDisposalLeave;
 	// Inclusive, in canvas pixels.
 	VD_Rect fLastRect;
