@@ -192,8 +192,8 @@ private:
 
 	// The search: the first picture's time stamp (the movie's time 0), how far past a time a
 	// picture's stamp may lie and still count as on screen then (its rounding in the stream's
-	// time base or a camera clock's wandering, a quarter of a frame), the picture on screen at the time asked last and the first picture after it,
-	// held by reference, with their times.
+	// time base or a camera clock's wandering, a quarter of a frame), the picture on screen at
+	// the time asked last and the first picture after it, held by reference, with their times.
 	int64_t fOrigin = 0;
 	bool fOriginKnown = false;
 	int64_t fTolerance = 0;
