@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -42,10 +43,14 @@ namespace {
 
 int32_t sLsObjAlerts = 0;
 
-int32_t LsObjCountAlert(
-    VD_View*, int32_t, const char*, const char*, const char*, const char*, const char*, const char*)
+// The dialog's own alerts. A picture the test program's resources lack is alerted once per
+// process, by whichever test first draws it: not counted, so that a test alone counts as in
+// its suite.
+int32_t LsObjCountAlert(VD_View*, int32_t, const char*, const char* text, const char*, const char*,
+    const char*, const char*)
 {
-	sLsObjAlerts++;
+	if (text == nullptr || std::strcmp(text, "Missing resource image!") != 0)
+		sLsObjAlerts++;
 	return 0;
 }
 
