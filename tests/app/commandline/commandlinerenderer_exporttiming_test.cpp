@@ -248,10 +248,12 @@ TEST(ExportTiming, AMovieSoundIsTheSoundOfItsFramesSampleBySample)
 	}
 }
 
-// Sound carried as AAC, which no sample survives exactly: the sound's onset, a frame of silence
-// turning into the ramp, is heard at its time, and the sound lasts as long as the frames to
-// within one AAC frame.
-TEST(ExportTiming, AnAacMovieSoundStartsAtItsTimeAndEndsWithTheFrames)
+// Sound carried as AAC or WMA, which no sample survives exactly: the sound's onset, a frame of
+// silence turning into the ramp, is heard at its time, and the sound lasts as long as the frames
+// to within one frame of the codec (1,024 samples for AAC, 2,048 for WMA, whose decoder drops its
+// first frame's worth unasked). Nothing is heard before the onset but the codec's smear of it,
+// within one of its transform blocks.
+TEST(ExportTiming, ALossyMovieSoundStartsAtItsTimeAndEndsWithTheFrames)
 {
 	struct Case {
 		const char* options;
@@ -259,11 +261,15 @@ TEST(ExportTiming, AnAacMovieSoundStartsAtItsTimeAndEndsWithTheFrames)
 		float fps;
 		int32_t first;
 		int32_t last;
+		int32_t codecFrame;
+		int32_t smear;
 	};
 	const Case cases[] = {
-	    {"MP4 (MPEG4-AAC)", "mp4", 24.0f, 1, 24},
-	    {"MP4 (MPEG4-AAC)", "mp4", 24.0f, 7, 30},
-	    {"MOV (MJPEG-AAC)", "mov", 30.0f, 4, 33},
+	    {"MP4 (MPEG4-AAC)", "mp4", 24.0f, 1, 24, 1024, 64},
+	    {"MP4 (MPEG4-AAC)", "mp4", 24.0f, 7, 30, 1024, 64},
+	    {"MOV (MJPEG-AAC)", "mov", 30.0f, 4, 33, 1024, 64},
+	    {"ASF (WMV-WMA)", "asf", 24.0f, 1, 24, 2048, 2048},
+	    {"ASF (WMV-WMA)", "asf", 25.0f, 9, 40, 2048, 2048},
 	};
 	// The ramp starts at its lowest 0.907 s in, between frames at every rate here.
 	const int32_t onset = 2 * kRampPeriod;
@@ -293,7 +299,7 @@ TEST(ExportTiming, AnAacMovieSoundStartsAtItsTimeAndEndsWithTheFrames)
 		const int64_t start = FrameStart(c.first, c.fps);
 		const int64_t length = FrameStart(c.last + 1, c.fps) - start;
 		EXPECT_GE(frames, length - 1);
-		EXPECT_LE(frames, length + 1024);
+		EXPECT_LE(frames, length + c.codecFrame);
 		int64_t heard = -1;
 		for (int64_t k = 0; k < frames && heard < 0; k++) {
 			if (std::abs(samples[size_t(2 * k)]) > 8000)
@@ -302,7 +308,7 @@ TEST(ExportTiming, AnAacMovieSoundStartsAtItsTimeAndEndsWithTheFrames)
 		// The ramp starts at full scale; the codec may smear its edge by a few samples.
 		EXPECT_NEAR(double(heard), double(onset - start), 32.0);
 		// And nothing was heard before it: no piece of another time.
-		for (int64_t k = 0; k + 64 < heard; k++)
+		for (int64_t k = 0; k + c.smear < heard; k++)
 			ASSERT_LT(std::abs(samples[size_t(2 * k)]), 2000) << "at " << k;
 	}
 }

@@ -21,6 +21,9 @@ struct FFMPEGOutputStream {
 	int64_t samplesWritten = 0;
 	// Sound only: samples per encoder frame.
 	int32_t samplesPerFrame = 0;
+	// Sound only: silent samples handed over before the soundtrack's first, for a decoder that
+	// drops as many at its start without the file saying so.
+	int64_t leadSamples = 0;
 	// The frame handed to the encoder.
 	AVFrame* frame = nullptr;
 	// Sound only: the 16-bit interleaved frame filled from the soundtrack.

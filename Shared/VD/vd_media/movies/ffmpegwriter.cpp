@@ -415,6 +415,12 @@ bool FFMPEGWriter::OpenAudio(
 	stream.samplesPerFrame = (encoder->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) != 0
 	    ? kVariableFrameSamples
 	    : context->frame_size;
+	// A WMA decoder gives nothing for the first frame's samples (its transform's overlap), and
+	// an ASF file has no field to make up for it: the sound would start a frame early. One
+	// frame of silence ahead keeps it at its time.
+	const bool wma
+	    = context->codec_id == AV_CODEC_ID_WMAV1 || context->codec_id == AV_CODEC_ID_WMAV2;
+	stream.leadSamples = wma ? context->frame_size : 0;
 	// The soundtrack keeps its own channel count; the resampler maps it onto the encoder's.
 	AVChannelLayout sourceLayout;
 	av_channel_layout_default(&sourceLayout, fSoundtrack->Channels());
@@ -580,8 +586,9 @@ int32_t FFMPEGWriter::WriteSoundUpToVideo(bool last)
 		return 0;
 	// The sound ends where the last frame written ends: its sample count from the movie's start,
 	// so that rounding never accumulates.
-	const int64_t end = av_rescale_q(
-	    video.nextTimestamp, video.encoder->time_base, AVRational {1, audio.encoder->sample_rate});
+	const int64_t end = av_rescale_q(video.nextTimestamp, video.encoder->time_base,
+	                        AVRational {1, audio.encoder->sample_rate})
+	    + audio.leadSamples;
 	// An encoder of fixed frames takes whole ones until the movie ends, then what remains as a
 	// short last frame (which libavcodec pads when the encoder needs it).
 	const bool variable
@@ -606,15 +613,21 @@ AVFrame* FFMPEGWriter::FillAudioFrame(FFMPEGOutputStream& stream, int32_t count)
 	AVFrame* source = stream.sourceFrame;
 	const int32_t channels = fSoundtrack->Channels();
 	const uint32_t total = fSoundtrack->TotalSamples();
+	// The silence ahead of the soundtrack first.
+	const auto lead
+	    = uint32_t(std::clamp<int64_t>(stream.leadSamples - stream.nextTimestamp, 0, count));
+	const uint32_t silent = lead * uint32_t(channels);
 	const uint32_t wanted = uint32_t(count) * uint32_t(channels);
 	const uint32_t available = fSoundtrackPosition < total ? total - fSoundtrackPosition : 0;
-	const uint32_t taken = std::min(wanted, available);
+	const uint32_t taken = std::min(wanted - silent, available);
 	int16_t* out = reinterpret_cast<int16_t*>(source->data[0]);
+	std::memset(out, 0, silent * sizeof(int16_t));
 	if (taken > 0)
-		std::memcpy(out, fSoundtrack->Samples() + fSoundtrackPosition, taken * sizeof(int16_t));
+		std::memcpy(
+		    out + silent, fSoundtrack->Samples() + fSoundtrackPosition, taken * sizeof(int16_t));
 	// Past the end of the soundtrack the frame is silent.
-	if (taken < wanted)
-		std::memset(out + taken, 0, (wanted - taken) * sizeof(int16_t));
+	if (silent + taken < wanted)
+		std::memset(out + silent + taken, 0, (wanted - silent - taken) * sizeof(int16_t));
 	fSoundtrackPosition += taken;
 	// The buffer holds a whole frame; only the first count samples are this one's.
 	source->nb_samples = count;
