@@ -31,6 +31,7 @@
 #include "vd_base/foundation/vd_stringlist.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_screen.h"
+#include "vd_media/movies/vd_finishfailure.h"
 #include "vd_media/movies/vd_gifwriter.h"
 #include "vd_media/movies/vd_moviewriter.h"
 #include "vd_platform/window/vdp_keepawake.h"
@@ -631,8 +632,10 @@ int32_t CommandLineRenderer::RenderDocument(
 			if (failed) {
 				movieWriter->Discard();
 			} else if (!movieWriter->Close()) {
-				result = ReportError(kErrorCannotWrite, "Unable to finish the movie: %s",
-				    settings.savePath.Buffer());
+				result = ReportError(kErrorCannotWrite, "%s",
+				    UnableToFinishText(
+				        "movie", movieWriter->CloseFailure(), settings.savePath.Buffer())
+				        .Buffer());
 			}
 			settings.movieWriter = nullptr;
 			movieWriter.reset();
@@ -641,9 +644,10 @@ int32_t CommandLineRenderer::RenderDocument(
 			if (failed) {
 				gifWriter->Discard();
 			} else if (!gifWriter->Close()) {
-				result = ReportError(kErrorCannotWrite,
-				    "Unable to create animated GIF (Unknown Error): %s",
-				    settings.savePath.Buffer());
+				result = ReportError(kErrorCannotWrite, "%s",
+				    UnableToFinishText(
+				        "animated GIF", gifWriter->CloseFailure(), settings.savePath.Buffer())
+				        .Buffer());
 			}
 			settings.gifWriter = nullptr;
 			gifWriter.reset();

@@ -32,6 +32,7 @@
 #include "vd_guibase/shell/vd_shellservices.h"
 #include "vd_guibase/views/vd_folderwatcher.h"
 #include "vd_base/foundation/vd_error.h"
+#include "vd_media/movies/vd_finishfailure.h"
 #include "vd_media/movies/vd_gifwriter.h"
 #include "vd_media/movies/vd_moviewriter.h"
 #include "vd_platform/process/vdp_instancechannel.h"
@@ -98,6 +99,15 @@ bool AnimWndNeedsEncoderBar(int32_t kind)
 int32_t AnimWndRoundPercent(float fraction)
 {
 	return static_cast<int32_t>(std::lround(double(fraction) * 100.0));
+}
+
+// The window's sentence for a file that was not finished, with why: "<sentence>: <why>."
+std::string NotFinishedSentence(const char* sentence, const VD_String& why)
+{
+	std::string text(sentence);
+	if (!text.empty() && text.back() == '.')
+		text.pop_back();
+	return text + ": " + why.Buffer() + ".";
 }
 
 } // namespace
@@ -582,12 +592,14 @@ void AnimWnd::_WorkerMain()
 			if (fMovieWriter->Close()) {
 				fMovieWritten = true;
 			} else {
-				std::fprintf(stderr, "Unable to finish the movie: %s\n",
-				    settings.savePath.Buffer());
-				// Its frames were all rendered, but no movie was put in place: say so.
+				const VD_String& why = fMovieWriter->CloseFailure();
+				std::fprintf(stderr, "%s\n",
+				    UnableToFinishText("movie", why, settings.savePath.Buffer()).Buffer());
+				// Its frames were all rendered, but no movie was put in place: say so, and why.
 				if (!stopped)
-					failure = Localize("/Windows/Animation/MovieNotFinished="
-					                   "The movie could not be finished.");
+					failure = NotFinishedSentence(Localize("/Windows/Animation/MovieNotFinished="
+					                                       "The movie could not be finished."),
+					    why);
 			}
 		}
 	}
@@ -598,11 +610,13 @@ void AnimWnd::_WorkerMain()
 		if (failed)
 			fGifWriter->Discard();
 		else if (!fGifWriter->Close()) {
-			std::fprintf(stderr, "Unable to finish the animated GIF: %s\n",
-			    settings.savePath.Buffer());
+			const VD_String& why = fGifWriter->CloseFailure();
+			std::fprintf(stderr, "%s\n",
+			    UnableToFinishText("animated GIF", why, settings.savePath.Buffer()).Buffer());
 			if (!stopped)
-				failure = Localize("/Windows/Animation/GifNotFinished="
-				                   "The animated GIF could not be finished.");
+				failure = NotFinishedSentence(Localize("/Windows/Animation/GifNotFinished="
+				                                       "The animated GIF could not be finished."),
+				    why);
 		}
 		settings.gifWriter = nullptr;
 	}

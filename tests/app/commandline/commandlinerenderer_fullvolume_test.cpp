@@ -1,6 +1,7 @@
 // Every output kind of the command-line render on a volume that fills up during the render, and
 // on one with room to spare: a failed render says so once and leaves only whole files, a
-// finished one leaves files that decode.
+// finished one leaves files that decode. A movie or GIF whose frames were all rendered but that
+// could not be finished says why.
 
 #include "commandline/commandlinerenderer.h"
 
@@ -247,6 +248,11 @@ struct OutputKind {
 	bool (*decodes)(const std::string& path);
 	// The movie back end writes a diagnostic line of its own when a write fails.
 	bool diagnoses = false;
+	// How the command line names a movie or GIF it could not finish; null for the frame files.
+	const char* finishes = nullptr;
+	// The GIF's frames wait in the image library until the file is finished, so a volume that
+	// fills makes the finish fail.
+	bool failsAtTheFinish = false;
 };
 
 const OutputKind kKinds[] = {
@@ -255,10 +261,17 @@ const OutputKind kKinds[] = {
     {"LayeredImage", {"-format", "psd"}, "sample_[0-9]{5}\\.psd", kFrames, IsImage},
     {"Svg", {"-format", "svg"}, "sample_[0-9]{5}\\.svg", kFrames, IsSvg},
     {"Gif", {"-format", "gif"}, "sample\\.gif", 1,
-        [](const std::string& path) { return IsGif(path, kFrames); }},
+        [](const std::string& path) { return IsGif(path, kFrames); }, false, "animated GIF", true},
     {"Movie", {"-format", "mp4", "-options", "MP4 (MPEG4-AAC)"}, "sample\\.mp4", 1,
-        [](const std::string& path) { return IsMovie(path, kFrames); }, true},
+        [](const std::string& path) { return IsMovie(path, kFrames); }, true, "movie"},
 };
+
+// What the command line says of a movie or GIF it could not finish.
+std::string NotFinishedLine(const OutputKind& kind, const std::string& why, const std::string& path)
+{
+	return "Error (109): Unable to finish the " + std::string(kind.finishes) + " (" + why
+	    + "): " + path + "\n";
+}
 
 // The bundled sample rendered through one output kind.
 class FullVolume : public ::testing::TestWithParam<OutputKind> {
@@ -361,6 +374,11 @@ TEST_P(FullVolume, FailsOnceAndCleanlyWhenTheVolumeFillsAndDecodesWithRoom)
 	for (std::string line; std::getline(lines, line);)
 		(line.starts_with("Error (") ? errors : others) += line + "\n";
 	EXPECT_TRUE(std::regex_match(errors, std::regex("Error \\(109\\): [^\n]+\n"))) << full.err;
+	if (kind.failsAtTheFinish && room.files.size() == 1) {
+		const std::string why = mounted ? "no space is left on the disk"
+		                                : "the file grew larger than the system allows";
+		EXPECT_EQ(errors, NotFinishedLine(kind, why, fFolder.File("out/" + room.files[0].first)));
+	}
 	if (!kind.diagnoses) {
 		EXPECT_EQ(others, "");
 	}
@@ -376,6 +394,50 @@ TEST_P(FullVolume, FailsOnceAndCleanlyWhenTheVolumeFillsAndDecodesWithRoom)
 }
 
 INSTANTIATE_TEST_SUITE_P(OutputKinds, FullVolume, ::testing::ValuesIn(kKinds),
+    [](const ::testing::TestParamInfo<OutputKind>& info) { return std::string(info.param.name); });
+
+// The movie and the GIF, written one file at a time.
+class FullVolumeAtTheFinish : public FullVolume { };
+
+std::vector<OutputKind> FinishedKinds()
+{
+	std::vector<OutputKind> kinds;
+	for (const OutputKind& kind : kKinds) {
+		if (kind.finishes != nullptr)
+			kinds.push_back(kind);
+	}
+	return kinds;
+}
+
+// Files that may grow to one byte short of the finished file: every frame is written, and only
+// the last bytes (the movie's index, the GIF's trailer), written as the file is finished, fail.
+TEST_P(FullVolumeAtTheFinish, AFileThatCannotBeFinishedSaysWhyAndLeavesNothing)
+{
+	const OutputKind& kind = GetParam();
+	bool mounted = false;
+	const Outcome room = Render(size_t(64) << 20, RLIM_INFINITY, mounted);
+	ASSERT_EQ(room.status, 0) << room.err;
+	ASSERT_EQ(room.files.size(), 1u);
+	ASSERT_GT(room.files[0].second, 1u);
+
+	const Outcome full = Render(0, static_cast<rlim_t>(room.files[0].second - 1), mounted);
+	EXPECT_EQ(full.status, CommandLineRenderer::kErrorCannotWrite);
+	std::string errors;
+	std::istringstream lines(full.err);
+	for (std::string line; std::getline(lines, line);) {
+		if (line.starts_with("Error ("))
+			errors += line + "\n";
+	}
+	EXPECT_EQ(errors,
+	    NotFinishedLine(kind, "the file grew larger than the system allows",
+	        fFolder.File("out/" + room.files[0].first)));
+	EXPECT_EQ(full.out, "");
+	// Neither the file nor the temporary one it was written as.
+	for (const auto& [name, size] : full.files)
+		ADD_FAILURE() << name << " (" << size << " bytes) is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(OutputKinds, FullVolumeAtTheFinish, ::testing::ValuesIn(FinishedKinds()),
     [](const ::testing::TestParamInfo<OutputKind>& info) { return std::string(info.param.name); });
 
 } // namespace

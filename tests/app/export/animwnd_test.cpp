@@ -563,13 +563,18 @@ TEST_F(AnimWndTest, AFailedRenderAlertsWhyAndTheWindowCloses)
 TEST_F(AnimWndTest, AMovieOrGifThatCannotBeFinishedAlertsWhy)
 {
 	AnimWnd::SetRenderManagerFactory(nullptr);
+	// A folder at the destination: every frame is written, and only the rename fails.
 	const struct {
 		const char* key;
 		const char* file;
 		const char* why;
 	} cases[] = {
-	    {"Preset|MP4 (MPEG4-AAC)", "scene.mp4", "The movie could not be finished."},
-	    {"Movie|Animated GIF", "scene.gif", "The animated GIF could not be finished."},
+	    {"Preset|MP4 (MPEG4-AAC)", "scene.mp4",
+	        "The movie could not be finished: the finished file could not be put in place: Is a "
+	        "directory."},
+	    {"Movie|Animated GIF", "scene.gif",
+	        "The animated GIF could not be finished: the finished file could not be put in place: "
+	        "Is a directory."},
 	};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.key);
@@ -580,8 +585,7 @@ TEST_F(AnimWndTest, AMovieOrGifThatCannotBeFinishedAlertsWhy)
 		ASSERT_TRUE(PumpUntil([this] { return Gone(); }));
 		ASSERT_EQ(answers.Seen().size(), 1u);
 		EXPECT_EQ(answers.Seen()[0].message, "The export failed");
-		EXPECT_NE(answers.Seen()[0].informative.find(c.why), std::string::npos)
-		    << answers.Seen()[0].informative;
+		EXPECT_EQ(answers.Seen()[0].informative, c.why);
 		EXPECT_TRUE(std::filesystem::is_directory(fFolder.File(std::string(c.file) + "/kept")));
 		EXPECT_TRUE(opened.empty());
 		// No partial file is left beside it.

@@ -303,6 +303,7 @@ TEST_F(GifWriterTest, AnExistingFileStaysUntilTheNewOneIsDone)
 		EXPECT_EQ(ReadWholeFile(path), "the old animation");
 		// Closed without a frame: nothing replaces the old file, nothing is left behind.
 		EXPECT_FALSE(writer.Close());
+		EXPECT_STREQ(writer.CloseFailure().Buffer(), "no frame was added");
 		EXPECT_EQ(ReadWholeFile(path), "the old animation");
 		EXPECT_EQ(folderEntries(), 1);
 	}
@@ -313,6 +314,7 @@ TEST_F(GifWriterTest, AnExistingFileStaysUntilTheNewOneIsDone)
 	writer.AddFrame(*frame.Buffer(), 0.1f);
 	EXPECT_EQ(ReadWholeFile(path), "the old animation");
 	EXPECT_TRUE(writer.Close());
+	EXPECT_STREQ(writer.CloseFailure().Buffer(), "");
 	EXPECT_EQ(ReadWholeFile(path).substr(0, 6), "GIF89a");
 	EXPECT_EQ(folderEntries(), 1);
 	// A second Close has nothing to do.

@@ -28,6 +28,7 @@ extern "C" {
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_media/movies/ffmpegsetup_p.h"
+#include "vd_media/movies/vd_finishfailure.h"
 #include "vd_media/movies/vd_movieformats.h"
 #include "vd_media/sounds/vd_soundclip16.h"
 
@@ -121,6 +122,17 @@ int WriteToFile(void* opaque, uint8_t* data, int size)
 		done += int(n);
 	}
 	return done;
+}
+
+// Why an FFmpeg status stopped the movie from being finished: a failed write's errno, or
+// FFmpeg's own text.
+VD_String FinishFailureWords(int32_t status)
+{
+	// FFmpeg's own codes are four-character tags, far from any errno.
+	constexpr int32_t kLargestErrno = 4095;
+	if (status < 0 && -status <= kLargestErrno)
+		return WriteFailureWords(-status);
+	return VD_String("the encoder could not finish it: %s", VD_MediaBaseIO::StatusText(status));
 }
 
 int64_t SeekInFile(void* opaque, int64_t offset, int whence)
@@ -688,33 +700,40 @@ bool FFMPEGWriter::_Release(bool finish)
 	bool complete = true;
 	if (fOutput != nullptr) {
 		complete = finish && fHeaderWritten;
+		// The first failure is the cause: what fails after it follows from it.
+		int32_t failure = 0;
+		const auto note = [&failure](int32_t status) {
+			if (status < 0 && failure == 0)
+				failure = status;
+		};
 		if (complete) {
-			if (WriteSoundUpToVideo(true) < 0)
-				complete = false;
+			note(WriteSoundUpToVideo(true));
 			// Encoders that hold frames back (B-frames, look-ahead) hand them over only when
 			// told that no more come.
 			for (FFMPEGOutputStream* stream : {&fVideoStream, &fAudioStream}) {
 				if (stream->encoder != nullptr && stream->frame != nullptr
-				    && avcodec_is_open(stream->encoder)
-				    && EncodeAndWrite(fOutput, stream->encoder, *stream, nullptr) < 0)
-					complete = false;
+				    && avcodec_is_open(stream->encoder))
+					note(EncodeAndWrite(fOutput, stream->encoder, *stream, nullptr));
 			}
-			if (fVideoStream.frame != nullptr && av_write_trailer(fOutput) < 0)
-				complete = false;
+			if (fVideoStream.frame != nullptr)
+				note(av_write_trailer(fOutput));
 		}
 		CloseStream(fVideoStream);
 		CloseStream(fAudioStream);
 		if (fOutput->pb != nullptr) {
 			avio_flush(fOutput->pb);
-			if (fOutput->pb->error < 0)
-				complete = false;
+			note(fOutput->pb->error);
 			av_freep(&fOutput->pb->buffer);
 			avio_context_free(&fOutput->pb);
 		}
-		if (!_CloseTempFile(complete))
+		if (failure < 0)
+			complete = false;
+		VD_String why(failure < 0 ? FinishFailureWords(failure)
+		                          : VD_String("the movie could not be written completely"));
+		if (!_CloseTempFile(complete, &why))
 			complete = false;
 		if (finish && !complete)
-			SetError(kFileFailed, "the movie could not be written completely");
+			SetError(kFileFailed, why.Buffer());
 		avformat_free_context(fOutput);
 		fOutput = nullptr;
 	} else {
@@ -764,17 +783,25 @@ bool FFMPEGWriter::_OpenTempFile(const char* outputPath)
 	return true;
 }
 
-bool FFMPEGWriter::_CloseTempFile(bool keep)
+bool FFMPEGWriter::_CloseTempFile(bool keep, VD_String* why)
 {
 	if (fFile < 0)
 		return true;
-	bool kept = keep && fsync(fFile) == 0;
-	if (close(fFile) != 0)
-		kept = false;
+	int cause = 0;
+	if (keep && fsync(fFile) != 0)
+		cause = errno;
+	if (close(fFile) != 0 && cause == 0)
+		cause = errno;
 	fFile = -1;
+	bool kept = keep && cause == 0;
+	if (keep && cause != 0 && why != nullptr)
+		*why = WriteFailureWords(cause);
 	// rename replaces a link at the target rather than writing through it.
-	if (kept)
-		kept = std::rename(fTempPath.Buffer(), fTargetPath.Buffer()) == 0;
+	if (kept && std::rename(fTempPath.Buffer(), fTargetPath.Buffer()) != 0) {
+		kept = false;
+		if (why != nullptr)
+			*why = PlacingFailureWords(errno);
+	}
 	if (!kept)
 		unlink(fTempPath.Buffer());
 	fTempPath.Set("");

@@ -40,7 +40,8 @@ public:
 	// Encodes the next frame and the sound up to its end; a negative FFmpeg status on failure.
 	int32_t WriteVideoFrame(VD_PixelBuffer& frame);
 	// Drains the encoders, writes the trailer, closes the file, puts it in place and resets the
-	// writer. False when any of that failed: the file at the output path is then left as it was.
+	// writer. False when any of that failed: the file at the output path is then left as it was,
+	// and the error record says why in words for the user.
 	[[nodiscard]] bool Close();
 	// Ends the movie without putting it in place and resets the writer.
 	void Discard() { (void)_Release(false); }
@@ -81,8 +82,8 @@ private:
 	// through a link or into a file someone else made) and renamed over it only when whole.
 	[[nodiscard]] bool _OpenTempFile(const char* outputPath);
 	// Flushes and closes the file; with keep, syncs it and renames it into place, otherwise
-	// removes it. False when it could not be kept.
-	bool _CloseTempFile(bool keep);
+	// removes it. False when it could not be kept, with why when asked.
+	bool _CloseTempFile(bool keep, VD_String* why = nullptr);
 	void _ChoosePixelFormat(const AVCodec* encoder);
 
 	float fFrameRate = 0;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/foundation/rgb_color.h"
 #include "vd_base/foundation/vd_rect.h"
+#include "vd_media/movies/vd_finishfailure.h"
 #include "vd_media/pictures/vd_imageconversion_p.h"
 
 namespace {
@@ -86,6 +88,21 @@ bool IsCompleteGifFile(const char* path)
 	return complete;
 }
 
+// The image library names no cause when it cannot write the file; the errno its failed write
+// left does. Only a write's errno is taken: its successful calls leave others behind (ENOENT).
+VD_String LibraryWriteFailureWords(int error)
+{
+	switch (error) {
+	case ENOSPC:
+	case EDQUOT:
+	case EFBIG:
+	case EIO:
+		return WriteFailureWords(error);
+	default:
+		return VD_String("the image library could not write it");
+	}
+}
+
 } // namespace
 
 VD_GifWriter::VD_GifWriter() = default;
@@ -140,10 +157,18 @@ bool VD_GifWriter::Close()
 {
 	if (fMultiBitmap == nullptr)
 		return false;
+	errno = 0;
 	const bool written = FreeImage_CloseMultiBitmap(fMultiBitmap, 0) != FALSE;
+	const int cause = errno;
 	fMultiBitmap = nullptr;
-	bool placed = written && fFrameCount > 0 && IsCompleteGifFile(fTempPath.Buffer())
-	    && std::rename(fTempPath.Buffer(), fDestinationPath.Buffer()) == 0;
+	fCloseFailure = "";
+	if (fFrameCount == 0)
+		fCloseFailure = "no frame was added";
+	else if (!written || !IsCompleteGifFile(fTempPath.Buffer()))
+		fCloseFailure = LibraryWriteFailureWords(cause);
+	else if (std::rename(fTempPath.Buffer(), fDestinationPath.Buffer()) != 0)
+		fCloseFailure = PlacingFailureWords(errno);
+	const bool placed = fCloseFailure.IsEmpty();
 	if (!placed)
 		std::remove(fTempPath.Buffer());
 	fDestinationPath = "";

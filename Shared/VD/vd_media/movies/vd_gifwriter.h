@@ -38,8 +38,11 @@ public:
 	// skipped.
 	void AddFrame(VD_PixelBuffer& buffer, float seconds);
 	// Finishes the file and puts it in place. False when nothing was open, no frame was added
-	// or the file could not be written; the destination is then left as it was.
+	// or the file could not be written or put in place; the destination is then left as it was,
+	// and CloseFailure says why.
 	bool Close();
+	// Why the last Close that had a file open could not finish it; empty when it did.
+	const VD_String& CloseFailure() const { return fCloseFailure; }
 	// Ends the file without putting it in place (a render that failed): the destination is left
 	// as it was.
 	void Discard();
@@ -69,6 +72,7 @@ private:
 
 	VD_Path fDestinationPath;
 	VD_Path fTempPath;
+	VD_String fCloseFailure;
 	FIMULTIBITMAP* fMultiBitmap = nullptr;
 	int32_t fFrameCount = 0;
 	int32_t fWidth = 0;

@@ -1,6 +1,7 @@
 #include "vd_media/movies/vd_moviewriter.h"
 
 #include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/foundation/vd_error.h"
 #include "vd_media/movies/ffmpegwriter.h"
 
 VD_MovieWriter::VD_MovieWriter() = default;
@@ -48,6 +49,13 @@ bool VD_MovieWriter::Close()
 	if (fBackEnd == nullptr)
 		return true;
 	const bool complete = fBackEnd->Close();
+	const VD_Error* error = fBackEnd->LastError();
+	if (complete)
+		fCloseFailure = "";
+	else if (error != nullptr && error->fMessage != nullptr)
+		fCloseFailure = *error->fMessage;
+	else
+		fCloseFailure = "the movie could not be written completely";
 	fBackEnd.reset();
 	return complete;
 }

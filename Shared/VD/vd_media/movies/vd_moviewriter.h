@@ -32,8 +32,11 @@ public:
 	[[nodiscard]] bool WriteFrame(VD_PixelBuffer& frame);
 	// Finishes the movie, puts it in place of the output path and drops the back end. False
 	// when the movie could not be completed: nothing is then left at the output path's place
-	// but what was there before. True when nothing was open.
+	// but what was there before, and CloseFailure says why. True when nothing was open.
 	[[nodiscard]] bool Close();
+	// Why the last Close that had a movie open could not finish it; empty when it did. Kept
+	// past the back end, whose error record goes with it.
+	const VD_String& CloseFailure() const { return fCloseFailure; }
 	// Drops the movie without putting it in place (a render that failed).
 	void Discard();
 
@@ -51,4 +54,5 @@ public:
 private:
 	VD_Path fSoundtrackPath;
 	std::unique_ptr<FFMPEGWriter> fBackEnd;
+	VD_String fCloseFailure;
 };
