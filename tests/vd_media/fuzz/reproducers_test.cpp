@@ -108,6 +108,9 @@ TEST(MediaFuzzReproducers, AnimatedGifsAreRefusedWithTheirReason)
 	        "frame 1 holds 2 bytes of image data, fewer than the 24576 bytes"},
 	    // 434 bytes: one 1024 x 1024 frame of 400 bytes of nine-bit codes past its table.
 	    {"gif_lzw_codes_in_no_table_1024x1024", "holds a code that is not in its table"},
+	    // 1,020 bytes: a 6 x 6 screen whose first frame, 20000 x 20000 pixels below it, is cut
+	    // short; the image library was asked for it and allocated it whole.
+	    {"gif_first_frame_cut_past_its_6x6_screen", "its first frame could not be read"},
 	};
 	MediaTempDir dir;
 	for (const Case& c : cases) {

@@ -913,6 +913,9 @@ bool GIFReader::Open(const char* path)
 		} else if (fBitmap != nullptr) {
 			paged = FreeImage_GetPageCount(fBitmap) > 0;
 		}
+		// Only frames the scan read whole are the library's: one it could not (its data cut
+		// short past the screen's edge) may claim any size, and the library would allocate it.
+		frames = int32_t(std::min<int64_t>(scan.frames, INT32_MAX));
 		// Whole frames followed by blocks no GIF has (another GIF's header, a stray byte) leave
 		// the library with no page at all: it is handed those frames alone.
 		if (!paged && scan.wholeFrames > 0) {
@@ -976,7 +979,7 @@ bool GIFReader::Open(const char* path)
 		_TimePages(scan.delays, scan.firstDelay);
 		return true;
 	}
-	FIBITMAP* page = FreeImage_LockPage(fBitmap, 0);
+	FIBITMAP* page = fPageCount > 0 ? FreeImage_LockPage(fBitmap, 0) : nullptr;
 	if (page == nullptr) {
 		SetError(kRefused, "its first frame could not be read");
 		Close();
