@@ -144,6 +144,11 @@ TEST(RenderPictureFile, ValidPicturesAreReadAndOthersToldOnce)
 	        "its image data is damaged or cut short, so only part of it shows"},
 	    {"tiff-jpeg-one-bit-flipped.tif",
 	        "its image data is damaged or cut short, so only part of it shows"},
+	    // A field of the layout libtiff leaves out for its wrong count: MinIsWhite grey would
+	    // show as MinIsBlack, the picture turned negative.
+	    {"tiff-photometric-field-damaged.tif",
+	        "a part of its header giving how its pixels are laid out is damaged and was left out, "
+	        "so it may not show as it should"},
 	    // A damaged chunk libpng skips with a warning, which changes what shows.
 	    {"png-transparency-chunk-damaged.png",
 	        "the part of it giving its transparency is damaged and was left out, so it shows "

@@ -37,7 +37,14 @@ constexpr const char* kReadInPart = kImageDataReadInPart;
 struct TiffMessages {
 	std::string error;
 	bool decodeWarned = false;
+	// A field giving how the pixels are laid out was damaged and libtiff left it out: the
+	// picture shows by the field's default, which may not be the file's.
+	bool layoutFieldIgnored = false;
 };
+
+constexpr const char* kLayoutFieldIgnored = "a part of its header giving how its pixels are laid "
+                                            "out is damaged and was left out, so it may not show "
+                                            "as it should";
 
 int KeepMessage(std::string& kept, const char* module, const char* format, va_list arguments)
 {
@@ -63,12 +70,44 @@ bool IsDecoderModule(const char* module)
 	    && (std::strstr(module, "Decode") != nullptr || std::strcmp(module, "JPEGLib") == 0);
 }
 
-int KeepWarning(TIFF*, void* user, const char* module, const char*, va_list)
+// libtiff leaves out a field it cannot read ("Incorrect count for "PhotometricInterpretation";
+// tag ignored") and goes on with the field's default.
+bool NamesIgnoredLayoutField(const char* text)
 {
-	if (IsDecoderModule(module))
-		static_cast<TiffMessages*>(user)->decodeWarned = true;
+	if (std::strstr(text, "tag ignored") == nullptr)
+		return false;
+	for (const char* field : {"\"PhotometricInterpretation\"", "\"BitsPerSample\"",
+	         "\"SamplesPerPixel\"", "\"SampleFormat\"", "\"PlanarConfiguration\"",
+	         "\"ExtraSamples\"", "\"FillOrder\""}) {
+		if (std::strstr(text, field) != nullptr)
+			return true;
+	}
+	return false;
+}
+
+int KeepWarning(TIFF*, void* user, const char* module, const char* format, va_list arguments)
+{
+	auto* messages = static_cast<TiffMessages*>(user);
+	if (IsDecoderModule(module)) {
+		messages->decodeWarned = true;
+	} else if (!messages->layoutFieldIgnored) {
+		char text[512];
+		std::vsnprintf(text, sizeof(text), format, arguments);
+		messages->layoutFieldIgnored = NamesIgnoredLayoutField(text);
+	}
 	// Non-zero: libtiff's own handler, which prints, is not called.
 	return 1;
+}
+
+// What a file read whole says of itself: damage found while decoding, or a layout field left
+// out; empty when neither.
+std::string ReadWholeTold(const TiffMessages& messages, bool damaged)
+{
+	if (damaged || !messages.error.empty() || messages.decodeWarned)
+		return kReadInPart;
+	if (messages.layoutFieldIgnored)
+		return kLayoutFieldIgnored;
+	return {};
 }
 
 struct TiffCloser {
@@ -109,8 +148,10 @@ TiffPtr OpenTiff(const char* path, TiffMessages& messages, int64_t& fileSize, st
 		close(descriptor);
 	if (!tiff)
 		why = "its header or its first image directory is damaged";
-	// What was said of the directory is no damage of the pixels.
+	// What was said of the directory is no damage of the pixels, but for a layout field left out.
+	const bool layoutFieldIgnored = messages.layoutFieldIgnored;
 	messages = TiffMessages();
+	messages.layoutFieldIgnored = layoutFieldIgnored;
 	return tiff;
 }
 
@@ -545,8 +586,7 @@ std::string ReadSamples(TIFF* tiff, uint32_t width, uint32_t height, VD_PixelBuf
 		buffer.UnpremultiplyTranslucent();
 	if (!decoded)
 		return kDamaged;
-	if (damaged || !messages.error.empty() || messages.decodeWarned)
-		partly = kReadInPart;
+	partly = ReadWholeTold(messages, damaged);
 	return {};
 }
 
@@ -669,8 +709,7 @@ int32_t ReadTiffFile(const char* path, VD_BaseImage& image, std::string& why)
 		why = kDamaged;
 		return -5;
 	}
-	if (!messages.error.empty() || messages.decodeWarned)
-		why = kReadInPart;
+	why = ReadWholeTold(messages, false);
 	// libtiff gives red in the low byte; the program keeps 0xAARRGGBB words.
 	const size_t count = size_t(width) * height;
 	for (size_t i = 0; i < count; i++) {
