@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "image_fuzz_kinds.h"
 #include "vd_media/media/media_temp_dir.h"
@@ -149,6 +150,11 @@ TEST(MediaFuzzReproducers, MoviesOpenOrAreRefusedAndReadWithoutCrashing)
 	    // pictures are read, and the missing sound is on record.
 	    {"movie_pixel_format_the_converter_cannot_take", true, 16, 12, false,
 	        "Could not find stream in input file"},
+	    // An MPEG-4 file of 6 x 52 pictures, narrower than the blocks the converter's vector
+	    // code writes: its last row once ran past the target, over the next heap block. Its
+	    // damaged packets are on record.
+	    {"movie_picture_narrower_than_the_converters_block", true, 6, 52, false,
+	        "Error submitting a packet for decoding"},
 	};
 	static const char* const kKinds[] = {"avi", "mp4", "mov", "mkv"};
 	MediaTempDir dir;
@@ -165,17 +171,28 @@ TEST(MediaFuzzReproducers, MoviesOpenOrAreRefusedAndReadWithoutCrashing)
 			EXPECT_EQ(reader.Width(), c.width);
 			EXPECT_EQ(reader.Height(), c.height);
 			EXPECT_EQ(reader.AudioStreamIndex() >= 0, c.sound);
-			VD_BaseImage target;
-			ASSERT_EQ(target.Allocate(reader.Width(), reader.Height(), 32), 0);
-			// A picture is read over what the target held.
-			VD_PixelBuffer& pixels = *target.Buffer();
-			pixels.EnsureRowBytes();
-			std::memset(pixels.data, 0x5A, size_t(pixels.rowBytes) * size_t(pixels.height));
+			// The target's rows are packed, as an image's are, and bytes after them stand for
+			// the next block of the heap: a picture is read over what the target held, and
+			// nothing past it.
+			constexpr size_t kGuardBytes = 256;
+			const size_t pictureBytes = size_t(c.width) * size_t(c.height) * 4;
+			std::vector<uint8_t> block(pictureBytes + kGuardBytes, uint8_t(0x5A));
+			VD_PixelBuffer pixels;
+			pixels.data = block.data();
+			pixels.width = c.width;
+			pixels.height = c.height;
+			pixels.depth = 32;
+			pixels.bytesPerPixel = 4;
+			pixels.rowBytes = c.width * 4;
 			for (int32_t frame : {0, 1, 0})
 				reader.ReadFrame(frame, pixels);
-			EXPECT_NE(std::count(pixels.data, pixels.data + size_t(pixels.rowBytes) * pixels.height,
-			              uint8_t(0x5A)),
-			    ptrdiff_t(pixels.rowBytes) * pixels.height);
+			EXPECT_NE(
+			    std::count(block.begin(), block.begin() + ptrdiff_t(pictureBytes), uint8_t(0x5A)),
+			    ptrdiff_t(pictureBytes));
+			EXPECT_EQ(
+			    std::count(block.begin() + ptrdiff_t(pictureBytes), block.end(), uint8_t(0x5A)),
+			    ptrdiff_t(kGuardBytes))
+			    << "the picture was written past the target's end";
 		}
 		ASSERT_NE(reader.LastError(), nullptr);
 		ASSERT_NE(reader.LastError()->fMessage, nullptr);

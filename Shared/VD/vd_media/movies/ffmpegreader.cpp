@@ -455,6 +455,7 @@ void FFMPEGReader::Close()
 	av_frame_free(&fAhead);
 	sws_freeContext(fScaler);
 	fScaler = nullptr;
+	av_frame_free(&fConverted);
 	fSamples.reset();
 	fSampleCount = 0;
 	fSampleCapacity = 0;
@@ -990,10 +991,35 @@ int32_t FFMPEGReader::_ConvertPicture(const AVFrame* frame)
 			return -1;
 		}
 	}
+	// The converter's vector code writes whole blocks of pixels, past a row's end when the width
+	// is no whole number of blocks (6 pixels, 24), and so past the last row of a target sized to
+	// the picture: it converts into a frame of the library's own padded rows, copied into the
+	// target a row's pixels at a time.
+	if (fConverted == nullptr) {
+		fConverted = av_frame_alloc();
+		if (fConverted == nullptr) {
+			SetError(kConversionFailed, "out of memory for the converted picture");
+			return -1;
+		}
+		fConverted->format = AV_PIX_FMT_BGRA;
+		fConverted->width = fWidth;
+		fConverted->height = fHeight;
+		if (av_frame_get_buffer(fConverted, 0) < 0) {
+			av_frame_free(&fConverted);
+			SetError(kConversionFailed, "out of memory for the converted picture");
+			return -1;
+		}
+	}
+	const int converted = sws_scale(
+	    fScaler, frame->data, frame->linesize, 0, fHeight, fConverted->data, fConverted->linesize);
+	if (converted < 0)
+		return converted;
 	fTarget->EnsureRowBytes();
-	uint8_t* planes[4] = {fTarget->data, nullptr, nullptr, nullptr};
-	int strides[4] = {fTarget->rowBytes, 0, 0, 0};
-	return sws_scale(fScaler, frame->data, frame->linesize, 0, fHeight, planes, strides);
+	const size_t rowPixelBytes = size_t(fWidth) * 4;
+	for (int32_t y = 0; y < fHeight; y++)
+		std::memcpy(fTarget->data + size_t(y) * size_t(fTarget->rowBytes),
+		    fConverted->data[0] + size_t(y) * size_t(fConverted->linesize[0]), rowPixelBytes);
+	return converted;
 }
 
 void FFMPEGReader::_AppendSamples(const AVFrame* frame, int32_t channels)

@@ -188,6 +188,8 @@ private:
 	AVFrame* fFrame = nullptr;
 	AVPacket* fPacket = nullptr;
 	SwsContext* fScaler = nullptr;
+	// The converter's output, in rows it may write past the picture's width.
+	AVFrame* fConverted = nullptr;
 	VD_PixelBuffer* fTarget = nullptr;
 
 	// The search: the first picture's time stamp (the movie's time 0), how far past a time a
