@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "support/child_wait.h"
 #include "support/hostile_files.h"
 #include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/foundation/vd_error.h"
 #include "vd_base/foundation/vd_string.h"
 #include "vd_media/movies/ffmpegwriter.h"
@@ -459,6 +461,47 @@ TEST_F(FFMPEGReaderTest, AudioFormatWithoutSoundLeavesTheRecord)
 	ASSERT_NE(nullptr, reader.LastError());
 	EXPECT_STREQ("Could not find stream in input file", reader.LastError()->fMessage->Buffer());
 	EXPECT_FALSE(reader.DecodeAll());
+}
+
+// A picture is read into a target whose rows are packed and whose last row ends where the next
+// heap block would start: the converter's vector code writes whole blocks of pixels, and a width
+// of no whole number of them once ran past the last row. Every width keeps within the target
+// and paints it whole, the widths read straight and the widths read through padded rows alike.
+TEST_F(FFMPEGReaderTest, APictureOfAnyWidthStaysInsideItsTarget)
+{
+	for (const int32_t width : {6, 10, 24, 30, 32, 64, 720}) {
+		for (const char* format : {"yuv420p", "yuv422p"}) {
+			SCOPED_TRACE(std::to_string(width) + " wide, " + format);
+			const std::string path = fDir.File("w" + std::to_string(width) + format + ".mkv");
+			ASSERT_TRUE(RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+			    "color=c=0x3080C0:s=" + std::to_string(width) + "x6:r=10:d=0.3", "-c:v", "ffv1",
+			    "-pix_fmt", format, path}));
+			FFMPEGReader reader;
+			ASSERT_TRUE(reader.Open(path.c_str(), true, false));
+			ASSERT_EQ(reader.Width(), width);
+			constexpr size_t kGuardBytes = 256;
+			const size_t pictureBytes = size_t(width) * 6 * 4;
+			std::vector<uint8_t> block(pictureBytes + kGuardBytes, uint8_t(0x5A));
+			VD_PixelBuffer pixels;
+			pixels.data = block.data();
+			pixels.width = width;
+			pixels.height = 6;
+			pixels.depth = 32;
+			pixels.bytesPerPixel = 4;
+			pixels.rowBytes = width * 4;
+			for (const int32_t frame : {0, 1, 0})
+				reader.ReadFrame(frame, pixels);
+			EXPECT_EQ(std::count(block.begin() + ptrdiff_t(pictureBytes), block.end(), uint8_t(0x5A)),
+			    ptrdiff_t(kGuardBytes))
+			    << "the picture was written past the target's end";
+			// Every pixel the movie's colour, near enough for its chroma's rounding.
+			for (size_t i = 0; i < pictureBytes; i += 4) {
+				ASSERT_NEAR(block[i], 0xC0, 4) << "blue at byte " << i;
+				ASSERT_NEAR(block[i + 1], 0x80, 4) << "green at byte " << i;
+				ASSERT_NEAR(block[i + 2], 0x30, 4) << "red at byte " << i;
+			}
+		}
+	}
 }
 
 TEST_F(FFMPEGReaderTest, SoundOfAMovieDecodesFromAllItsPackets)

@@ -991,10 +991,18 @@ int32_t FFMPEGReader::_ConvertPicture(const AVFrame* frame)
 			return -1;
 		}
 	}
+	fTarget->EnsureRowBytes();
 	// The converter's vector code writes whole blocks of pixels, past a row's end when the width
 	// is no whole number of blocks (6 pixels, 24), and so past the last row of a target sized to
-	// the picture: it converts into a frame of the library's own padded rows, copied into the
-	// target a row's pixels at a time.
+	// the picture. A width of whole blocks of the widest (32 pixels: 1920, 1280, 640) converts
+	// straight into the target; any other into a frame of the library's own padded rows, copied
+	// into the target a row's pixels at a time, which costs a third more per picture.
+	constexpr int32_t kWidestBlockPixels = 32;
+	if (fWidth % kWidestBlockPixels == 0) {
+		uint8_t* planes[4] = {fTarget->data, nullptr, nullptr, nullptr};
+		int strides[4] = {fTarget->rowBytes, 0, 0, 0};
+		return sws_scale(fScaler, frame->data, frame->linesize, 0, fHeight, planes, strides);
+	}
 	if (fConverted == nullptr) {
 		fConverted = av_frame_alloc();
 		if (fConverted == nullptr) {
@@ -1014,7 +1022,6 @@ int32_t FFMPEGReader::_ConvertPicture(const AVFrame* frame)
 	    fScaler, frame->data, frame->linesize, 0, fHeight, fConverted->data, fConverted->linesize);
 	if (converted < 0)
 		return converted;
-	fTarget->EnsureRowBytes();
 	const size_t rowPixelBytes = size_t(fWidth) * 4;
 	for (int32_t y = 0; y < fHeight; y++)
 		std::memcpy(fTarget->data + size_t(y) * size_t(fTarget->rowBytes),
