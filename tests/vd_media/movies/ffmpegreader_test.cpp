@@ -491,8 +491,8 @@ TEST_F(FFMPEGReaderTest, APictureOfAnyWidthStaysInsideItsTarget)
 			pixels.rowBytes = width * 4;
 			for (const int32_t frame : {0, 1, 0})
 				reader.ReadFrame(frame, pixels);
-			EXPECT_EQ(std::count(block.begin() + ptrdiff_t(pictureBytes), block.end(), uint8_t(0x5A)),
-			    ptrdiff_t(kGuardBytes))
+			const auto guard = block.begin() + ptrdiff_t(pictureBytes);
+			EXPECT_EQ(std::count(guard, block.end(), uint8_t(0x5A)), ptrdiff_t(kGuardBytes))
 			    << "the picture was written past the target's end";
 			// Every pixel the movie's colour, near enough for its chroma's rounding.
 			for (size_t i = 0; i < pictureBytes; i += 4) {

@@ -179,9 +179,10 @@ void VD_FolderWatcher::AddWatch(
 	const VD_Path file(path);
 	WatchEntry entry {handler, code, userData, file.FileName()};
 	entry.registeredAs = _StampOf(file.Buffer());
+	const auto modified = uint32_t(entry.registeredAs.modifiedNs / 1000000000);
 	std::lock_guard listLock(fListLock);
 	// A change made before the registration is not reported.
-	_AddEntry(file.ParentFolder(), std::move(entry), file.ModificationTime());
+	_AddEntry(file.ParentFolder(), std::move(entry), modified);
 }
 
 void VD_FolderWatcher::AddFolderWatch(
@@ -246,7 +247,8 @@ void VD_FolderWatcher::_OpenFolder(WatchedFolder* folder)
 		for (const WatchEntry& entry : folder->entries) {
 			if (entry.name.IsEmpty() || (!changed.empty() && changed.back().Equals(entry.name)))
 				continue;
-			if (!(_StampOf(_Join(folder->path, entry.name.Buffer()).Buffer()) == entry.registeredAs))
+			const VD_Path path = _Join(folder->path, entry.name.Buffer());
+			if (_StampOf(path.Buffer()) != entry.registeredAs)
 				changed.push_back(entry.name);
 		}
 	}

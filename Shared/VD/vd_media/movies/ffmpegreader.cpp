@@ -996,7 +996,7 @@ int32_t FFMPEGReader::_ConvertPicture(const AVFrame* frame)
 	// is no whole number of blocks (6 pixels, 24), and so past the last row of a target sized to
 	// the picture. A width of whole blocks of the widest (32 pixels: 1920, 1280, 640) converts
 	// straight into the target; any other into a frame of the library's own padded rows, copied
-	// into the target a row's pixels at a time, which costs a third more per picture.
+	// into the target a row's pixels at a time, which costs about a fifth more per picture.
 	constexpr int32_t kWidestBlockPixels = 32;
 	if (fWidth % kWidestBlockPixels == 0) {
 		uint8_t* planes[4] = {fTarget->data, nullptr, nullptr, nullptr};

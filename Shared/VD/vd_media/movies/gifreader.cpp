@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -1051,7 +1051,7 @@ void GIFReader::_TimePages(const std::vector<int32_t>& delays, int32_t firstDela
 	fFrameRate = float(100.0 * double(fUnitDivisor) / double(fFrameUnit));
 	// The frames of the rate the delays span: those at whose time a page is on screen for most
 	// of the frame, as the movie reader counts them.
-	const int64_t frames = (4 * start - fFrameUnit + 4 * fFrameUnit - 1) / (4 * fFrameUnit);
+	const int64_t frames = (4 * start + 3 * fFrameUnit - 1) / (4 * fFrameUnit);
 	fFrameCount = int32_t(std::clamp<int64_t>(frames, 1, INT32_MAX));
 }
 
@@ -1061,7 +1061,8 @@ int32_t GIFReader::_PageAt(int32_t frameNumber) const
 		return frameNumber;
 	// Past the delays' span, frames lie past the last page as they do without delays.
 	if (frameNumber >= fFrameCount)
-		return int32_t(std::min<int64_t>(int64_t(fPageCount) + frameNumber - fFrameCount, INT32_MAX));
+		return int32_t(
+		    std::min<int64_t>(int64_t(fPageCount) + frameNumber - fFrameCount, INT32_MAX));
 	// The last page that starts by the frame's time, or within a quarter of a frame after it
 	// (delays rounded to hundredths).
 	const int64_t reach = (4 * int64_t(frameNumber) + 1) * fFrameUnit;

@@ -52,7 +52,7 @@ public:
 	// The canvas size, -1 while it has no pixels.
 	int32_t Width() const { return fCanvas.Width(); }
 	int32_t Height() const { return fCanvas.Height(); }
-	// The frames of the rate its delays span: its images' count when each lasts the first's delay.
+	// The frames of the rate its delays span: its images' count when all have one delay.
 	int32_t FrameCount() const { return fFrameCount; }
 	float FrameRate() const { return fFrameRate; }
 	// The GIF's frame (its image, as RenderFrame counts them) the canvas shows, -1 right after
@@ -97,7 +97,7 @@ public:
 private:
 	void _CopyCanvas(VD_PixelBuffer& target);
 	// Where each image starts by the delays (hundredths of a second, 0 for none), once the
-	// images are counted and the rate known; none are kept when every image lasts the first's.
+	// images are counted; none are kept when every image lasts one frame of the rate.
 	void _TimePages(const std::vector<int32_t>& delays, int32_t firstDelay);
 	// The image on screen at frame n's time; past the delays' span, past the last image.
 	int32_t _PageAt(int32_t frameNumber) const;
