@@ -2792,8 +2792,25 @@ TEST_F(KovoUiSmallWindowUnderFluxbox, AtASmallSizeTheTimelinesToolRowFitsInEvery
 // would, then goes the usual way: the question about a changed document, answered here each way.
 // Nothing crashes and nothing is lost: the program ends cleanly, writes the document on Save, and
 // runs on when Cancel is answered.
+// Whether the process is gone (or only a zombie waits for its parent), within the time.
+bool ProcessGoneWithin(pid_t pid, std::chrono::seconds limit)
+{
+	const auto end = std::chrono::steady_clock::now() + limit;
+	for (;;) {
+		const std::string stat = FileText("/proc/" + std::to_string(pid) + "/stat");
+		const size_t close = stat.rfind(')');
+		if (stat.empty()
+		    || (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z'))
+			return true;
+		if (std::chrono::steady_clock::now() >= end)
+			return false;
+		std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	}
+}
+
 enum class ModalKind { kProjectSettings, kPreferences, kShortcuts, kSaveAs, kAlert, kWelcome };
-enum class ModalEnd { kCloseBox, kTerminate };
+// kKill: the program killed outright (SIGKILL), nothing of it left to act.
+enum class ModalEnd { kCloseBox, kTerminate, kKill };
 enum class SaveAnswer { kNone, kSave, kDontSave, kCancel };
 
 struct ModalCloseCase {
@@ -2846,7 +2863,7 @@ protected:
 		if (GetParam().end == ModalEnd::kCloseBox)
 			fConnection->RequestClose(main);
 		else
-			ASSERT_EQ(kill(fChild, SIGTERM), 0);
+			ASSERT_EQ(kill(fChild, GetParam().end == ModalEnd::kKill ? SIGKILL : SIGTERM), 0);
 	}
 	// Answers the save question that comes in a window outside the set; false when none came.
 	// The modal run (its window, or the chooser) has ended by then: the question never comes
@@ -2946,6 +2963,20 @@ TEST_P(KovoUiModalClose, EndsTheRunFirstThenAsksAndEndsCleanly)
 	std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
 	End(main);
+	if (c.end == ModalEnd::kKill) {
+		// Only the program itself is killed, not its process group: what it started must go by
+		// itself.
+		const auto killedBy = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+		while (!Ended().has_value() && std::chrono::steady_clock::now() < killedBy)
+			std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		ASSERT_TRUE(Ended().has_value());
+		EXPECT_EQ(Ended()->si_code, CLD_KILLED);
+		ASSERT_NE(chooser, 0);
+		EXPECT_TRUE(ProcessGoneWithin(chooser, std::chrono::seconds(30)))
+		    << "the chooser outlived the killed program";
+		(void)kill(chooser, SIGKILL);
+		return;
+	}
 	if (c.answer == SaveAnswer::kNone) {
 		EXPECT_EQ(Wait(std::chrono::seconds(60)), 0) << fErr;
 	} else {
@@ -2990,6 +3021,10 @@ INSTANTIATE_TEST_SUITE_P(EveryRunKind, KovoUiModalClose,
             ModalEnd::kCloseBox, SaveAnswer::kCancel},
         ModalCloseCase {"SaveAsTerminateSave", TestWindowManager::kFluxbox, ModalKind::kSaveAs,
             ModalEnd::kTerminate, SaveAnswer::kSave},
+        ModalCloseCase {"SaveAsKilled", TestWindowManager::kOpenbox, ModalKind::kSaveAs,
+            ModalEnd::kKill, SaveAnswer::kNone},
+        ModalCloseCase {"SaveAsKilledUnderFluxbox", TestWindowManager::kFluxbox,
+            ModalKind::kSaveAs, ModalEnd::kKill, SaveAnswer::kNone},
         ModalCloseCase {"AlertCloseBoxDontSave", TestWindowManager::kFluxbox, ModalKind::kAlert,
             ModalEnd::kCloseBox, SaveAnswer::kDontSave},
         ModalCloseCase {"AlertTerminateSave", TestWindowManager::kOpenbox, ModalKind::kAlert,
@@ -3041,20 +3076,9 @@ protected:
 		return 0;
 	}
 
-	// Whether the process is gone (or only a zombie waits for its parent), within the time.
 	static bool ProcessGone(pid_t pid, std::chrono::seconds limit)
 	{
-		const auto end = std::chrono::steady_clock::now() + limit;
-		for (;;) {
-			const std::string stat = FileText("/proc/" + std::to_string(pid) + "/stat");
-			const size_t close = stat.rfind(')');
-			if (stat.empty() || (close != std::string::npos && close + 2 < stat.size()
-			                        && stat[close + 2] == 'Z'))
-				return true;
-			if (std::chrono::steady_clock::now() >= end)
-				return false;
-			std::this_thread::sleep_for(std::chrono::milliseconds(100));
-		}
+		return ProcessGoneWithin(pid, limit);
 	}
 
 	// The changed documents kept in the autosave folder.

@@ -234,3 +234,72 @@ TEST(RunProgramWithin, AHangingProgramIsKilledAndReapedAtTheLimit)
 	EXPECT_NE(access(("/proc/" + pid.substr(0, pid.find('\n'))).c_str(), F_OK), 0);
 	EXPECT_EQ(CountZombieChildren(), 0);
 }
+
+namespace {
+
+// Whether the process is gone, or only a zombie waiting for its parent.
+bool ProcessEnded(pid_t pid)
+{
+	std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+	std::string line;
+	if (!std::getline(stat, line))
+		return true;
+	const size_t close = line.rfind(')');
+	return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+} // namespace
+
+// A chooser or helper never outlives the program, not even one killed outright: neither a child
+// the program waits for nor one left to run, each started by a thread that may have ended.
+TEST(StartProgram, AChildEndsWithTheProgramEvenKilled)
+{
+	ScratchFolder scratch;
+	for (const bool waited : {true, false}) {
+		SCOPED_TRACE(waited ? "waited for" : "left to run");
+		const std::string told = scratch / (waited ? "waited" : "left");
+		const pid_t program = fork();
+		ASSERT_GE(program, 0);
+		if (program == 0) {
+			const std::vector<std::string> argv
+			    = {"/bin/sh", "-c", "echo $$ > \"$1.part\"; mv \"$1.part\" \"$1\"; exec sleep 120",
+			        "sh", told};
+			std::thread starter([&] {
+				if (waited)
+					(void)vdp::RunProgram(argv);
+				else if (!vdp::StartProgram(argv))
+					_exit(2);
+			});
+			if (!waited)
+				starter.join();
+			for (;;)
+				pause();
+		}
+		ASSERT_TRUE(WaitFor([&] { return !ReadTextFile(told).empty(); }));
+		const pid_t child = pid_t(std::stol(ReadTextFile(told)));
+		EXPECT_FALSE(ProcessEnded(child)) << "the child ended before the program";
+		ASSERT_EQ(kill(program, SIGKILL), 0);
+		int status = 0;
+		ASSERT_EQ(waitpid(program, &status, 0), program);
+		EXPECT_TRUE(WaitFor([&] { return ProcessEnded(child); }))
+		    << "the child outlived the program that started it";
+		(void)kill(child, SIGKILL);
+	}
+}
+
+// A child's tie is to the program, not to the thread that started it: a worker that ends does
+// not take its child along.
+TEST(StartProgram, AChildOutlivesTheThreadThatStartedIt)
+{
+	ScratchFolder scratch;
+	const std::string marker = scratch / "started";
+	const std::string done = scratch / "done";
+	std::thread([&] {
+		ASSERT_TRUE(vdp::StartProgram({"/bin/sh", "-c",
+		    ": > \"$1\"; i=0; while [ $i -lt 20 ]; do sleep 0.05; i=$((i+1)); done; : > \"$2\"",
+		    "sh", marker, done}));
+	}).join();
+	ASSERT_TRUE(WaitFor([&] { return access(marker.c_str(), F_OK) == 0; }));
+	EXPECT_TRUE(WaitFor([&] { return access(done.c_str(), F_OK) == 0; }))
+	    << "the child ended with the thread that started it";
+}

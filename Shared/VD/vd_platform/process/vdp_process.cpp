@@ -11,94 +11,27 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
+#include "vd_platform/process/vdp_spawn.h"
 
 namespace vdp {
 
 namespace {
 
-// posix_spawn's file actions and attributes, released on every path out.
-class SpawnSetup {
-public:
-	SpawnSetup()
-	{
-		fActionsOk = posix_spawn_file_actions_init(&fActions) == 0;
-		fAttrOk = posix_spawnattr_init(&fAttr) == 0;
-	}
-	~SpawnSetup()
-	{
-		if (fActionsOk)
-			posix_spawn_file_actions_destroy(&fActions);
-		if (fAttrOk)
-			posix_spawnattr_destroy(&fAttr);
-	}
-	SpawnSetup(const SpawnSetup&) = delete;
-	SpawnSetup& operator=(const SpawnSetup&) = delete;
-
-	// Standard output and error to /dev/null, in place of what Prepare would give them.
-	void SetQuiet() { fQuiet = true; }
-
-	// stdin from /dev/null, stdout to outputFd when it is not -1, nothing else inherited,
-	// signal dispositions and mask back to their defaults.
-	bool Prepare(int outputFd, int errorFd = -1)
-	{
-		if (!fActionsOk || !fAttrOk)
-			return false;
-		if (posix_spawn_file_actions_addopen(&fActions, 0, "/dev/null", O_RDONLY, 0) != 0)
-			return false;
-		if (outputFd != -1 && posix_spawn_file_actions_adddup2(&fActions, outputFd, 1) != 0)
-			return false;
-		if (errorFd != -1 && posix_spawn_file_actions_adddup2(&fActions, errorFd, 2) != 0)
-			return false;
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
-		if (posix_spawn_file_actions_addclosefrom_np(&fActions, 3) != 0)
-			return false;
-#endif
-		if (fQuiet
-		    && (posix_spawn_file_actions_addopen(&fActions, 1, "/dev/null", O_WRONLY, 0) != 0
-		        || posix_spawn_file_actions_addopen(&fActions, 2, "/dev/null", O_WRONLY, 0) != 0))
-			return false;
-		sigset_t all;
-		sigset_t none;
-		sigfillset(&all);
-		sigemptyset(&none);
-		if (posix_spawnattr_setsigdefault(&fAttr, &all) != 0
-		    || posix_spawnattr_setsigmask(&fAttr, &none) != 0
-		    || posix_spawnattr_setflags(&fAttr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK)
-		        != 0)
-			return false;
-		return true;
-	}
-
-	// The child's process id, or -1 when it could not be started (exec failures included:
-	// glibc reports them through posix_spawn's result).
-	pid_t Spawn(const std::vector<std::string>& argv)
-	{
-		std::vector<char*> args;
-		args.reserve(argv.size() + 1);
-		for (const std::string& arg : argv)
-			args.push_back(const_cast<char*>(arg.c_str()));
-		args.push_back(nullptr);
-
-		const char* program = argv[0].c_str();
-		pid_t pid = -1;
-		int result = std::strchr(program, '/') != nullptr
-		    ? posix_spawn(&pid, program, &fActions, &fAttr, args.data(), environ)
-		    : posix_spawnp(&pid, program, &fActions, &fAttr, args.data(), environ);
-		return result == 0 ? pid : -1;
-	}
-
-private:
-	posix_spawn_file_actions_t fActions;
-	posix_spawnattr_t fAttr;
-	bool fActionsOk = false;
-	bool fAttrOk = false;
-	bool fQuiet = false;
-};
+// Starts the child with stdin from /dev/null, stdout to outputFd and stderr to errorFd when
+// they are not -1 (else /dev/null when quiet, else ours): its process id, or -1.
+pid_t _Spawn(const std::vector<std::string>& argv, int outputFd, int errorFd, bool quiet = false)
+{
+	ChildStart start;
+	start.argv = argv;
+	const int unset = quiet ? kChildNull : kChildInherits;
+	start.output = outputFd != -1 ? outputFd : unset;
+	start.errors = errorFd != -1 ? errorFd : unset;
+	int error = 0;
+	return pid_t(StartChild(start, error));
+}
 
 int _WaitForExit(pid_t pid)
 {
@@ -144,12 +77,7 @@ int _Run(const std::vector<std::string>& argv, std::string* output, size_t maxOu
 			return kProgramNotStarted;
 	}
 
-	pid_t pid = -1;
-	{
-		SpawnSetup setup;
-		if (setup.Prepare(pipeFds[1], errorFile != nullptr ? fileno(errorFile) : -1))
-			pid = setup.Spawn(argv);
-	}
+	const pid_t pid = _Spawn(argv, pipeFds[1], errorFile != nullptr ? fileno(errorFile) : -1);
 	if (pipeFds[1] != -1)
 		close(pipeFds[1]);
 	if (pid == -1) {
@@ -215,12 +143,7 @@ int RunProgramWithin(const std::vector<std::string>& argv, int64_t milliseconds)
 {
 	if (argv.empty() || argv[0].empty())
 		return kProgramNotStarted;
-	pid_t pid = -1;
-	{
-		SpawnSetup setup;
-		if (setup.Prepare(-1))
-			pid = setup.Spawn(argv);
-	}
+	const pid_t pid = _Spawn(argv, -1, -1);
 	if (pid == -1)
 		return kProgramNotStarted;
 	const auto deadline = std::chrono::steady_clock::now()
@@ -282,14 +205,7 @@ bool _StartProgram(
 	}
 	if (starter)
 		return starter(argv);
-	pid_t pid = -1;
-	{
-		SpawnSetup setup;
-		if (quiet)
-			setup.SetQuiet();
-		if (setup.Prepare(-1))
-			pid = setup.Spawn(argv);
-	}
+	const pid_t pid = _Spawn(argv, -1, -1, quiet);
 	if (pid == -1)
 		return false;
 	auto reap = [pid, ended = std::move(ended)] {

@@ -6,7 +6,7 @@
 #include <vector>
 
 // Starting other programs. A program is always given as an argument vector and started directly
-// (posix_spawn), never through a shell, so no argument can become a command or a switch of
+// (StartChild, so it ends with this program), never through a shell, so no argument can become a command or a switch of
 // something else. The first element names the program: a path when it holds a "/", else it is
 // looked up in PATH. The child gets /dev/null as standard input and no descriptor of ours beyond
 // standard output and error.
@@ -52,7 +52,7 @@ inline constexpr int kProgramTimedOut = -6;
     const std::vector<std::string>& argv, std::function<void(int exitCode)> ended);
 
 // Replaces how StartProgram starts a program, for tests that must not start one; an empty
-// function goes back to posix_spawn.
+// function goes back to starting it.
 using ProgramStarter = std::function<bool(const std::vector<std::string>& argv)>;
 void SetProgramStarter(ProgramStarter starter);
 

@@ -2,25 +2,21 @@
 
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
-#include <functional>
 #include <mutex>
 #include <new>
-#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "vd_platform/process/vdp_childlimits.h"
+#include "vd_platform/process/vdp_spawn.h"
 
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
@@ -33,8 +29,6 @@
 #ifdef VDP_SERVED_ADDRESS_SANITIZER
 #include <sanitizer/asan_interface.h>
 #endif
-
-extern char** environ;
 
 namespace vdp {
 
@@ -55,75 +49,6 @@ constexpr int kServedMostDescriptors = 4;
 // Reports of progress closer together than this are not passed on: each costs system calls on
 // both sides, and the bounds are whole seconds.
 constexpr auto kTellEvery = std::chrono::milliseconds(50);
-
-// Runs jobs on one thread that lasts as long as the program: a helper's parent-death signal
-// follows the thread that started it, and a render worker that starts one may end long before
-// the helper should.
-class LastingThread {
-public:
-	static void Run(const std::function<void()>& job)
-	{
-		static LastingThread* const sThread = new LastingThread();
-		if (!sThread->fRunning || getpid() != sThread->fOwner) {
-			// No thread (or a forked copy of this process, where it does not run): here.
-			job();
-			return;
-		}
-		std::unique_lock<std::mutex> hold(sThread->fLock);
-		bool done = false;
-		sThread->fJobs.push_back({&job, &done});
-		sThread->fWake.notify_all();
-		sThread->fWake.wait(hold, [&done] { return done; });
-	}
-
-private:
-	struct Job {
-		const std::function<void()>* work;
-		bool* done;
-	};
-
-	LastingThread()
-	    : fOwner(getpid())
-	{
-		try {
-			std::thread([this] { _Serve(); }).detach();
-			fRunning = true;
-		} catch (const std::system_error&) {
-			fRunning = false;
-		}
-	}
-
-	[[noreturn]] void _Serve()
-	{
-		std::unique_lock<std::mutex> hold(fLock);
-		for (;;) {
-			fWake.wait(hold, [this] { return !fJobs.empty(); });
-			const Job job = fJobs.front();
-			fJobs.pop_front();
-			hold.unlock();
-			(*job.work)();
-			hold.lock();
-			*job.done = true;
-			fWake.notify_all();
-		}
-	}
-
-	pid_t fOwner;
-	bool fRunning = false;
-	std::mutex fLock;
-	std::condition_variable fWake;
-	std::deque<Job> fJobs;
-};
-
-// A descriptor at least minimum, close-on-exec, in place of descriptor (closed).
-int MoveUp(int descriptor, int minimum)
-{
-	if (descriptor >= minimum)
-		return descriptor;
-	const int moved = fcntl(descriptor, F_DUPFD_CLOEXEC, minimum);
-	close(descriptor);
-	return moved;
-}
 
 bool SendAll(int socket, const void* bytes, size_t count, const std::vector<int>& descriptors)
 {
@@ -167,48 +92,21 @@ std::unique_ptr<ServedChild> ServedChild::Start(
 		why = std::string("no socket could be made for it (") + std::strerror(errno) + ")";
 		return nullptr;
 	}
-	// The helper's end becomes its descriptor 3: made sure not to be 3 already, where the
-	// duplication would leave it close-on-exec.
-	const int theirs = MoveUp(ends[1], 10);
+	// The helper's end becomes its descriptor 3.
+	const int theirs = ends[1];
 	const int ours = ends[0];
-	if (theirs < 0) {
-		close(ours);
-		why = "no socket could be made for it";
-		return nullptr;
-	}
 	std::vector<std::string> words = arguments;
 	words.push_back(std::to_string(getpid()));
-	std::vector<char*> argv;
-	for (std::string& word : words)
-		argv.push_back(word.data());
-	argv.push_back(nullptr);
-
-	posix_spawn_file_actions_t actions;
-	posix_spawnattr_t attributes;
-	posix_spawn_file_actions_init(&actions);
-	posix_spawnattr_init(&attributes);
-	posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-	posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-	posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-	posix_spawn_file_actions_adddup2(&actions, theirs, served::kSocket);
-	// Nothing of this process's but the socket: not its instance lock, nor its other sockets.
-	posix_spawn_file_actions_addclosefrom_np(&actions, served::kSocket + 1);
-	sigset_t none;
-	sigset_t all;
-	sigemptyset(&none);
-	sigfillset(&all);
-	posix_spawnattr_setsigmask(&attributes, &none);
-	posix_spawnattr_setsigdefault(&attributes, &all);
-	posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-	pid_t pid = -1;
+	ChildStart start;
+	start.argv = std::move(words);
+	start.program = executable;
+	start.output = kChildNull;
+	start.errors = kChildNull;
+	start.passed = theirs;
 	int failed = 0;
-	LastingThread::Run([&] {
-		failed = posix_spawn(&pid, executable.c_str(), &actions, &attributes, argv.data(), environ);
-	});
-	posix_spawn_file_actions_destroy(&actions);
-	posix_spawnattr_destroy(&attributes);
+	const pid_t pid = pid_t(StartChild(start, failed));
 	close(theirs);
-	if (failed != 0) {
+	if (pid < 0) {
 		close(ours);
 		why = std::string("no process could be started to decode it (") + std::strerror(failed) + ")";
 		return nullptr;
