@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -319,6 +322,55 @@ TEST_F(GifWriterTest, AnExistingFileStaysUntilTheNewOneIsDone)
 	EXPECT_EQ(folderEntries(), 1);
 	// A second Close has nothing to do.
 	EXPECT_FALSE(writer.Close());
+}
+
+// A stopped export ends at once: the frames held are dropped, not encoded into a file that is
+// then removed (seconds for a long animation). Nothing is written after the discard, the old file
+// stays and nothing is left beside it.
+TEST_F(GifWriterTest, ADiscardEncodesNothing)
+{
+	const std::string path = fDir.File("stopped.gif");
+	fDir.Write("stopped.gif", "the old animation");
+	const std::string folder = std::filesystem::path(path).parent_path().string();
+	VD_GifWriter writer;
+	ASSERT_EQ(writer.Open(path.c_str()), 0);
+	VD_BaseImage frame;
+	for (int32_t i = 0; i < 12; i++) {
+		MakeFrame(frame, 2 + i);
+		writer.AddFrame(*frame.Buffer(), 0.1f);
+	}
+	const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+	ASSERT_GE(watch, 0);
+	ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO), 0);
+	writer.Discard();
+	std::vector<std::string> written;
+	alignas(inotify_event) char events[16 * 1024];
+	for (;;) {
+		const ssize_t got = read(watch, events, sizeof events);
+		if (got <= 0)
+			break;
+		for (ssize_t at = 0; at < got;) {
+			const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+			const std::string name = event->len > 0 ? event->name : "?";
+			// The library's page cache is only closed.
+			if (name.size() < 8 || name.compare(name.size() - 8, 8, ".ficache") != 0)
+				written.push_back(name);
+			at += ssize_t(sizeof(inotify_event) + event->len);
+		}
+	}
+	close(watch);
+	EXPECT_TRUE(written.empty()) << "written after the discard: " << written.front();
+	EXPECT_EQ(ReadWholeFile(path), "the old animation");
+	int32_t entries = 0;
+	for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
+		entries++;
+	EXPECT_EQ(entries, 1);
+	// The writer opens again after a discard and finishes a file as usual.
+	ASSERT_EQ(writer.Open(path.c_str()), 0);
+	MakeFrame(frame, 3);
+	writer.AddFrame(*frame.Buffer(), 0.1f);
+	EXPECT_TRUE(writer.Close());
+	EXPECT_EQ(ReadWholeFile(path).substr(0, 6), "GIF89a");
 }
 
 TEST_F(GifWriterTest, WhatCannotBeWrittenIsReported)

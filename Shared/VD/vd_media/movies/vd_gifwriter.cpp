@@ -116,7 +116,17 @@ void VD_GifWriter::Discard()
 {
 	if (fMultiBitmap == nullptr)
 		return;
+	// Closing a changed multi-page file encodes every page into its spool file, the library's
+	// name beside ours with the extension "fispool": seconds for a long animation, after a stop
+	// that should end the export at once. The library skips the encoding when it cannot open
+	// that file, so a folder holds its name while it closes.
+	const std::string temp = fTempPath.Buffer();
+	const size_t dot = temp.rfind('.');
+	const std::string spool = (dot == std::string::npos ? temp + "." : temp.substr(0, dot + 1)) + "fispool";
+	const bool held = mkdir(spool.c_str(), 0700) == 0;
 	(void)FreeImage_CloseMultiBitmap(fMultiBitmap, 0);
+	if (held)
+		(void)rmdir(spool.c_str());
 	fMultiBitmap = nullptr;
 	std::remove(fTempPath.Buffer());
 	fDestinationPath = "";

@@ -43,8 +43,8 @@ public:
 	bool Close();
 	// Why the last Close that had a file open could not finish it; empty when it did.
 	const VD_String& CloseFailure() const { return fCloseFailure; }
-	// Ends the file without putting it in place (a render that failed): the destination is left
-	// as it was.
+	// Ends the file without putting it in place (a render that failed or was stopped): the
+	// destination is left as it was, and the frames held are dropped without being encoded.
 	void Discard();
 
 	int32_t FrameCount() const { return fFrameCount; }

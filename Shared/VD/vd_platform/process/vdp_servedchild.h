@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-// A helper program that stays: started once with posix_spawn (never forked from this process,
+// A helper program that stays: started once as posix_spawn starts one (never forked from this process,
 // whose size would make every fork dear), it serves requests one at a time over a socket pair,
 // each bounded in processor time and address space by the helper itself and in wall time by this
 // process, which ends the helper when a request passes a bound. Files and memory cross as
