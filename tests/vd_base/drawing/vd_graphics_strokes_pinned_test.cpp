@@ -339,8 +339,8 @@ const PinnedCase kCases[] = {
     {"fill rules", FillRules, 7178167102235014083ull},
     {"plain smoothing", PlainSmoothing, 15962245565928327397ull},
     {"view strokes", ViewStrokes, 2215887705606180583ull},
-    {"view strokes of every width", ViewStrokesOfEveryWidth, 16139228972220785987ull},
-    {"view strokes of every width in bands", ViewStrokesOfEveryWidthInBands, 16139228972220785987ull},
+    {"view strokes of every width", ViewStrokesOfEveryWidth, 17743780064184471130ull},
+    {"view strokes of every width in bands", ViewStrokesOfEveryWidthInBands, 17743780064184471130ull},
 };
 
 TEST(GraphicsStrokesPinned, DrawsThePicturesTheyWerePinnedTo)

@@ -1015,6 +1015,12 @@ void VD_Graphics::FillBezierStroke(
 	if (!fHighQuality) {
 		startWidth -= 1.0f;
 		endWidth -= 1.0f;
+		// Without smoothing a pixel is filled only where the outline covers its centre: one
+		// narrower than a pixel misses whole runs of them, as a hairline never may.
+		if (!fSmoothing) {
+			startWidth = std::max(startWidth, 1.0f);
+			endWidth = std::max(endWidth, 1.0f);
+		}
 	}
 	const float hs = std::max(0.0f, startWidth) / 2.0f;
 	const float we = std::max(0.0f, endWidth);

@@ -601,8 +601,11 @@ void VD_Graphics_OpenGL_Fixed::FillBezierStroke(
 	    = partial ? 2 * fSegmentLimit : BezierSegmentCount(curve, fBezierTolerance, fSegmentLimit);
 	if (fRoundStartCap || fRoundEndCap)
 		n = std::max(n, 10);
-	const float h0 = std::max(0.0f, startWidth - 1.0f) / 2.0f;
-	const float h1 = std::max(0.0f, endWidth - 1.0f) / 2.0f;
+	// Without smoothing OpenGL fills a pixel only where the strip covers its centre: at least a
+	// pixel wide, so that no run of the outline is lost.
+	const float narrowest = fSmoothing ? 0.0f : 1.0f;
+	const float h0 = std::max(narrowest, startWidth - 1.0f) / 2.0f;
+	const float h1 = std::max(narrowest, endWidth - 1.0f) / 2.0f;
 	float floats[8];
 	CurveFloats(curve, floats);
 
