@@ -34,6 +34,7 @@
 #include "vd_media/movies/vd_finishfailure.h"
 #include "vd_media/movies/vd_gifwriter.h"
 #include "vd_media/movies/vd_moviewriter.h"
+#include "vd_platform/process/vdp_stopsignals.h"
 #include "vd_platform/window/vdp_keepawake.h"
 
 namespace {
@@ -128,58 +129,15 @@ void OnStopSignal(int signal)
 	sStopSignal.store(signal);
 }
 
-// While one lives, the signals a job runner or a terminal stops a job with ask the run to stop
-// after the frame in hand instead of ending the process in the middle of a file. A signal found
-// ignored stays ignored (a run started with nohup); what each did before comes back at the end.
-class StopSignalWatch {
-public:
-	StopSignalWatch()
-	{
-		sStopSignal.store(0);
-		struct sigaction action {};
-		action.sa_handler = &OnStopSignal;
-		sigemptyset(&action.sa_mask);
-		action.sa_flags = SA_RESTART;
-		for (size_t i = 0; i < std::size(kSignals); i++) {
-			struct sigaction found {};
-			if (sigaction(kSignals[i], nullptr, &found) != 0
-			    || ((found.sa_flags & SA_SIGINFO) == 0 && found.sa_handler == SIG_IGN))
-				continue;
-			fCaught[i] = sigaction(kSignals[i], &action, &fPrevious[i]) == 0;
-		}
-	}
-	~StopSignalWatch()
-	{
-		for (size_t i = 0; i < std::size(kSignals); i++) {
-			if (fCaught[i])
-				(void)sigaction(kSignals[i], &fPrevious[i], nullptr);
-		}
-	}
-	StopSignalWatch(const StopSignalWatch&) = delete;
-	StopSignalWatch& operator=(const StopSignalWatch&) = delete;
-
-private:
-	static constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
-	struct sigaction fPrevious[std::size(kSignals)] {};
-	bool fCaught[std::size(kSignals)] {};
-};
-
 } // namespace
 
 const char* CommandLineRenderer::_StopSignalName()
 {
-	switch (sStopSignal.load()) {
-	case 0:
+	const int signal = sStopSignal.load();
+	if (signal == 0)
 		return nullptr;
-	case SIGTERM:
-		return "SIGTERM";
-	case SIGINT:
-		return "SIGINT";
-	case SIGHUP:
-		return "SIGHUP";
-	default:
-		return "a signal";
-	}
+	const char* name = vdp::StopSignals::Name(signal);
+	return name != nullptr ? name : "a signal";
 }
 
 int32_t CommandLineRenderer::Run()
@@ -191,7 +149,10 @@ int32_t CommandLineRenderer::Run()
 		} else if (uiMode) {
 			result = RenderWithProgressWindow();
 		} else {
-			const StopSignalWatch stops;
+			// The signals a job runner or a terminal stops a job with stop the run after the frame
+			// in hand, instead of ending the process in the middle of a file.
+			sStopSignal.store(0);
+			const vdp::StopSignals stops(&OnStopSignal);
 			result = RenderAll();
 		}
 	}

@@ -1,17 +1,18 @@
 #include "vd_platform/window/vdp_sessionend.h"
 
 #include <poll.h>
-#include <signal.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
 #include <cerrno>
 #include <cstdint>
 #include <system_error>
 #include <thread>
 #include <utility>
 
+#include "vd_platform/process/vdp_stopsignals.h"
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/window/vdp_modalrun.h"
 #include "vd_platform/window/vdp_nativewindow.h"
@@ -29,8 +30,6 @@ bool sAsking = false;
 std::function<void()> sKeepWork;
 
 // The ends a person can still answer while the display lives.
-constexpr int kWatchedSignals[] = {SIGTERM, SIGHUP, SIGINT};
-constexpr size_t kWatchedCount = sizeof kWatchedSignals / sizeof kWatchedSignals[0];
 
 void OnTerminate(int)
 {
@@ -110,8 +109,7 @@ bool EndSession()
 struct SessionEndWatch::Watcher {
 	int signalFd = -1;
 	int stopFd = -1;
-	struct sigaction previous[kWatchedCount] {};
-	bool caught[kWatchedCount] {};
+	std::unique_ptr<StopSignals> signals;
 	bool paused = false;
 	std::thread thread;
 
@@ -138,27 +136,17 @@ struct SessionEndWatch::Watcher {
 	// Takes every watched signal that is not ignored.
 	void Catch()
 	{
-		struct sigaction action {};
-		action.sa_handler = &OnTerminate;
-		sigemptyset(&action.sa_mask);
-		action.sa_flags = SA_RESTART;
-		for (size_t i = 0; i < kWatchedCount; i++) {
-			struct sigaction found {};
-			if (sigaction(kWatchedSignals[i], nullptr, &found) != 0
-			    || ((found.sa_flags & SA_SIGINFO) == 0 && found.sa_handler == SIG_IGN))
-				continue;
-			caught[i] = sigaction(kWatchedSignals[i], &action, &previous[i]) == 0;
-		}
+		if (signals == nullptr)
+			signals = std::make_unique<StopSignals>(&OnTerminate);
+		else
+			signals->Catch();
 	}
 
 	// Puts back what each caught signal did before.
 	void Release()
 	{
-		for (size_t i = 0; i < kWatchedCount; i++) {
-			if (caught[i])
-				(void)sigaction(kWatchedSignals[i], &previous[i], nullptr);
-			caught[i] = false;
-		}
+		if (signals != nullptr)
+			signals->Release();
 	}
 
 	~Watcher()
