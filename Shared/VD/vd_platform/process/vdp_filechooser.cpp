@@ -179,21 +179,11 @@ int _RunWatched(const std::vector<std::string>& argv, NativeWindow* owner, std::
 		std::atomic<bool> done {false};
 		// Set on the pump's thread when the run was ended as a cancel would end it.
 		bool cancelled = false;
+		// A press on our windows came before the chooser's start was known: it is brought
+		// forward once it is.
+		bool pressedEarly = false;
 	};
 	auto run = std::make_shared<Run>();
-	std::thread watcher;
-	try {
-		watcher = std::thread([run, argv, &pump] {
-			run->code = _RunNoted(argv, run->output, run->errors, [&](int32_t pid) {
-				run->pid.store(pid, std::memory_order_release);
-				pump.Wake();
-			});
-			run->done.store(true, std::memory_order_release);
-			pump.Wake();
-		});
-	} catch (const std::system_error&) {
-		return _RunNoted(argv, output, errors);
-	}
 
 	// The window holding the keys gets them back once the chooser has gone, as after any modal
 	// run: the chooser's own window took them meanwhile.
@@ -220,9 +210,27 @@ int _RunWatched(const std::vector<std::string>& argv, NativeWindow* owner, std::
 	}
 	Mouse::BlockedPressHook outer = Mouse::SetBlockedPressHook([run](NativeWindow*) {
 		const int32_t pid = run->pid.load(std::memory_order_acquire);
-		if (WindowSystem* system = WindowSystem::Current(); system != nullptr && pid > 0)
+		if (pid <= 0)
+			run->pressedEarly = true;
+		else if (WindowSystem* system = WindowSystem::Current(); system != nullptr)
 			(void)system->RaiseProgramWindow(pid);
 	});
+	// Started once our windows take no input and a press on them is the chooser's: its window
+	// may show at once.
+	std::thread watcher;
+	try {
+		watcher = std::thread([run, argv, &pump] {
+			run->code = _RunNoted(argv, run->output, run->errors, [&](int32_t pid) {
+				run->pid.store(pid, std::memory_order_release);
+				pump.Wake();
+			});
+			run->done.store(true, std::memory_order_release);
+			pump.Wake();
+		});
+	} catch (const std::system_error&) {
+		run->code = _RunNoted(argv, run->output, run->errors);
+		run->done.store(true, std::memory_order_release);
+	}
 	{
 		// A close of the program meanwhile ends the chooser as its Cancel would: the chooser is
 		// our child, which goes on SIGTERM (once it has started: the start wakes the pump).
@@ -232,12 +240,18 @@ int _RunWatched(const std::vector<std::string>& argv, NativeWindow* owner, std::
 			const int32_t pid = run->pid.load(std::memory_order_acquire);
 			if (run->cancelled && !ended && pid > 0)
 				ended = kill(pid, SIGTERM) == 0;
+			if (run->pressedEarly && pid > 0) {
+				run->pressedEarly = false;
+				if (WindowSystem* system = WindowSystem::Current(); system != nullptr)
+					(void)system->RaiseProgramWindow(pid);
+			}
 			(void)pump.PumpOne(true);
 		}
 	}
 	(void)Mouse::SetBlockedPressHook(std::move(outer));
 	(void)timers.Kill(lookKey, 1);
-	watcher.join();
+	if (watcher.joinable())
+		watcher.join();
 	for (NativeWindow* window : disabled) {
 		if (NativeWindow::IsLive(window))
 			window->Enable(true);
