@@ -26,18 +26,6 @@ namespace render_text_font {
 constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* kEmoji = "/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf";
 
-// A document of two frames with one text layer of "Hello Kovo" in the font.
-std::string TextDocument(const std::string& font)
-{
-	return R"({"mime_type": "application/x-vnd.vd_kovodoc", "version": 1040, "major_version": 1,
-"rev_version": 0, "project_data": {"width": 640, "height": 240, "start_frame": 1, "end_frame": 2,
-"fps": 24.0, "back_color": {"r": 255, "g": 255, "b": 255, "a": 255}, "antialiasing": true},
-"layers": [{"type": "TextLayer", "name": "Text", "text": "Hello Kovo", "font": ")"
-	    + font + R"(", "fill": true, "stroke": false, "justification": 1,
-"fillcolor": {"r": 0, "g": 0, "b": 0, "a": 255}, "linecolor": {"r": 0, "g": 0, "b": 0, "a": 255},
-"linewidth": 0.01, "leading": 0, "kerning": 0, "textsize": 72, "visible": true}]})";
-}
-
 // DejaVu Sans renamed "Broken Sans" with every glyph's outline overwritten: it opens, and no
 // glyph but the blank loads.
 std::string BrokenFont()
@@ -71,7 +59,7 @@ struct TextRun {
 TextRun RenderText(const TempFolder& folder, const std::string& name, const std::string& font)
 {
 	TextRun result;
-	const std::string document = folder.Write(name + ".kovoproj", TextDocument(font));
+	const std::string document = folder.Write(name + ".kovoproj", TextLayerDocument(font, "Hello Kovo"));
 	const std::string out = folder.Folder(name);
 	const std::string log = folder.File(name + ".log");
 	std::vector<std::string> words = HostileRenderWords(document, out, 2);
