@@ -1,5 +1,6 @@
 #include "vd_base/drawing/vd_installedfonts.h"
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 #include <string>
@@ -12,6 +13,11 @@
 #include "vd_platform/fonts/vdp_fonts.h"
 
 namespace {
+
+// A collection's own count of faces is trusted up to this, far above any real one (the CJK
+// collections hold 10 to some 60): a damaged header claiming millions is not opened millions of
+// times.
+constexpr int32_t kMaxFacesPerFile = 256;
 
 struct InstalledFonts {
 	VD_Locker lock;
@@ -135,7 +141,7 @@ void ScanFonts(bool force)
 			// Every face of a collection; faces FreeType cannot outline (colour bitmaps,
 			// bitmap strikes alone) draw no text layer and are not offered.
 			std::unique_ptr<VD_Font> first = LoadFontFile(path.Buffer());
-			const int32_t faces = first ? first->FaceCount() : 0;
+			const int32_t faces = first ? std::min(first->FaceCount(), kMaxFacesPerFile) : 0;
 			for (int32_t index = 0; index < faces; index++) {
 				std::unique_ptr<VD_Font> font
 				    = index == 0 ? std::move(first) : LoadFontFile(path.Buffer(), index);
