@@ -1,7 +1,9 @@
 // Renders through the program as a person runs it (`kovo -r`), each in a process of its own:
 // the bundled sample exported as an MP4 movie, and a 48-frame render of an image layer showing a
-// sequence of 48 pictures of 64 x 64 against the same render of one still picture. Wall time per
-// run, and the CPU time of the program as the counter "cpu_s".
+// sequence of 48 pictures of 64 x 64 against the same render of one still picture, and a
+// one-letter text layer rendered with fontconfig's sans-serif as on a default desktop and as on a
+// Japanese one (Noto Sans CJK JP, a 19 MB collection, for every interface font). Wall time per
+// run, the CPU time of the program as the counter "cpu_s", its peak resident size as "peak_mb".
 //
 // KOVO_BENCH_PROGRAM names another build's program to measure the same runs with (a build from
 // before a change); by default the program of this build runs.
@@ -12,6 +14,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -39,10 +42,18 @@ std::string Program()
 	return other != nullptr && other[0] != '\0' ? other : KOVO_PROGRAM;
 }
 
-// Runs the program's words with its output thrown away; false when it did not end with 0. The
-// CPU seconds it took (its own and its children's) are added to cpu.
-bool RunProgram(const std::vector<std::string>& words, double& cpu)
+// Runs the program's words with its output thrown away, with the settings added to its
+// environment; false when it did not end with 0. The CPU seconds it took (its own and its
+// children's) are added to cpu, and its peak resident size in kilobytes kept in peak.
+bool RunProgram(const std::vector<std::string>& words, const std::vector<std::string>& settings,
+    double& cpu, long& peak)
 {
+	std::vector<char*> envp;
+	for (char** entry = environ; *entry != nullptr; entry++)
+		envp.push_back(*entry);
+	for (const std::string& setting : settings)
+		envp.push_back(const_cast<char*>(setting.c_str()));
+	envp.push_back(nullptr);
 	std::vector<char*> argv;
 	for (const std::string& word : words)
 		argv.push_back(const_cast<char*>(word.c_str()));
@@ -52,7 +63,7 @@ bool RunProgram(const std::vector<std::string>& words, double& cpu)
 	posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
 	posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
 	pid_t child = 0;
-	const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+	const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
 	posix_spawn_file_actions_destroy(&actions);
 	if (spawned != 0)
 		return false;
@@ -63,19 +74,25 @@ bool RunProgram(const std::vector<std::string>& words, double& cpu)
 	// The program's own time and that of the children it waited for (a decoding process).
 	cpu += double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) / 1e6
 	    + double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6;
+	peak = usage.ru_maxrss;
 	return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void Run(benchmark::State& state, const std::vector<std::string>& words)
+void Run(benchmark::State& state, const std::vector<std::string>& words,
+    const std::vector<std::string>& settings = {})
 {
 	double cpu = 0.0;
+	long peak = 0;
+	long highest = 0;
 	for (auto _ : state) {
-		if (!RunProgram(words, cpu)) {
+		if (!RunProgram(words, settings, cpu, peak)) {
 			state.SkipWithError("the program failed");
 			return;
 		}
+		highest = std::max(highest, peak);
 	}
 	state.counters["cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+	state.counters["peak_mb"] = double(highest) / 1024.0;
 }
 
 // The bundled sample, 72 frames at 640 x 360, exported as an MP4 movie.
@@ -140,8 +157,56 @@ void BM_RenderImageLayer(benchmark::State& state)
 	               std::to_string(kSequenceFrames), "-outfolder", out});
 }
 
+// A 640 x 240 frame of one letter in DejaVu Sans; with cjk set, fontconfig's sans-serif is
+// Noto Sans CJK JP (fonts-noto-cjk), the interface fonts' face.
+void BM_RenderOneLetter(benchmark::State& state)
+{
+	const bool cjk = state.range(0) != 0;
+	constexpr const char* kCjk = "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc";
+	BenchFolder folder;
+	if (folder.Path().empty()) {
+		state.SkipWithError("no temporary folder");
+		return;
+	}
+	if (cjk && !std::filesystem::is_regular_file(kCjk)) {
+		state.SkipWithError("fonts-noto-cjk is not installed");
+		return;
+	}
+	const bool written = folder.Write("fonts.conf",
+	    "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+	    "<include ignore_missing=\"no\">/etc/fonts/fonts.conf</include>\n"
+	    "<match target=\"pattern\"><test qual=\"any\" name=\"family\"><string>sans-serif"
+	    "</string></test><edit name=\"family\" mode=\"prepend\" binding=\"strong\">"
+	    "<string>Noto Sans CJK JP</string></edit></match>\n</fontconfig>\n");
+	const std::string path = folder.Path() + "/letter.kovoproj";
+	if (!written
+	    || !folder.Write("letter.kovoproj",
+	        R"({"mime_type": "application/x-vnd.vd_kovodoc", "version": 1040, "major_version": 1,
+"rev_version": 0, "project_data": {"width": 640, "height": 240, "start_frame": 1, "end_frame": 1,
+"fps": 24.0}, "layers": [{"type": "TextLayer", "name": "A", "text": "A",
+"font": "DejaVu Sans Book", "fill": true, "stroke": false, "textsize": 72, "visible": true}]})")) {
+		state.SkipWithError("cannot write the document");
+		return;
+	}
+	const std::string out = folder.Path() + "/frames";
+	std::filesystem::create_directories(out);
+	std::vector<std::string> settings;
+	if (cjk)
+		settings.push_back("FONTCONFIG_FILE=" + folder.Path() + "/fonts.conf");
+	Run(state,
+	    {Program(), "-r", path, "-format", "png", "-start", "1", "-end", "1", "-outfolder", out},
+	    settings);
+}
+
 } // namespace
 
+BENCHMARK(BM_RenderOneLetter)
+    ->ArgName("cjk")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
 BENCHMARK(BM_ExportSampleMp4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_RenderImageLayer)
     ->ArgName("sequence")

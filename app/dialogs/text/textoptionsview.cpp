@@ -294,6 +294,8 @@ void TextOptionsView::_Build()
 	fFontFilter->SetConstantMessages(true);
 	AddChild(fFontFilter, ALIGN_LEFT, 0);
 	fFontList = new VD_TextList(kTextChanged);
+	// A face name too long keeps its words whole, its family's start and its style.
+	fFontList->SetTruncation(VD_TextControl::kTruncateBetweenWords);
 	const int32_t listHeight = (fTextLayerMode ? kTextOptFontListTextLayer : kTextOptFontListInsert)
 	    - 9 - fFontFilter->Height();
 	fFontList->SetSize(kTextOptFontListWidth, listHeight);

@@ -309,6 +309,37 @@ TEST_F(MainWindowDocumentsTest, AFakeImageImportedIsToldOnceAndOpensNoConsole)
 	fDocumentsApp->mainWindow = nullptr;
 }
 
+// A document whose text layer names a font that is not installed draws it in fontconfig's
+// closest face and says so once in a warning over the window; redraws say nothing more.
+TEST_F(MainWindowDocumentsTest, AMissingFontIsToldOnceWithItsStandIn)
+{
+	fDocumentsApp->mainWindow = fMain;
+	const std::string document
+	    = fFolder.Write("text.kovoproj", TextLayerDocument("No Such Font Regular", "Hello Kovo"));
+	AnswerNextAlert();
+	fMain->OpenFile(document.c_str(), false);
+	Pump();
+	ASSERT_EQ(fAlerts.size(), 1u);
+	const std::string told
+	    = "The font \"No Such Font Regular\" is not installed; the text is drawn in \"";
+	EXPECT_EQ(fAlerts[0].rfind(told, 0), 0u) << fAlerts[0];
+	EXPECT_NE(fAlerts[0].find("\" in its place."), std::string::npos) << fAlerts[0];
+
+	KovoView* view = fMain->GetMainLayer()->CurrentView();
+	ASSERT_NE(view, nullptr);
+	const VD_Point centre = view->ViewToWindow(VD_Point(view->Width() / 2, view->Height() / 2));
+	AnswerNextAlertBy(std::chrono::steady_clock::now() + std::chrono::seconds(2));
+	for (int32_t i = 0; i < 2; i++) {
+		fFake->InjectMouseDown(fMain->GetHWND(), 1, centre.x, centre.y);
+		fFake->InjectMouseUp(fMain->GetHWND(), 1, centre.x, centre.y);
+		Pump();
+	}
+	Pump();
+	ASSERT_EQ(fAlerts.size(), 2u);
+	EXPECT_EQ(fAlerts[1], "(no alert open)");
+	fDocumentsApp->mainWindow = nullptr;
+}
+
 // Import > Image of pictures that hold far less than they declare, or are not what their name
 // says: each is told in one warning naming the whole path and why, before any pixel is allocated.
 TEST_F(MainWindowDocumentsTest, ImportedPicturesShortOfWhatTheyDeclareAreToldWithWhy)

@@ -55,6 +55,8 @@ set(drawing_test_sources
   drawing/xgraphics_brush_test.cpp
   drawing/xgraphics_opengl_test.cpp
   drawing/vd_graphics_opengl_fixed_stamps_test.cpp
+  # fonts: one mapping per font file
+  drawing/vd_fontfile_test.cpp
 )
 if(drawing_test_sources)
   kovo_add_test(vd_base_drawing_tests SOURCES ${drawing_test_sources} LINKS vd_base)

@@ -262,6 +262,35 @@ TEST(TextControlDisplay, TheCutFallsWhereTheTruncationSays)
 	}
 }
 
+// Font names too long for a list: whole words go from the middle, nearest the middle first,
+// the first and last words kept; what fits no such way is cut in the middle.
+TEST(TextControlDisplay, BetweenWordsKeepsTheWordsWhole)
+{
+	struct Case {
+		const char* text;
+		// Characters of 7 units that fit.
+		int32_t characters;
+		const char* shown;
+	};
+	const Case cases[] = {
+	    {"DejaVu Sans Condensed Bold Oblique", 34, "DejaVu Sans Condensed Bold Oblique"},
+	    {"DejaVu Sans Condensed Bold Oblique", 30, "DejaVu Sans \xE2\x80\xA6 Bold Oblique"},
+	    {"DejaVu Sans Condensed Bold Oblique", 20, "DejaVu \xE2\x80\xA6 Oblique"},
+	    {"Noto Sans Mono CJK JP Regular", 27, "Noto Sans \xE2\x80\xA6 CJK JP Regular"},
+	    {"Noto Sans Mono CJK JP Regular", 24, "Noto Sans \xE2\x80\xA6 JP Regular"},
+	    // The first and last words alone are too long: the cut in the middle.
+	    {"DejaVu Sans Condensed Bold Oblique", 12, "DejaVu \xE2\x80\xA6ique"},
+	    {"Liberation Serif", 10, "Libera\xE2\x80\xA6rif"},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(testing::Message() << c.text << " in " << c.characters);
+		const VD_String shown = VD_TextControl::ShortenText(c.text, 7 * c.characters - 1,
+		    VD_TextControl::kTruncateBetweenWords, true, FixedWidth);
+		EXPECT_STREQ(shown.Buffer(), c.shown);
+		EXPECT_LE(FixedWidth(shown.Buffer()), 7 * c.characters);
+	}
+}
+
 TEST_F(TextControlTest, AReadOnlyFieldShowsTheBeginningOfATextTwiceTooWide)
 {
 	const char* text = "A rather long caption for a narrow field";

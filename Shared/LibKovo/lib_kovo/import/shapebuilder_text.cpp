@@ -16,9 +16,9 @@
 #include "lib_kovo/geometry/k_shape.h"
 #include "lib_kovo/import/inserttextparams.h"
 #include "lib_kovo/import/shapebuilder.h"
+#include "lib_kovo/text/textfont.h"
 #include "lib_kovo/vector/createshape.h"
 #include "vd_base/drawing/vd_font.h"
-#include "vd_base/drawing/vd_installedfonts.h"
 #include "vd_base/foundation/vd_encoding.h"
 #include "vd_base/foundation/vd_locker.h"
 #include "vd_base/foundation/vd_mutexlock.h"
@@ -104,7 +104,7 @@ void ShapeBuilder::AddText(const InsertTextParams& params, int32_t documentHeigh
 			progress(done, fraction);
 	};
 	fDocumentHeight = documentHeight;
-	std::unique_ptr<VD_Font> font = FindFont(params.FontName.Buffer());
+	std::unique_ptr<VD_Font> font = OpenTextFont(params.FontName.Buffer(), params.Text.Buffer());
 	if (font == nullptr) {
 		report(true, 1.0f);
 		return;

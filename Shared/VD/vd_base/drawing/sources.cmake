@@ -40,6 +40,7 @@ target_sources(vd_base PRIVATE
   drawing/vd_raster_spans.cpp
   # fonts
   drawing/vd_font.cpp
+  drawing/vd_fontfile.cpp
   drawing/vd_fontlibrary.cpp
   drawing/vd_installedfonts.cpp
   drawing/vd_interfacefonts.cpp

@@ -1,9 +1,8 @@
 #include "vd_base/drawing/vd_font.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <climits>
 #include <cstring>
-#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -11,9 +10,11 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
+#include FT_TRUETYPE_TABLES_H
 
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_blendtables.h"
+#include "vd_base/drawing/vd_fontfile_p.h"
 #include "vd_base/drawing/vd_builtinglyphs_p.h"
 #include "vd_base/drawing/vd_fontlibrary_p.h"
 #include "vd_base/drawing/vd_palette.h"
@@ -39,8 +40,6 @@ constexpr int32_t kScratchHeight = 32;
 constexpr int32_t kTabSpaces = 4;
 // Glyphs a system font keeps rendered: every character of a few scripts' worth of text.
 constexpr size_t kMaxCachedGlyphs = 4096;
-// Real font files stay far below this (a CJK collection with every weight is some 30 MB).
-constexpr off_t kMaxFontFileBytes = off_t(64) << 20;
 
 // Bytes of the UTF-8 character that starts with this byte; 1 for anything that is no lead byte.
 int32_t CharacterLength(uint8_t lead)
@@ -263,36 +262,18 @@ bool SlotMask(FT_GlyphSlot slot, GlyphMask& mask)
 	return true;
 }
 
-struct FileCloser {
-	void operator()(FILE* file) const { std::fclose(file); }
-};
-
-// Reads the whole file and opens the face of that index from the memory, which the face uses
-// for as long as it lives.
-bool OpenFace(const char* path, FT_Long index, FT_Face& face, std::unique_ptr<uint8_t[]>& contents)
+// Opens the face of that index from the file's shared mapping, which the face reads for as
+// long as it lives.
+bool OpenFace(const char* path, FT_Long index, FT_Face& face,
+    std::shared_ptr<const VD_FontFile>& file)
 {
-	std::unique_ptr<FILE, FileCloser> file(OpenFileUtf8(path, "rb"));
-	if (!file || fseeko(file.get(), 0, SEEK_END) != 0)
+	std::shared_ptr<const VD_FontFile> mapped = VD_FontFile::Open(path);
+	if (mapped == nullptr)
 		return false;
-	const off_t size = ftello(file.get());
-	if (size < 1 || fseeko(file.get(), 0, SEEK_SET) != 0)
-		return false;
-	// The whole file is read: one far larger than any font is skipped, not read into memory at
-	// every start.
-	if (size > kMaxFontFileBytes) {
-		std::fprintf(stderr, "Skipping the font file %s: %lld bytes is larger than any font.\n",
-		    path, static_cast<long long>(size));
-		return false;
-	}
-	std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[size_t(size)]);
-	if (!bytes || std::fread(bytes.get(), 1, size_t(size), file.get()) != size_t(size))
-		return false;
-	file.reset();
-
 	FT_Open_Args args = {};
 	args.flags = FT_OPEN_MEMORY;
-	args.memory_base = bytes.get();
-	args.memory_size = FT_Long(size);
+	args.memory_base = mapped->Data();
+	args.memory_size = FT_Long(mapped->Size());
 	VD_MutexLock hold(FontLibraryLock().Mutex());
 	if (!hold.IsHeld() || FontLibrary() == nullptr)
 		return false;
@@ -300,7 +281,7 @@ bool OpenFace(const char* path, FT_Long index, FT_Face& face, std::unique_ptr<ui
 	if (FT_Open_Face(FontLibrary(), &args, index, &opened) != 0)
 		return false;
 	face = opened;
-	contents = std::move(bytes);
+	file = std::move(mapped);
 	return true;
 }
 
@@ -528,7 +509,7 @@ struct VD_Font::SystemPart {
 	}
 
 	FT_Face face = nullptr;
-	std::unique_ptr<uint8_t[]> contents;
+	std::shared_ptr<const VD_FontFile> file;
 	int32_t ascent = 0;
 	int32_t lineHeight = 0;
 	bool slant = false;
@@ -549,7 +530,7 @@ VD_Font::~VD_Font()
 	fVariant.reset();
 	CloseFace(fFace);
 	fFace = nullptr;
-	fFileContents.reset();
+	fFile.reset();
 	fSystem.reset();
 	fLock.reset();
 }
@@ -563,12 +544,12 @@ std::unique_ptr<VD_Font> CreateBuiltinFont(int32_t set)
 	return font;
 }
 
-std::unique_ptr<VD_Font> LoadFontFile(const char* path)
+std::unique_ptr<VD_Font> LoadFontFile(const char* path, int32_t faceIndex)
 {
-	if (path == nullptr)
+	if (path == nullptr || faceIndex < 0)
 		return nullptr;
 	std::unique_ptr<VD_Font> font(new VD_Font(VD_Font::kOutline));
-	if (!OpenFace(path, 0, font->fFace, font->fFileContents))
+	if (!OpenFace(path, faceIndex, font->fFace, font->fFile))
 		return nullptr;
 	VD_MutexLock hold(font->fLock->Mutex());
 	if (!hold.IsHeld())
@@ -593,7 +574,7 @@ std::unique_ptr<VD_Font> CreateSystemFont(
 		return nullptr;
 	// A height of 0 asks for the system's default size.
 	const int32_t pixels = requested > 0 ? requested : std::max(1, int32_t(match.pixelSize + 0.5));
-	if (!OpenFace(match.path.c_str(), match.faceIndex, part->face, part->contents))
+	if (!OpenFace(match.path.c_str(), match.faceIndex, part->face, part->file))
 		return nullptr;
 
 	std::unique_ptr<VD_Font> font(new VD_Font(VD_Font::kOther));
@@ -914,6 +895,39 @@ VD_String VD_Font::FaceName() const
 		return name;
 	}
 	return VD_String("<Unknown Font>");
+}
+
+int32_t VD_Font::FaceCount() const
+{
+	if (fKind != kOutline || fFace == nullptr)
+		return 0;
+	return int32_t(std::clamp<FT_Long>(fFace->num_faces, 0, INT32_MAX));
+}
+
+bool VD_Font::HasOutlines() const
+{
+	if (fKind != kOutline || fFace == nullptr)
+		return false;
+	VD_MutexLock hold(fLock->Mutex());
+	if (!hold.IsHeld() || !FT_IS_SCALABLE(fFace))
+		return false;
+	// A scalable face may still hold only bitmaps for its glyphs (an empty outline table beside
+	// colour pictures): the first mapped character's glyph tells.
+	FT_UInt index = 0;
+	FT_Get_First_Char(fFace, &index);
+	return FT_Load_Glyph(fFace, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP) == 0
+	    && fFace->glyph->format == FT_GLYPH_FORMAT_OUTLINE;
+}
+
+int64_t VD_Font::Revision() const
+{
+	if (fKind != kOutline || fFace == nullptr)
+		return -1;
+	VD_MutexLock hold(fLock->Mutex());
+	if (!hold.IsHeld())
+		return -1;
+	const auto* header = static_cast<const TT_Header*>(FT_Get_Sfnt_Table(fFace, FT_SFNT_HEAD));
+	return header != nullptr ? int64_t(header->Font_Revision) : -1;
 }
 
 VD_String VD_Font::SystemFaceName() const

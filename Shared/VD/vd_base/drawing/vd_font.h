@@ -6,6 +6,7 @@
 
 #include "vd_base/foundation/vd_string.h"
 
+class VD_FontFile;
 class VD_Locker;
 struct VD_BuiltinGlyphs;
 struct VD_PixelBuffer;
@@ -66,6 +67,15 @@ public:
 	// SystemFaceName for system fonts, FaceName for the others.
 	VD_String Name() const;
 
+	// Outline fonts: the number of faces in the font's file (a collection holds several), 0
+	// for other kinds.
+	int32_t FaceCount() const;
+	// Outline fonts whose glyphs have outlines, which text layers are built from; false for
+	// faces of colour bitmaps or bitmap strikes alone, and for other kinds.
+	bool HasOutlines() const;
+	// The face's revision from its font header (16.16 fixed point), -1 when it has none.
+	int64_t Revision() const;
+
 	Kind FontKind() const { return fKind; }
 	bool IsSystemFont() const { return fSystem != nullptr; }
 	// The outline face, or null; FreeType calls on it go under Locker().
@@ -96,7 +106,7 @@ private:
 	    VD_PixelBuffer& target, const char* text, int32_t x, int32_t y, rgb_color color);
 
 	friend std::unique_ptr<VD_Font> CreateBuiltinFont(int32_t set);
-	friend std::unique_ptr<VD_Font> LoadFontFile(const char* path);
+	friend std::unique_ptr<VD_Font> LoadFontFile(const char* path, int32_t faceIndex);
 	friend std::unique_ptr<VD_Font> CreateSystemFont(
 	    const char* faceName, int32_t pixelHeight, int32_t style, bool withVariant);
 
@@ -108,7 +118,8 @@ private:
 	const VD_BuiltinGlyphs* fGlyphs = nullptr;
 	FT_FaceRec_* fFace = nullptr;
 	std::unique_ptr<VD_Locker> fLock;
-	std::unique_ptr<uint8_t[]> fFileContents;
+	// The font file's mapping, shared with every other face opened from it.
+	std::shared_ptr<const VD_FontFile> fFile;
 	std::unique_ptr<SystemPart> fSystem;
 	int32_t fSystemPixelHeight = 0;
 };
@@ -116,9 +127,10 @@ private:
 // A bitmap font over built-in glyph set 0 to 5 (regular, bold, italic in 15-row cells, then the
 // same in 18-row cells); any other number gives set 0.
 [[nodiscard]] std::unique_ptr<VD_Font> CreateBuiltinFont(int32_t set);
-// An outline font from the font file at the UTF-8 path, at 12 pixels; null when the file
-// cannot be read whole, is empty, or FreeType refuses it, or before InitFontLibrary.
-[[nodiscard]] std::unique_ptr<VD_Font> LoadFontFile(const char* path);
+// An outline font of the face of that index (a collection holds several) from the font file at
+// the UTF-8 path, at 12 pixels; null when the file cannot be mapped, is empty, or FreeType
+// refuses it, or before InitFontLibrary.
+[[nodiscard]] std::unique_ptr<VD_Font> LoadFontFile(const char* path, int32_t faceIndex = 0);
 // The face the system picks for the name (style 0 regular, 1 bold, 2 italic) at the pixel
 // height (0 for the system's default), with a variant at twice the height when asked; null for
 // a missing name or when no face can be had.

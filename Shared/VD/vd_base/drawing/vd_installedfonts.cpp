@@ -1,8 +1,10 @@
 #include "vd_base/drawing/vd_installedfonts.h"
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "vd_base/drawing/vd_font.h"
 #include "vd_base/foundation/vd_diriterator.h"
@@ -12,13 +14,22 @@
 
 namespace {
 
+// A collection's own count of faces is trusted up to this, far above any real one (the CJK
+// collections hold 10 to some 60): a damaged header claiming millions is not opened millions of
+// times.
+constexpr int32_t kMaxFacesPerFile = 256;
+
 struct InstalledFonts {
 	VD_Locker lock;
 	std::atomic<bool> scanned {false};
 	std::vector<VD_String> fileNames;
 	std::vector<VD_String> faceNames;
-	// Where each file was found: the fonts folders are several here.
+	// Where each face was found (the fonts folders are several here), and its index in a
+	// collection.
 	std::vector<VD_Path> paths;
+	std::vector<int32_t> faceIndices;
+	// The revision in the face's header, which decides between two copies of a face.
+	std::vector<int64_t> revisions;
 	std::optional<VD_Path> fontDir;
 };
 
@@ -29,9 +40,40 @@ InstalledFonts& Lists()
 	return *sLists;
 }
 
+// TrueType and OpenType fonts and collections, and Type 1 fonts (binary, ASCII, and Debian's
+// ".t1"): every kind of outline font file FreeType reads.
 bool IsFontFileExtension(const VD_String& extension)
 {
-	return extension == "ttf" || extension == "ttc" || extension == "otf";
+	for (const char* known : {"ttf", "ttc", "otf", "otc", "pfb", "pfa", "t1"}) {
+		if (extension == known)
+			return true;
+	}
+	return false;
+}
+
+// Adds the face under its name; of two faces of one name (two packages installing the same
+// family, an OpenType and a Type 1 copy) the later revision is kept, else the first found.
+void AddFace(InstalledFonts& lists, std::unordered_map<std::string, size_t>& byName,
+    const VD_String& fileName, const VD_Path& path, int32_t index, VD_Font& font)
+{
+	const VD_String faceName = font.FaceName();
+	const int64_t revision = font.Revision();
+	const auto [entry, added] = byName.emplace(faceName.Buffer(), lists.faceNames.size());
+	if (!added) {
+		const size_t at = entry->second;
+		if (revision <= lists.revisions[at])
+			return;
+		lists.fileNames[at] = fileName;
+		lists.paths[at] = path;
+		lists.faceIndices[at] = index;
+		lists.revisions[at] = revision;
+		return;
+	}
+	lists.fileNames.push_back(fileName);
+	lists.faceNames.push_back(faceName);
+	lists.paths.push_back(path);
+	lists.faceIndices.push_back(index);
+	lists.revisions.push_back(revision);
 }
 
 } // namespace
@@ -85,6 +127,9 @@ void ScanFonts(bool force)
 	lists.fileNames.clear();
 	lists.faceNames.clear();
 	lists.paths.clear();
+	lists.faceIndices.clear();
+	lists.revisions.clear();
+	std::unordered_map<std::string, size_t> byName;
 	for (const VD_Path& folder : GetFontsFolders()) {
 		VD_DirIterator entries(folder.Buffer(), false);
 		while (const char* name = entries.Next()) {
@@ -93,12 +138,16 @@ void ScanFonts(bool force)
 				continue;
 			VD_Path path(folder);
 			path.Append(fileName);
-			std::unique_ptr<VD_Font> font = LoadFontFile(path.Buffer());
-			if (!font)
-				continue;
-			lists.fileNames.push_back(fileName);
-			lists.faceNames.push_back(font->FaceName());
-			lists.paths.push_back(path);
+			// Every face of a collection; faces FreeType cannot outline (colour bitmaps,
+			// bitmap strikes alone) draw no text layer and are not offered.
+			std::unique_ptr<VD_Font> first = LoadFontFile(path.Buffer());
+			const int32_t faces = first ? std::min(first->FaceCount(), kMaxFacesPerFile) : 0;
+			for (int32_t index = 0; index < faces; index++) {
+				std::unique_ptr<VD_Font> font
+				    = index == 0 ? std::move(first) : LoadFontFile(path.Buffer(), index);
+				if (font && font->HasOutlines())
+					AddFace(lists, byName, fileName, path, index, *font);
+			}
 		}
 	}
 	lists.scanned = true;
@@ -125,14 +174,17 @@ std::unique_ptr<VD_Font> FindFont(const char* faceName)
 	ScanFonts(false);
 	InstalledFonts& lists = Lists();
 	VD_Path path;
+	int32_t index = 0;
 	{
 		VD_MutexLock hold(lists.lock.Mutex());
 		for (size_t i = 0; i < lists.faceNames.size() && path.IsEmpty(); i++) {
-			if (lists.faceNames[i] == faceName)
+			if (lists.faceNames[i] == faceName) {
 				path = lists.paths[i];
+				index = lists.faceIndices[i];
+			}
 		}
 	}
-	return path.IsEmpty() ? nullptr : LoadFontFile(path.Buffer());
+	return path.IsEmpty() ? nullptr : LoadFontFile(path.Buffer(), index);
 }
 
 int32_t InstalledFontCount()

@@ -24,15 +24,17 @@ void SetFontsFolder(const char* folder);
 // one); null when none does or it does not load.
 [[nodiscard]] std::unique_ptr<VD_Font> LoadSystemFontFile(const char* fileName);
 
-// Lists the ".ttf", ".ttc" and ".otf" files of the fonts folders with their face names. Does
-// nothing once done unless forced.
+// Lists the faces of the outline font files of the fonts folders (TrueType, OpenType, their
+// collections and Type 1) by face name, one entry per name, leaving out faces without
+// outlines. Does nothing once done unless forced.
 void ScanFonts(bool force);
 // Whether a scanned face name equals the name byte for byte.
 [[nodiscard]] bool FontExists(const char* faceName);
-// The outline font of the first scanned face of that name, or null.
+// The outline font of the scanned face of that name, or null.
 [[nodiscard]] std::unique_ptr<VD_Font> FindFont(const char* faceName);
 
-// The lists of the last scan: file names and face names in the same order.
+// The lists of the last scan: file names and face names in the same order (a collection's
+// file name comes once for each of its faces).
 int32_t InstalledFontCount();
 // Empty for an index out of range.
 VD_String InstalledFontFileName(int32_t index);

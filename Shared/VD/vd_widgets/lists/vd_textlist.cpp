@@ -138,6 +138,20 @@ VD_String VD_TextList::TextForTypeAhead(VD_Table*, VD_TableColumn*, void* item)
 	return *static_cast<VD_String*>(item);
 }
 
+bool VD_TextList::TracksMouse(VD_Table*)
+{
+	return true;
+}
+
+void VD_TextList::ToolTipForCell(VD_Table*, void* item, VD_TableColumn* column, VD_String& toolTip)
+{
+	auto* cell = column != nullptr
+	    ? dynamic_cast<VD_TextControl*>(column->CellViewForRow(fTable->VisibleIndexOfItem(item)))
+	    : nullptr;
+	if (cell != nullptr && cell->DisplayText() != cell->Text())
+		toolTip = cell->Text();
+}
+
 // #pragma mark - Items
 
 VD_String* VD_TextList::_ItemAt(int32_t visibleIndex) const
@@ -189,6 +203,19 @@ void VD_TextList::RemoveItem(int32_t index)
 	std::unique_ptr<VD_String> removed = std::move(*it);
 	fItems.erase(it);
 	fTable->RemoveItem(item);
+}
+
+void VD_TextList::SetTruncation(int32_t truncation)
+{
+	VD_TableColumn* column = fTable->ColumnAt(0);
+	if (column == nullptr)
+		return;
+	if (auto* cell = dynamic_cast<VD_TextControl*>(column->ItemViewTemplate()))
+		cell->SetTruncation(truncation);
+	for (int32_t i = 0; i < fTable->CountRowViews(); i++) {
+		if (auto* cell = dynamic_cast<VD_TextControl*>(column->CellViewAt(i)))
+			cell->SetTruncation(truncation);
+	}
 }
 
 void VD_TextList::SetItemLabel(int32_t index, const char* text)

@@ -42,6 +42,9 @@ public:
 	void SelectionDidChange(VD_Table* table, bool doubleClick) override;
 	bool IsCellEnabled(VD_Table* table, VD_TableColumn* column, void* item) override;
 	VD_String TextForTypeAhead(VD_Table* table, VD_TableColumn* column, void* item) override;
+	bool TracksMouse(VD_Table* table) override;
+	void ToolTipForCell(
+	    VD_Table* table, void* item, VD_TableColumn* column, VD_String& toolTip) override;
 
 	int32_t CountItems() const;
 	// "" out of range.
@@ -58,6 +61,9 @@ public:
 	bool SetSelItem(const char* text);
 	void ScrollItemIntoView(int32_t index);
 	void SetFilterText(const char* text);
+	// How the rows shorten a text wider than the list (VD_TextControlSettings::truncation); a
+	// shortened row shows its whole text as its tool tip.
+	void SetTruncation(int32_t truncation);
 
 	VD_Table* Table() const { return fTable; }
 	int32_t Message() const { return fMessage; }

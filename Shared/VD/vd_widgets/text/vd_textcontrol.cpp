@@ -155,6 +155,48 @@ std::string Shorten(const std::string& text, int32_t n, int32_t truncation, bool
 	return out;
 }
 
+// The text less a run of whole words from its middle, the ellipsis (or a blank) in their place:
+// its first and last words stay, as many words as fit, the run as near the middle as can be
+// (nearer the start when two are as near, so that more of a name's end shows). Empty when not
+// even the first and last words fit.
+std::string WithoutMiddleWords(const std::string& text, int32_t available, bool ellipsis,
+    const std::function<int32_t(const char*)>& width)
+{
+	std::vector<std::string> words;
+	for (size_t start = 0; start <= text.size();) {
+		size_t end = text.find(' ', start);
+		if (end == std::string::npos)
+			end = text.size();
+		if (end > start)
+			words.push_back(text.substr(start, end - start));
+		start = end + 1;
+	}
+	const std::string cut = ellipsis ? std::string(" ") + kEllipsis + " " : std::string(" ");
+	const size_t count = words.size();
+	for (size_t kept = count - 1; count >= 3 && kept >= 2; kept--) {
+		std::vector<size_t> leads;
+		for (size_t lead = 1; lead < kept; lead++)
+			leads.push_back(lead);
+		std::stable_sort(leads.begin(), leads.end(), [kept](size_t a, size_t b) {
+			const auto off = [kept](size_t lead) {
+				return lead * 2 > kept ? lead * 2 - kept : kept - lead * 2;
+			};
+			return off(a) < off(b);
+		});
+		for (size_t lead : leads) {
+			std::string candidate;
+			for (size_t i = 0; i < lead; i++)
+				candidate.append(i > 0 ? " " : "").append(words[i]);
+			candidate += cut;
+			for (size_t i = count - (kept - lead); i < count; i++)
+				candidate.append(i > count - (kept - lead) ? " " : "").append(words[i]);
+			if (width(candidate.c_str()) <= available + 1)
+				return candidate;
+		}
+	}
+	return std::string();
+}
+
 VD_Cursor* ResizeCursor()
 {
 	static VD_Cursor sCursor("curs_hresize", 7, 7);
@@ -551,6 +593,15 @@ int32_t VD_TextControl::WrappedTextHeight() const
 	return int32_t(lines) * lineHeight + (Height() - (area.bottom - area.top + 1));
 }
 
+void VD_TextControl::SetTruncation(int32_t truncation)
+{
+	if (truncation == fTruncation)
+		return;
+	fTruncation = truncation;
+	_UpdateDisplayText();
+	Redraw(true);
+}
+
 void VD_TextControl::SetSize(int32_t width, int32_t height)
 {
 	const bool remembered = preferredSize.x != 0 || preferredSize.y != 0;
@@ -570,6 +621,12 @@ VD_String VD_TextControl::ShortenText(const char* text, int32_t available, int32
 	const int32_t textWidth = width(whole.c_str());
 	if (textWidth <= W + 1 || textWidth <= 0)
 		return VD_String(whole.c_str());
+	if (truncation == kTruncateBetweenWords) {
+		const std::string shortened = WithoutMiddleWords(whole, W, ellipsis, width);
+		if (!shortened.empty())
+			return VD_String(shortened.c_str());
+		truncation = 2;
+	}
 	const int32_t c = VD_Utf8::CountCharacters(whole.data(), int32_t(whole.size()));
 	int32_t n = int32_t(int64_t(c) * std::max(W + 1, 0) / textWidth);
 	std::string result = Shorten(whole, n, truncation, ellipsis);

@@ -45,7 +45,8 @@ struct VD_TextControlSettings {
 	rgb_color disabledTextColor = {0, 0, 0, 0};
 	// 0 left, 1 right, 4 centred; an editable field always stores 1.
 	int32_t alignment = 0;
-	// 0 never shortened, 1 after the first character, 2 in the middle, else at the end.
+	// 0 never shortened, 1 after the first character, 2 in the middle, 4 between words in the
+	// middle (VD_TextControl::kTruncateBetweenWords), else at the end.
 	int32_t truncation = 0;
 	bool ellipsis = true;
 	bool bezel = true;
@@ -151,9 +152,16 @@ public:
 	// The leading integer or float of a text, 0 when there is none, clamped to +-kValueLimit.
 	static int32_t ParseInt(const char* text);
 	static float ParseFloat(const char* text);
+	// Whole words go from the middle of a text too long, its first and last words kept (a
+	// font's family and style); one that fits no such way is shortened in the middle.
+	static constexpr int32_t kTruncateBetweenWords = 4;
+
+	// The shortening of a text too wide for the field; the display follows at once.
+	void SetTruncation(int32_t truncation);
+
 	// The text shortened to fit available + 1 units by the truncation rule (0 never, 1 after the
-	// first character, 2 in the middle, else at the end), with "…" at the cut when ellipsis is
-	// set; width measures a text.
+	// first character, 2 in the middle, kTruncateBetweenWords between words in the middle, else
+	// at the end), with "…" at the cut when ellipsis is set; width measures a text.
 	static VD_String ShortenText(const char* text, int32_t available, int32_t truncation,
 	    bool ellipsis, const std::function<int32_t(const char*)>& width);
 

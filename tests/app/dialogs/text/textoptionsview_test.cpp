@@ -13,10 +13,12 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -38,6 +40,8 @@
 #include "vd_widgets/color/vd_colorswatch.h"
 #include "vd_widgets/controls/vd_checkbox.h"
 #include "vd_widgets/controls/vd_slider.h"
+#include "vd_widgets/tables/vd_tablecolumn.h"
+#include "vd_widgets/tables/vd_tableview.h"
 #include "vd_widgets/controls/vd_statictext.h"
 #include "vd_widgets/lists/vd_textlist.h"
 #include "vd_widgets/menus/vd_menu.h"
@@ -536,6 +540,66 @@ TEST_F(TextOptionsViewTest, TheFontFilterNarrowsTheListAndTheChosenFontIsStored)
 	view.UpdateValues(false);
 	EXPECT_EQ(view.FontList()->SelItem(), 0);
 	EXPECT_STREQ(Settings().FontName.Buffer(), view.FontList()->GetItem(0));
+}
+
+// The font list as the dialog fills it: every installed outline face once (one face in two
+// packages, each face of a collection), none without outlines; the longest name, too long for
+// the list, keeps its words whole and shows whole as its row's tool tip.
+TEST_F(TextOptionsViewTest, TheFontListOffersEachFaceOnceWithItsWordsWhole)
+{
+	// The system's fonts folders, and interface fonts of their size, for this test only.
+	const std::vector<VD_Path> folders = GetFontsFolders();
+	ASSERT_EQ(folders.size(), 1u);
+	struct Restore {
+		VD_Path folder;
+		~Restore()
+		{
+			SetFontsFolder(folder.Buffer());
+			ScanFonts(true);
+		}
+	} restore {folders[0]};
+	SetFontsFolder(nullptr);
+	ScanFonts(true);
+	ASSERT_TRUE(UseInstalledFonts());
+	TextOptionsView& view = OpenInWindow();
+	VD_TextList* list = view.FontList();
+	std::set<std::string> names;
+	int32_t longest = -1;
+	for (int32_t i = 0; i < list->CountItems(); i++) {
+		const std::string name = list->GetItem(i);
+		EXPECT_TRUE(names.insert(name).second) << name << " is offered twice";
+		if (longest < 0 || name.size() > strlen(list->GetItem(longest)))
+			longest = i;
+	}
+	for (const char* name :
+	    {"Liberation Sans Bold", "Noto Sans CJK JP Regular", "Noto Sans CJK KR Regular"})
+		EXPECT_EQ(names.count(name), 1u) << name << " (scripts/install-deps test)";
+	EXPECT_EQ(names.count("Noto Color Emoji Regular"), 0u);
+
+	ASSERT_GE(longest, 0);
+	const std::string name = list->GetItem(longest);
+	list->ScrollItemIntoView(longest);
+	DrawAll();
+	Pump();
+	VD_TableColumn* column = list->Table()->ColumnAt(0);
+	auto* cell = dynamic_cast<VD_TextControl*>(column->CellViewForRow(longest));
+	ASSERT_NE(cell, nullptr);
+	const std::string shown = cell->DisplayText().Buffer();
+	ASSERT_NE(shown, name) << "the longest name fits the list";
+	std::set<std::string> words;
+	std::istringstream whole(name);
+	for (std::string word; whole >> word;)
+		words.insert(word);
+	std::istringstream parts(shown);
+	for (std::string word; parts >> word;) {
+		if (word != "\xE2\x80\xA6") {
+			EXPECT_EQ(words.count(word), 1u) << word << " of " << shown;
+		}
+	}
+	EXPECT_NE(shown.find("\xE2\x80\xA6"), std::string::npos);
+	VD_String tip;
+	list->ToolTipForCell(list->Table(), list->Table()->ItemAtVisibleRow(longest), column, tip);
+	EXPECT_EQ(tip, name.c_str());
 }
 
 // #pragma mark - Preview
