@@ -403,11 +403,12 @@ void ShapeBuilder::AddText(const InsertTextParams& params, int32_t documentHeigh
 				fOffset = VD_Vector2();
 			}
 			FT_Done_Glyph(copy);
-			// The pair kerning HarfBuzz folded into the advance grows with the setting; marks
-			// that take no room of their own get no spacing.
-			const int64_t kerned = int64_t(placed.advance) - placed.nominal;
-			x += placed.advance + RoundAway(static_cast<float>(kerned) * k)
-			    + (placed.advance != 0 ? spacing : 0);
+			// The pair kerning HarfBuzz folded into the advance grows with the setting; marks,
+			// which take no room of their own, are placed by their offsets alone.
+			if (placed.advance != 0) {
+				const int64_t kerned = int64_t(placed.advance) - placed.nominal;
+				x += placed.advance + RoundAway(static_cast<float>(kerned) * k) + spacing;
+			}
 			if (!params.OneFill) {
 				SelectOnly(*fMesh, glyphStart);
 				MakeTextShape(*fMesh, params, fFrame, fDocumentHeight);
