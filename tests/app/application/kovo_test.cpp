@@ -544,7 +544,8 @@ TEST_F(KovoProgram, TextLayersDrawTheirScriptsAsPillowWithRaqmDoes)
 		const std::string font = FamilyFile(row.family);
 		if (font.empty())
 			KOVO_SKIP_MISSING() << row.family << " (fonts-noto-core, fonts-dejavu-core) is missing";
-		WriteTextDocument(fFolder, "script.kovoproj", font, row.text, 120, 1000, 300);
+		ASSERT_NO_FATAL_FAILURE(
+		    WriteTextDocument(fFolder, "script.kovoproj", font, row.text, 120, 1000, 300));
 		ASSERT_EQ(Run({"-r", "script.kovoproj", "-format", "png", "-start", "1", "-end", "1",
 		              "-outfolder", "out"}),
 		    0)
@@ -580,7 +581,8 @@ TEST_F(KovoProgram, TextSizeIsTheSameShareOfTheEmInEveryFont)
 	std::vector<double> references;
 	for (const std::string& font : {liberation, noto}) {
 		SCOPED_TRACE(font);
-		WriteTextDocument(fFolder, "size.kovoproj", font, text, 300, 1000, 400);
+		ASSERT_NO_FATAL_FAILURE(
+		    WriteTextDocument(fFolder, "size.kovoproj", font, text, 300, 1000, 400));
 		ASSERT_EQ(Run({"-r", "size.kovoproj", "-format", "png", "-start", "1", "-end", "1",
 		              "-outfolder", "out"}),
 		    0)
