@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "app_test_util.h"
+#include "support/skip_missing.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "lib_kovo/audio/audiolayer.h"
 #include "lib_kovo/bones/bonelayer.h"
@@ -439,6 +440,164 @@ TEST_F(KovoProgram, TextLayerRendersCentredInItsFillColour)
 	EXPECT_GT(count, width * height * 3 / 1000);
 	EXPECT_NEAR((left + right) / 2.0, width / 2.0, 12.0);
 	EXPECT_NEAR((top + bottom) / 2.0, height / 2.0, 12.0);
+}
+
+// Pillow's drawing through libraqm, the reference text renders are held against
+// (text_reference.py beside this file); empty when Pillow or its raqm layout is missing.
+std::string TextReference(const std::string& arguments)
+{
+	return ToolOutput("/usr/bin/python3 " + ShellQuoted(KOVO_TEXT_REFERENCE) + " " + arguments
+	    + " 2>/dev/null");
+}
+
+bool TextReferenceReady()
+{
+	return ToolOutput("/usr/bin/python3 -c \"from PIL import features; "
+	                  "print(features.check('raqm'))\" 2>/dev/null")
+	    == "True\n";
+}
+
+// A document of one text layer in the face of the font file, black on white; its face name
+// is the one the font list gives the file.
+void WriteTextDocument(TempFolder& folder, const std::string& name, const std::string& fontPath,
+    const char* text, int32_t textSize, int32_t width, int32_t height)
+{
+	std::unique_ptr<VD_Font> face = LoadFontFile(fontPath.c_str());
+	ASSERT_NE(face, nullptr) << fontPath;
+	KovoDoc document;
+	document.SetDimensions(width, height);
+	document.SetStartFrame(1);
+	document.SetEndFrame(1);
+	document.SetBackCol(rgb_color {255, 255, 255, 255});
+	auto owned = std::make_unique<TextLayer>();
+	InsertTextParams params;
+	params.FontName = face->FaceName();
+	params.Text.Set(text);
+	params.Justification = 1;
+	params.TextSize = textSize;
+	params.Fill = true;
+	params.FillCol = {0, 0, 0, 255};
+	params.LineCol = {0, 0, 0, 255};
+	owned->SetTextParams(&params);
+	document.AddLayer(std::move(owned));
+	folder.Write(name, SampleSceneJson(document, folder.File(name).c_str()));
+}
+
+// The font file fontconfig gives for the family, when it is that family's own.
+std::string FamilyFile(const char* family)
+{
+	vdp::FontMatch match;
+	if (!InitFontLibrary() || !vdp::MatchFont(family, 12, vdp::kFontRegular, match)
+	    || match.family != family)
+		return "";
+	return match.path;
+}
+
+// The rendered frame's ink box, from its alpha (the text is the only thing drawn).
+struct InkBox {
+	int32_t left = 0, top = 0, right = -1, bottom = -1;
+	int32_t Height() const { return bottom - top + 1; }
+};
+
+InkBox FrameInk(const std::string& path)
+{
+	InkBox box;
+	VD_BaseImage frame;
+	if (ReadImageFile(path.c_str(), &frame) != 0 || frame.BytesPerPixel() != 4)
+		return box;
+	box.left = frame.Width();
+	box.top = frame.Height();
+	for (int32_t y = 0; y < frame.Height(); y++) {
+		for (int32_t x = 0; x < frame.Width(); x++) {
+			if (frame.PixelAddress(x, y)[3] >= 128) {
+				box.left = std::min(box.left, x);
+				box.right = std::max(box.right, x);
+				box.top = std::min(box.top, y);
+				box.bottom = std::max(box.bottom, y);
+			}
+		}
+	}
+	return box;
+}
+
+// A text layer draws its script as it is written, the same as Pillow with raqm: Arabic joined
+// and right to left, a Hebrew run inside a Latin line right to left, Devanagari's conjuncts and
+// vowel signs in place, and Latin with its ligatures and kerning.
+TEST_F(KovoProgram, TextLayersDrawTheirScriptsAsPillowWithRaqmDoes)
+{
+	if (!TextReferenceReady())
+		KOVO_SKIP_MISSING() << "Pillow with raqm (python3-pil, libraqm0) is not installed";
+	InitImageFiles();
+	const struct {
+		const char* family;
+		const char* text;
+	} cases[] = {
+	    {"Noto Sans Arabic",
+	        "\u0645\u0631\u062D\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645"},
+	    {"DejaVu Sans", "abc \u05D0\u05D1\u05D2 123"},
+	    {"Noto Sans Devanagari",
+	        "\u0939\u093F\u0928\u094D\u0926\u0940 \u0915\u094D\u0937\u0924\u094D\u0930\u093F\u092F"},
+	    {"DejaVu Sans", "AVAWAY office"},
+	};
+	for (const auto& row : cases) {
+		SCOPED_TRACE(row.text);
+		const std::string font = FamilyFile(row.family);
+		if (font.empty())
+			KOVO_SKIP_MISSING() << row.family << " (fonts-noto-core, fonts-dejavu-core) is missing";
+		ASSERT_NO_FATAL_FAILURE(
+		    WriteTextDocument(fFolder, "script.kovoproj", font, row.text, 120, 1000, 300));
+		ASSERT_EQ(Run({"-r", "script.kovoproj", "-format", "png", "-start", "1", "-end", "1",
+		              "-outfolder", "out"}),
+		    0)
+		    << fErr;
+		const std::string frame = fFolder.File("out/script_00001.png");
+		const InkBox ink = FrameInk(frame);
+		// Whole inside the frame, and large enough to compare.
+		ASSERT_GT(ink.left, 0);
+		ASSERT_LT(ink.right, 999);
+		ASSERT_GT(ink.Height(), 40);
+		const std::string share = TextReference(
+		    "match " + ShellQuoted(frame) + " " + ShellQuoted(font) + " " + ShellQuoted(row.text));
+		ASSERT_FALSE(share.empty());
+		EXPECT_GT(std::stod(share), 0.8) << "ink in common with Pillow's drawing";
+	}
+}
+
+// One text size draws the same share of the em in every face: Noto Sans (1000 units to its
+// em) and Liberation Sans (2048) as tall against each other as Pillow draws them, and Liberation
+// Sans as tall as before.
+TEST_F(KovoProgram, TextSizeIsTheSameShareOfTheEmInEveryFont)
+{
+	if (!TextReferenceReady())
+		KOVO_SKIP_MISSING() << "Pillow with raqm (python3-pil, libraqm0) is not installed";
+	InitImageFiles();
+	const char* text = "Hamburg 72";
+	const std::string liberation = FamilyFile("Liberation Sans");
+	const std::string noto = FamilyFile("Noto Sans");
+	if (liberation.empty() || noto.empty())
+		KOVO_SKIP_MISSING() << "Liberation Sans or Noto Sans (fonts-liberation2, fonts-noto-core)"
+		                       " is missing";
+	std::vector<int32_t> heights;
+	std::vector<double> references;
+	for (const std::string& font : {liberation, noto}) {
+		SCOPED_TRACE(font);
+		ASSERT_NO_FATAL_FAILURE(
+		    WriteTextDocument(fFolder, "size.kovoproj", font, text, 300, 1000, 400));
+		ASSERT_EQ(Run({"-r", "size.kovoproj", "-format", "png", "-start", "1", "-end", "1",
+		              "-outfolder", "out"}),
+		    0)
+		    << fErr;
+		heights.push_back(FrameInk(fFolder.File("out/size_00001.png")).Height());
+		const std::string reference
+		    = TextReference("height " + ShellQuoted(font) + " " + ShellQuoted(text) + " 1000");
+		ASSERT_FALSE(reference.empty());
+		references.push_back(std::stod(reference));
+	}
+	// Liberation Sans at 300 in this frame: the height its glyphs have always had.
+	EXPECT_NEAR(heights[0], 280, 1);
+	EXPECT_NEAR(heights[1], heights[0] * references[1] / references[0], 1.5)
+	    << "Liberation Sans " << heights[0] << " pixels, Pillow " << references[0] << " and "
+	    << references[1];
 }
 
 TEST_F(KovoProgram, SwitchLayerRendersItsChildrenAndTheirDissolve)

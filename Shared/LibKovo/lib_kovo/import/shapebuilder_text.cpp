@@ -1,5 +1,9 @@
 // Text to shapes: lays a text out through an outline font and feeds each glyph's outline, in
 // font units, through the builder; glyph shapes come from the shared shape-building routine.
+// Each line is split into runs of one direction (the Unicode bidirectional algorithm, through
+// FriBidi) and one script, the runs are put in display order, and HarfBuzz shapes each of them
+// from the face's own tables: joining, conjuncts, marks, ligatures and pair kerning, all in font
+// units. Outlines are scaled by the em, with 2048 units (most TrueType faces) as the reference.
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +12,12 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_ADVANCES_H
 #include FT_GLYPH_H
 #include FT_OUTLINE_H
+#include <fribidi.h>
+#include <hb-ft.h>
+#include <hb.h>
 
 #include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/geometry/k_point.h"
@@ -65,6 +73,196 @@ int CubicCallback(
 	static_cast<ShapeBuilder*>(user)->CubicTo(
 	    ToVector(control1), ToVector(control2), ToVector(to), ShapeBuilder::kExactCubic);
 	return 0;
+}
+
+// The em the outline scale was set for: documents set in TrueType faces keep their size.
+constexpr float kReferenceUnitsPerEm = 2048.0f;
+// Bidirectional levels a line can reach (the algorithm's maximum depth, plus one).
+constexpr FriBidiLevel kMaxBidiLevel = FRIBIDI_BIDI_MAX_EXPLICIT_LEVEL + 1;
+
+// The load both the layout and the outlines use: unscaled, unhinted, never a bitmap.
+constexpr FT_Int32 kOutlineLoad = FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP;
+
+// Glyphs come from the face's selected character map and advances from FreeType, as the
+// outlines do; everything else (substitution and positioning tables) from HarfBuzz's own
+// reading of the face.
+hb_bool_t FaceNominalGlyph(
+    hb_font_t*, void* data, hb_codepoint_t code, hb_codepoint_t* glyph, void*)
+{
+	FT_Face face = static_cast<FT_Face>(data);
+	*glyph = face->charmap != nullptr ? FT_Get_Char_Index(face, code) : 0;
+	return *glyph != 0;
+}
+
+hb_position_t FaceAdvance(hb_font_t*, void* data, hb_codepoint_t glyph, void*)
+{
+	FT_Fixed advance = 0;
+	if (FT_Get_Advance(static_cast<FT_Face>(data), glyph, kOutlineLoad, &advance) != 0)
+		return 0;
+	return static_cast<hb_position_t>(advance);
+}
+
+hb_font_funcs_t* FaceFuncs()
+{
+	static hb_font_funcs_t* const sFuncs = [] {
+		hb_font_funcs_t* funcs = hb_font_funcs_create();
+		hb_font_funcs_set_nominal_glyph_func(funcs, FaceNominalGlyph, nullptr, nullptr);
+		hb_font_funcs_set_glyph_h_advance_func(funcs, FaceAdvance, nullptr, nullptr);
+		hb_font_funcs_make_immutable(funcs);
+		return funcs;
+	}();
+	return sFuncs;
+}
+
+// A HarfBuzz font over the face in font units; the face's lock is held while it is used.
+class ShapingFont {
+public:
+	explicit ShapingFont(FT_Face face)
+	{
+		hb_face_t* hbFace = hb_ft_face_create_referenced(face);
+		hb_font_t* parent = hb_font_create(hbFace);
+		hb_face_destroy(hbFace);
+		fFont = hb_font_create_sub_font(parent);
+		hb_font_destroy(parent);
+		hb_font_set_funcs(fFont, FaceFuncs(), face, nullptr);
+		fBuffer = hb_buffer_create();
+	}
+	~ShapingFont()
+	{
+		hb_buffer_destroy(fBuffer);
+		hb_font_destroy(fFont);
+	}
+	ShapingFont(const ShapingFont&) = delete;
+	ShapingFont& operator=(const ShapingFont&) = delete;
+
+	hb_font_t* Font() const { return fFont; }
+	hb_buffer_t* Buffer() const { return fBuffer; }
+
+private:
+	hb_font_t* fFont = nullptr;
+	hb_buffer_t* fBuffer = nullptr;
+};
+
+// A glyph of a laid-out line, in display order: its pen advance and its offset from the pen,
+// in font units; nominal is the advance the face itself gives, without pair kerning.
+struct LineGlyph {
+	FT_UInt index = 0;
+	int32_t xOffset = 0;
+	int32_t yOffset = 0;
+	int32_t advance = 0;
+	int32_t nominal = 0;
+};
+
+// Characters of one embedding level and one script, in the line's logical order.
+struct DirectionRun {
+	int32_t start = 0;
+	int32_t length = 0;
+	FriBidiLevel level = 0;
+	hb_script_t script = HB_SCRIPT_COMMON;
+};
+
+bool IsSharedScript(hb_script_t script)
+{
+	return script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED
+	    || script == HB_SCRIPT_UNKNOWN;
+}
+
+// Each character's script; spaces, digits, punctuation and marks belong to the script before
+// them (the first script of the line for those that lead it).
+std::vector<hb_script_t> LineScripts(const std::vector<uint32_t>& line)
+{
+	hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+	std::vector<hb_script_t> scripts(line.size(), HB_SCRIPT_COMMON);
+	hb_script_t current = HB_SCRIPT_COMMON;
+	for (size_t i = 0; i < line.size(); i++) {
+		const hb_script_t script = hb_unicode_script(unicode, line[i]);
+		if (!IsSharedScript(script))
+			current = script;
+		scripts[i] = current;
+	}
+	size_t lead = 0;
+	while (lead < scripts.size() && IsSharedScript(scripts[lead]))
+		lead++;
+	for (size_t i = 0; i < lead && lead < scripts.size(); i++)
+		scripts[i] = scripts[lead];
+	return scripts;
+}
+
+// The line's runs in display order, left to right: levels from the bidirectional algorithm
+// with the direction taken from the line's first strong character, then every sequence of runs
+// at or above each odd level reversed, from the highest level down.
+std::vector<DirectionRun> DisplayRuns(const std::vector<uint32_t>& line)
+{
+	const auto length = static_cast<FriBidiStrIndex>(line.size());
+	std::vector<FriBidiCharType> types(line.size());
+	std::vector<FriBidiBracketType> brackets(line.size());
+	std::vector<FriBidiLevel> levels(line.size(), 0);
+	fribidi_get_bidi_types(line.data(), length, types.data());
+	fribidi_get_bracket_types(line.data(), length, types.data(), brackets.data());
+	FriBidiParType direction = FRIBIDI_PAR_ON;
+	if (fribidi_get_par_embedding_levels_ex(
+	        types.data(), brackets.data(), length, &direction, levels.data())
+	    == 0)
+		std::fill(levels.begin(), levels.end(), FriBidiLevel(0));
+
+	const std::vector<hb_script_t> scripts = LineScripts(line);
+	std::vector<DirectionRun> runs;
+	for (int32_t i = 0; i < length; i++) {
+		const FriBidiLevel level = std::min(levels[size_t(i)], kMaxBidiLevel);
+		if (runs.empty() || runs.back().level != level || runs.back().script != scripts[size_t(i)])
+			runs.push_back({i, 0, level, scripts[size_t(i)]});
+		runs.back().length++;
+	}
+	FriBidiLevel highest = 0;
+	FriBidiLevel lowestOdd = kMaxBidiLevel + 1;
+	for (const DirectionRun& run : runs) {
+		highest = std::max(highest, run.level);
+		if (run.level % 2 == 1)
+			lowestOdd = std::min(lowestOdd, run.level);
+	}
+	for (int32_t level = highest; level >= lowestOdd; level--) {
+		for (size_t i = 0; i < runs.size();) {
+			if (runs[i].level < level) {
+				i++;
+				continue;
+			}
+			size_t end = i;
+			while (end < runs.size() && runs[end].level >= level)
+				end++;
+			std::reverse(runs.begin() + ptrdiff_t(i), runs.begin() + ptrdiff_t(end));
+			i = end;
+		}
+	}
+	return runs;
+}
+
+// Shapes one line (no line breaks) into its glyphs in display order.
+void ShapeLine(ShapingFont& font, const std::vector<uint32_t>& line, std::vector<LineGlyph>& out)
+{
+	out.clear();
+	if (line.empty())
+		return;
+	hb_buffer_t* buffer = font.Buffer();
+	for (const DirectionRun& run : DisplayRuns(line)) {
+		hb_buffer_clear_contents(buffer);
+		// The whole line is the context, so that letters join across a run's ends.
+		hb_buffer_add_utf32(buffer, line.data(), int(line.size()), unsigned(run.start), run.length);
+		hb_buffer_set_direction(buffer, run.level % 2 == 1 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+		hb_buffer_set_script(buffer, run.script);
+		hb_shape(font.Font(), buffer, nullptr, 0);
+		unsigned count = 0;
+		const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+		const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+		for (unsigned i = 0; i < count; i++) {
+			LineGlyph glyph;
+			glyph.index = infos[i].codepoint;
+			glyph.xOffset = positions[i].x_offset;
+			glyph.yOffset = positions[i].y_offset;
+			glyph.advance = positions[i].x_advance;
+			glyph.nominal = hb_font_get_glyph_h_advance(font.Font(), infos[i].codepoint);
+			out.push_back(glyph);
+		}
+	}
 }
 
 struct TextLine {
@@ -133,12 +331,21 @@ void ShapeBuilder::AddText(const InsertTextParams& params, int32_t documentHeigh
 	}
 	text.resize(static_cast<size_t>(target - text.data()));
 
-	// The pen counts font units; wide enough for any drop, leading or kerning setting.
+	// The pen counts font units; wide enough for any drop, leading or kerning setting. The
+	// outlines are scaled to the reference em, and so is the spacing the Kerning setting adds.
+	const float em = face->units_per_EM > 0 ? static_cast<float>(face->units_per_EM)
+	                                        : kReferenceUnitsPerEm;
+	const float savedScale = fScale;
+	struct ScaleRestorer {
+		float& scale;
+		float saved;
+		~ScaleRestorer() { scale = saved; }
+	} restoreScale {fScale, savedScale};
+	fScale = savedScale * (kReferenceUnitsPerEm / em);
+	const int64_t spacing = RoundAway(k * 4096.0f * (em / kReferenceUnitsPerEm));
 	const int64_t lineHeight = face->height;
 	int64_t x = 0;
 	int64_t y = firstLineDrop > 0 ? -(static_cast<int64_t>(firstLineDrop) * lineHeight) : 0;
-	FT_UInt previous = 0;
-	const bool useKerning = (face->face_flags & FT_FACE_FLAG_KERNING) != 0;
 
 	int32_t lineCount = 1;
 	for (size_t i = 0; i < text.size(); i++) {
@@ -165,58 +372,69 @@ void ShapeBuilder::AddText(const InsertTextParams& params, int32_t documentHeigh
 	const size_t count = text.size();
 	{
 	VD_MutexLock hold(font->Locker().Mutex());
-	for (size_t i = 0; i < count; i++) {
-		const char32_t c = text[i];
-		if (c == U'\r' || c == U'\n') {
-			lines[line].count = fMesh->CountPoints() - lines[line].first;
-			if (c == U'\r' && i + 1 < count && text[i + 1] == U'\n')
-				i++;
-			x = 0;
-			y -= lineHeight + RoundAway(static_cast<float>(lineHeight) * l);
-			if (line + 1 < lines.size()) {
-				line++;
-				lines[line].first = fMesh->CountPoints();
-				lines[line].count = 0;
-			} else {
-				lineOpen = false;
+	ShapingFont shaping(face);
+	std::vector<uint32_t> codes;
+	std::vector<LineGlyph> glyphs;
+	size_t i = 0;
+	while (i <= count) {
+		const size_t lineStart = i;
+		while (i < count && text[i] != U'\r' && text[i] != U'\n')
+			i++;
+		codes.assign(text.begin() + ptrdiff_t(lineStart), text.begin() + ptrdiff_t(i));
+		ShapeLine(shaping, codes, glyphs);
+		for (size_t g = 0; g < glyphs.size(); g++) {
+			const LineGlyph& placed = glyphs[g];
+			if (FT_Load_Glyph(face, placed.index, kOutlineLoad) != 0)
+				continue;
+			FT_Glyph copy = nullptr;
+			if (FT_Get_Glyph(face->glyph, &copy) != 0)
+				continue;
+			if (copy->format == FT_GLYPH_FORMAT_OUTLINE) {
+				fOffset = VD_Vector2(static_cast<float>(x + placed.xOffset) * fScale,
+				    static_cast<float>(y + placed.yOffset) * fScale);
+				FT_Outline* outline = &reinterpret_cast<FT_OutlineGlyph>(copy)->outline;
+				if (outline->n_points > 1) {
+					fMesh->fUpkeep = 0;
+					(void)FT_Outline_Decompose(outline, &funcs, this);
+					fMesh->fUpkeep = 1;
+					RefreshMesh(*fMesh);
+					CloseContour(-1.0f);
+				}
+				fOffset = VD_Vector2();
 			}
-			continue;
-		}
-		const FT_UInt glyph = face->charmap != nullptr ? FT_Get_Char_Index(face, c) : 0;
-		if (useKerning && previous != 0 && glyph != 0) {
-			// Font units, like the pen.
-			FT_Vector delta = {0, 0};
-			if (FT_Get_Kerning(face, previous, glyph, FT_KERNING_UNSCALED, &delta) == 0) {
-				const int64_t kx = delta.x;
-				x += kx + RoundAway(static_cast<float>(kx) * k);
+			FT_Done_Glyph(copy);
+			// The pair kerning HarfBuzz folded into the advance grows with the setting; marks,
+			// which take no room of their own, are placed by their offsets alone.
+			if (placed.advance != 0) {
+				const int64_t kerned = int64_t(placed.advance) - placed.nominal;
+				x += placed.advance + RoundAway(static_cast<float>(kerned) * k) + spacing;
 			}
-		}
-		if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_BITMAP) != 0)
-			continue;
-		FT_Glyph copy = nullptr;
-		if (FT_Get_Glyph(face->glyph, &copy) != 0)
-			continue;
-		if (copy->format == FT_GLYPH_FORMAT_OUTLINE) {
-			fOffset = VD_Vector2(static_cast<float>(x) * fScale, static_cast<float>(y) * fScale);
-			FT_Outline* outline = &reinterpret_cast<FT_OutlineGlyph>(copy)->outline;
-			if (outline->n_points > 1) {
-				fMesh->fUpkeep = 0;
-				(void)FT_Outline_Decompose(outline, &funcs, this);
-				fMesh->fUpkeep = 1;
-				RefreshMesh(*fMesh);
-				CloseContour(-1.0f);
+			if (!params.OneFill) {
+				SelectOnly(*fMesh, glyphStart);
+				MakeTextShape(*fMesh, params, fFrame, fDocumentHeight);
+				glyphStart = fMesh->CountPoints();
 			}
-			fOffset = VD_Vector2();
+			const float done = static_cast<float>(lineStart)
+			    + static_cast<float>(i - lineStart) * static_cast<float>(g + 1)
+			        / static_cast<float>(glyphs.size());
+			report(false, done / static_cast<float>(count));
 		}
-		FT_Done_Glyph(copy);
-		x += static_cast<int64_t>(face->glyph->advance.x) + RoundAway(k * 4096.0f);
-		previous = glyph;
-		if (!params.OneFill) {
-			SelectOnly(*fMesh, glyphStart);
-			MakeTextShape(*fMesh, params, fFrame, fDocumentHeight);
-			glyphStart = fMesh->CountPoints();
+		if (i >= count)
+			break;
+		// A line break: CR LF counts once.
+		lines[line].count = fMesh->CountPoints() - lines[line].first;
+		if (text[i] == U'\r' && i + 1 < count && text[i + 1] == U'\n')
+			i++;
+		i++;
+		x = 0;
+		y -= lineHeight + RoundAway(static_cast<float>(lineHeight) * l);
+		if (line + 1 < lines.size()) {
+			line++;
+			lines[line].first = fMesh->CountPoints();
+			lines[line].count = 0;
+		} else {
+			lineOpen = false;
 		}
-		report(false, static_cast<float>(i + 1) / static_cast<float>(count));
 	}
 	}
 	if (lineOpen)
