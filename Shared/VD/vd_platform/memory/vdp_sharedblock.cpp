@@ -78,7 +78,7 @@ bool SharedBlock::Resize(uint64_t bytes)
 	return true;
 }
 
-bool SharedBlock::MapWhole()
+bool SharedBlock::MapWhole(bool privateCopy)
 {
 	if (!IsValid())
 		return false;
@@ -91,7 +91,8 @@ bool SharedBlock::MapWhole()
 		return true;
 	// What another process wrote is read whole: its pages are mapped in one call rather than
 	// one fault each.
-	void* data = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fDescriptor, 0);
+	void* data = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+	    (privateCopy ? MAP_PRIVATE : MAP_SHARED) | MAP_POPULATE, fDescriptor, 0);
 	if (data == MAP_FAILED)
 		return false;
 	fData = data;
