@@ -72,38 +72,6 @@ std::string ToneWav(double seconds, int32_t rate, int32_t channels)
 	return out;
 }
 
-// Renders frames 1 to lastFrame of the document as RenderHostile does, in a process that cannot
-// fork: fork and clone without a shared address space fail as at a process limit (threads and
-// vfork-style spawns still start). With noSpawns, vfork-style spawns fail too: no process at all
-// can be started, only threads.
-HostileRun RenderWithoutForks(const std::string& document, const TempFolder& folder, bool noSpawns = false)
-{
-	const std::string out = folder.File("frames");
-	const std::string log = folder.File("render.log");
-	std::filesystem::create_directories(out);
-	std::vector<std::string> words = HostileRenderWords(document, out, 1);
-	std::vector<char*> argv;
-	for (std::string& word : words)
-		argv.push_back(word.data());
-	argv.push_back(nullptr);
-	std::fflush(nullptr);
-	const pid_t child = fork();
-	if (child < 0)
-		return HostileRun();
-	if (child == 0) {
-		const int output = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-		if (output < 0)
-			_exit(120);
-		dup2(output, 1);
-		dup2(output, 2);
-		if (!RefuseProcessStarts(noSpawns))
-			_exit(121);
-		execv(argv[0], argv.data());
-		_exit(122);
-	}
-	return WaitForHostileRender(child, log);
-}
-
 // Bytes this process and the children it has waited for (with theirs) have read through read
 // calls, as the kernel counts them; a reading render adds its own and its decode children's.
 long long BytesReadByThisProcessAndItsChildren()

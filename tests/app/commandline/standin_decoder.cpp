@@ -1,5 +1,5 @@
 // A decoding process of the tests' own, run by the program in place of "kovo-decoder": it speaks
-// the protocol, and answers every picture with a red square of 2 x 2 and every sound with one
+// the protocol, and answers every picture with a red square of 16 x 16 and every sound with one
 // stereo frame, each told as the real decoder tells it, but for the field that
 // KOVO_STANDIN_LIE names, in which it lies as a decoder taken over by a file might:
 //   sound-frames, sound-samples, sound-channels, sound-rate, sound-end, why-length,
@@ -54,20 +54,23 @@ void AnswerPicture(const VD_DecodeRequest& request, int block, VD_DecodeAnswer& 
 			std::raise(SIGKILL);
 		}
 	}
-	const uint32_t red[4] = {0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u};
+	// A red square of kSide pixels a side.
+	constexpr int32_t kSide = 16;
+	std::vector<uint32_t> red(kSide * kSide, 0xFFFF0000u);
+	const size_t bytes = red.size() * sizeof(uint32_t);
 	struct stat status {};
 	// The kept pixels file only grows.
 	if (fstat(block, &status) != 0
-	    || (uint64_t(status.st_size) < sizeof red && ftruncate(block, sizeof red) != 0)
-	    || pwrite(block, red, sizeof red, 0) != ssize_t(sizeof red)) {
+	    || (uint64_t(status.st_size) < bytes && ftruncate(block, off_t(bytes)) != 0)
+	    || pwrite(block, red.data(), bytes, 0) != ssize_t(bytes)) {
 		answer.status = kImageMemoryShort;
 		return;
 	}
 	answer.status = kImageRead;
-	answer.width = 2;
-	answer.height = 2;
+	answer.width = kSide;
+	answer.height = kSide;
 	answer.depth = 32;
-	answer.rowBytes = 8;
+	answer.rowBytes = kSide * 4;
 	const std::string lie = Lie();
 	if (lie == "picture-width")
 		answer.width = 100000;
