@@ -58,14 +58,6 @@ bool ShowsRed(const std::string& frame)
 	    != std::string::npos;
 }
 
-size_t Count(const std::string& text, const std::string& part)
-{
-	size_t count = 0;
-	for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-		count++;
-	return count;
-}
-
 } // namespace
 
 // The stand-in decoder lies in one field of its picture answers at a time: the picture is refused
@@ -89,7 +81,7 @@ TEST(RenderDecodedPictures, AnAnswerThatDoesNotHoldTogetherIsRefusedWithWhy)
 		const std::string frame = folder.File("frames/scene_00001.png");
 		ASSERT_TRUE(std::filesystem::exists(frame)) << run.output;
 		const bool honest = lie[0] == '\0';
-		EXPECT_EQ(Count(run.output, "Could not read the media file " + picture
+		EXPECT_EQ(Occurrences(run.output, "Could not read the media file " + picture
 		                                + ": the image library did not hand back what it decoded"),
 		    honest ? 0u : 1u)
 		    << run.output;
@@ -112,7 +104,7 @@ TEST(RenderDecodedPictures, ARefusalForAPassingCauseIsToldAndTriedAgain)
 	ASSERT_TRUE(run.ran) << run.output;
 	EXPECT_EQ(run.status, 0) << run.output;
 	EXPECT_TRUE(std::filesystem::exists(picture + ".killed")) << run.output;
-	EXPECT_EQ(Count(run.output,
+	EXPECT_EQ(Occurrences(run.output,
 	              "Could not read the media file " + picture + ": the image library crashed on it (signal 9)"),
 	    1u)
 	    << run.output;
@@ -150,7 +142,7 @@ TEST(RenderDecodedPictures, WithoutAnyProcessEveryPictureOfASequenceIsNamedOnce)
 	EXPECT_TRUE(std::filesystem::exists(folder.File("frames/scene_00048.png"))) << run.output;
 	for (const std::string& picture : pictures) {
 		SCOPED_TRACE(picture);
-		EXPECT_EQ(Count(run.output,
+		EXPECT_EQ(Occurrences(run.output,
 		              "Could not read the media file " + picture + ": no process could be started to decode it"),
 		    1u);
 	}

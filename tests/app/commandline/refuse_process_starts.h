@@ -51,6 +51,31 @@ inline bool RefuseProcessStarts(bool refuseSpawns)
 	    && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
+// Starts the program's words in a child whose output goes to the log; with refuse, the child
+// cannot fork (RefuseProcessStarts with noSpawns). Its id, or -1.
+inline pid_t StartWithOutputIn(
+    std::vector<std::string> words, const std::string& log, bool refuse, bool noSpawns = false)
+{
+	std::vector<char*> argv;
+	for (std::string& word : words)
+		argv.push_back(word.data());
+	argv.push_back(nullptr);
+	std::fflush(nullptr);
+	const pid_t child = fork();
+	if (child == 0) {
+		const int output = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		if (output < 0)
+			_exit(120);
+		dup2(output, 1);
+		dup2(output, 2);
+		if (refuse && !RefuseProcessStarts(noSpawns))
+			_exit(121);
+		execv(argv[0], argv.data());
+		_exit(122);
+	}
+	return child;
+}
+
 // Renders frames 1 to lastFrame of the document as RenderHostile does, in a process that cannot
 // fork: fork and clone without a shared address space fail as at a process limit (threads and
 // vfork-style spawns still start). With noSpawns, vfork-style spawns fail too: no process at all
@@ -61,25 +86,9 @@ inline HostileRun RenderWithoutForks(
 	const std::string out = folder.File("frames");
 	const std::string log = folder.File("render.log");
 	std::filesystem::create_directories(out);
-	std::vector<std::string> words = HostileRenderWords(document, out, lastFrame);
-	std::vector<char*> argv;
-	for (std::string& word : words)
-		argv.push_back(word.data());
-	argv.push_back(nullptr);
-	std::fflush(nullptr);
-	const pid_t child = fork();
+	const pid_t child
+	    = StartWithOutputIn(HostileRenderWords(document, out, lastFrame), log, true, noSpawns);
 	if (child < 0)
 		return HostileRun();
-	if (child == 0) {
-		const int output = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-		if (output < 0)
-			_exit(120);
-		dup2(output, 1);
-		dup2(output, 2);
-		if (!RefuseProcessStarts(noSpawns))
-			_exit(121);
-		execv(argv[0], argv.data());
-		_exit(122);
-	}
 	return WaitForHostileRender(child, log);
 }
