@@ -286,7 +286,9 @@ void ImageLayer::SetCurFrame(int32_t docFrame, bool recordOnly, bool renderMuted
 void ImageLayer::_StepMovie(int32_t docFrame)
 {
 	const std::lock_guard<std::recursive_mutex> hold(fLoadLock);
-	if (!fMovieOpen && fImageList.Count() > 1 && fPlaceholder != nullptr) {
+	// A missing first file is the missing-file search's (or, on the command line, told once).
+	if (!fMovieOpen && fImageList.Count() > 1 && fPlaceholder != nullptr
+	    && VD_Path(fImageList.StringAt(0)).IsFile()) {
 		_TrySequencePicture(docFrame);
 		return;
 	}
