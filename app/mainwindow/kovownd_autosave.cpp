@@ -208,7 +208,8 @@ void KovoWnd::KeepChangedDocuments()
 	// this may run where nothing else may.
 	for (const std::unique_ptr<KovoDoc>& owned : fDocuments) {
 		KovoDoc* document = owned.get();
-		if (document == nullptr || !document->IsModified() || controller->IsOpeningOrSaving(document))
+		if (document == nullptr || !document->IsModified()
+		    || controller->IsOpeningOrSaving(document))
 			continue;
 		// The current document's autosaves go where its path was last worked out (a Save As
 		// since then does not move them), so that one file holds it.

@@ -28,7 +28,7 @@ std::string PngBytes()
 {
 	return FileText((std::filesystem::path(__FILE__).parent_path()
 	    / "../../vd_media/data/reference/glennrp+libpng__contrib_pngsuite_ftbbn0g04.png")
-	        .string());
+	                    .string());
 }
 
 // Saves "scene.kovoproj" in the folder: a one-frame document of 64 x 64 with an image layer for
@@ -42,7 +42,8 @@ std::string SavePictureScene(const TempFolder& folder, const std::vector<std::st
 	for (size_t i = 0; i < pictures.size(); i++) {
 		auto layer = std::make_unique<ImageLayer>();
 		layer->SetSourceImage(pictures[i].c_str());
-		const float across = pictures.size() > 1 ? float(i) / float(pictures.size() - 1) - 0.5f : 0.0f;
+		const float across
+		    = pictures.size() > 1 ? float(i) / float(pictures.size() - 1) - 0.5f : 0.0f;
 		layer->fTranslation.SetValue(0, VD_Vector3(across, 0.0f, 0.0f));
 		document.AddLayer(std::move(layer));
 	}
@@ -53,7 +54,8 @@ std::string SavePictureScene(const TempFolder& folder, const std::vector<std::st
 // Whether the rendered frame shows the stand-in decoder's pure red anywhere.
 bool ShowsRed(const std::string& frame)
 {
-	return ToolOutput("convert " + ShellQuoted(frame) + " -alpha off -unique-colors txt:- 2>/dev/null")
+	return ToolOutput(
+	           "convert " + ShellQuoted(frame) + " -alpha off -unique-colors txt:- 2>/dev/null")
 	           .find("#FF0000")
 	    != std::string::npos;
 }
@@ -64,8 +66,8 @@ bool ShowsRed(const std::string& frame)
 // with why, the frame is made, and the honest answer shows.
 TEST(RenderDecodedPictures, AnAnswerThatDoesNotHoldTogetherIsRefusedWithWhy)
 {
-	const char* const lies[] = {"", "picture-width", "picture-height", "picture-rows",
-	    "picture-depth", "why-length"};
+	const char* const lies[]
+	    = {"", "picture-width", "picture-height", "picture-rows", "picture-depth", "why-length"};
 	TempFolder programs;
 	const std::string program = ProgramWithStandInDecoder(programs);
 	ASSERT_NE(program, "");
@@ -81,8 +83,9 @@ TEST(RenderDecodedPictures, AnAnswerThatDoesNotHoldTogetherIsRefusedWithWhy)
 		const std::string frame = folder.File("frames/scene_00001.png");
 		ASSERT_TRUE(std::filesystem::exists(frame)) << run.output;
 		const bool honest = lie[0] == '\0';
-		EXPECT_EQ(Occurrences(run.output, "Could not read the media file " + picture
-		                                + ": the image library did not hand back what it decoded"),
+		EXPECT_EQ(Occurrences(run.output,
+		              "Could not read the media file " + picture
+		                  + ": the image library did not hand back what it decoded"),
 		    honest ? 0u : 1u)
 		    << run.output;
 		EXPECT_EQ(ShowsRed(frame), honest) << run.output;
@@ -105,7 +108,8 @@ TEST(RenderDecodedPictures, ARefusalForAPassingCauseIsToldAndTriedAgain)
 	EXPECT_EQ(run.status, 0) << run.output;
 	EXPECT_TRUE(std::filesystem::exists(picture + ".killed")) << run.output;
 	EXPECT_EQ(Occurrences(run.output,
-	              "Could not read the media file " + picture + ": the image library crashed on it (signal 9)"),
+	              "Could not read the media file " + picture
+	                  + ": the image library crashed on it (signal 9)"),
 	    1u)
 	    << run.output;
 	EXPECT_TRUE(ShowsRed(folder.File("frames/scene_00001.png"))) << run.output;
@@ -143,7 +147,8 @@ TEST(RenderDecodedPictures, WithoutAnyProcessEveryPictureOfASequenceIsNamedOnce)
 	for (const std::string& picture : pictures) {
 		SCOPED_TRACE(picture);
 		EXPECT_EQ(Occurrences(run.output,
-		              "Could not read the media file " + picture + ": no process could be started to decode it"),
+		              "Could not read the media file " + picture
+		                  + ": no process could be started to decode it"),
 		    1u);
 	}
 }

@@ -80,8 +80,8 @@ inline pid_t StartWithOutputIn(
 // fork: fork and clone without a shared address space fail as at a process limit (threads and
 // vfork-style spawns still start). With noSpawns, vfork-style spawns fail too: no process at all
 // can be started, only threads.
-inline HostileRun RenderWithoutForks(
-    const std::string& document, const TempFolder& folder, bool noSpawns = false, int32_t lastFrame = 1)
+inline HostileRun RenderWithoutForks(const std::string& document, const TempFolder& folder,
+    bool noSpawns = false, int32_t lastFrame = 1)
 {
 	const std::string out = folder.File("frames");
 	const std::string log = folder.File("render.log");

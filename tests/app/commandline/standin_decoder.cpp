@@ -3,8 +3,8 @@
 // stereo frame, each told as the real decoder tells it, but for the field that
 // KOVO_STANDIN_LIE names, in which it lies as a decoder taken over by a file might:
 //   sound-frames, sound-samples, sound-channels, sound-rate, sound-end, why-length,
-//   sound-shrink (the samples' file cut to nothing once the program maps it), sound-mapped (a writable
-//   mapping of the samples kept past the answer), picture-width, picture-height,
+//   sound-shrink (the samples' file cut to nothing once the program maps it), sound-mapped (a
+//   writable mapping of the samples kept past the answer), picture-width, picture-height,
 //   picture-rows, picture-depth.
 // With KOVO_STANDIN_KILL_FIRST, the first request for each picture ends the process by SIGKILL,
 // as an end from outside does (the file beside the picture, name + ".killed", tells it was
@@ -40,7 +40,8 @@ std::string Lie()
 
 bool WriteWhole(int descriptor, const void* data, size_t bytes)
 {
-	return ftruncate(descriptor, off_t(bytes)) == 0 && pwrite(descriptor, data, bytes, 0) == ssize_t(bytes);
+	return ftruncate(descriptor, off_t(bytes)) == 0
+	    && pwrite(descriptor, data, bytes, 0) == ssize_t(bytes);
 }
 
 void AnswerPicture(const VD_DecodeRequest& request, int block, VD_DecodeAnswer& answer)
@@ -58,7 +59,7 @@ void AnswerPicture(const VD_DecodeRequest& request, int block, VD_DecodeAnswer& 
 	constexpr int32_t kSide = 16;
 	std::vector<uint32_t> red(kSide * kSide, 0xFFFF0000u);
 	const size_t bytes = red.size() * sizeof(uint32_t);
-	struct stat status {};
+	struct stat status { };
 	// The kept pixels file only grows.
 	if (fstat(block, &status) != 0
 	    || (uint64_t(status.st_size) < bytes && ftruncate(block, off_t(bytes)) != 0)
@@ -88,12 +89,14 @@ struct Afterwards {
 	void* mapping = nullptr;
 };
 
-void AnswerSound(const VD_DecodeRequest& request, int block, VD_DecodeAnswer& answer, Afterwards& after)
+void AnswerSound(
+    const VD_DecodeRequest& request, int block, VD_DecodeAnswer& answer, Afterwards& after)
 {
 	const bool shorts = request.reader == VD_DecodeReader::kSoundFile16;
 	const float floats[2] = {0.25f, -0.25f};
 	const int16_t words[2] = {8192, -8192};
-	if (!(shorts ? WriteWhole(block, words, sizeof words) : WriteWhole(block, floats, sizeof floats))) {
+	if (!(shorts ? WriteWhole(block, words, sizeof words)
+	             : WriteWhole(block, floats, sizeof floats))) {
 		answer.soundEnd = int32_t(DecodeEnd::kOutOfMemory);
 		return;
 	}
@@ -123,7 +126,7 @@ void AnswerSound(const VD_DecodeRequest& request, int block, VD_DecodeAnswer& an
 // Waits (at most a few seconds) until the program maps the memory file.
 void WaitUntilTheProgramMaps(int descriptor)
 {
-	struct stat status {};
+	struct stat status { };
 	if (fstat(descriptor, &status) != 0)
 		return;
 	const std::string maps = "/proc/" + std::to_string(getppid()) + "/maps";
@@ -136,7 +139,8 @@ void WaitUntilTheProgramMaps(int descriptor)
 			std::string skipped;
 			uint64_t inode = 0;
 			fields >> skipped >> skipped >> skipped >> skipped >> inode;
-			if (inode == uint64_t(status.st_ino) && line.find("kovo-shared-block") != std::string::npos)
+			if (inode == uint64_t(status.st_ino)
+			    && line.find("kovo-shared-block") != std::string::npos)
 				return;
 		}
 		std::this_thread::sleep_for(std::chrono::milliseconds(1));

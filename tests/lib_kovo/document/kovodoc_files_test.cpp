@@ -452,7 +452,8 @@ TEST_F(KovoDocFilesTest, AnOlderAutosavedCopyFinishingLastLeavesTheNewerInPlace)
 	fDocument.SetDimensions(123, 200);
 	ASSERT_EQ(fDocument.Autosave(path.c_str(), 3, older), 0);
 	EXPECT_NE(ReadWhole(path).find("\"width\":321"), std::string::npos);
-	for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+	for (const auto& entry :
+	    std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
 		EXPECT_FALSE(KovoDoc::IsSaveTemporaryName(entry.path().filename().c_str())) << entry.path();
 	// A copy taken after both goes in place.
 	const uint64_t latest = KovoDoc::TakeAutosaveOrder();

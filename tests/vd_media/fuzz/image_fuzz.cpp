@@ -68,14 +68,14 @@ std::string& MemoryFlag()
 bool RuntimeFrame(const std::string& module, const std::string& function)
 {
 	for (const char* prefix : {"__asan", "__interceptor", "___interceptor", "__sanitizer",
-	         "__ubsan", "__lsan", "__cxa_", "__gnu_cxx::", "std::terminate", "__libc_", "fuzzer::",
-	         "operator new", "operator delete"}) {
+	         "__ubsan", "__lsan", "__cxa_", "__gnu_cxx::", "std::terminate", "__libc_",
+	         "fuzzer::", "operator new", "operator delete"}) {
 		if (function.rfind(prefix, 0) == 0)
 			return true;
 	}
-	for (const char* name : {"malloc", "calloc", "realloc", "free", "posix_memalign",
-	         "aligned_alloc", "memalign", "valloc", "memcpy", "memmove", "memset", "strdup", "main",
-	         "_start"}) {
+	for (const char* name :
+	    {"malloc", "calloc", "realloc", "free", "posix_memalign", "aligned_alloc", "memalign",
+	        "valloc", "memcpy", "memmove", "memset", "strdup", "main", "_start"}) {
 		if (function == name)
 			return true;
 	}
@@ -158,7 +158,8 @@ std::string ReplayAndPlace(const std::string& input, Finding finding)
 	// A single allocation past the limit is told with its stack, not only the total.
 	std::string allocation = "-malloc_limit_mb=" + memory.substr(memory.find('=') + 1);
 	std::string file = input;
-	char* args[] = {self.data(), timeout.data(), memory.data(), allocation.data(), file.data(), nullptr};
+	char* args[]
+	    = {self.data(), timeout.data(), memory.data(), allocation.data(), file.data(), nullptr};
 	pid_t child = -1;
 	const int spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, args, envp.data());
 	posix_spawn_file_actions_destroy(&actions);
@@ -213,7 +214,9 @@ void JudgeFindings()
 		    : finding == Finding::kTimeout            ? "runs past its time"
 		                                              : "runs out of memory";
 		std::fprintf(stderr, "image_fuzz: %s: %s %s\n", file.c_str(),
-		    place == "ours" ? "IN OUR CODE:" : place == "theirs" ? "in a third-party library:" : "",
+		    place == "ours"         ? "IN OUR CODE:"
+		        : place == "theirs" ? "in a third-party library:"
+		                            : "",
 		    place == "gone" ? "did not end so again alone" : what);
 		ours = ours || place == "ours";
 		kept = kept || place == "theirs";

@@ -424,15 +424,18 @@ int32_t KovoDoc::_SaveToFile(const char* path, int32_t kind, const char* comment
 		return kOpenBadArguments;
 	FlagRestorer saving(fSaving, true);
 	const bool text = ExtensionIsLegacyFormat(path);
-	const int32_t result = _WriteBeside(path, [&](const char* temporary) {
-		if (text)
-			return _SaveTextFile(temporary, comment, withThumbnail, thumbnail, version);
-		const std::string projectName = std::string(fPackageNames[kPackageProjectName])
-		    + fPackageNames[kind == kFormerPackageKind ? kPackageFormerProjectExtension
-		                                               : kPackageProjectExtension];
-		return _SaveJsonFile(temporary, kind, projectName.c_str(), comment, withThumbnail,
-		    thumbnail, version, pretty);
-	}, order);
+	const int32_t result = _WriteBeside(
+	    path,
+	    [&](const char* temporary) {
+		    if (text)
+			    return _SaveTextFile(temporary, comment, withThumbnail, thumbnail, version);
+		    const std::string projectName = std::string(fPackageNames[kPackageProjectName])
+		        + fPackageNames[kind == kFormerPackageKind ? kPackageFormerProjectExtension
+		                                                   : kPackageProjectExtension];
+		    return _SaveJsonFile(temporary, kind, projectName.c_str(), comment, withThumbnail,
+		        thumbnail, version, pretty);
+	    },
+	    order);
 	if (result != 0)
 		return result;
 

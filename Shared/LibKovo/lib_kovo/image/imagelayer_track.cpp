@@ -361,7 +361,8 @@ void ImageLayer::_TrySequencePicture(int32_t docFrame)
 	// The cause has passed when the first picture now decodes too (a refusal of its own comes
 	// back from the cache at once): the sequence opens at the next load.
 	VD_CachedImage first;
-	if (index != 0 && GetImageCache()->GetImage(fImageList.StringAt(0), &first, 0, nullptr, true) != 0)
+	if (index != 0
+	    && GetImageCache()->GetImage(fImageList.StringAt(0), &first, 0, nullptr, true) != 0)
 		return;
 	fImage->Free();
 	fPlaceholder = nullptr;

@@ -56,8 +56,8 @@ constexpr uint64_t kDecoderMemory = uint64_t(1) << 30;
 constexpr int32_t kMostChannels = 1024;
 constexpr int32_t kMostRate = 1 << 22;
 
-// Whether an answer's sound holds together with the samples block, sealed and mapped, holds:
-// every field is the decoding process's word, and a process taken over by a file may say
+// Whether an answer's sound holds together with what the samples block (sealed and mapped)
+// holds: every field is the decoding process's word, and a process taken over by a file may say
 // anything.
 template <typename Sample>
 bool SoundAnswerFits(const VD_DecodeAnswer& told, const vdp::SharedBlock& block)
@@ -65,13 +65,15 @@ bool SoundAnswerFits(const VD_DecodeAnswer& told, const vdp::SharedBlock& block)
 	const int64_t samples = told.samples;
 	const VD_SoundFormat& format = told.format;
 	if (samples < 0 || samples > int64_t(std::numeric_limits<uint32_t>::max())
-	    || block.Size() != uint64_t(samples) * sizeof(Sample) || (samples > 0) != (block.Data() != nullptr))
+	    || block.Size() != uint64_t(samples) * sizeof(Sample)
+	    || (samples > 0) != (block.Data() != nullptr))
 		return false;
 	if (samples == 0)
 		return format.frames == 0;
 	return format.channels >= 1 && format.channels <= kMostChannels && format.samplerate >= 1
 	    && format.samplerate <= kMostRate && format.frames == samples / format.channels;
 }
+
 void CopyFormat(const SF_INFO& from, VD_SoundFormat& to)
 {
 	to.frames = from.frames;
