@@ -82,6 +82,8 @@ public:
 	bool IsTaskRunning() const { return fOpening > 0 || !fBusy.empty() || IsAutosaving(); }
 	// Whether a task (open, save, autosave, gather) runs on the document now.
 	bool IsBusy(const KovoDoc* document) const;
+	// Whether a task other than an autosave (open, save, gather) runs on the document now.
+	bool IsOpeningOrSaving(const KovoDoc* document) const { return fBusy.count(document) > 0; }
 
 	// Source roots.
 	const RootedPathSet& SourceRoots() const { return *fSourceRoots; }

@@ -380,6 +380,8 @@ void KovoDocController::Autosave(KovoDoc* document, const char* path, VD_Wnd* wi
 		return;
 
 	// The copy is made here, on the interface thread; the user goes on editing the original.
+	// A copy taken later for the same file (an emergency keep) is put in place over it.
+	const uint64_t order = KovoDoc::TakeAutosaveOrder();
 	std::shared_ptr<KovoDoc> copy = CopyForAutosave(document);
 	copy->SetSearchRoots(*fSourceRoots);
 
@@ -391,10 +393,10 @@ void KovoDocController::Autosave(KovoDoc* document, const char* path, VD_Wnd* wi
 	std::shared_ptr<std::atomic<KovoDoc*>> autosaving = fAutosaving;
 	const std::string file(target.Buffer());
 	std::shared_future<bool> task
-	    = std::async(std::launch::async, [copy, file, kind, autosaving]() mutable {
+	    = std::async(std::launch::async, [copy, file, kind, order, autosaving]() mutable {
 		      const bool modified = copy->IsModified();
 		      // No search is attached: an autosave never asks about missing files.
-		      (void)copy->SaveToFile(file.c_str(), kind, "Autosave", false, nullptr, 0, false);
+		      (void)copy->Autosave(file.c_str(), kind, order);
 		      if (modified)
 			      copy->MarkModified();
 		      else

@@ -5,13 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "application/appprefs.h"
@@ -34,8 +32,6 @@ namespace {
 // autosaved.
 constexpr float kAutosaveIntervalSeconds = 30.0f;
 constexpr float kAutosaveTickSeconds = 1.0f;
-// How long keeping the changed documents waits for an autosave task still writing.
-constexpr std::chrono::seconds kKeepWaitForAutosave {10};
 // Backups older than this many days are purged when files are retired.
 constexpr double kBackupDays = 30.0;
 // The age of a backup whose time cannot be read: old enough to go.
@@ -206,15 +202,14 @@ void KovoWnd::AutosaveCheck()
 void KovoWnd::KeepChangedDocuments()
 {
 	KovoDocController* controller = KovoDocController::Instance();
-	// A copy an autosave task is writing may be older than the document: it is let finish
-	// first, so that it cannot be put in place over the newer one. Waited for without
-	// delivering anything: this may run where nothing else may.
-	const auto due = std::chrono::steady_clock::now() + kKeepWaitForAutosave;
-	while (controller->IsAutosaving() && std::chrono::steady_clock::now() < due)
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	// An autosave task still writing holds an older copy: these copies are taken later, and
+	// copies of one file are put in place in the order they were taken, so that the older one
+	// never lands over the newer whichever finishes last. Nothing is waited for or delivered:
+	// this may run where nothing else may.
 	for (const std::unique_ptr<KovoDoc>& owned : fDocuments) {
 		KovoDoc* document = owned.get();
-		if (document == nullptr || !document->IsModified() || controller->IsBusy(document))
+		if (document == nullptr || !document->IsModified()
+		    || controller->IsOpeningOrSaving(document))
 			continue;
 		// The current document's autosaves go where its path was last worked out (a Save As
 		// since then does not move them), so that one file holds it.
@@ -227,12 +222,13 @@ void KovoWnd::KeepChangedDocuments()
 		if (!folder.IsEmpty() && !folder.IsFolder())
 			(void)folder.CreateFolder(false, true);
 		// As the autosave task writes it: a copy, so that the document keeps its own state.
+		const uint64_t order = KovoDoc::TakeAutosaveOrder();
 		std::shared_ptr<KovoDoc> copy = KovoDocController::CopyForAutosave(document);
 		copy->SetSearchRoots(controller->SourceRoots());
 		int32_t kind = DocumentKindForPath(target.Buffer());
 		if (!controller->IsRegisteredFormat(kind))
 			kind = controller->CurrentFormat().id != 0 ? controller->CurrentFormat().id : 1;
-		(void)copy->SaveToFile(target.Buffer(), kind, "Autosave", false, nullptr, 0, false);
+		(void)copy->Autosave(target.Buffer(), kind, order);
 		if (document == fCurrentDocument) {
 			fLastAutosavedChange = document->ModifiedTime();
 			fLastAutosavedDocument = document;

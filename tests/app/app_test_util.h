@@ -42,6 +42,15 @@ inline std::string ToolOutput(const std::string& command)
 	return output;
 }
 
+// How often part occurs in text (a message told in a program's output).
+inline size_t Occurrences(const std::string& text, const std::string& part)
+{
+	size_t count = 0;
+	for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+		count++;
+	return count;
+}
+
 // One shell word whatever the text holds.
 inline std::string ShellQuoted(const std::string& text)
 {

@@ -80,24 +80,7 @@ ProgramRun RunWatching(const std::vector<std::string>& words, const std::string&
 		run.output = "inotify could not watch " + watched;
 		return run;
 	}
-	std::vector<std::string> copy = words;
-	std::vector<char*> argv;
-	for (std::string& word : copy)
-		argv.push_back(word.data());
-	argv.push_back(nullptr);
-	std::fflush(nullptr);
-	const pid_t child = fork();
-	if (child == 0) {
-		const int output = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-		if (output < 0)
-			_exit(120);
-		dup2(output, 1);
-		dup2(output, 2);
-		if (withoutForks && !RefuseProcessStarts(false))
-			_exit(121);
-		execv(argv[0], argv.data());
-		_exit(122);
-	}
+	const pid_t child = StartWithOutputIn(words, log, withoutForks);
 	if (child < 0) {
 		close(notify);
 		return run;

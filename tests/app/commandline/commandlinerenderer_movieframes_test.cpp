@@ -234,14 +234,6 @@ void ExpectFramesOfTheMovie(const Decoded& decoded, const std::string& out, int3
 	EXPECT_EQ(wrong, 0) << how;
 }
 
-size_t Occurrences(const std::string& text, const std::string& part)
-{
-	size_t count = 0;
-	for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-		count++;
-	return count;
-}
-
 } // namespace
 
 TEST(RenderMovieFrames, EveryFrameShowsThePictureOnScreenAtItsTime)

@@ -95,14 +95,6 @@ int FrameDifference(const std::string& first, const std::string& second)
 	return worst;
 }
 
-size_t CountOf(const std::string& text, const std::string& part)
-{
-	size_t count = 0;
-	for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-		count++;
-	return count;
-}
-
 } // namespace
 
 TEST(RenderPictureFile, ValidPicturesAreReadAndOthersToldOnce)
@@ -192,8 +184,8 @@ TEST(RenderPictureFile, ValidPicturesAreReadAndOthersToldOnce)
 			EXPECT_EQ(run.output.find(told), std::string::npos) << run.output;
 		} else {
 			// Once, though the render's copy of the document loads the picture again.
-			EXPECT_EQ(CountOf(run.output, told + ": " + c.told + "\n"), 1u) << run.output;
-			EXPECT_EQ(CountOf(run.output, told), 1u) << run.output;
+			EXPECT_EQ(Occurrences(run.output, told + ": " + c.told + "\n"), 1u) << run.output;
+			EXPECT_EQ(Occurrences(run.output, told), 1u) << run.output;
 		}
 		// Loose on purpose: the program's own start costs some; the 156-byte TIFF took 829 MB.
 		EXPECT_LT(run.peakKilobytes, 600L * 1024) << run.output;
@@ -220,10 +212,10 @@ TEST(RenderPictureFile, EachUnreadableFileOfASequenceIsTold)
 	for (const char* frame : {"frames/scene_00001.png", "frames/scene_00002.png", "frames/scene_00003.png"})
 		EXPECT_TRUE(std::filesystem::exists(folder.File(frame))) << frame << run.output;
 	const std::string text = "Could not read the media file " + folder.File("frames/text-named-png.png");
-	EXPECT_EQ(CountOf(run.output, text + ": it is not a PNG file\n"), 1u) << run.output;
-	EXPECT_EQ(CountOf(run.output, text), 1u) << run.output;
+	EXPECT_EQ(Occurrences(run.output, text + ": it is not a PNG file\n"), 1u) << run.output;
+	EXPECT_EQ(Occurrences(run.output, text), 1u) << run.output;
 	const std::string gone = "Could not read the media file " + folder.File("frames/gone.png");
-	EXPECT_EQ(CountOf(run.output, gone + ": there is no such file\n"), 1u) << run.output;
+	EXPECT_EQ(Occurrences(run.output, gone + ": there is no such file\n"), 1u) << run.output;
 	// The first file reads.
 	EXPECT_EQ(run.output.find(folder.File("frames/walk_1.png")), std::string::npos) << run.output;
 }

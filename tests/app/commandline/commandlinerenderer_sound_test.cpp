@@ -27,9 +27,11 @@
 #include "hostile_render.h"
 #include "refuse_process_starts.h"
 #include "samplescene.h"
+#include "standin_decoder.h"
 
 #include "lib_kovo/audio/audiolayer.h"
 #include "lib_kovo/document/kovodoc.h"
+#include "vd_platform/fs/scoped_environment.h"
 
 namespace {
 
@@ -68,38 +70,6 @@ std::string ToneWav(double seconds, int32_t rate, int32_t channels)
 			put(uint16_t(sample), 2);
 	}
 	return out;
-}
-
-// Renders frames 1 to lastFrame of the document as RenderHostile does, in a process that cannot
-// fork: fork and clone without a shared address space fail as at a process limit (threads and
-// vfork-style spawns still start). With noSpawns, vfork-style spawns fail too: no process at all
-// can be started, only threads.
-HostileRun RenderWithoutForks(const std::string& document, const TempFolder& folder, bool noSpawns = false)
-{
-	const std::string out = folder.File("frames");
-	const std::string log = folder.File("render.log");
-	std::filesystem::create_directories(out);
-	std::vector<std::string> words = HostileRenderWords(document, out, 1);
-	std::vector<char*> argv;
-	for (std::string& word : words)
-		argv.push_back(word.data());
-	argv.push_back(nullptr);
-	std::fflush(nullptr);
-	const pid_t child = fork();
-	if (child < 0)
-		return HostileRun();
-	if (child == 0) {
-		const int output = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-		if (output < 0)
-			_exit(120);
-		dup2(output, 1);
-		dup2(output, 2);
-		if (!RefuseProcessStarts(noSpawns))
-			_exit(121);
-		execv(argv[0], argv.data());
-		_exit(122);
-	}
-	return WaitForHostileRender(child, log);
 }
 
 // Bytes this process and the children it has waited for (with theirs) have read through read
@@ -142,13 +112,13 @@ void SaveSoundScene(const TempFolder& folder)
 }
 
 // Exports frames 1 to 12 of the folder's "scene.kovoproj" as a MOV whose sound is PCM, into
-// "out", and reads its sound back.
-SoundExport ExportWithSound(const TempFolder& folder)
+// "out", and reads its sound back; by the program, or the copy of it given.
+SoundExport ExportWithSound(const TempFolder& folder, const std::string& program = KOVO_PROGRAM)
 {
 	SoundExport exported;
 	const std::string out = folder.Folder("out");
 	const std::string log = folder.File("export.log");
-	std::vector<std::string> words = {KOVO_PROGRAM, "-r", folder.File("scene.kovoproj"), "-format",
+	std::vector<std::string> words = {program, "-r", folder.File("scene.kovoproj"), "-format",
 	    "mov", "-options", "MOV (PNG alpha-PCM)", "-start", "1", "-end", "12", "-outfolder", out};
 	std::vector<char*> argv;
 	for (std::string& word : words)
@@ -462,4 +432,46 @@ TEST(RenderSoundFile, AFileNoDecoderOpensIsToldOnce)
 	const size_t first = run.output.find(told);
 	ASSERT_NE(first, std::string::npos) << run.output;
 	EXPECT_EQ(run.output.find(told, first + 1), std::string::npos) << run.output;
+}
+
+// A decoding process taken over by a file may answer anything: with the tests' stand-in in place
+// of the real decoder, lying in one field of its answer at a time, the program ends on its own
+// and tells the sound refused with why; nothing of the answer is believed that the samples it
+// handed back do not hold. (The export's own mixed soundtrack is read back through the same
+// decoder, and refused too.) An honest answer, and a cut of the samples' file after it (the file
+// is sealed by then), export the stand-in's one frame.
+TEST(RenderSoundFile, ADecoderLyingInItsAnswerCostsTheSoundOnly)
+{
+	struct Case {
+		const char* lie;
+		bool refused;
+	};
+	const Case cases[] = {{"", false}, {"sound-frames", true}, {"sound-samples", true},
+	    {"sound-channels", true}, {"sound-rate", true}, {"sound-end", true}, {"why-length", true},
+	    {"sound-mapped", true}, {"sound-shrink", false}};
+	TempFolder programs;
+	const std::string program = ProgramWithStandInDecoder(programs);
+	ASSERT_NE(program, "");
+	for (const Case& test : cases) {
+		SCOPED_TRACE(test.lie);
+		const ScopedEnvironment lie("KOVO_STANDIN_LIE", test.lie);
+		TempFolder folder;
+		const std::string sound = folder.Write("voice.wav", ToneWav(1.0, 44100, 2));
+		SaveSoundScene(folder);
+		const SoundExport exported = ExportWithSound(folder, program);
+		ASSERT_TRUE(exported.run.ran) << exported.run.output;
+		const std::string told = "Could not read the media file " + sound
+		    + ": the sound library did not hand back what it decoded";
+		if (test.refused) {
+			EXPECT_GE(exported.run.status, 0) << exported.run.output;
+			EXPECT_NE(exported.run.output.find(told), std::string::npos) << exported.run.output;
+			continue;
+		}
+		EXPECT_EQ(exported.run.status, 0) << exported.run.output;
+		EXPECT_EQ(exported.run.output.find(told), std::string::npos) << exported.run.output;
+		// The stand-in's frame is a quarter of full scale.
+		EXPECT_TRUE(std::any_of(exported.samples.begin(), exported.samples.end(),
+		    [](int16_t sample) { return std::abs(sample) > 4000; }))
+		    << exported.run.output;
+	}
 }

@@ -54,14 +54,15 @@ inline HostileRun WaitForHostileRender(pid_t child, const std::string& log)
 }
 
 // Renders frames 1 to lastFrame of the document as PNG into the folder's "frames", with the
-// program's output in a file.
-inline HostileRun RenderHostile(
-    const std::string& document, const TempFolder& folder, int32_t lastFrame = 1)
+// program's output in a file; by the program, or the copy of it given.
+inline HostileRun RenderHostile(const std::string& document, const TempFolder& folder,
+    int32_t lastFrame = 1, const std::string& program = KOVO_PROGRAM)
 {
 	const std::string out = folder.File("frames");
 	const std::string log = folder.File("render.log");
 	std::filesystem::create_directories(out);
 	std::vector<std::string> words = HostileRenderWords(document, out, lastFrame);
+	words[0] = program;
 	std::vector<char*> argv;
 	for (std::string& word : words)
 		argv.push_back(word.data());

@@ -11,6 +11,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "hostile_render.h"
 
 // Makes this process (and what it executes) fail to start processes as at a process limit: fork,
 // vfork and clone without a shared address space fail with EAGAIN. Threads still start, and so do
@@ -42,4 +49,46 @@ inline bool RefuseProcessStarts(bool refuseSpawns)
 	sock_fprog program {static_cast<unsigned short>(std::size(filter)), filter};
 	return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0
 	    && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Starts the program's words in a child whose output goes to the log; with refuse, the child
+// cannot fork (RefuseProcessStarts with noSpawns). Its id, or -1.
+inline pid_t StartWithOutputIn(
+    std::vector<std::string> words, const std::string& log, bool refuse, bool noSpawns = false)
+{
+	std::vector<char*> argv;
+	for (std::string& word : words)
+		argv.push_back(word.data());
+	argv.push_back(nullptr);
+	std::fflush(nullptr);
+	const pid_t child = fork();
+	if (child == 0) {
+		const int output = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		if (output < 0)
+			_exit(120);
+		dup2(output, 1);
+		dup2(output, 2);
+		if (refuse && !RefuseProcessStarts(noSpawns))
+			_exit(121);
+		execv(argv[0], argv.data());
+		_exit(122);
+	}
+	return child;
+}
+
+// Renders frames 1 to lastFrame of the document as RenderHostile does, in a process that cannot
+// fork: fork and clone without a shared address space fail as at a process limit (threads and
+// vfork-style spawns still start). With noSpawns, vfork-style spawns fail too: no process at all
+// can be started, only threads.
+inline HostileRun RenderWithoutForks(const std::string& document, const TempFolder& folder,
+    bool noSpawns = false, int32_t lastFrame = 1)
+{
+	const std::string out = folder.File("frames");
+	const std::string log = folder.File("render.log");
+	std::filesystem::create_directories(out);
+	const pid_t child
+	    = StartWithOutputIn(HostileRenderWords(document, out, lastFrame), log, true, noSpawns);
+	if (child < 0)
+		return HostileRun();
+	return WaitForHostileRender(child, log);
 }

@@ -14,6 +14,7 @@
 #include <csignal>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "held_rename.h"
 #include "kovownd_command_fixture.h"
 #include "lib_kovo/image/imagelayer.h"
 #include "mainlayer/mainlayer.h"
@@ -119,6 +121,51 @@ TEST_F(MainWindowAutosaveTest, AChangedDocumentIsAutosavedAfterThirtySeconds)
 	Seconds(31);
 	EXPECT_TRUE(VD_Path(AutosaveOf(second).c_str()).IsFile());
 	EXPECT_NE(AutosaveOf(second), file);
+}
+
+// The program is to end at once (a signal) while an autosave task holds an older copy of the
+// document, written and not yet in place as on a slow disk: the copy kept for the next start
+// is the document as it was last edited, whichever of the two writers puts its copy in place
+// last.
+TEST_F(MainWindowAutosaveTest, AKeepWhileAnAutosaveIsHeldLeavesTheLastEditInPlace)
+{
+	fMain->OpenStartupDocuments(nullptr);
+	KovoDoc* document = ChangedDocument();
+	ASSERT_GT(document->CountLayers(), 0);
+	document->Layer(0)->SetName("Autosaved");
+	const std::string file = AutosaveOf(document);
+	held_rename::Arm();
+	Advance(31 * 1000, 250);
+	ASSERT_TRUE(held_rename::WaitUntilHeld());
+	document->Layer(0)->SetName("Edited later");
+	document->MarkModified();
+
+	// The held autosave goes on once the keep has written its own copy, or has given up.
+	std::atomic<bool> kept {false};
+	std::thread releaser([&] {
+		const auto temporaries = [&] {
+			int count = 0;
+			std::error_code ignored;
+			for (const auto& entry : std::filesystem::directory_iterator(AutosaveFolder(), ignored))
+				count += entry.path().filename().string().rfind("saving_", 0) == 0 ? 1 : 0;
+			return count;
+		};
+		while (!kept.load() && temporaries() < 2)
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		held_rename::Release();
+	});
+	fMain->KeepChangedDocuments();
+	kept.store(true);
+	releaser.join();
+	KovoDocController::Instance()->WaitWhileAutosaving();
+
+	std::unique_ptr<KovoDoc> loaded = KovoDoc::CreateFromFile(file.c_str());
+	ASSERT_FALSE(loaded->LoadFailed());
+	ASSERT_GT(loaded->CountLayers(), 0);
+	EXPECT_STREQ(loaded->Layer(0)->Name(), "Edited later");
+	std::error_code ignored;
+	for (const auto& entry : std::filesystem::directory_iterator(AutosaveFolder(), ignored))
+		EXPECT_NE(entry.path().filename().string().rfind("saving_", 0), 0u) << entry.path();
 }
 
 TEST_F(MainWindowAutosaveTest, ConditionsThatHoldTheAutosaveBack)

@@ -438,6 +438,30 @@ TEST_F(KovoDocFilesTest, AutosaveKeepsTheModifiedFlagAndWritesCompactly)
 	EXPECT_FALSE(fDocument.IsDirty());
 }
 
+// Copies autosaved to one file go in place in the order they were taken: one taken earlier that
+// finishes later leaves the newer in place, and nothing of its own behind.
+TEST_F(KovoDocFilesTest, AnOlderAutosavedCopyFinishingLastLeavesTheNewerInPlace)
+{
+	const std::string path = Path("autosave.kovoproj");
+	const uint64_t older = KovoDoc::TakeAutosaveOrder();
+	const uint64_t newer = KovoDoc::TakeAutosaveOrder();
+	EXPECT_GT(newer, older);
+	// The copies told apart by their width.
+	fDocument.SetDimensions(321, 200);
+	ASSERT_EQ(fDocument.Autosave(path.c_str(), 3, newer), 0);
+	fDocument.SetDimensions(123, 200);
+	ASSERT_EQ(fDocument.Autosave(path.c_str(), 3, older), 0);
+	EXPECT_NE(ReadWhole(path).find("\"width\":321"), std::string::npos);
+	for (const auto& entry :
+	    std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+		EXPECT_FALSE(KovoDoc::IsSaveTemporaryName(entry.path().filename().c_str())) << entry.path();
+	// A copy taken after both goes in place.
+	const uint64_t latest = KovoDoc::TakeAutosaveOrder();
+	fDocument.SetDimensions(456, 200);
+	ASSERT_EQ(fDocument.Autosave(path.c_str(), 3, latest), 0);
+	EXPECT_NE(ReadWhole(path).find("\"width\":456"), std::string::npos);
+}
+
 TEST_F(KovoDocFilesTest, SaveAsFormatRewritesTheDocumentsOwnFile)
 {
 	const std::string path = Path("scene.zlto");

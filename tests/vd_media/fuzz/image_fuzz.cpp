@@ -9,10 +9,13 @@
 // (image_wall_fuzz). Here, fuzzing a corpus runs in libFuzzer's fork mode, each job a child
 // that a crash, a hang or a blow-up of memory ends and the next job replaces; what it found is
 // kept in a folder of its own beside the system's temporary files, and the fuzzing goes on. At
-// the end each crash is replayed and judged by its stack: one that dies in a third-party library
-// is the wall's to hold and is only told; one that dies in our own code fails the run, and the
-// folder is kept for it. Given a
-// file alone, the target runs it here, as a fault is replayed.
+// the end each finding is replayed alone and judged by the stacks of its report. A crash is ours
+// when any of its stacks (where it happened, where the memory it touched was allocated or freed)
+// comes first to our code: an overwrite of our buffer inside a library call is ours. A time-out
+// is ours when it spins in our code, a memory overrun when its largest allocation is ours. Any
+// of ours fails the run. One wholly inside a library is the wall's to hold: it is told, and its
+// folder is kept for it. Given a file alone, the target runs it here, as a fault is replayed.
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -47,13 +50,33 @@ std::string& FoundFolder()
 	return folder;
 }
 
-// The frames a sanitizer prints for its own runtime, the C and C++ runtimes and the dynamic
-// loader tell nothing of whose code died: a fault is placed at the first frame past them.
+// The limits the run was given, for the replays to hit again.
+std::string& TimeoutFlag()
+{
+	static std::string flag = "-timeout=20";
+	return flag;
+}
+std::string& MemoryFlag()
+{
+	static std::string flag = "-rss_limit_mb=2048";
+	return flag;
+}
+
+// The frames a sanitizer prints for its own runtime (its allocation and memory functions among
+// them), libFuzzer's, the C and C++ runtimes' and the dynamic loader's tell nothing of whose code
+// ran: a stack is placed at its first frame past them.
 bool RuntimeFrame(const std::string& module, const std::string& function)
 {
 	for (const char* prefix : {"__asan", "__interceptor", "___interceptor", "__sanitizer",
-	         "__ubsan", "__lsan", "__cxa_", "__gnu_cxx::", "std::terminate", "__libc_"}) {
+	         "__ubsan", "__lsan", "__cxa_", "__gnu_cxx::", "std::terminate", "__libc_",
+	         "fuzzer::", "operator new", "operator delete"}) {
 		if (function.rfind(prefix, 0) == 0)
+			return true;
+	}
+	for (const char* name :
+	    {"malloc", "calloc", "realloc", "free", "posix_memalign", "aligned_alloc", "memalign",
+	        "valloc", "memcpy", "memmove", "memset", "strdup", "main", "_start"}) {
+		if (function == name)
 			return true;
 	}
 	const std::string name = std::filesystem::path(module).filename().string();
@@ -64,9 +87,51 @@ bool RuntimeFrame(const std::string& module, const std::string& function)
 	return false;
 }
 
-// "ours", "theirs" or "gone" (it did not crash again): the input replayed alone in a child of
-// this program, its stack printed as "#N module function".
-std::string ReplayAndPlace(const std::string& input)
+// The place of a report's stack: ours, a library's, or none it could tell.
+enum class Place { kNone, kOurs, kTheirs };
+
+// The stacks of a report printed as "#N module function", each placed, in the order printed.
+std::vector<Place> PlaceStacks(const std::string& log)
+{
+	std::vector<Place> stacks;
+	std::ifstream in(log);
+	std::string line;
+	bool placed = false;
+	while (std::getline(in, line)) {
+		if (line.size() < 2 || line[0] != '#' || line[1] < '0' || line[1] > '9')
+			continue;
+		const size_t moduleStart = line.find(' ');
+		if (moduleStart == std::string::npos)
+			continue;
+		if (line.compare(0, moduleStart, "#0") == 0) {
+			stacks.push_back(Place::kNone);
+			placed = false;
+		}
+		if (stacks.empty() || placed)
+			continue;
+		const size_t moduleEnd = line.find(' ', moduleStart + 1);
+		const std::string module = line.substr(moduleStart + 1, moduleEnd - moduleStart - 1);
+		const std::string function
+		    = moduleEnd == std::string::npos ? std::string() : line.substr(moduleEnd + 1);
+		if (RuntimeFrame(module, function))
+			continue;
+		std::error_code error;
+		stacks.back() = std::filesystem::equivalent(module, "/proc/self/exe", error)
+		    ? Place::kOurs
+		    : Place::kTheirs;
+		placed = true;
+	}
+	return stacks;
+}
+
+// What a finding is, as libFuzzer named its file.
+enum class Finding { kCrash, kTimeout, kMemory };
+
+// "ours", "theirs" or "gone" (it did not end so again alone): the input replayed alone in a
+// child of this program under the run's limits, its report's stacks printed as
+// "#N module function" and placed. A crash is ours when any of its stacks is; a time-out when
+// the stack it spun in is; a memory overrun when the largest allocation's (printed first) is.
+std::string ReplayAndPlace(const std::string& input, Finding finding)
 {
 	const std::string log = input + ".replay";
 	posix_spawn_file_actions_t actions;
@@ -88,60 +153,83 @@ std::string ReplayAndPlace(const std::string& input)
 		envp.push_back(entry.data());
 	envp.push_back(nullptr);
 	std::string self = "/proc/self/exe";
+	std::string timeout = TimeoutFlag();
+	std::string memory = MemoryFlag();
+	// A single allocation past the limit is told with its stack, not only the total.
+	std::string allocation = "-malloc_limit_mb=" + memory.substr(memory.find('=') + 1);
 	std::string file = input;
-	char* args[] = {self.data(), file.data(), nullptr};
+	char* args[]
+	    = {self.data(), timeout.data(), memory.data(), allocation.data(), file.data(), nullptr};
 	pid_t child = -1;
 	const int spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, args, envp.data());
 	posix_spawn_file_actions_destroy(&actions);
 	int status = 0;
-	if (spawned != 0 || waitpid(child, &status, 0) != child)
+	if (spawned != 0)
+		return "gone";
+	// libFuzzer's own timer interrupts the wait of a replay that runs to its time-out.
+	pid_t waited = -1;
+	do {
+		waited = waitpid(child, &status, 0);
+	} while (waited < 0 && errno == EINTR);
+	if (waited != child)
 		return "gone";
 	if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
 		return "gone";
-	std::ifstream in(log);
-	std::string line;
-	while (std::getline(in, line)) {
-		if (line.size() < 2 || line[0] != '#')
-			continue;
-		const size_t moduleStart = line.find(' ');
-		if (moduleStart == std::string::npos)
-			continue;
-		const size_t moduleEnd = line.find(' ', moduleStart + 1);
-		const std::string module = line.substr(moduleStart + 1, moduleEnd - moduleStart - 1);
-		const std::string function
-		    = moduleEnd == std::string::npos ? std::string() : line.substr(moduleEnd + 1);
-		if (RuntimeFrame(module, function))
-			continue;
-		std::error_code error;
-		return std::filesystem::equivalent(module, "/proc/self/exe", error) ? "ours" : "theirs";
+	const std::vector<Place> stacks = PlaceStacks(log);
+	bool ours = false;
+	bool theirs = false;
+	for (size_t i = 0; i < stacks.size(); i++) {
+		// A memory overrun's report lists the live allocations, largest first.
+		if (finding != Finding::kCrash && i > 0)
+			break;
+		ours = ours || stacks[i] == Place::kOurs;
+		theirs = theirs || stacks[i] == Place::kTheirs;
 	}
-	return "gone";
+	// One that ended so again without a stack to place it by is not known to be a library's.
+	return ours || !theirs ? "ours" : "theirs";
 }
 
-// At the end of a fork-mode run: each crash it found replayed and placed; the run fails when
-// one dies in our own code.
+// At the end of a fork-mode run: each finding replayed and placed; the run fails when one is
+// ours. What only libraries did stays in the folder, which is told.
 void JudgeFindings()
 {
-	std::vector<std::filesystem::path> crashes;
+	std::vector<std::pair<std::filesystem::path, Finding>> findings;
 	std::error_code error;
 	for (const auto& entry : std::filesystem::directory_iterator(FoundFolder(), error)) {
 		const std::string name = entry.path().filename().string();
-		if (name.rfind("crash-", 0) == 0 && entry.path().extension() != ".replay")
-			crashes.push_back(entry.path());
+		if (entry.path().extension() == ".replay")
+			continue;
+		if (name.rfind("crash-", 0) == 0 || name.rfind("leak-", 0) == 0)
+			findings.emplace_back(entry.path(), Finding::kCrash);
+		else if (name.rfind("timeout-", 0) == 0)
+			findings.emplace_back(entry.path(), Finding::kTimeout);
+		else if (name.rfind("oom-", 0) == 0)
+			findings.emplace_back(entry.path(), Finding::kMemory);
 	}
 	bool ours = false;
-	for (const auto& crash : crashes) {
-		const std::string place = ReplayAndPlace(crash.string());
-		std::fprintf(stderr, "image_fuzz: %s: %s\n", crash.c_str(),
-		    place == "ours"     ? "CRASHES IN OUR CODE"
-		        : place == "theirs" ? "crashes in a third-party library (the wall's to hold)"
-		                            : "did not crash again alone");
+	bool kept = false;
+	for (const auto& [file, finding] : findings) {
+		const std::string place = ReplayAndPlace(file.string(), finding);
+		const char* what = finding == Finding::kCrash ? "crashes"
+		    : finding == Finding::kTimeout            ? "runs past its time"
+		                                              : "runs out of memory";
+		std::fprintf(stderr, "image_fuzz: %s: %s %s\n", file.c_str(),
+		    place == "ours"         ? "IN OUR CODE:"
+		        : place == "theirs" ? "in a third-party library:"
+		                            : "",
+		    place == "gone" ? "did not end so again alone" : what);
 		ours = ours || place == "ours";
+		kept = kept || place == "theirs";
 	}
 	std::fflush(nullptr);
-	if (ours)
+	if (ours) {
+		std::fprintf(stderr, "image_fuzz: what was found is in %s\n", FoundFolder().c_str());
 		_exit(1);
-	// Nothing of ours to look at: the folder goes with the run.
+	}
+	if (kept) {
+		std::fprintf(stderr, "image_fuzz: found in libraries, kept in %s\n", FoundFolder().c_str());
+		return;
+	}
 	std::filesystem::remove_all(FoundFolder(), error);
 }
 
@@ -156,6 +244,10 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 		if (word[0] != '-') {
 			std::error_code error;
 			corpus = corpus || std::filesystem::is_directory(word, error);
+		} else if (std::strncmp(word, "-timeout=", 9) == 0) {
+			TimeoutFlag() = word;
+		} else if (std::strncmp(word, "-rss_limit_mb=", 14) == 0) {
+			MemoryFlag() = word;
 		} else if (std::strncmp(word, "-fork=", 6) == 0 || std::strncmp(word, "-jobs=", 6) == 0
 		    || std::strncmp(word, "-merge=", 7) == 0 || std::strncmp(word, "-runs=0", 8) == 0) {
 			chosen = true;

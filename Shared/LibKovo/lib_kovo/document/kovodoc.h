@@ -558,8 +558,12 @@ public:
 	[[nodiscard]] int32_t SaveAsFormat(const char* comment, bool withThumbnail,
 	    const class VD_BaseImage* thumbnail, int32_t kind, bool createXmpFile);
 	// A compact save with the comment "Autosave" and no thumbnail that leaves the modified
-	// flag as it was.
-	[[nodiscard]] int32_t Autosave(const char* path, int32_t kind);
+	// flag as it was. With an order (TakeAutosaveOrder, when the copy being saved was taken),
+	// copies autosaved to one path are put in place in the order they were taken: one older than
+	// the copy in place there is not put there (0: the save succeeded, the newer copy stays).
+	[[nodiscard]] int32_t Autosave(const char* path, int32_t kind, uint64_t order = 0);
+	// The order of a copy of a document taken now to be autosaved; above every one before.
+	[[nodiscard]] static uint64_t TakeAutosaveOrder();
 	// A copy written as SaveToFile writes it (temporary file, then rename) for an export: the
 	// document keeps its modified flag and the versions it was read with.
 	[[nodiscard]] int32_t WriteExportCopy(
@@ -793,6 +797,9 @@ private:
 	std::array<const char*, kPackageNameCount> fPackageNames {
 	    "", "Project", ".kovoproj", ".zeltoproj", "preview", ".jpg"};
 	// The older text form into the file at path; 0 or the failure code.
+	// SaveToFile, its copy put in place in autosave order (0 for none).
+	int32_t _SaveToFile(const char* path, int32_t kind, const char* comment, bool withThumbnail,
+	    const class VD_BaseImage* thumbnail, int32_t version, bool pretty, uint64_t order);
 	int32_t _SaveTextFile(const char* path, const char* comment, bool withThumbnail,
 	    const class VD_BaseImage* thumbnail, int32_t version);
 	// The JSON form, plain or packed as the kind says, into the file at path; 0 or the code

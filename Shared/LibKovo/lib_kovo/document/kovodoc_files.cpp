@@ -1,9 +1,12 @@
 #include "lib_kovo/document/kovodoc.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -161,25 +164,51 @@ bool _IsTemporaryBesideName(std::string_view name)
 	return true;
 }
 
+// The order of the latest autosaved copy put in place at each target, and the next order to
+// take. Checked and set with the rename under the lock, so that of two writers of one target the
+// copy taken last stays, whichever finishes last.
+std::mutex sPlacedLock;
+std::map<std::string, uint64_t> sPlacedOrders;
+std::atomic<uint64_t> sNextAutosaveOrder {0};
+
+enum class Placed {
+	kDone,
+	kFailed,
+	// A newer copy stands at the target: the temporary file goes.
+	kSuperseded,
+};
+
 // Makes the file's bytes durable, then renames it over the target (which keeps its permission
-// bits). Nothing is removed before the rename, so a failure leaves the target as it was.
-bool _PutInPlace(const char* temporary, const char* target)
+// bits), unless a copy of a later order (0 for none) is in place there already. Nothing is
+// removed before the rename, so a failure leaves the target as it was.
+Placed _PutInPlace(const char* temporary, const char* target, uint64_t order)
 {
 	int handle;
 	do {
 		handle = open(temporary, O_RDONLY | O_CLOEXEC);
 	} while (handle < 0 && errno == EINTR);
 	if (handle < 0)
-		return false;
+		return Placed::kFailed;
 	const bool synced = fsync(handle) == 0;
 	if (close(handle) != 0 || !synced)
-		return false;
+		return Placed::kFailed;
 
+	std::unique_lock<std::mutex> placing(sPlacedLock, std::defer_lock);
+	if (order != 0) {
+		placing.lock();
+		const auto placed = sPlacedOrders.find(target);
+		if (placed != sPlacedOrders.end() && placed->second > order)
+			return Placed::kSuperseded;
+	}
 	struct stat info;
 	if (stat(target, &info) == 0 && S_ISREG(info.st_mode))
 		(void)chmod(temporary, info.st_mode & 07777);
 	if (std::rename(temporary, target) != 0)
-		return false;
+		return Placed::kFailed;
+	if (order != 0) {
+		sPlacedOrders[target] = order;
+		placing.unlock();
+	}
 
 	// The rename itself reaches the disk with the folder; the save has happened either way.
 	const std::string folder = VD_Path(target).ParentFolder().Buffer();
@@ -189,7 +218,7 @@ bool _PutInPlace(const char* temporary, const char* target)
 		(void)fsync(folderHandle);
 		(void)close(folderHandle);
 	}
-	return true;
+	return Placed::kDone;
 }
 
 void _RemoveFile(const std::string& path)
@@ -203,14 +232,21 @@ void _RemoveFile(const std::string& path)
 // The process ending on a lost display waits for it, so that the file is not left half written.
 // The save in progress also keeps the files its writers make locked until it ends, renamed or
 // not, so that another instance's start sharing the folder never removes them.
-int32_t _WriteBeside(const char* target, const std::function<int32_t(const char*)>& write)
+// With an order (an autosave's), a copy older than the one in place is not put there, and the
+// save has done its part.
+int32_t _WriteBeside(
+    const char* target, const std::function<int32_t(const char*)>& write, uint64_t order = 0)
 {
 	const vdp::SaveInProgress inProgress;
 	const std::string temporary = _TemporaryPathBeside(target);
 	int32_t result = write(temporary.c_str());
-	if (result == 0 && !_PutInPlace(temporary.c_str(), target))
-		result = kSaveFailed;
-	if (result != 0)
+	Placed placed = Placed::kFailed;
+	if (result == 0) {
+		placed = _PutInPlace(temporary.c_str(), target, order);
+		if (placed == Placed::kFailed)
+			result = kSaveFailed;
+	}
+	if (result != 0 || placed == Placed::kSuperseded)
 		_RemoveFile(temporary);
 	return result;
 }
@@ -378,19 +414,28 @@ int32_t KovoDoc::_SaveJsonFile(const char* path, int32_t kind, const char* proje
 int32_t KovoDoc::SaveToFile(const char* path, int32_t kind, const char* comment, bool withThumbnail,
     const VD_BaseImage* thumbnail, int32_t version, bool pretty)
 {
+	return _SaveToFile(path, kind, comment, withThumbnail, thumbnail, version, pretty, 0);
+}
+
+int32_t KovoDoc::_SaveToFile(const char* path, int32_t kind, const char* comment,
+    bool withThumbnail, const VD_BaseImage* thumbnail, int32_t version, bool pretty, uint64_t order)
+{
 	if (path == nullptr || *path == '\0')
 		return kOpenBadArguments;
 	FlagRestorer saving(fSaving, true);
 	const bool text = ExtensionIsLegacyFormat(path);
-	const int32_t result = _WriteBeside(path, [&](const char* temporary) {
-		if (text)
-			return _SaveTextFile(temporary, comment, withThumbnail, thumbnail, version);
-		const std::string projectName = std::string(fPackageNames[kPackageProjectName])
-		    + fPackageNames[kind == kFormerPackageKind ? kPackageFormerProjectExtension
-		                                               : kPackageProjectExtension];
-		return _SaveJsonFile(temporary, kind, projectName.c_str(), comment, withThumbnail,
-		    thumbnail, version, pretty);
-	});
+	const int32_t result = _WriteBeside(
+	    path,
+	    [&](const char* temporary) {
+		    if (text)
+			    return _SaveTextFile(temporary, comment, withThumbnail, thumbnail, version);
+		    const std::string projectName = std::string(fPackageNames[kPackageProjectName])
+		        + fPackageNames[kind == kFormerPackageKind ? kPackageFormerProjectExtension
+		                                                   : kPackageProjectExtension];
+		    return _SaveJsonFile(temporary, kind, projectName.c_str(), comment, withThumbnail,
+		        thumbnail, version, pretty);
+	    },
+	    order);
 	if (result != 0)
 		return result;
 
@@ -434,12 +479,17 @@ int32_t KovoDoc::SaveAsFormat(const char* comment, bool withThumbnail,
 	return 0;
 }
 
-int32_t KovoDoc::Autosave(const char* path, int32_t kind)
+int32_t KovoDoc::Autosave(const char* path, int32_t kind, uint64_t order)
 {
 	const bool wasModified = fModified;
-	const int32_t result = SaveToFile(path, kind, "Autosave", false, nullptr, 0, false);
+	const int32_t result = _SaveToFile(path, kind, "Autosave", false, nullptr, 0, false, order);
 	fModified = wasModified;
 	return result;
+}
+
+uint64_t KovoDoc::TakeAutosaveOrder()
+{
+	return sNextAutosaveOrder.fetch_add(1) + 1;
 }
 
 int32_t KovoDoc::WriteExportCopy(

@@ -561,6 +561,12 @@ private:
 	// Reads a movie frame into the picture, unpremultiplied and toon-filtered as set; false
 	// when the reader ran out of memory (the picture keeps what it had).
 	bool _ReadMovieFrame(int32_t frame);
+	// A sequence that could not open (its first picture was not decoded) tries the picture of
+	// the frame on its own, so that each picture it cannot show is told; one decoded now has the
+	// layer load again.
+	void _TrySequencePicture(int32_t docFrame);
+	// Keeps the sequence's file of index as the one to tell, with this thread's latest reason.
+	void _NoteUnreadFile(int32_t index);
 	// Tells the file of a sequence that _ReadMovieFrame could not read, once it is called with
 	// the load lock released: the views may draw this layer while the warning is up.
 	void _TellUnreadFrame();

@@ -22,6 +22,7 @@
 #include "vd_lua/lua/vd_console.h"
 #include "vd_lua/lua/vd_scriptlock.h"
 #include "vd_media/pictures/vd_cachedimage.h"
+#include "vd_media/pictures/vd_imagecache.h"
 #include "vd_media/movies/vd_moviereader.h"
 #include "vd_media/media/vd_unloadablemedia.h"
 
@@ -285,6 +286,12 @@ void ImageLayer::SetCurFrame(int32_t docFrame, bool recordOnly, bool renderMuted
 void ImageLayer::_StepMovie(int32_t docFrame)
 {
 	const std::lock_guard<std::recursive_mutex> hold(fLoadLock);
+	// A missing first file is the missing-file search's (or, on the command line, told once).
+	if (!fMovieOpen && fImageList.Count() > 1 && fPlaceholder != nullptr
+	    && VD_Path(fImageList.StringAt(0)).IsFile()) {
+		_TrySequencePicture(docFrame);
+		return;
+	}
 	if (!fMovieSource || !fMovieOpen || fImage == nullptr || !fImage->HasPixels()
 	    || fPlaceholder != nullptr || fImage->Depth() != 32)
 		return;
@@ -315,14 +322,8 @@ bool ImageLayer::_ReadMovieFrame(int32_t frame)
 		fMovie->ReadFrame(std::max(frame, 0), *fImage->Buffer(), false);
 	} catch (const VD_MovieReader::OutOfMemory&) {
 		// A file of a sequence that cannot be read: each such file is told, not only the first.
-		if (fImageList.Count() > 0) {
-			const uint32_t index = uint32_t(std::max(frame, 0)) % uint32_t(fImageList.Count());
-			const VD_Path file(fImageList.StringAt(int32_t(index)));
-			fUnreadFrameReason = LastUnloadableMediaReason();
-			if (fUnreadFrameReason.empty())
-				fUnreadFrameReason = file.IsFile() ? "it could not be decoded" : "there is no such file";
-			fUnreadFrameFile = file.Buffer();
-		}
+		if (fImageList.Count() > 0)
+			_NoteUnreadFile(int32_t(uint32_t(std::max(frame, 0)) % uint32_t(fImageList.Count())));
 		return false;
 	}
 	if (fPremultipliedMovie)
@@ -331,6 +332,40 @@ bool ImageLayer::_ReadMovieFrame(int32_t frame)
 		(void)ApplyToonEffect(*fImage);
 	fFrameChanged = true;
 	return true;
+}
+
+void ImageLayer::_NoteUnreadFile(int32_t index)
+{
+	const VD_Path file(fImageList.StringAt(index));
+	fUnreadFrameReason = LastUnloadableMediaReason();
+	if (fUnreadFrameReason.empty())
+		fUnreadFrameReason = file.IsFile() ? "it could not be decoded" : "there is no such file";
+	fUnreadFrameFile = file.Buffer();
+}
+
+void ImageLayer::_TrySequencePicture(int32_t docFrame)
+{
+	const int32_t count = fImageList.Count();
+	const int32_t index = int32_t(uint32_t(std::max(_MovieFrameAt(docFrame), 0)) % uint32_t(count));
+	const char* path = fImageList.StringAt(index);
+	if (path == nullptr || path[0] == '\0')
+		return;
+	// Through the process's image cache, as the sequence reads its pictures: a picture refused
+	// for what it is comes back at once; one refused for a passing cause is tried again.
+	ClearLastUnloadableMediaReason();
+	VD_CachedImage picture;
+	if (GetImageCache()->GetImage(path, &picture, 0, nullptr, true) != 0) {
+		_NoteUnreadFile(index);
+		return;
+	}
+	// The cause has passed when the first picture now decodes too (a refusal of its own comes
+	// back from the cache at once): the sequence opens at the next load.
+	VD_CachedImage first;
+	if (index != 0
+	    && GetImageCache()->GetImage(fImageList.StringAt(0), &first, 0, nullptr, true) != 0)
+		return;
+	fImage->Free();
+	fPlaceholder = nullptr;
 }
 
 void ImageLayer::_TellUnreadFrame()

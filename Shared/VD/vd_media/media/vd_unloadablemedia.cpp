@@ -9,6 +9,7 @@ std::atomic<UnloadableMediaHook> sHook {nullptr};
 // Loads run on render workers too: each thread keeps its own.
 thread_local std::string sLastReason;
 thread_local std::string sLastPartialReason;
+thread_local bool sFailurePasses = false;
 
 } // namespace
 
@@ -33,6 +34,17 @@ const char* LastUnloadableMediaReason()
 void ClearLastUnloadableMediaReason()
 {
 	sLastReason.clear();
+	sFailurePasses = false;
+}
+
+void ReportPassingMediaFailure()
+{
+	sFailurePasses = true;
+}
+
+bool LastMediaFailurePasses()
+{
+	return sFailurePasses;
 }
 
 void ReportPartlyReadMedia(const char* reason)

@@ -12,9 +12,16 @@ void ReportUnloadableMedia(const char* path, const char* reason);
 // The reason of this thread's latest report, "" before any; a loader's caller names it in its
 // message with the file.
 const char* LastUnloadableMediaReason();
-// Clears this thread's latest reason, before a load whose own failure is wanted. (Whether a
-// file's failure was already told to the person is kept apart, by the layers that tell it.)
+// Clears this thread's latest reason, and that a failure passes, before a load whose own failure
+// is wanted. (Whether a file's failure was already told to the person is kept apart, by the
+// layers that tell it.)
 void ClearLastUnloadableMediaReason();
+// A load on this thread failed for a cause that may pass, not for its file (no process could be
+// started to decode it, its decoding process was ended from outside or stalled on a loaded
+// machine): a cache does not remember the refusal, and the next request tries the file again.
+void ReportPassingMediaFailure();
+// Whether a failure since ClearLastUnloadableMediaReason passes.
+bool LastMediaFailurePasses();
 
 // A file decoded only in part (its data breaks off or is damaged, and what was read is kept):
 // keeps the reason as this thread's latest partial read, apart from the refusals above and

@@ -151,11 +151,14 @@ int32_t VD_ImageCache::GetImage(
 	fDecodes.fetch_add(1);
 	const std::string partly = LastPartlyReadMediaReason();
 	const std::string reason = LastUnloadableMediaReason();
+	const bool passing = LastMediaFailurePasses();
 
 	// Taken before the mark goes: a waiter finds the entry or the refusal once it wakes.
 	VD_MutexLock lock(fLock.Mutex());
 	if (result != 0) {
-		if (known)
+		// Only what the file caused is remembered; a passing cause is told, and the next request
+		// tries the file again.
+		if (known && !passing)
 			_RememberRefusal(identity, result, reason.c_str());
 		return result;
 	}

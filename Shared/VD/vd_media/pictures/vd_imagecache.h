@@ -19,8 +19,10 @@ class VD_String;
 // Decoded image files shared by path, reference counted by the images that show them. Every
 // operation runs under one recursive mutex, except the decode itself: a file is decoded by one
 // caller at a time, and others asking for it meanwhile wait for that decode and share its entry.
-// A file that was refused is remembered by its identity (its key, size and modification time)
-// with the loader's status and reason: it is not tried again until it changes on disk.
+// A file that was refused for what it is (damage, its memory claim, a crash or spin of its
+// decoder on it) is remembered by its identity (its key, size and modification time) with the
+// loader's status and reason: it is not tried again until it changes on disk. A refusal for a
+// passing cause (LastMediaFailurePasses) is not remembered.
 class VD_ImageCache {
 public:
 	static constexpr uint64_t kDefaultByteBudget = 0x100000000; // 4 GiB

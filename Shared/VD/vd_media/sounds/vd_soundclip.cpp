@@ -318,6 +318,7 @@ bool VD_SoundClip::_LoadWithMovieDecoder(const char* path, std::string* refusal)
 		return false;
 	fFormat = decoded.format;
 	fSamples = std::move(decoded.samples);
+	// The decode's frames and channels hold together with the samples handed back.
 	if (fSamples != nullptr) {
 		fTotalSamples = uint32_t(decoded.sampleCount);
 		fLoadedFrames = fFormat.frames;

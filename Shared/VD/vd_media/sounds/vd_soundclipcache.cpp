@@ -97,7 +97,8 @@ std::shared_ptr<const VD_SoundClip> VD_SoundClipCache::Clip(
 	auto clip = std::make_shared<VD_SoundClip>();
 	clip->Load(path, reversed);
 	if (!clip->HasSamples()) {
-		entry->refused = true;
+		// A passing cause (no process could be started...) is told, not remembered.
+		entry->refused = !LastMediaFailurePasses();
 		entry->reason = LastUnloadableMediaReason();
 		reason = entry->reason;
 		return nullptr;

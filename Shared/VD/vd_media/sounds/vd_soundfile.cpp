@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "vd_base/foundation/vd_encoding.h"
+#include "vd_media/media/vd_unloadablemedia.h"
 #include "vd_media/sounds/vd_soundclip.h"
 #include "vd_media/wall/vd_decoderpool.h"
 #include "vd_platform/memory/vdp_sharedblock.h"
@@ -50,6 +51,29 @@ constexpr int64_t kDecodeWallMilliseconds = 25000;
 // Memory the library may take for one file beyond what the process held, besides the samples:
 // its own working memory.
 constexpr uint64_t kDecoderMemory = uint64_t(1) << 30;
+// What an answer may claim of a sound: libsndfile's own most channels, and a rate above the
+// highest any decoder hands on (DSD's 2,822,400 Hz).
+constexpr int32_t kMostChannels = 1024;
+constexpr int32_t kMostRate = 1 << 22;
+
+// Whether an answer's sound holds together with what the samples block (sealed and mapped)
+// holds: every field is the decoding process's word, and a process taken over by a file may say
+// anything.
+template <typename Sample>
+bool SoundAnswerFits(const VD_DecodeAnswer& told, const vdp::SharedBlock& block)
+{
+	const int64_t samples = told.samples;
+	const VD_SoundFormat& format = told.format;
+	if (samples < 0 || samples > int64_t(std::numeric_limits<uint32_t>::max())
+	    || block.Size() != uint64_t(samples) * sizeof(Sample)
+	    || (samples > 0) != (block.Data() != nullptr))
+		return false;
+	if (samples == 0)
+		return format.frames == 0;
+	return format.channels >= 1 && format.channels <= kMostChannels && format.samplerate >= 1
+	    && format.samplerate <= kMostRate && format.frames == samples / format.channels;
+}
+
 void CopyFormat(const SF_INFO& from, VD_SoundFormat& to)
 {
 	to.frames = from.frames;
@@ -278,7 +302,7 @@ DecodedSound<Sample> DecodeBounded(const VD_DecodeRequest& request, int file,
     const VD_SoundDecodeBounds& bounds, const char* decoder)
 {
 	DecodedSound<Sample> result;
-	vdp::SharedBlock samples;
+	vdp::SharedBlock samples = NewDecoderBlock(false);
 	if (!samples.IsValid()) {
 		result.refusal = "no shared memory could be made to decode it";
 		return result;
@@ -287,11 +311,24 @@ DecodedSound<Sample> DecodeBounded(const VD_DecodeRequest& request, int file,
 	asked.hasFile = file >= 0 ? 1 : 0;
 	asked.cpuSeconds = bounds.cpuSecondsWithoutProgress;
 	asked.memoryBytes = bounds.extraAddressSpace;
-	const VD_DecodeOutcome outcome = RunInDecoder(
-	    asked, file, samples.Descriptor(), bounds.wallMillisecondsWithoutProgress);
+	// The samples are sealed before anything of the answer is believed: nothing can shrink or
+	// change them under the clip after.
+	const VD_DecodeOutcome outcome = RunInDecoder(asked, file, samples.Descriptor(),
+	    bounds.wallMillisecondsWithoutProgress, {}, [&samples](const VD_DecodeAnswer& told) {
+		    switch (DecodeEnd(told.soundEnd)) {
+		    case DecodeEnd::kRead:
+			    return SealDecoderBlock(samples) && SoundAnswerFits<Sample>(told, samples);
+		    case DecodeEnd::kNotOpened:
+		    case DecodeEnd::kOutOfMemory:
+			    return true;
+		    }
+		    return false;
+	    });
 	if (outcome.end != vdp::ServedEnd::kAnswered) {
 		result.refusal
 		    = DecodeRefusal(decoder, outcome, asked, bounds.wallMillisecondsWithoutProgress);
+		if (DecodeEndPasses(outcome))
+			ReportPassingMediaFailure();
 		return result;
 	}
 	const VD_DecodeAnswer& told = outcome.answer;
@@ -305,17 +342,15 @@ DecodedSound<Sample> DecodeBounded(const VD_DecodeRequest& request, int file,
 	case DecodeEnd::kNotOpened:
 		return result;
 	}
-	const uint64_t bytes = uint64_t(told.samples) * sizeof(Sample);
-	if (told.samples < 0 || !samples.MapWhole() || samples.Size() != bytes) {
-		result.refusal = std::string(decoder) + " did not hand back what it decoded";
-		return result;
-	}
 	result.opened = true;
 	result.format = told.format;
-	result.sampleCount = told.samples;
-	if (bytes > 0)
-		result.samples = VD_Samples<Sample>(
-		    static_cast<Sample*>(samples.TakeMapping()), VD_SampleRelease<Sample>(bytes));
+	// Whole frames only: a movie decoder may leave a part of one.
+	result.sampleCount = told.format.frames * std::max(told.format.channels, 0);
+	if (result.sampleCount > 0)
+		result.samples = VD_Samples<Sample>(static_cast<Sample*>(samples.TakeMapping()),
+		    VD_SampleRelease<Sample>(uint64_t(told.samples) * sizeof(Sample)));
+	else
+		result.format.frames = 0;
 	return result;
 }
 

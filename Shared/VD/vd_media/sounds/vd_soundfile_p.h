@@ -38,14 +38,14 @@ template <typename Sample>
 struct DecodedSound {
 	// As the decoder filled it, frames being those read.
 	VD_SoundFormat format;
-	// Interleaved, sampleCount of them (format.frames * format.channels from libsndfile); null
-	// when none was read.
+	// Interleaved, sampleCount of them, format.frames * format.channels (checked against what the
+	// decoding process handed back); null when none was read.
 	VD_Samples<Sample> samples;
 	int64_t sampleCount = 0;
 	// The decoder opened the file (it may still have read nothing).
 	bool opened = false;
-	// Why the file is refused: the decoder spun, ran out of its memory or crashed on it; "" when
-	// it read the file or simply could not open it.
+	// Why the file is refused: the decoder spun, ran out of its memory or crashed on it, or
+	// answered what it did not hand back; "" when it read the file or simply could not open it.
 	std::string refusal;
 };
 

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <condition_variable>
 #include <cstring>
@@ -28,25 +29,11 @@ constexpr int kStartPauseMilliseconds = 50;
 constexpr unsigned kMostDecoders = 8;
 constexpr unsigned kFewestDecoders = 2;
 
-// The memory file a decoding process leaves pictures in. It can only grow, and no one can unseal
-// it: a process gone wrong cannot take pages from under the program's mapping of it, which would
-// fault where it read them. A block too large to be kept goes on with its picture and the process
-// is given a new one.
-vdp::SharedBlock NewPixelsBlock()
-{
-	int descriptor = memfd_create("kovo-shared-block", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-	if (descriptor >= 0 && fcntl(descriptor, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_SEAL) != 0) {
-		close(descriptor);
-		descriptor = -1;
-	}
-	return vdp::SharedBlock(descriptor);
-}
-
 // A decoding process and the memory file its pictures come back in, kept from one request to the
 // next: a picture's pages are made once, not per read.
 struct Decoder {
 	std::unique_ptr<vdp::ServedChild> child;
-	vdp::SharedBlock pixels = NewPixelsBlock();
+	vdp::SharedBlock pixels = NewDecoderBlock(true);
 };
 
 class Pool {
@@ -86,11 +73,12 @@ public:
 		}
 	}
 
-	// Takes back a process that served a request: kept when it still runs.
-	void Give(std::unique_ptr<Decoder> decoder)
+	// Takes back a process that served a request: kept when it still runs and may serve again
+	// (not when its answer was unfit).
+	void Give(std::unique_ptr<Decoder> decoder, bool trusted = true)
 	{
 		std::unique_lock<std::mutex> hold(fLock);
-		if (decoder->child->IsRunning()) {
+		if (trusted && decoder->child->IsRunning()) {
 			fIdle.push_back(std::move(decoder));
 		} else {
 			fRunning.erase(decoder->child->Pid());
@@ -187,7 +175,7 @@ std::string DecoderExecutable()
 }
 
 VD_DecodeOutcome RunInDecoder(const VD_DecodeRequest& request, int file, int block,
-    int64_t wallMilliseconds, const VD_TakeResult& take)
+    int64_t wallMilliseconds, const VD_TakeResult& take, const VD_CheckAnswer& check)
 {
 	VD_DecodeOutcome outcome;
 	Pool& pool = ThePool();
@@ -216,6 +204,12 @@ VD_DecodeOutcome RunInDecoder(const VD_DecodeRequest& request, int file, int blo
 				std::memcpy(&outcome.answer, answer.data(), sizeof outcome.answer);
 			if (answer.size() != sizeof outcome.answer || outcome.answer.mark != kDecodeAnswerMark)
 				outcome.end = vdp::ServedEnd::kCrashed;
+			// A reason longer than its field is no reason.
+			if (outcome.end == vdp::ServedEnd::kAnswered
+			    && outcome.answer.whyLength > sizeof outcome.answer.why) {
+				outcome.end = vdp::ServedEnd::kCrashed;
+				outcome.unfit = true;
+			}
 		}
 		if (outcome.end == vdp::ServedEnd::kAnswered && lasting && take) {
 			// Mapped again only when the process made it larger. The file cannot shrink, so the
@@ -226,12 +220,17 @@ VD_DecodeOutcome RunInDecoder(const VD_DecodeRequest& request, int file, int blo
 			// Where that fails nothing is mapped, and the picture is refused.
 			if (sized && uint64_t(status.st_size) != pixels.Size())
 				(void)pixels.MapWhole();
-			take(outcome.answer, pixels);
+			outcome.unfit = !take(outcome.answer, pixels);
 			// A large block went with its picture (or was copied from and is let go).
 			if (!sized || uint64_t(status.st_size) > kDecoderKeptPixelsMost)
-				pixels = NewPixelsBlock();
+				pixels = NewDecoderBlock(true);
 		}
-		pool.Give(std::move(decoder));
+		if (outcome.end == vdp::ServedEnd::kAnswered && !lasting && check)
+			outcome.unfit = !check(outcome.answer);
+		if (outcome.unfit)
+			outcome.end = vdp::ServedEnd::kCrashed;
+		// One that answered what it did not hand back may have been taken over by its file.
+		pool.Give(std::move(decoder), !outcome.unfit);
 		if (outcome.end == vdp::ServedEnd::kNotStarted) {
 			outcome.notStarted = "the decoding process could not take it";
 			continue;
@@ -260,6 +259,8 @@ std::string DecodeRefusal(const char* decoder, const VD_DecodeOutcome& outcome,
 		return std::string(decoder) + " needed more than "
 		    + std::to_string(request.memoryBytes >> 20) + " MiB of memory for it";
 	case vdp::ServedEnd::kCrashed:
+		if (outcome.unfit)
+			return UnfitAnswerRefusal(decoder);
 		return std::string(decoder) + " crashed on it"
 		    + (outcome.signal != 0 ? " (signal " + std::to_string(outcome.signal) + ")"
 		                           : std::string());
@@ -267,6 +268,55 @@ std::string DecodeRefusal(const char* decoder, const VD_DecodeOutcome& outcome,
 		break;
 	}
 	return outcome.notStarted;
+}
+
+bool DecodeEndPasses(const VD_DecodeOutcome& outcome)
+{
+	switch (outcome.end) {
+	case vdp::ServedEnd::kNotStarted:
+	case vdp::ServedEnd::kOvertimeWall:
+		return true;
+	case vdp::ServedEnd::kCrashed:
+		// Ended from outside (a person, the system short of memory), not by a fault of its own.
+		return !outcome.unfit
+		    && (outcome.signal == SIGKILL || outcome.signal == SIGTERM || outcome.signal == SIGINT
+		        || outcome.signal == SIGHUP || outcome.signal == SIGQUIT);
+	case vdp::ServedEnd::kAnswered:
+	case vdp::ServedEnd::kOvertimeCpu:
+	case vdp::ServedEnd::kOutOfMemory:
+		break;
+	}
+	return false;
+}
+
+std::string UnfitAnswerRefusal(const char* decoder)
+{
+	return std::string(decoder) + " did not hand back what it decoded";
+}
+
+vdp::SharedBlock NewDecoderBlock(bool kept)
+{
+	int descriptor = memfd_create("kovo-shared-block", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+	if (descriptor >= 0 && kept
+	    && fcntl(descriptor, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_SEAL) != 0) {
+		close(descriptor);
+		descriptor = -1;
+	}
+	return vdp::SharedBlock(descriptor);
+}
+
+bool SealDecoderBlock(vdp::SharedBlock& block)
+{
+	constexpr int kWhole = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL;
+	const int descriptor = block.Descriptor();
+	if (descriptor < 0)
+		return false;
+	// Writing is sealed only where no writable mapping of the file is left, in any process.
+	int seals = fcntl(descriptor, F_GET_SEALS);
+	if (seals >= 0 && (seals & kWhole) != kWhole && (seals & F_SEAL_SEAL) == 0)
+		(void)fcntl(descriptor, F_ADD_SEALS, kWhole & ~seals);
+	seals = fcntl(descriptor, F_GET_SEALS);
+	return seals >= 0 && (seals & kWhole) == kWhole && block.MapWhole(true);
 }
 
 void StartDecoders()

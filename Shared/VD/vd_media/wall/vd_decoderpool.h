@@ -25,7 +25,15 @@ struct VD_DecodeOutcome {
 	VD_DecodeAnswer answer;
 	// With kNotStarted, why no decoding process could take it.
 	std::string notStarted;
+	// With kCrashed: the process answered, but with an answer that does not hold together (a
+	// process taken over by a file through a library's fault may say anything).
+	bool unfit = false;
 };
+
+// Whether a request that was not answered failed for a passing cause rather than for its file:
+// no process could be started, the process was ended from outside, or it went its wall time
+// without progress (on a loaded machine). Asked again, the same file may decode.
+[[nodiscard]] bool DecodeEndPasses(const VD_DecodeOutcome& outcome);
 
 // A memory file a decoding process keeps from one request to the next goes with its picture
 // when it holds more than this (a 3840 x 2160 picture fits), and the process is given a new one:
@@ -34,19 +42,39 @@ struct VD_DecodeOutcome {
 constexpr uint64_t kDecoderKeptPixelsMost = uint64_t(36) << 20;
 
 // Takes a picture's pixels out of the memory file the decoding process left them in, mapped here,
-// before the process serves another request.
-using VD_TakeResult = std::function<void(const VD_DecodeAnswer& answer, vdp::SharedBlock& block)>;
+// before the process serves another request; false when the answer does not fit what the block
+// holds.
+using VD_TakeResult = std::function<bool(const VD_DecodeAnswer& answer, vdp::SharedBlock& block)>;
+// Holds an answer against the memory file of its own request (the block handed in); false when
+// it does not fit.
+using VD_CheckAnswer = std::function<bool(const VD_DecodeAnswer& answer)>;
 
 // Runs request in a decoding process, handing it file (when request.hasFile) and block, the
 // memory file it leaves its result in; waits at most wallMilliseconds between two reports of
 // progress. With block -1 the result goes to a memory file the process keeps from one request to
 // the next (mapped on both sides, its pages made once), and take is handed it when the request is
 // answered; take may keep the block's mapping (TakeMapping) when it holds more than
-// kDecoderKeptPixelsMost. When no decoding process can be started (a process limit), it is tried
-// again a few times, briefly, then the request is refused: a file is never decoded in the program
-// unbounded.
+// kDecoderKeptPixelsMost. With a block of the caller's, check is handed the answer instead. An
+// answer that take or check finds unfit ends kCrashed (unfit), and so does the process that gave
+// it. When no decoding process can be started (a process limit), it is tried again a few times,
+// briefly, then the request is refused: a file is never decoded in the program unbounded.
 [[nodiscard]] VD_DecodeOutcome RunInDecoder(const VD_DecodeRequest& request, int file, int block,
-    int64_t wallMilliseconds, const VD_TakeResult& take = {});
+    int64_t wallMilliseconds, const VD_TakeResult& take = {}, const VD_CheckAnswer& check = {});
+
+// Why a file is refused whose decoding process answered with what it did not hand back, or with
+// an answer that does not hold together: decoder names what decoded it.
+[[nodiscard]] std::string UnfitAnswerRefusal(const char* decoder);
+
+// The memory files a decoding process leaves its results in are made here, and sealed here
+// where they are handed back. One the process keeps from one request to the next (kept) can
+// only grow, and no one can seal it further: a process gone wrong cannot take pages from under
+// the program's mapping of it. One made for one request is the process's to size as it decodes,
+// and is sealed whole by SealDecoderBlock once answered.
+[[nodiscard]] vdp::SharedBlock NewDecoderBlock(bool kept);
+// After the answer to its request: seals block against shrinking, growing and writing, and maps
+// it as it then is, copy-on-write. False when the decoding process kept a way to change it (a
+// writable mapping of it, a seal of its own) or it cannot be mapped.
+[[nodiscard]] bool SealDecoderBlock(vdp::SharedBlock& block);
 
 // Why a file is refused after a request that was not answered, decoder naming what decoded it
 // ("the image library"): "" when it was answered.

@@ -14,6 +14,7 @@
 
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
+#include "vd_media/media/vd_unloadablemedia.h"
 #include "vd_media/wall/vd_decoderpool.h"
 #include "vd_platform/memory/vdp_sharedblock.h"
 #include "vd_platform/process/vdp_servedchild.h"
@@ -147,7 +148,10 @@ VD_ImageDecodeWall::Answer DecodeAndAnswer(
 int32_t TakePixels(const VD_DecodeAnswer& told, vdp::SharedBlock& block, VD_BaseImage& image)
 {
 	const uint64_t total = uint64_t(uint32_t(told.rowBytes)) * uint64_t(uint32_t(told.height));
-	if (told.width < 1 || told.height < 1 || told.rowBytes < 1 || total > block.Size())
+	// Rows at least as wide as the picture's pixels, all of them in the block.
+	const int32_t bytesPerPixel = BytesPerPixelOfDepth(told.depth);
+	if (told.width < 1 || told.height < 1 || bytesPerPixel == 0
+	    || int64_t(told.rowBytes) < int64_t(told.width) * bytesPerPixel || total > block.Size())
 		return kImageRefused;
 	const uint64_t mapped = block.Size();
 	const bool large = mapped > kDecoderKeptPixelsMost;
@@ -226,9 +230,13 @@ VD_ImageDecodeWall::Answer VD_ImageDecodeWall::Run(const VD_DecodeRequest& reque
 	    [&image, &taken](const VD_DecodeAnswer& told, vdp::SharedBlock& pixels) {
 		    if (told.status == kImageRead)
 			    taken = TakePixels(told, pixels, image);
+		    // Pixels the block does not hold, or rows not of the picture's size.
+		    return told.status != kImageRead || taken != kImageRefused;
 	    });
 	if (outcome.end != vdp::ServedEnd::kAnswered) {
 		answer.why = DecodeRefusal("the image library", outcome, asked, bounds.wallMilliseconds);
+		if (DecodeEndPasses(outcome))
+			ReportPassingMediaFailure();
 		if (outcome.end == vdp::ServedEnd::kOutOfMemory) {
 			answer.status = kImageMemoryShort;
 			answer.why = "memory was short: " + answer.why;
@@ -241,9 +249,8 @@ VD_ImageDecodeWall::Answer VD_ImageDecodeWall::Run(const VD_DecodeRequest& reque
 	if (answer.status != kImageRead)
 		return answer;
 	if (taken != kImageRead) {
-		answer.status = taken;
-		answer.why = taken == kImageMemoryShort ? "memory was short for its pixels"
-		                                        : "its decoding gave no pixels";
+		answer.status = kImageMemoryShort;
+		answer.why = "memory was short for its pixels";
 	}
 	return answer;
 }

@@ -78,7 +78,7 @@ bool SharedBlock::Resize(uint64_t bytes)
 	return true;
 }
 
-bool SharedBlock::MapWhole()
+bool SharedBlock::MapWhole(bool privateCopy)
 {
 	if (!IsValid())
 		return false;
@@ -90,10 +90,14 @@ bool SharedBlock::MapWhole()
 	if (bytes == 0)
 		return true;
 	// What another process wrote is read whole: its pages are mapped in one call rather than
-	// one fault each.
-	void* data = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fDescriptor, 0);
+	// one fault each. A private mapping is populated for reading only, so that its pages stay
+	// the file's until written (populating it for writing would copy them all).
+	void* data = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+	    privateCopy ? MAP_PRIVATE : MAP_SHARED | MAP_POPULATE, fDescriptor, 0);
 	if (data == MAP_FAILED)
 		return false;
+	if (privateCopy)
+		(void)madvise(data, bytes, MADV_POPULATE_READ);
 	fData = data;
 	fSize = bytes;
 	return true;

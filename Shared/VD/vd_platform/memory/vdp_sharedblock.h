@@ -32,8 +32,9 @@ public:
 	[[nodiscard]] bool Resize(uint64_t bytes);
 
 	// Maps the file at the size it now has, whoever sized it (the parent after its child wrote
-	// it). False when it cannot be mapped.
-	[[nodiscard]] bool MapWhole();
+	// it). False when it cannot be mapped. A file sealed against writing is mapped copy-on-write
+	// (privateCopy): what this process writes stays its own.
+	[[nodiscard]] bool MapWhole(bool privateCopy = false);
 
 	[[nodiscard]] void* Data() const { return fData; }
 	[[nodiscard]] uint64_t Size() const { return fSize; }
