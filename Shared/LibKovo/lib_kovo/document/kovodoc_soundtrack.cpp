@@ -1,7 +1,8 @@
 // The soundtrack mixdown: every audible sound layer rendered over a frame range into one stereo
 // sound file. Level, pan and the layer's time mapping are asked once per frame change; between
-// them each track steps through its clip at the ratio of its rate to the output rate. The mix
-// is made and written one block at a time, so its memory does not grow with the range.
+// them each track takes its clip's samples at the output rate (converted once by the clip), one
+// a frame. The mix is made and written one block at a time, so its memory does not grow with
+// the range.
 
 #include "lib_kovo/document/kovodoc.h"
 
@@ -137,6 +138,11 @@ bool KovoDoc::MixdownSoundtrack(
 		if (layer->IsSilent() || clip == nullptr || !clip->HasSamples() || clip->TotalSamples() == 0
 		    || clip->Channels() <= 0 || clip->SampleRate() <= 0)
 			continue;
+		// The clip's copy at the output rate, made once per clip and rate; stepped through only
+		// when it cannot be made.
+		if (const VD_SoundClip* atRate = clip->AtRate(sampleRate);
+		    atRate != nullptr && atRate->HasSamples() && atRate->TotalSamples() > 0)
+			clip = atRate;
 		MixTrack track {};
 		track.clip = clip;
 		track.layer = layer;

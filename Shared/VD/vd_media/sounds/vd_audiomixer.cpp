@@ -112,6 +112,13 @@ VD_AudioMixer::~VD_AudioMixer()
 VD_AudioTrack* VD_AudioMixer::AddTrack(const VD_SoundClip* clip, float startTime, void* layer)
 {
 	assert(clip != nullptr);
+	if (fTrackCount >= kMaxTracks)
+		return nullptr;
+	// Converted before the callback is kept out: the first conversion of a long clip takes a
+	// while, and the callback then only reads samples at the mixer's rate.
+	const VD_SoundClip* atRate = clip->AtRate(fSampleRate);
+	if (atRate != nullptr)
+		clip = atRate;
 	TrackGuard guard(fTracksBusy);
 	if (fTrackCount >= kMaxTracks)
 		return nullptr;

@@ -68,6 +68,7 @@ void VD_SoundClip::_Clear()
 	fTotalSamples = 0;
 	fLoadedFrames = 0;
 	fSamples.reset();
+	ForgetConversions();
 }
 
 void VD_SoundClip::Load(const char* path, bool reverse)

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "vd_media/sounds/vd_samplerelease.h"
 #include "vd_media/sounds/vd_soundformat.h"
@@ -63,6 +65,16 @@ public:
 	double Duration() const;
 	bool HasSamples() const { return fSamples != nullptr; }
 
+	// The clip at rate: itself when it is at that rate, else its samples converted by
+	// libswresample's band-limited filter, once, and kept with the clip for the next caller (a
+	// mixer or a mixdown at the same rate). Null when it cannot be converted (no samples, more
+	// channels than the resampler takes, no memory). Called from any thread; the answer lives
+	// until the clip goes, its samples change or ForgetConversions.
+	const VD_SoundClip* AtRate(int32_t rate) const;
+	// Drops the converted copies; whoever changes the samples of a clip calls it while no mixer
+	// holds one of them.
+	void ForgetConversions();
+
 	const float* Samples() const { return fSamples.get(); }
 	int32_t Channels() const { return fFormat.channels; }
 	int32_t SampleRate() const { return fFormat.samplerate; }
@@ -80,6 +92,16 @@ public:
 	VD_Samples<float> fSamples;
 
 private:
+	// A converted copy and the samples it was made from, so that a clip whose samples were
+	// replaced is converted afresh.
+	struct Conversion {
+		const float* source = nullptr;
+		uint32_t sourceSamples = 0;
+		int32_t sourceRate = 0;
+		int32_t sourceChannels = 0;
+		std::unique_ptr<VD_SoundClip> clip;
+	};
+
 	// LoadFromSoundFile and LoadWithMovieDecoder, telling why the file was refused when the
 	// decoder spun, ran out of memory or crashed on it.
 	[[nodiscard]] bool _LoadFromSoundFile(const char* path, std::string* refusal);
@@ -90,4 +112,7 @@ private:
 	uint32_t _IndexOf(float seconds) const;
 	// The window of the measures; false when the measure is 0 at once.
 	bool _Window(float start, float duration, uint32_t& first, uint32_t& last) const;
+
+	mutable std::mutex fConversionLock;
+	mutable std::vector<Conversion> fConversions;
 };

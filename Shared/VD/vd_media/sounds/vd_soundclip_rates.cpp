@@ -1,0 +1,153 @@
+// A clip's samples at another rate, through libswresample: a windowed-sinc filter that keeps
+// what lies below the lower rate's half and takes out what would fold over it. A clip is
+// converted once per rate and the copy kept with it, so that a mixer's every start and a
+// mixdown's every block read ready samples rather than stepping through the source's.
+
+#include "vd_media/sounds/vd_soundclip.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <utility>
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libavutil/samplefmt.h>
+#include <libswresample/swresample.h>
+}
+
+namespace {
+
+// The resampler's own channel limit (SWR_CH_MAX in its sources).
+constexpr int32_t kMostChannels = 64;
+// Source frames handed to the resampler at a time: its working buffers stay this size rather
+// than a second copy of the whole sound.
+constexpr int64_t kPieceFrames = 1 << 16;
+// Room beyond the frames the ratio gives, for the rounding of the filter's last phase.
+constexpr int64_t kTailFrames = 256;
+
+class RateResampler {
+public:
+	RateResampler(int32_t channels, int32_t from, int32_t to)
+	{
+		AVChannelLayout layout;
+		av_channel_layout_default(&layout, channels);
+		fContext = swr_alloc();
+		if (fContext != nullptr) {
+			const bool set = av_opt_set_chlayout(fContext, "in_chlayout", &layout, 0) >= 0
+			    && av_opt_set_chlayout(fContext, "out_chlayout", &layout, 0) >= 0
+			    && av_opt_set_int(fContext, "in_sample_rate", from, 0) >= 0
+			    && av_opt_set_int(fContext, "out_sample_rate", to, 0) >= 0
+			    && av_opt_set_sample_fmt(fContext, "in_sample_fmt", AV_SAMPLE_FMT_FLT, 0) >= 0
+			    && av_opt_set_sample_fmt(fContext, "out_sample_fmt", AV_SAMPLE_FMT_FLT, 0) >= 0;
+			if (!set || swr_init(fContext) < 0)
+				swr_free(&fContext);
+		}
+		av_channel_layout_uninit(&layout);
+	}
+	~RateResampler() { swr_free(&fContext); }
+	RateResampler(const RateResampler&) = delete;
+	RateResampler& operator=(const RateResampler&) = delete;
+
+	[[nodiscard]] bool IsValid() const { return fContext != nullptr; }
+
+	// Converts frames frames of in (null: drains what the filter still holds) into at most room
+	// frames of out; the frames written, negative on failure.
+	int Convert(float* out, int64_t room, const float* in, int64_t frames)
+	{
+		auto* target = reinterpret_cast<uint8_t*>(out);
+		const auto* source = reinterpret_cast<const uint8_t*>(in);
+		const int capped = int(std::min<int64_t>(room, std::numeric_limits<int>::max()));
+		return swr_convert(
+		    fContext, &target, capped, in != nullptr ? &source : nullptr, int(frames));
+	}
+
+private:
+	SwrContext* fContext = nullptr;
+};
+
+// The samples of clip converted to rate, or null.
+std::unique_ptr<VD_SoundClip> ConvertedToRate(const VD_SoundClip& clip, int32_t rate)
+{
+	const int32_t channels = clip.Channels();
+	const int32_t from = clip.SampleRate();
+	if (!clip.HasSamples() || channels <= 0 || channels > kMostChannels || from <= 0 || rate <= 0)
+		return nullptr;
+	const int64_t frames = int64_t(clip.TotalSamples() / uint32_t(channels));
+	const int64_t room = frames * rate / from + kTailFrames;
+	if (frames == 0 || room * channels > int64_t(std::numeric_limits<uint32_t>::max()))
+		return nullptr;
+	RateResampler resampler(channels, from, rate);
+	if (!resampler.IsValid())
+		return nullptr;
+	std::unique_ptr<float[]> out(new (std::nothrow) float[size_t(room * channels)]);
+	if (out == nullptr)
+		return nullptr;
+	const float* in = clip.Samples();
+	int64_t made = 0;
+	for (int64_t done = 0; done < frames; done += kPieceFrames) {
+		const int64_t piece = std::min(kPieceFrames, frames - done);
+		const int got = resampler.Convert(
+		    out.get() + made * channels, room - made, in + done * channels, piece);
+		if (got < 0)
+			return nullptr;
+		made += got;
+	}
+	for (;;) {
+		const int got = resampler.Convert(out.get() + made * channels, room - made, nullptr, 0);
+		if (got < 0)
+			return nullptr;
+		if (got == 0)
+			break;
+		made += got;
+	}
+	auto converted = std::make_unique<VD_SoundClip>();
+	converted->fFormat = clip.fFormat;
+	converted->fFormat.samplerate = rate;
+	converted->fFormat.frames = made;
+	converted->fLoadedFrames = made;
+	converted->fTotalSamples = uint32_t(made * channels);
+	converted->fSamples = VD_Samples<float>(out.release());
+	return converted;
+}
+
+} // namespace
+
+const VD_SoundClip* VD_SoundClip::AtRate(int32_t rate) const
+{
+	if (rate == fFormat.samplerate)
+		return this;
+	std::lock_guard<std::mutex> lock(fConversionLock);
+	const auto same = [this](const Conversion& conversion) {
+		return conversion.source == fSamples.get() && conversion.sourceSamples == fTotalSamples
+		    && conversion.sourceRate == fFormat.samplerate
+		    && conversion.sourceChannels == fFormat.channels;
+	};
+	// Copies made from samples since replaced go.
+	fConversions.erase(std::remove_if(fConversions.begin(), fConversions.end(),
+	                       [&same](const Conversion& conversion) { return !same(conversion); }),
+	    fConversions.end());
+	for (const Conversion& conversion : fConversions) {
+		if (conversion.clip->SampleRate() == rate)
+			return conversion.clip.get();
+	}
+	std::unique_ptr<VD_SoundClip> converted = ConvertedToRate(*this, rate);
+	if (converted == nullptr)
+		return nullptr;
+	Conversion conversion;
+	conversion.source = fSamples.get();
+	conversion.sourceSamples = fTotalSamples;
+	conversion.sourceRate = fFormat.samplerate;
+	conversion.sourceChannels = fFormat.channels;
+	conversion.clip = std::move(converted);
+	fConversions.push_back(std::move(conversion));
+	return fConversions.back().clip.get();
+}
+
+void VD_SoundClip::ForgetConversions()
+{
+	std::lock_guard<std::mutex> lock(fConversionLock);
+	fConversions.clear();
+}
