@@ -172,23 +172,21 @@ bool VD_SoundClip::SaveWav(const char* path, bool upsample) const
 		sf_close(file);
 		return false;
 	}
-	// Sample and hold: the source index steps by whole frames as the accumulator passes them.
-	const float* samples = fSamples.get();
-	const double step = double(rate) / kWavRate;
-	uint64_t source = 0;
-	double accumulator = 0.0;
+	// The clip's band-limited conversion, a mono one on both sides.
+	const VD_SoundClip* converted = AtRate(kWavRate);
+	if (converted == nullptr) {
+		sf_close(file);
+		return false;
+	}
+	const float* samples = converted->Samples();
+	const uint64_t sourceFrames = converted->TotalSamples() / uint32_t(channels);
 	float* target = out.get();
 	for (int64_t frame = 0; frame < outFrames; frame++) {
 		for (int32_t c = 0; c < kWavChannels; c++) {
 			float value = 0.0f;
-			if (source < fTotalSamples)
-				value = channels == 2 ? samples[source + c] : samples[source];
+			if (uint64_t(frame) < sourceFrames)
+				value = samples[uint64_t(frame) * channels + (channels == 2 ? c : 0)];
 			*target++ = value;
-		}
-		accumulator += channels * step;
-		if (accumulator >= double(source + channels)) {
-			source = uint64_t(accumulator);
-			source -= source % channels;
 		}
 	}
 	return WriteFloats(file, out.get(), outSamples);

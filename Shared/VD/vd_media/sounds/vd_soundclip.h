@@ -44,7 +44,7 @@ public:
 	// a shorter clip.
 	[[nodiscard]] bool LoadFromSoundFile(const char* path);
 	// Writes the clip as a 16-bit WAV file. With upsample set a clip below 44,100 Hz is written
-	// as 44,100 Hz stereo followed by 1/24 s of silence. False for an empty clip or a file that
+	// converted to 44,100 Hz stereo (AtRate) followed by 1/24 s of silence. False for an empty clip or a file that
 	// cannot be written.
 	[[nodiscard]] bool SaveWav(const char* path, bool upsample) const;
 
