@@ -42,8 +42,6 @@ constexpr int64_t kMostFrames = (int64_t(1) << 29) - 1;
 struct MixTrack {
 	const VD_SoundClip* clip;
 	AudioLayer* layer;
-	// The clip's samples, kept at hand for the per-sample loop.
-	const float* samples;
 	int64_t total;
 	int32_t channels;
 	double startTime;
@@ -148,7 +146,6 @@ bool KovoDoc::MixdownSoundtrack(
 		track.layer = layer;
 		track.startTime = -double(layer->TotalTimingOffset()) / fps;
 		track.rateRatio = double(clip->SampleRate()) / rate;
-		track.samples = clip->Samples();
 		track.total = int64_t(clip->TotalSamples());
 		track.channels = clip->Channels();
 		track.volume = 1.0f;
@@ -219,7 +216,8 @@ bool KovoDoc::MixdownSoundtrack(
 					if (track.index < 0 || track.index >= track.total)
 						continue;
 					const int64_t at = track.channels == 2 ? track.index + side : track.index;
-					const float sample = track.samples[at] * track.panGain[side] * track.volume;
+					const float sample
+					    = track.clip->SampleAt(size_t(at)) * track.panGain[side] * track.volume;
 					sum = MixSample(sum, sample);
 				}
 				block[size_t(n) * 2 + size_t(side)] = sum;

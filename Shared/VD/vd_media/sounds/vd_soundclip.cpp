@@ -68,6 +68,7 @@ void VD_SoundClip::_Clear()
 	fTotalSamples = 0;
 	fLoadedFrames = 0;
 	fSamples.reset();
+	fShorts.reset();
 	ForgetConversions();
 }
 
@@ -178,14 +179,13 @@ bool VD_SoundClip::SaveWav(const char* path, bool upsample) const
 		sf_close(file);
 		return false;
 	}
-	const float* samples = converted->Samples();
 	const uint64_t sourceFrames = converted->TotalSamples() / uint32_t(channels);
 	float* target = out.get();
 	for (int64_t frame = 0; frame < outFrames; frame++) {
 		for (int32_t c = 0; c < kWavChannels; c++) {
 			float value = 0.0f;
 			if (uint64_t(frame) < sourceFrames)
-				value = samples[uint64_t(frame) * channels + (channels == 2 ? c : 0)];
+				value = converted->SampleAt(uint64_t(frame) * channels + (channels == 2 ? c : 0));
 			*target++ = value;
 		}
 	}

@@ -44,8 +44,8 @@ public:
 	// a shorter clip.
 	[[nodiscard]] bool LoadFromSoundFile(const char* path);
 	// Writes the clip as a 16-bit WAV file. With upsample set a clip below 44,100 Hz is written
-	// converted to 44,100 Hz stereo (AtRate) followed by 1/24 s of silence. False for an empty clip or a file that
-	// cannot be written.
+	// converted to 44,100 Hz stereo (AtRate) followed by 1/24 s of silence. False for an empty
+	// clip or a file that cannot be written.
 	[[nodiscard]] bool SaveWav(const char* path, bool upsample) const;
 
 	// Measures of the samples between start and start + duration seconds, all channels alike;
@@ -63,7 +63,7 @@ public:
 	double TimeOfSample(uint32_t index) const;
 	// frames / rate seconds, 0 without samples.
 	double Duration() const;
-	bool HasSamples() const { return fSamples != nullptr; }
+	bool HasSamples() const { return fSamples != nullptr || fShorts != nullptr; }
 
 	// The clip at rate: itself when it is at that rate, else its samples converted by
 	// libswresample's band-limited filter, once, and kept with the clip for the next caller (a
@@ -76,6 +76,14 @@ public:
 	void ForgetConversions();
 
 	const float* Samples() const { return fSamples.get(); }
+	// The samples of a copy AtRate made from a sound stored in 16 bits or fewer, which holds
+	// them so (Samples is then null); null otherwise.
+	const int16_t* Shorts() const { return fShorts.get(); }
+	// Sample index of Samples or Shorts, in -1 ... 1: for the mixers, which play either.
+	float SampleAt(size_t index) const
+	{
+		return fSamples != nullptr ? fSamples[index] : float(fShorts[index]) * (1.0f / 32768.0f);
+	}
 	int32_t Channels() const { return fFormat.channels; }
 	int32_t SampleRate() const { return fFormat.samplerate; }
 	int64_t Frames() const { return fFormat.frames; }
@@ -90,6 +98,8 @@ public:
 	int64_t fLoadedFrames = 0;
 	// Null when nothing was loaded.
 	VD_Samples<float> fSamples;
+	// Null but in a 16-bit copy AtRate made.
+	VD_Samples<int16_t> fShorts;
 
 private:
 	// A converted copy and the samples it was made from, so that a clip whose samples were

@@ -5,10 +5,13 @@
 
 #include "vd_media/sounds/vd_soundclip.h"
 
+#include <sndfile.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 extern "C" {
@@ -28,12 +31,29 @@ constexpr int64_t kPieceFrames = 1 << 16;
 // Room beyond the frames the ratio gives, for the rounding of the filter's last phase.
 constexpr int64_t kTailFrames = 256;
 
+// A sound stored in at most 16 bits (libsndfile's subtypes of 8- and 16-bit PCM).
+bool StoredInSixteenBits(int32_t format)
+{
+	switch (format & SF_FORMAT_SUBMASK) {
+	case SF_FORMAT_PCM_S8:
+	case SF_FORMAT_PCM_U8:
+	case SF_FORMAT_PCM_16:
+		return true;
+	default:
+		return false;
+	}
+}
+
+// Float samples in, Sample (float or 16-bit) out.
+template <typename Sample>
 class RateResampler {
 public:
 	RateResampler(int32_t channels, int32_t from, int32_t to)
 	{
 		AVChannelLayout layout;
 		av_channel_layout_default(&layout, channels);
+		const AVSampleFormat format
+		    = std::is_same_v<Sample, int16_t> ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_FLT;
 		fContext = swr_alloc();
 		if (fContext != nullptr) {
 			const bool set = av_opt_set_chlayout(fContext, "in_chlayout", &layout, 0) >= 0
@@ -41,7 +61,7 @@ public:
 			    && av_opt_set_int(fContext, "in_sample_rate", from, 0) >= 0
 			    && av_opt_set_int(fContext, "out_sample_rate", to, 0) >= 0
 			    && av_opt_set_sample_fmt(fContext, "in_sample_fmt", AV_SAMPLE_FMT_FLT, 0) >= 0
-			    && av_opt_set_sample_fmt(fContext, "out_sample_fmt", AV_SAMPLE_FMT_FLT, 0) >= 0;
+			    && av_opt_set_sample_fmt(fContext, "out_sample_fmt", format, 0) >= 0;
 			if (!set || swr_init(fContext) < 0)
 				swr_free(&fContext);
 		}
@@ -55,7 +75,7 @@ public:
 
 	// Converts frames frames of in (null: drains what the filter still holds) into at most room
 	// frames of out; the frames written, negative on failure.
-	int Convert(float* out, int64_t room, const float* in, int64_t frames)
+	int Convert(Sample* out, int64_t room, const float* in, int64_t frames)
 	{
 		auto* target = reinterpret_cast<uint8_t*>(out);
 		const auto* source = reinterpret_cast<const uint8_t*>(in);
@@ -68,23 +88,20 @@ private:
 	SwrContext* fContext = nullptr;
 };
 
-// The samples of clip converted to rate, or null.
-std::unique_ptr<VD_SoundClip> ConvertedToRate(const VD_SoundClip& clip, int32_t rate)
+// The samples of clip converted to rate into a new array of room * channels values; the frames
+// made, or -1.
+template <typename Sample>
+int64_t ConvertSamples(const VD_SoundClip& clip, int32_t rate, int64_t room,
+    std::unique_ptr<Sample[]>& out)
 {
 	const int32_t channels = clip.Channels();
-	const int32_t from = clip.SampleRate();
-	if (!clip.HasSamples() || channels <= 0 || channels > kMostChannels || from <= 0 || rate <= 0)
-		return nullptr;
 	const int64_t frames = int64_t(clip.TotalSamples() / uint32_t(channels));
-	const int64_t room = frames * rate / from + kTailFrames;
-	if (frames == 0 || room * channels > int64_t(std::numeric_limits<uint32_t>::max()))
-		return nullptr;
-	RateResampler resampler(channels, from, rate);
+	RateResampler<Sample> resampler(channels, clip.SampleRate(), rate);
 	if (!resampler.IsValid())
-		return nullptr;
-	std::unique_ptr<float[]> out(new (std::nothrow) float[size_t(room * channels)]);
+		return -1;
+	out.reset(new (std::nothrow) Sample[size_t(room * channels)]);
 	if (out == nullptr)
-		return nullptr;
+		return -1;
 	const float* in = clip.Samples();
 	int64_t made = 0;
 	for (int64_t done = 0; done < frames; done += kPieceFrames) {
@@ -92,24 +109,50 @@ std::unique_ptr<VD_SoundClip> ConvertedToRate(const VD_SoundClip& clip, int32_t 
 		const int got = resampler.Convert(
 		    out.get() + made * channels, room - made, in + done * channels, piece);
 		if (got < 0)
-			return nullptr;
+			return -1;
 		made += got;
 	}
 	for (;;) {
 		const int got = resampler.Convert(out.get() + made * channels, room - made, nullptr, 0);
 		if (got < 0)
-			return nullptr;
+			return -1;
 		if (got == 0)
-			break;
+			return made;
 		made += got;
 	}
+}
+
+// The samples of clip converted to rate, or null. A sound stored in 16 bits or fewer is held so
+// again: half the memory of floats, and below what its file held.
+std::unique_ptr<VD_SoundClip> ConvertedToRate(const VD_SoundClip& clip, int32_t rate)
+{
+	const int32_t channels = clip.Channels();
+	const int32_t from = clip.SampleRate();
+	if (clip.Samples() == nullptr || channels <= 0 || channels > kMostChannels || from <= 0
+	    || rate <= 0)
+		return nullptr;
+	const int64_t frames = int64_t(clip.TotalSamples() / uint32_t(channels));
+	const int64_t room = frames * rate / from + kTailFrames;
+	if (frames == 0 || room * channels > int64_t(std::numeric_limits<uint32_t>::max()))
+		return nullptr;
 	auto converted = std::make_unique<VD_SoundClip>();
+	int64_t made = -1;
+	if (StoredInSixteenBits(clip.fFormat.format)) {
+		std::unique_ptr<int16_t[]> out;
+		made = ConvertSamples(clip, rate, room, out);
+		converted->fShorts = VD_Samples<int16_t>(out.release());
+	} else {
+		std::unique_ptr<float[]> out;
+		made = ConvertSamples(clip, rate, room, out);
+		converted->fSamples = VD_Samples<float>(out.release());
+	}
+	if (made < 0)
+		return nullptr;
 	converted->fFormat = clip.fFormat;
 	converted->fFormat.samplerate = rate;
 	converted->fFormat.frames = made;
 	converted->fLoadedFrames = made;
 	converted->fTotalSamples = uint32_t(made * channels);
-	converted->fSamples = VD_Samples<float>(out.release());
 	return converted;
 }
 
