@@ -60,8 +60,8 @@ MixedSound ReadMix(const std::string& path)
 	sound.frames = clip.Frames();
 	sound.channels = clip.Channels();
 	sound.rate = clip.SampleRate();
-	if (clip.Samples() != nullptr)
-		sound.samples.assign(clip.Samples(), clip.Samples() + clip.TotalSamples());
+	for (uint32_t i = 0; clip.HasSamples() && i < clip.TotalSamples(); i++)
+		sound.samples.push_back(clip.SampleAt(i));
 	return sound;
 }
 

@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "support/skip_missing.h"
+#include "vd_media/media/media_temp_dir.h"
 #include "vd_media/sounds/vd_soundformat.h"
 
 namespace {
@@ -115,4 +118,45 @@ TEST(SoundClipRates, WhatCannotBeConvertedAnswersNull)
 	auto clip = SineClip(48000, 1, 100, VD_SoundFormat::kFloat);
 	EXPECT_EQ(clip->AtRate(0), nullptr);
 	EXPECT_EQ(clip->AtRate(-44100), nullptr);
+}
+
+// A file stored in 16 bits or fewer loads into 16 bits, every sample as the library reads it, and
+// converts from there; 24-bit and float files load as floats.
+TEST(SoundClipRates, SoundsLoadAtTheirStoredWidth)
+{
+	if (std::system("command -v sox >/dev/null 2>&1") != 0)
+		KOVO_SKIP_MISSING() << "sox is not installed (scripts/install-deps)";
+	MediaTempDir dir;
+	const struct {
+		const char* name;
+		const char* encoding;
+		bool shorts;
+	} cases[] = {
+	    {"16.wav", "-b 16", true},
+	    {"8.wav", "-b 8 -e unsigned-integer", true},
+	    {"16.flac", "-b 16", true},
+	    {"24.wav", "-b 24", false},
+	    {"float.wav", "-b 32 -e floating-point", false},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		const std::string path = dir.File(c.name);
+		const std::string command = std::string("sox -V0 -n -r 48000 -c 2 ") + c.encoding + " '"
+		    + path + "' synth 0.5 sine 1000 vol 0.5";
+		ASSERT_EQ(std::system(command.c_str()), 0) << command;
+		VD_SoundClip clip(path.c_str());
+		ASSERT_TRUE(clip.HasSamples());
+		EXPECT_EQ(clip.Shorts() != nullptr, c.shorts);
+		EXPECT_EQ(clip.Samples() == nullptr, c.shorts);
+		VD_SoundClip floats;
+		ASSERT_TRUE(floats.LoadFromSoundFile(path.c_str()));
+		ASSERT_EQ(clip.TotalSamples(), floats.TotalSamples());
+		for (uint32_t i = 0; i < clip.TotalSamples(); i++)
+			ASSERT_EQ(clip.SampleAt(i), floats.Samples()[i]) << i;
+		EXPECT_NEAR(clip.MaxAmplitude(0, 0.5f), 0.5f, 0.01f);
+		const VD_SoundClip* converted = clip.AtRate(44100);
+		ASSERT_NE(converted, nullptr);
+		EXPECT_EQ(converted->Shorts() != nullptr, c.shorts);
+		EXPECT_NEAR(double(converted->Frames()), 22050, 2);
+	}
 }

@@ -9,8 +9,9 @@
 #include "vd_media/sounds/vd_samplerelease.h"
 #include "vd_media/sounds/vd_soundformat.h"
 
-// A sound decoded whole into memory as interleaved 32-bit float samples (frame after frame,
-// channel after channel), nominally in -1 ... 1. Files are read through libsndfile; what it
+// A sound decoded whole into memory as interleaved samples (frame after frame, channel after
+// channel), nominally in -1 ... 1: 32-bit floats (Samples), or, for a file Load read that stores
+// them in 16 bits or fewer, 16-bit integers as it stores them (Shorts). SampleAt reads either. Files are read through libsndfile; what it
 // cannot read goes through the movie decoder. A clip without samples is valid and counts as
 // empty everywhere.
 //
@@ -34,7 +35,7 @@ public:
 	// bounded child (see DecodeSoundFile). A file neither can open leaves the clip empty and is
 	// told through ReportUnloadableMedia with why; so is a file a decoder spun on, ran out of
 	// memory on or crashed on, which is not handed to another decoder. A movie without sound
-	// gives an empty clip, untold.
+	// gives an empty clip, untold. A file of 16-bit samples or fewer is held in Shorts.
 	void Load(const char* path, bool reverse);
 	// The movie-decoder half of Load alone, in a bounded child; false for a null or empty path or
 	// when the decoder cannot open the file (a movie without sound opens, without samples).
@@ -76,8 +77,8 @@ public:
 	void ForgetConversions();
 
 	const float* Samples() const { return fSamples.get(); }
-	// The samples of a copy AtRate made from a sound stored in 16 bits or fewer, which holds
-	// them so (Samples is then null); null otherwise.
+	// The samples of a sound stored in 16 bits or fewer as Load or AtRate hold it (Samples is
+	// then null); null otherwise.
 	const int16_t* Shorts() const { return fShorts.get(); }
 	// Sample index of Samples or Shorts, in -1 ... 1: for the mixers, which play either.
 	float SampleAt(size_t index) const
@@ -98,14 +99,14 @@ public:
 	int64_t fLoadedFrames = 0;
 	// Null when nothing was loaded.
 	VD_Samples<float> fSamples;
-	// Null but in a 16-bit copy AtRate made.
+	// The samples of a sound held at 16 bits; null when it is held as floats.
 	VD_Samples<int16_t> fShorts;
 
 private:
 	// A converted copy and the samples it was made from, so that a clip whose samples were
 	// replaced is converted afresh.
 	struct Conversion {
-		const float* source = nullptr;
+		const void* source = nullptr;
 		uint32_t sourceSamples = 0;
 		int32_t sourceRate = 0;
 		int32_t sourceChannels = 0;
@@ -118,6 +119,9 @@ private:
 	[[nodiscard]] bool _LoadWithMovieDecoder(const char* path, std::string* refusal);
 	void _Clear();
 	void _Reverse();
+	// Moves the samples of a sound stored in 16 bits or fewer into Shorts, exactly: half the
+	// memory of floats.
+	void _HoldAtStoredWidth();
 	// The interleaved index of a time, moved down to a whole frame (unclamped).
 	uint32_t _IndexOf(float seconds) const;
 	// The window of the measures; false when the measure is 0 at once.

@@ -1,7 +1,8 @@
 // A clip's samples at another rate, through libswresample: a windowed-sinc filter that keeps
 // what lies below the lower rate's half and takes out what would fold over it. A clip is
 // converted once per rate and the copy kept with it, so that a mixer's every start and a
-// mixdown's every block read ready samples rather than stepping through the source's.
+// mixdown's every block read ready samples rather than stepping through the source's. A sound
+// stored in 16 bits or fewer is held, and converted, in 16 bits.
 
 #include "vd_media/sounds/vd_soundclip.h"
 
@@ -44,11 +45,10 @@ bool StoredInSixteenBits(int32_t format)
 	}
 }
 
-// Float samples in, Sample (float or 16-bit) out.
-template <typename Sample>
-class RateResampler {
+// Samples as the clip holds them (floats or 16-bit) in, Sample (float or 16-bit) out.
+template <typename Sample> class RateResampler {
 public:
-	RateResampler(int32_t channels, int32_t from, int32_t to)
+	RateResampler(int32_t channels, int32_t from, int32_t to, bool shortsIn)
 	{
 		AVChannelLayout layout;
 		av_channel_layout_default(&layout, channels);
@@ -60,7 +60,9 @@ public:
 			    && av_opt_set_chlayout(fContext, "out_chlayout", &layout, 0) >= 0
 			    && av_opt_set_int(fContext, "in_sample_rate", from, 0) >= 0
 			    && av_opt_set_int(fContext, "out_sample_rate", to, 0) >= 0
-			    && av_opt_set_sample_fmt(fContext, "in_sample_fmt", AV_SAMPLE_FMT_FLT, 0) >= 0
+			    && av_opt_set_sample_fmt(fContext, "in_sample_fmt",
+			           shortsIn ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_FLT, 0)
+			        >= 0
 			    && av_opt_set_sample_fmt(fContext, "out_sample_fmt", format, 0) >= 0;
 			if (!set || swr_init(fContext) < 0)
 				swr_free(&fContext);
@@ -75,7 +77,7 @@ public:
 
 	// Converts frames frames of in (null: drains what the filter still holds) into at most room
 	// frames of out; the frames written, negative on failure.
-	int Convert(Sample* out, int64_t room, const float* in, int64_t frames)
+	int Convert(Sample* out, int64_t room, const void* in, int64_t frames)
 	{
 		auto* target = reinterpret_cast<uint8_t*>(out);
 		const auto* source = reinterpret_cast<const uint8_t*>(in);
@@ -91,23 +93,25 @@ private:
 // The samples of clip converted to rate into a new array of room * channels values; the frames
 // made, or -1.
 template <typename Sample>
-int64_t ConvertSamples(const VD_SoundClip& clip, int32_t rate, int64_t room,
-    std::unique_ptr<Sample[]>& out)
+int64_t ConvertSamples(
+    const VD_SoundClip& clip, int32_t rate, int64_t room, std::unique_ptr<Sample[]>& out)
 {
 	const int32_t channels = clip.Channels();
 	const int64_t frames = int64_t(clip.TotalSamples() / uint32_t(channels));
-	RateResampler<Sample> resampler(channels, clip.SampleRate(), rate);
+	const bool shortsIn = clip.Shorts() != nullptr;
+	RateResampler<Sample> resampler(channels, clip.SampleRate(), rate, shortsIn);
 	if (!resampler.IsValid())
 		return -1;
 	out.reset(new (std::nothrow) Sample[size_t(room * channels)]);
 	if (out == nullptr)
 		return -1;
-	const float* in = clip.Samples();
 	int64_t made = 0;
 	for (int64_t done = 0; done < frames; done += kPieceFrames) {
 		const int64_t piece = std::min(kPieceFrames, frames - done);
-		const int got = resampler.Convert(
-		    out.get() + made * channels, room - made, in + done * channels, piece);
+		const size_t first = size_t(done * channels);
+		const void* in = shortsIn ? static_cast<const void*>(clip.Shorts() + first)
+		                          : static_cast<const void*>(clip.Samples() + first);
+		const int got = resampler.Convert(out.get() + made * channels, room - made, in, piece);
 		if (got < 0)
 			return -1;
 		made += got;
@@ -128,8 +132,7 @@ std::unique_ptr<VD_SoundClip> ConvertedToRate(const VD_SoundClip& clip, int32_t 
 {
 	const int32_t channels = clip.Channels();
 	const int32_t from = clip.SampleRate();
-	if (clip.Samples() == nullptr || channels <= 0 || channels > kMostChannels || from <= 0
-	    || rate <= 0)
+	if (!clip.HasSamples() || channels <= 0 || channels > kMostChannels || from <= 0 || rate <= 0)
 		return nullptr;
 	const int64_t frames = int64_t(clip.TotalSamples() / uint32_t(channels));
 	const int64_t room = frames * rate / from + kTailFrames;
@@ -137,7 +140,7 @@ std::unique_ptr<VD_SoundClip> ConvertedToRate(const VD_SoundClip& clip, int32_t 
 		return nullptr;
 	auto converted = std::make_unique<VD_SoundClip>();
 	int64_t made = -1;
-	if (StoredInSixteenBits(clip.fFormat.format)) {
+	if (clip.Shorts() != nullptr || StoredInSixteenBits(clip.fFormat.format)) {
 		std::unique_ptr<int16_t[]> out;
 		made = ConvertSamples(clip, rate, room, out);
 		converted->fShorts = VD_Samples<int16_t>(out.release());
@@ -163,8 +166,10 @@ const VD_SoundClip* VD_SoundClip::AtRate(int32_t rate) const
 	if (rate == fFormat.samplerate)
 		return this;
 	std::lock_guard<std::mutex> lock(fConversionLock);
-	const auto same = [this](const Conversion& conversion) {
-		return conversion.source == fSamples.get() && conversion.sourceSamples == fTotalSamples
+	const void* source = fSamples != nullptr ? static_cast<const void*>(fSamples.get())
+	                                         : static_cast<const void*>(fShorts.get());
+	const auto same = [this, source](const Conversion& conversion) {
+		return conversion.source == source && conversion.sourceSamples == fTotalSamples
 		    && conversion.sourceRate == fFormat.samplerate
 		    && conversion.sourceChannels == fFormat.channels;
 	};
@@ -180,7 +185,7 @@ const VD_SoundClip* VD_SoundClip::AtRate(int32_t rate) const
 	if (converted == nullptr)
 		return nullptr;
 	Conversion conversion;
-	conversion.source = fSamples.get();
+	conversion.source = source;
 	conversion.sourceSamples = fTotalSamples;
 	conversion.sourceRate = fFormat.samplerate;
 	conversion.sourceChannels = fFormat.channels;
@@ -193,4 +198,23 @@ void VD_SoundClip::ForgetConversions()
 {
 	std::lock_guard<std::mutex> lock(fConversionLock);
 	fConversions.clear();
+}
+
+void VD_SoundClip::_HoldAtStoredWidth()
+{
+	if (fSamples == nullptr || !StoredInSixteenBits(fFormat.format))
+		return;
+	std::unique_ptr<int16_t[]> shorts(new (std::nothrow) int16_t[fTotalSamples]);
+	// Without the memory the floats stay: the same sound, at twice the size.
+	if (shorts == nullptr)
+		return;
+	// The floats are the stored integers over 32,768, so each comes back exactly, truncated as it
+	// is whole. A plain loop, which the compiler vectorises.
+	const float* __restrict samples = fSamples.get();
+	int16_t* __restrict out = shorts.get();
+	for (uint32_t i = 0; i < fTotalSamples; i++)
+		out[i] = int16_t(std::min(std::max(samples[i] * 32768.0f, -32768.0f), 32767.0f));
+	ForgetConversions();
+	fSamples.reset();
+	fShorts = VD_Samples<int16_t>(shorts.release());
 }
