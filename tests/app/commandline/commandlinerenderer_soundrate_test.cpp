@@ -5,8 +5,6 @@
 // by side.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -91,24 +89,10 @@ void Export(RateExport& exported)
 {
 	const TempFolder& folder = *exported.folder;
 	const std::string out = folder.Folder("out");
-	const std::string log = folder.File("export.log");
-	std::vector<std::string> words = {KOVO_PROGRAM, "-r", folder.File("scene.kovoproj"), "-format",
-	    "mov", "-options", "MOV (PNG alpha-PCM)", "-start", "1", "-end", "24", "-outfolder", out};
-	std::vector<char*> argv;
-	for (std::string& word : words)
-		argv.push_back(word.data());
-	argv.push_back(nullptr);
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-	posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-	posix_spawn_file_actions_adddup2(&actions, 1, 2);
-	pid_t child = 0;
-	const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-	posix_spawn_file_actions_destroy(&actions);
-	if (spawned != 0)
-		return;
-	exported.run = WaitForHostileRender(child, log);
+	exported.run = RunRender({KOVO_PROGRAM, "-r", folder.File("scene.kovoproj"), "-format", "mov",
+	                             "-options", "MOV (PNG alpha-PCM)", "-start", "1", "-end", "24",
+	                             "-outfolder", out},
+	    folder.File("export.log"));
 	const std::string movie = out + "/scene.mov";
 	exported.rate = std::atoi(ToolOutput("ffprobe -v error -select_streams a:0 -show_entries "
 	                                     "stream=sample_rate -of csv=p=0 "
