@@ -17,7 +17,7 @@
 
 #include "app_test_util.h"
 #include "hostile_render.h"
-#include "samplescene.h"
+#include "sound_scene.h"
 #include "support/skip_missing.h"
 #include "support/sound_spectrum.h"
 
@@ -66,23 +66,6 @@ struct RateExport {
 	int32_t rate = 0;
 	std::vector<float> samples;
 };
-
-// Saves the folder's "scene.kovoproj": 32 x 32 at 24 frames a second, one audio layer playing
-// the sound from frame 1.
-void SaveScene(const TempFolder& folder, const std::string& sound)
-{
-	auto document = std::make_unique<KovoDoc>();
-	document->SetDimensions(32, 32);
-	document->SetFps(24.0f);
-	document->SetStartFrame(1);
-	document->SetEndFrame(24);
-	auto audio = std::make_unique<AudioLayer>();
-	ASSERT_EQ(audio->SetAudioFile(sound.c_str(), false, true), 0) << sound;
-	audio->SetName("Sound");
-	document->AddLayer(std::move(audio));
-	const std::string path = folder.File("scene.kovoproj");
-	(void)folder.Write("scene.kovoproj", SampleSceneJson(*document, path.c_str()));
-}
 
 // Exports frames 1 to 24 of the scene as a MOV whose sound is PCM, and reads the sound back.
 void Export(RateExport& exported)
@@ -140,7 +123,7 @@ TEST(RenderSoundRate, AToneAtAnotherRateExportsWithNothingElseWithinSixtyDecibel
 		const std::string command = "sox -V0 -n -r " + std::to_string(rate) + " -c 2 -b 16 "
 		    + ShellQuoted(tone) + " synth 2 sine 9000 vol 0.5";
 		ASSERT_EQ(std::system(command.c_str()), 0) << command;
-		SaveScene(*exported.folder, tone);
+		ASSERT_EQ(SaveSoundScene(*exported.folder, tone, "Sound"), 0) << tone;
 	}
 	ExportSideBySide(exports);
 	for (const RateExport& exported : exports) {
@@ -189,7 +172,7 @@ TEST(RenderSoundRate, RealSoundsAtOtherRatesExportAsLibswresampleConvertsThem)
 			    + "|" + right + "':s=" + std::to_string(rate) + ":d=1.5\" " + kind.codec + " "
 			    + ShellQuoted(sound);
 			ASSERT_EQ(std::system(command.c_str()), 0) << command;
-			SaveScene(*exported.folder, sound);
+			ASSERT_EQ(SaveSoundScene(*exported.folder, sound, "Sound"), 0) << sound;
 			sources.push_back(sound);
 		}
 	}
