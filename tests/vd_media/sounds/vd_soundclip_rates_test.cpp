@@ -77,10 +77,12 @@ TEST(SoundClipRates, ReplacedSamplesAreConvertedAfresh)
 	EXPECT_NEAR(double(second->Frames()), 8820, 2);
 	EXPECT_NEAR(second->SampleAt(100), before / 2, 1e-4);
 
+	// The copies go with ForgetConversions: the next caller gets a new one alike.
+	const float converted = second->SampleAt(100);
 	clip->ForgetConversions();
 	const VD_SoundClip* third = clip->AtRate(44100);
 	ASSERT_NE(third, nullptr);
-	EXPECT_FLOAT_EQ(third->SampleAt(100), second->SampleAt(100));
+	EXPECT_FLOAT_EQ(third->SampleAt(100), converted);
 }
 
 // A sound stored in 16 bits is held at 16 bits again once converted, half the memory of floats,
