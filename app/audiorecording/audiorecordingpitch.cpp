@@ -25,6 +25,8 @@ void AudioRecordingPitchCopy(const VD_SoundClip& source, VD_SoundClip& output, c
     size_t count, int32_t channels)
 {
 	output.fSamples.reset();
+	output.fShorts.reset();
+	output.ForgetConversions();
 	output.fFormat = source.fFormat;
 	output.fTotalSamples = 0;
 	output.fLoadedFrames = 0;

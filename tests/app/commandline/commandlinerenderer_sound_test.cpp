@@ -27,6 +27,7 @@
 #include "hostile_render.h"
 #include "refuse_process_starts.h"
 #include "samplescene.h"
+#include "sound_scene.h"
 #include "standin_decoder.h"
 
 #include "lib_kovo/audio/audiolayer.h"
@@ -92,24 +93,6 @@ struct SoundExport {
 	// 16-bit stereo sample frames, as ffmpeg decodes the movie's sound.
 	std::vector<int16_t> samples;
 };
-
-// Saves "scene.kovoproj" in the folder: a document of 32 x 32 at 24 frames a second with one
-// audio layer playing the folder's "voice.wav" from frame 1.
-void SaveSoundScene(const TempFolder& folder)
-{
-	auto document = std::make_unique<KovoDoc>();
-	document->SetDimensions(32, 32);
-	document->SetFps(24.0f);
-	document->SetStartFrame(1);
-	document->SetEndFrame(24);
-	auto audio = std::make_unique<AudioLayer>();
-	// The file may be one nothing decodes: told when the document is rendered.
-	(void)audio->SetAudioFile(folder.File("voice.wav").c_str(), false, true);
-	audio->SetName("Voice");
-	document->AddLayer(std::move(audio));
-	const std::string path = folder.File("scene.kovoproj");
-	(void)folder.Write("scene.kovoproj", SampleSceneJson(*document, path.c_str()));
-}
 
 // Exports frames 1 to 12 of the folder's "scene.kovoproj" as a MOV whose sound is PCM, into
 // "out", and reads its sound back; by the program, or the copy of it given.
@@ -202,7 +185,7 @@ TEST(RenderSoundFile, AMoviesSoundIsReadFromTheFileAndNothingItNamesIsOpened)
 		else
 			(void)folder.Write("voice.wav", "ffconcat version 1.0\nfile tone.wav\n");
 		(void)folder.Write("tone.wav", FileText(tone));
-		SaveSoundScene(folder);
+		(void)SaveSoundScene(folder, folder.File("voice.wav"), "Voice");
 	}
 	// Watched from here: the render's reading alone counts.
 	const OpenWatch named(folders[kList]->File("tone.wav"));

@@ -53,22 +53,17 @@ inline HostileRun WaitForHostileRender(pid_t child, const std::string& log)
 	return run;
 }
 
-// Renders frames 1 to lastFrame of the document as PNG into the folder's "frames", with the
-// program's output in a file; by the program, or the copy of it given.
-inline HostileRun RenderHostile(const std::string& document, const TempFolder& folder,
-    int32_t lastFrame = 1, const std::string& program = KOVO_PROGRAM)
+// Runs the program's words (the program first) with nothing to read and its output in the log,
+// and waits for it.
+inline HostileRun RunRender(std::vector<std::string> words, const std::string& log)
 {
-	const std::string out = folder.File("frames");
-	const std::string log = folder.File("render.log");
-	std::filesystem::create_directories(out);
-	std::vector<std::string> words = HostileRenderWords(document, out, lastFrame);
-	words[0] = program;
 	std::vector<char*> argv;
 	for (std::string& word : words)
 		argv.push_back(word.data());
 	argv.push_back(nullptr);
 	posix_spawn_file_actions_t actions;
 	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
 	posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 	posix_spawn_file_actions_adddup2(&actions, 1, 2);
 	pid_t child = 0;
@@ -77,6 +72,18 @@ inline HostileRun RenderHostile(const std::string& document, const TempFolder& f
 	if (spawned != 0)
 		return HostileRun();
 	return WaitForHostileRender(child, log);
+}
+
+// Renders frames 1 to lastFrame of the document as PNG into the folder's "frames", with the
+// program's output in a file; by the program, or the copy of it given.
+inline HostileRun RenderHostile(const std::string& document, const TempFolder& folder,
+    int32_t lastFrame = 1, const std::string& program = KOVO_PROGRAM)
+{
+	const std::string out = folder.File("frames");
+	std::filesystem::create_directories(out);
+	std::vector<std::string> words = HostileRenderWords(document, out, lastFrame);
+	words[0] = program;
+	return RunRender(std::move(words), folder.File("render.log"));
 }
 
 // Renders the "scene.kovoproj" of each folder, all at once: files that spin wait out their bound

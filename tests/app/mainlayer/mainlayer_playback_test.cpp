@@ -38,6 +38,7 @@
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_media/sounds/vd_audiomixer.h"
 #include "vd_media/sounds/vd_audiotrack.h"
+#include "vd_media/sounds/vd_soundclip.h"
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/window/vdp_windowsystemfake.h"
 #include "vd_widgets/controls/vd_button.h"
@@ -549,6 +550,31 @@ TEST_F(PlaybackTest, MuteAudioSilencesWhatPlayStarts)
 		EXPECT_FALSE(mixer->Muted());
 		Send(MainLayer::kPlayStop);
 	}
+}
+
+// The window plays a sound at another rate (the tone is at 22,050 Hz) as its band-limited
+// conversion to the mixer's rate, the one a movie export mixes, made once for both.
+TEST_F(PlaybackTest, PlaybackPlaysASoundAtAnotherRateAsItsConversion)
+{
+	TempFolder folder;
+	const std::string tone = folder.File("tone.wav");
+	WriteTone(tone);
+	auto owned = std::make_unique<AudioLayer>();
+	ASSERT_EQ(owned->SetAudioFile(tone.c_str(), false, true), 0);
+	AudioLayer* layer = owned.get();
+	fDoc->AddLayer(std::move(owned), true);
+	fMain->UpdateControls();
+	ASSERT_EQ(layer->SoundClip()->SampleRate(), 22050);
+
+	Send(MainLayer::kPlayStop);
+	VD_AudioMixer* mixer = fMain->AudioMixer();
+	ASSERT_NE(mixer, nullptr);
+	ASSERT_EQ(mixer->TrackCount(), 1);
+	const VD_SoundClip* played = mixer->TrackAt(0)->fClip;
+	EXPECT_EQ(played->SampleRate(), mixer->SampleRate());
+	EXPECT_EQ(played, layer->SoundClip()->AtRate(mixer->SampleRate()));
+	EXPECT_DOUBLE_EQ(mixer->TrackAt(0)->fRateRatio, 1.0);
+	Send(MainLayer::kPlayStop);
 }
 
 TEST_F(PlaybackTest, FrameByFrameControlsShowForTheirLayerAndSetTheInterval)

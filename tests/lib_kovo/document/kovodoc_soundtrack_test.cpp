@@ -60,8 +60,8 @@ MixedSound ReadMix(const std::string& path)
 	sound.frames = clip.Frames();
 	sound.channels = clip.Channels();
 	sound.rate = clip.SampleRate();
-	if (clip.Samples() != nullptr)
-		sound.samples.assign(clip.Samples(), clip.Samples() + clip.TotalSamples());
+	for (uint32_t i = 0; clip.HasSamples() && i < clip.TotalSamples(); i++)
+		sound.samples.push_back(clip.SampleAt(i));
 	return sound;
 }
 
@@ -242,16 +242,18 @@ uint64_t SoundtrackSampleHash(const std::vector<float>& samples)
 
 } // namespace
 
-// Several tracks of other rates and channel counts, a level key, a pan key and a later start,
-// over a range many mixing blocks long: the samples are the ones the mix makes whole in memory,
-// each frame's level, pan and time taken from the first sample of the frame's time.
+// Several tracks of other channel counts, a level key, a pan key and a later start, over a range
+// many mixing blocks long: the samples are the ones the mix makes whole in memory, each frame's
+// level, pan and time taken from the first sample of the frame's time. (The sounds are at the
+// output rate: the samples of a conversion may differ in their last bits between processors.)
 TEST_F(SoundtrackMixdown, ALongMixKeepsTheSamplesOfTheWholeInMemoryMix)
 {
-	AudioLayer* low = AddSoundLayer(fDocument, MakeSineSound(fFolder, "low.wav", 3.0, 220, 1, 44100));
+	AudioLayer* low
+	    = AddSoundLayer(fDocument, MakeSineSound(fFolder, "low.wav", 3.0, 220, 1, 44100));
 	AudioLayer* high
-	    = AddSoundLayer(fDocument, MakeSineSound(fFolder, "high.wav", 2.5, 660, 2, 22050));
+	    = AddSoundLayer(fDocument, MakeSineSound(fFolder, "high.wav", 2.5, 660, 2, 44100));
 	AudioLayer* late
-	    = AddSoundLayer(fDocument, MakeSineSound(fFolder, "late.wav", 1.0, 440, 1, 48000));
+	    = AddSoundLayer(fDocument, MakeSineSound(fFolder, "late.wav", 1.0, 440, 1, 44100));
 	low->fAudioLevel.SetValue(0, 1.0f);
 	low->fAudioLevel.SetValue(20, 0.25f);
 	high->SetSpatialPositioning(true);
@@ -261,12 +263,43 @@ TEST_F(SoundtrackMixdown, ALongMixKeepsTheSamplesOfTheWholeInMemoryMix)
 	fDocument.Refresh(1, false, true);
 
 	const std::string out = fFolder.Path("mix.wav");
-	ASSERT_TRUE(fDocument.MixdownSoundtrack(
-	    out.c_str(), 1, 72, kSoundtrackFloatWav, 44100));
+	ASSERT_TRUE(fDocument.MixdownSoundtrack(out.c_str(), 1, 72, kSoundtrackFloatWav, 44100));
 	const MixedSound mix = ReadMix(out);
 	// 73/24 x 44100 sample frames.
 	ASSERT_EQ(mix.frames, 134138);
-	EXPECT_EQ(SoundtrackSampleHash(mix.samples), 17031026937122332963ull);
+	EXPECT_EQ(SoundtrackSampleHash(mix.samples), 7932053561561696502ull);
+}
+
+// A sound at another rate is mixed as the clip's band-limited conversion to the output rate,
+// sample for sample from the range's start, mono on both sides; stepping through its samples
+// gave each 22,050 Hz sample twice.
+TEST_F(SoundtrackMixdown, ASoundAtAnotherRateMixesAsItsConversion)
+{
+	for (const int32_t channels : {1, 2}) {
+		for (const int32_t rate : {22050, 48000}) {
+			SCOPED_TRACE(testing::Message() << rate << " Hz, " << channels << " channels");
+			KovoDoc document;
+			document.SetFps(24.0f);
+			const std::string name
+			    = "sine" + std::to_string(rate) + "_" + std::to_string(channels) + ".wav";
+			AudioLayer* layer
+			    = AddSoundLayer(document, MakeSineSound(fFolder, name, 2.0, 3000, channels, rate));
+			document.Refresh(1, false, true);
+			const std::string out = fFolder.Path("mix.wav");
+			ASSERT_TRUE(document.MixdownSoundtrack(out.c_str(), 1, 24, kSoundtrackFloatWav, 44100));
+			const MixedSound mix = ReadMix(out);
+			ASSERT_EQ(mix.frames, 45938);
+			const VD_SoundClip* converted = layer->SoundClip()->AtRate(44100);
+			ASSERT_NE(converted, nullptr);
+			ASSERT_EQ(converted->SampleRate(), 44100);
+			ASSERT_GE(converted->Frames(), mix.frames);
+			for (int64_t f = 0; f < mix.frames; f++) {
+				const float* frame = converted->Samples() + f * channels;
+				ASSERT_FLOAT_EQ(mix.Left(f), frame[0]) << f;
+				ASSERT_FLOAT_EQ(mix.Right(f), frame[channels - 1]) << f;
+			}
+		}
+	}
 }
 
 namespace {

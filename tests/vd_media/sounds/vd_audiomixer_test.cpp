@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <atomic>
 #include <memory>
@@ -14,6 +15,8 @@
 #include "vd_media/sounds/vd_audiosystem.h"
 #include "vd_media/sounds/vd_audiotrack.h"
 #include "vd_media/sounds/vd_soundclip.h"
+
+#include "support/sound_spectrum.h"
 
 namespace {
 
@@ -84,26 +87,71 @@ TEST_F(AudioMixerTest, NewTrackHasUnityGainAndNoPan)
 	ASSERT_NE(track, nullptr);
 	EXPECT_EQ(fMixer.TrackCount(), 1);
 	EXPECT_EQ(fMixer.TrackAt(0), track);
-	EXPECT_EQ(track->fClip, clip.get());
+	// The clip at the mixer's rate.
+	EXPECT_EQ(track->fClip, clip->AtRate(kMixerRate));
+	EXPECT_EQ(track->fClip->SampleRate(), kMixerRate);
 	EXPECT_DOUBLE_EQ(track->fStartTime, 1.5);
-	EXPECT_DOUBLE_EQ(track->fRateRatio, 0.5);
+	EXPECT_DOUBLE_EQ(track->fRateRatio, 1.0);
 	EXPECT_FLOAT_EQ(track->fGain, 1.0f);
 	EXPECT_FLOAT_EQ(track->fPan, 0.0f);
 	EXPECT_FLOAT_EQ(track->fTimeFactor, 1.0f);
 	EXPECT_EQ(track->fLayer, &layer);
 }
 
-TEST_F(AudioMixerTest, MonoHalfRateClipHoldsEachSampleForTwoFramesOnBothChannels)
+// A 9 kHz sine at the rates sounds are recorded at, mono and stereo, as the window plays it:
+// the mix is the clip's band-limited conversion, with nothing else within 60 dB of the tone
+// (stepping through the samples put 13,050 Hz at -2.5 dB beside the 22,050 Hz one).
+TEST_F(AudioMixerTest, AClipAtAnotherRatePlaysItsBandLimitedConversion)
 {
-	auto clip = MakeClip(22050, 1, {0.1f, 0.2f, 0.3f, 0.4f});
+	for (const int32_t rate : {22050, 32000, 48000, 96000}) {
+		for (const int32_t channels : {1, 2}) {
+			SCOPED_TRACE(testing::Message() << rate << " Hz, " << channels << " channels");
+			std::vector<float> tone(size_t(rate) * size_t(channels));
+			for (size_t i = 0; i < tone.size(); i++)
+				tone[i] = 0.5f
+				    * float(std::sin(2 * M_PI * 9000.0 * double(i / size_t(channels)) / rate));
+			auto clip = MakeClip(rate, channels, tone);
+			VD_AudioMixer mixer(VD_AudioMixer::Output::Caller);
+			ASSERT_NE(mixer.AddTrack(clip.get(), 0, nullptr), nullptr);
+			mixer.PlayFromStart();
+			std::vector<float> out(size_t(2 * kMixerRate), -99.0f);
+			mixer.MixCallback(out.data(), uint32_t(kMixerRate));
+
+			const VD_SoundClip* converted = clip->AtRate(kMixerRate);
+			ASSERT_NE(converted, nullptr);
+			ASSERT_EQ(converted->SampleRate(), kMixerRate);
+			const size_t frames = std::min<size_t>(kMixerRate, size_t(converted->Frames()));
+			for (size_t f = 0; f < frames; f += 97) {
+				for (size_t c = 0; c < 2; c++) {
+					const float expected
+					    = converted->Samples()[f * size_t(channels) + (channels == 2 ? c : 0)];
+					ASSERT_FLOAT_EQ(out[2 * f + c], expected) << f;
+				}
+			}
+			std::vector<float> left(kMixerRate);
+			for (size_t f = 0; f < left.size(); f++)
+				left[f] = out[2 * f];
+			const ToneSpectrum spectrum = MeasureTone(left, kMixerRate, 4410);
+			EXPECT_NEAR(spectrum.toneHz, 9000, 3);
+			EXPECT_LT(spectrum.otherDb, -60) << spectrum.otherHz << " Hz";
+		}
+	}
+}
+
+// Speed still steps through the clip at the mixer's rate, as scrubbing wants.
+TEST_F(AudioMixerTest, SpeedStepsThroughTheConvertedClip)
+{
+	std::vector<float> ramp(2000);
+	for (size_t i = 0; i < ramp.size(); i++)
+		ramp[i] = float(i) / 2000.0f;
+	auto clip = MakeClip(48000, 1, ramp);
 	ASSERT_NE(fMixer.AddTrack(clip.get(), 0, nullptr), nullptr);
 	fMixer.PlayFromStart();
-	const std::vector<float> out = Mix(10);
-	const float expected[] = {0.1f, 0.1f, 0.2f, 0.2f, 0.3f, 0.3f, 0.4f, 0.4f, 0, 0};
-	for (int frame = 0; frame < 10; frame++) {
-		EXPECT_FLOAT_EQ(out[size_t(frame) * 2], expected[frame]) << frame;
-		EXPECT_FLOAT_EQ(out[size_t(frame) * 2 + 1], expected[frame]) << frame;
-	}
+	fMixer.SetSpeed(2.0f);
+	const std::vector<float> out = Mix(100);
+	const float* converted = clip->AtRate(kMixerRate)->Samples();
+	for (size_t f = 0; f < 100; f++)
+		EXPECT_FLOAT_EQ(out[2 * f], converted[2 * f]) << f;
 }
 
 TEST_F(AudioMixerTest, StereoClipKeepsItsChannels)

@@ -56,7 +56,7 @@ TEST(AudioRecorderTest, BufferHoldsTheWholeAllowedLengthFromTheStart)
 	EXPECT_EQ(clip->SampleRate(), 48000);
 	EXPECT_EQ(clip->Channels(), 1);
 	for (uint64_t i : {uint64_t(0), uint64_t(479999), uint64_t(480000), uint64_t(15359999)})
-		EXPECT_FLOAT_EQ(clip->Samples()[i], RampSample(i)) << i;
+		EXPECT_FLOAT_EQ(clip->SampleAt(i), RampSample(i)) << i;
 }
 
 TEST(AudioRecorderTest, CapturesOnlyWhileCapturing)
@@ -76,7 +76,7 @@ TEST(AudioRecorderTest, CapturesOnlyWhileCapturing)
 	const VD_SoundClip* clip = recorder.TakeClip();
 	EXPECT_EQ(clip->TotalSamples(), 8820u);
 	EXPECT_NEAR(clip->Duration(), 0.2, 1e-9);
-	EXPECT_FLOAT_EQ(clip->Samples()[8819], RampSample(8819));
+	EXPECT_FLOAT_EQ(clip->SampleAt(8819), RampSample(8819));
 
 	recorder.StopCapture();
 	EXPECT_FALSE(recorder.IsCapturing());
@@ -100,7 +100,7 @@ TEST(AudioRecorderTest, StartingAgainEmptiesTheRecording)
 	Feed(recorder, 500, 3);
 	const VD_SoundClip* clip = recorder.TakeClip();
 	ASSERT_EQ(clip->TotalSamples(), 3u);
-	EXPECT_FLOAT_EQ(clip->Samples()[0], RampSample(500));
+	EXPECT_FLOAT_EQ(clip->SampleAt(0), RampSample(500));
 }
 
 TEST(AudioRecorderTest, RecordingSavesAsWav)
@@ -118,7 +118,7 @@ TEST(AudioRecorderTest, RecordingSavesAsWav)
 	EXPECT_EQ(loaded.Frames(), 4800);
 	EXPECT_EQ(loaded.SampleRate(), 48000);
 	EXPECT_EQ(loaded.Channels(), 1);
-	EXPECT_NEAR(loaded.Samples()[999], RampSample(999), 1e-4);
+	EXPECT_NEAR(loaded.SampleAt(999), RampSample(999), 1e-4);
 }
 
 class AudioRecorderDeviceTest : public testing::Test {

@@ -32,6 +32,7 @@
 #include "vd_media/sounds/vd_soundclip16.h"
 #include "vd_media/sounds/vd_soundfile_p.h"
 #include "vd_media/media/vd_unloadablemedia.h"
+#include "support/sound_spectrum.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ TEST_F(SoundClipTest, LosslessFilesLoadWithTheirSamples)
 			EXPECT_EQ(clip.fLoadedFrames, frames);
 			EXPECT_EQ(clip.TotalSamples(), uint32_t(2 * frames));
 			for (size_t i = 0; i < ramp.size(); i++)
-				ASSERT_NEAR(clip.Samples()[i], ramp[i] * kPcm16Step, 1e-6) << "sample " << i;
+				ASSERT_NEAR(clip.SampleAt(i), ramp[i] * kPcm16Step, 1e-6) << "sample " << i;
 			EXPECT_DOUBLE_EQ(clip.Duration(), frames / 8000.0);
 
 			VD_SoundClip16 clip16(path.c_str());
@@ -255,7 +256,7 @@ TEST_F(SoundClipTest, ALongSoundIsHeldOnce)
 		// Every page read, as the mixer reads them.
 		double sum = 0.0;
 		for (uint32_t i = 0; i < clip.TotalSamples(); i += 256)
-			sum += clip.Samples()[i];
+			sum += clip.SampleAt(i);
 		_exit(clip.Frames() == frames && sum == sum ? 0 : 1);
 	}
 	int status = 0;
@@ -469,8 +470,8 @@ TEST_F(SoundClipTest, ReverseSwapsWholeFrames)
 	ASSERT_EQ(clip.TotalSamples(), 202u);
 	for (int32_t frame = 0; frame < 101; frame++) {
 		const int32_t source = 100 - frame;
-		ASSERT_NEAR(clip.Samples()[2 * frame], ramp[2 * source] * kPcm16Step, 1e-6);
-		ASSERT_NEAR(clip.Samples()[2 * frame + 1], ramp[2 * source + 1] * kPcm16Step, 1e-6);
+		ASSERT_NEAR(clip.SampleAt(2 * frame), ramp[2 * source] * kPcm16Step, 1e-6);
+		ASSERT_NEAR(clip.SampleAt(2 * frame + 1), ramp[2 * source + 1] * kPcm16Step, 1e-6);
 	}
 }
 
@@ -493,7 +494,7 @@ TEST_F(SoundClipTest, AFileShorterThanItsHeaderEndsWhereItsFramesEnd)
 	EXPECT_EQ(clip.TotalSamples(), uint32_t(clip.fLoadedFrames));
 	EXPECT_DOUBLE_EQ(clip.Duration(), double(clip.fLoadedFrames) / 8000.0);
 	for (uint32_t i = 0; i < clip.TotalSamples(); i++)
-		ASSERT_NEAR(clip.Samples()[i], sine[i] * kPcm16Step, 1e-6) << "sample " << i;
+		ASSERT_NEAR(clip.SampleAt(i), sine[i] * kPcm16Step, 1e-6) << "sample " << i;
 
 	VD_SoundClip16 clip16(path.c_str());
 	ASSERT_TRUE(clip16.Load());
@@ -526,11 +527,14 @@ TEST_F(SoundClipTest, SaveWavWritesTheClipAsItIs)
 	}
 }
 
+// A 9 kHz sine at 22,050 Hz, mono: written at 44,100 Hz on both sides as its band-limited
+// conversion, with nothing else within 60 dB of the tone (holding each sample for two frames put
+// 13,050 Hz at -2.5 dB beside it), then 1/24 s of silence.
 TEST_F(SoundClipTest, SaveWavUpsamplesSlowClipsToStereo44100)
 {
 	std::vector<float> samples;
 	for (int32_t i = 0; i < 22050; i++)
-		samples.push_back(float((i % 200) - 100) / 128.0f);
+		samples.push_back(0.5f * float(std::sin(2 * M_PI * 9000.0 * i / 22050)));
 	VD_SoundClip clip;
 	Fill(clip, 22050, 1, samples);
 	const std::string path = fDir.File("up.wav");
@@ -542,30 +546,46 @@ TEST_F(SoundClipTest, SaveWavUpsamplesSlowClipsToStereo44100)
 	VD_SoundClip back(path.c_str());
 	ASSERT_EQ(back.Frames(), 45938);
 	ASSERT_EQ(back.Channels(), 2);
-	const float* out = back.Samples();
-	// Each source sample fills two output frames, on both channels.
-	for (int32_t frame = 0; frame < 44100; frame++) {
-		const float expected = samples[frame / 2];
-		ASSERT_NEAR(out[2 * frame], expected, 1e-4) << "frame " << frame;
-		ASSERT_NEAR(out[2 * frame + 1], expected, 1e-4) << "frame " << frame;
+	const auto out = [&back](int64_t i) { return back.SampleAt(size_t(i)); };
+	const VD_SoundClip* converted = clip.AtRate(44100);
+	ASSERT_NE(converted, nullptr);
+	const int64_t sounding = converted->Frames();
+	ASSERT_GE(sounding, 44100);
+	ASSERT_LT(sounding, 45938 - 1800);
+	std::vector<float> left(static_cast<size_t>(sounding));
+	for (int64_t frame = 0; frame < sounding; frame++) {
+		ASSERT_NEAR(out(2 * frame), converted->SampleAt(size_t(frame)), 1e-4) << "frame " << frame;
+		ASSERT_EQ(out(2 * frame + 1), out(2 * frame)) << "frame " << frame;
+		left[size_t(frame)] = out(2 * frame);
 	}
-	for (int32_t frame = 44100; frame < 45938; frame++)
-		ASSERT_EQ(out[2 * frame], 0.0f) << "frame " << frame;
+	for (int64_t frame = sounding; frame < 45938; frame++)
+		ASSERT_EQ(out(2 * frame), 0.0f) << "frame " << frame;
+	const ToneSpectrum spectrum = MeasureTone(left, 44100, 4410);
+	EXPECT_NEAR(spectrum.toneHz, 9000, 3);
+	EXPECT_LT(spectrum.otherDb, -60) << spectrum.otherHz << " Hz";
 }
 
 TEST_F(SoundClipTest, SaveWavUpsamplingStereoKeepsChannelsApart)
 {
+	std::vector<float> samples;
+	for (int32_t i = 0; i < 11025; i++) {
+		samples.push_back(0.5f * float(std::sin(2 * M_PI * 1000.0 * i / 11025)));
+		samples.push_back(0.0f);
+	}
 	VD_SoundClip clip;
-	Fill(clip, 11025, 2, {0.25f, -0.5f, 0.75f, -0.125f});
+	Fill(clip, 11025, 2, samples);
 	const std::string path = fDir.File("up.wav");
 	ASSERT_TRUE(clip.SaveWav(path.c_str(), true));
 	VD_SoundClip back(path.c_str());
-	// (2 / 11025 + 1/24) s at 44,100 Hz.
-	ASSERT_EQ(back.Frames(), 1845);
-	const float expected[] = {0.25f, -0.5f, 0.25f, -0.5f, 0.25f, -0.5f, 0.25f, -0.5f, 0.75f,
-	    -0.125f, 0.75f, -0.125f, 0.75f, -0.125f, 0.75f, -0.125f, 0.0f, 0.0f};
-	for (size_t i = 0; i < std::size(expected); i++)
-		EXPECT_NEAR(back.Samples()[i], expected[i], 1e-4) << "sample " << i;
+	// (11025 / 11025 + 1/24) s at 44,100 Hz.
+	ASSERT_EQ(back.Frames(), 45938);
+	double left = 0;
+	for (int64_t frame = 0; frame < back.Frames(); frame++) {
+		left += double(back.SampleAt(2 * frame)) * back.SampleAt(2 * frame);
+		ASSERT_EQ(back.SampleAt(2 * frame + 1), 0.0f) << "frame " << frame;
+	}
+	// The sine's power, 0.5^2 / 2 a frame, over its second.
+	EXPECT_NEAR(left / 44100, 0.125, 0.005);
 }
 
 TEST_F(SoundClipTest, SaveWavClipsRatherThanWrapsLoudSamples)
@@ -742,9 +762,10 @@ TEST_F(SoundClipTest, DecodedSamplesAreTheLibrarysOwnForEveryStorage)
 		for (size_t i = 0; i < expected.size(); i++) {
 			uint32_t got = 0;
 			uint32_t want = 0;
-			std::memcpy(&got, &clip.Samples()[i], sizeof got);
+			const float value = clip.SampleAt(i);
+			std::memcpy(&got, &value, sizeof got);
 			std::memcpy(&want, &expected[i], sizeof want);
-			ASSERT_EQ(got, want) << "sample " << i << ": " << clip.Samples()[i] << " where the "
+			ASSERT_EQ(got, want) << "sample " << i << ": " << clip.SampleAt(i) << " where the "
 			                     << "library reads " << expected[i];
 		}
 

@@ -1,7 +1,8 @@
 // The soundtrack mixdown: every audible sound layer rendered over a frame range into one stereo
 // sound file. Level, pan and the layer's time mapping are asked once per frame change; between
-// them each track steps through its clip at the ratio of its rate to the output rate. The mix
-// is made and written one block at a time, so its memory does not grow with the range.
+// them each track takes its clip's samples at the output rate (converted once by the clip), one
+// a frame. The mix is made and written one block at a time, so its memory does not grow with
+// the range.
 
 #include "lib_kovo/document/kovodoc.h"
 
@@ -41,8 +42,6 @@ constexpr int64_t kMostFrames = (int64_t(1) << 29) - 1;
 struct MixTrack {
 	const VD_SoundClip* clip;
 	AudioLayer* layer;
-	// The clip's samples, kept at hand for the per-sample loop.
-	const float* samples;
 	int64_t total;
 	int32_t channels;
 	double startTime;
@@ -137,12 +136,16 @@ bool KovoDoc::MixdownSoundtrack(
 		if (layer->IsSilent() || clip == nullptr || !clip->HasSamples() || clip->TotalSamples() == 0
 		    || clip->Channels() <= 0 || clip->SampleRate() <= 0)
 			continue;
+		// The clip's copy at the output rate, made once per clip and rate; stepped through only
+		// when it cannot be made.
+		if (const VD_SoundClip* atRate = clip->AtRate(sampleRate);
+		    atRate != nullptr && atRate->HasSamples() && atRate->TotalSamples() > 0)
+			clip = atRate;
 		MixTrack track {};
 		track.clip = clip;
 		track.layer = layer;
 		track.startTime = -double(layer->TotalTimingOffset()) / fps;
 		track.rateRatio = double(clip->SampleRate()) / rate;
-		track.samples = clip->Samples();
 		track.total = int64_t(clip->TotalSamples());
 		track.channels = clip->Channels();
 		track.volume = 1.0f;
@@ -213,7 +216,8 @@ bool KovoDoc::MixdownSoundtrack(
 					if (track.index < 0 || track.index >= track.total)
 						continue;
 					const int64_t at = track.channels == 2 ? track.index + side : track.index;
-					const float sample = track.samples[at] * track.panGain[side] * track.volume;
+					const float sample
+					    = track.clip->SampleAt(size_t(at)) * track.panGain[side] * track.volume;
 					sum = MixSample(sum, sample);
 				}
 				block[size_t(n) * 2 + size_t(side)] = sum;

@@ -112,6 +112,13 @@ VD_AudioMixer::~VD_AudioMixer()
 VD_AudioTrack* VD_AudioMixer::AddTrack(const VD_SoundClip* clip, float startTime, void* layer)
 {
 	assert(clip != nullptr);
+	if (fTrackCount >= kMaxTracks)
+		return nullptr;
+	// Converted before the callback is kept out: the first conversion of a long clip takes a
+	// while, and the callback then only reads samples at the mixer's rate.
+	const VD_SoundClip* atRate = clip->AtRate(fSampleRate);
+	if (atRate != nullptr)
+		clip = atRate;
 	TrackGuard guard(fTracksBusy);
 	if (fTrackCount >= kMaxTracks)
 		return nullptr;
@@ -359,9 +366,8 @@ void VD_AudioMixer::_MixFrame(float* frame)
 			if (track.fCursor < 0 || static_cast<uint32_t>(track.fCursor) >= clip->TotalSamples()
 			    || gain < kSilentGain || clipChannels <= 0 || !clip->HasSamples())
 				continue;
-			const float* samples = clip->Samples();
-			float s
-			    = clipChannels == fChannels ? samples[track.fCursor + c] : samples[track.fCursor];
+			float s = clip->SampleAt(
+			    size_t(track.fCursor) + (clipChannels == fChannels ? size_t(c) : 0));
 			const float pan = track.fPan.load(std::memory_order_relaxed);
 			if (std::fabs(pan) > kNoPan) {
 				if (c == 0 && pan > 0)

@@ -31,8 +31,9 @@ public:
 	~VD_AudioMixer();
 
 	// A new track (gain 1, pan 0, time factor 1) for the clip starting at startTime seconds;
-	// null when all 512 are in use. Its cursor is placed by the next Play, PlayFromStart or
-	// Seek.
+	// null when all 512 are in use. The track plays the clip's copy at the mixer's rate
+	// (VD_SoundClip::AtRate), the clip itself only when it cannot be converted. Its cursor is
+	// placed by the next Play, PlayFromStart or Seek.
 	VD_AudioTrack* AddTrack(const VD_SoundClip* clip, float startTime, void* layer);
 	void RemoveAllTracks();
 	int32_t TrackCount() const { return fTrackCount; }

@@ -155,6 +155,7 @@ void VD_AudioRecorder::StopCapture()
 VD_SoundClip* VD_AudioRecorder::TakeClip()
 {
 	const uint32_t count = fCount.load(std::memory_order_acquire);
+	fClip->ForgetConversions();
 	fClip->fFormat = fFormat;
 	fClip->fFormat.frames = count / static_cast<uint32_t>(fFormat.channels);
 	fClip->fTotalSamples = count;

@@ -133,7 +133,7 @@ void VD_ClipPlayer::PlayCallback(float* output, uint32_t frameCount)
 			output[i] = 0;
 		return;
 	}
-	const float* samples = fClip->Samples();
+	const VD_SoundClip& clip = *fClip;
 	const bool playing = fPlaying.load(std::memory_order_relaxed);
 	const bool stopAtEnd = fStopAtEnd.load(std::memory_order_relaxed);
 	int32_t position = fPosition.load(std::memory_order_relaxed);
@@ -149,7 +149,7 @@ void VD_ClipPlayer::PlayCallback(float* output, uint32_t frameCount)
 			fPositionAccumulator = position;
 		}
 		for (size_t c = 0; c < channels; c++)
-			out[c] = position < fEnd ? samples[size_t(position) + c] : 0.0f;
+			out[c] = position < fEnd ? clip.SampleAt(size_t(position) + c) : 0.0f;
 		if (stopAtEnd && position >= fEnd)
 			continue;
 		if (fRateRatio > kUnitRatio) {

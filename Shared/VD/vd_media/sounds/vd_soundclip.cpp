@@ -68,6 +68,8 @@ void VD_SoundClip::_Clear()
 	fTotalSamples = 0;
 	fLoadedFrames = 0;
 	fSamples.reset();
+	fShorts.reset();
+	ForgetConversions();
 }
 
 void VD_SoundClip::Load(const char* path, bool reverse)
@@ -92,6 +94,7 @@ void VD_SoundClip::Load(const char* path, bool reverse)
 	}
 	if (reverse)
 		_Reverse();
+	_HoldAtStoredWidth();
 }
 
 bool VD_SoundClip::LoadFromSoundFile(const char* path)
@@ -136,7 +139,7 @@ void VD_SoundClip::_Reverse()
 
 bool VD_SoundClip::SaveWav(const char* path, bool upsample) const
 {
-	if (fSamples == nullptr || path == nullptr || fFormat.channels <= 0 || fFormat.samplerate <= 0)
+	if (!HasSamples() || path == nullptr || fFormat.channels <= 0 || fFormat.samplerate <= 0)
 		return false;
 	const int32_t channels = fFormat.channels;
 	const int32_t rate = fFormat.samplerate;
@@ -149,6 +152,10 @@ bool VD_SoundClip::SaveWav(const char* path, bool upsample) const
 		SNDFILE* file = OpenSoundFile(path, kSoundFileWrite, &format);
 		if (file == nullptr)
 			return false;
+		if (fShorts != nullptr) {
+			const sf_count_t written = sf_write_short(file, fShorts.get(), fTotalSamples);
+			return sf_close(file) == 0 && written == sf_count_t(fTotalSamples);
+		}
 		return WriteFloats(file, fSamples.get(), fTotalSamples);
 	}
 
@@ -171,23 +178,20 @@ bool VD_SoundClip::SaveWav(const char* path, bool upsample) const
 		sf_close(file);
 		return false;
 	}
-	// Sample and hold: the source index steps by whole frames as the accumulator passes them.
-	const float* samples = fSamples.get();
-	const double step = double(rate) / kWavRate;
-	uint64_t source = 0;
-	double accumulator = 0.0;
+	// The clip's band-limited conversion, a mono one on both sides.
+	const VD_SoundClip* converted = AtRate(kWavRate);
+	if (converted == nullptr) {
+		sf_close(file);
+		return false;
+	}
+	const uint64_t sourceFrames = converted->TotalSamples() / uint32_t(channels);
 	float* target = out.get();
 	for (int64_t frame = 0; frame < outFrames; frame++) {
 		for (int32_t c = 0; c < kWavChannels; c++) {
 			float value = 0.0f;
-			if (source < fTotalSamples)
-				value = channels == 2 ? samples[source + c] : samples[source];
+			if (uint64_t(frame) < sourceFrames)
+				value = converted->SampleAt(uint64_t(frame) * channels + (channels == 2 ? c : 0));
 			*target++ = value;
-		}
-		accumulator += channels * step;
-		if (accumulator >= double(source + channels)) {
-			source = uint64_t(accumulator);
-			source -= source % channels;
 		}
 	}
 	return WriteFloats(file, out.get(), outSamples);
@@ -208,7 +212,7 @@ uint32_t VD_SoundClip::_IndexOf(float seconds) const
 
 uint32_t VD_SoundClip::SampleIndexAt(float seconds, bool limitToEnd) const
 {
-	if (fSamples == nullptr)
+	if (!HasSamples())
 		return 0;
 	uint32_t index = _IndexOf(seconds);
 	if (limitToEnd && fTotalSamples > 0 && index > fTotalSamples - 1)
@@ -224,14 +228,14 @@ double VD_SoundClip::TimeOfSample(uint32_t index) const
 
 double VD_SoundClip::Duration() const
 {
-	if (fSamples == nullptr || fFormat.samplerate <= 0)
+	if (!HasSamples() || fFormat.samplerate <= 0)
 		return 0.0;
 	return double(fFormat.frames) / fFormat.samplerate;
 }
 
 bool VD_SoundClip::_Window(float start, float duration, uint32_t& first, uint32_t& last) const
 {
-	if (fSamples == nullptr || fTotalSamples == 0 || duration < 0.0f)
+	if (!HasSamples() || fTotalSamples == 0 || duration < 0.0f)
 		return false;
 	first = _IndexOf(start);
 	last = _IndexOf(start + duration);
@@ -248,7 +252,7 @@ float VD_SoundClip::MeanAmplitude(float start, float duration) const
 		return 0.0f;
 	double sum = 0.0;
 	for (uint32_t i = first; i < last; i++) {
-		const float magnitude = std::fabs(fSamples[i]);
+		const float magnitude = std::fabs(SampleAt(i));
 		if (magnitude <= kMaxPlausibleAmplitude)
 			sum += magnitude;
 	}
@@ -263,7 +267,7 @@ float VD_SoundClip::MaxAmplitude(float start, float duration) const
 		return 0.0f;
 	float maximum = kNoMaximum;
 	for (uint32_t i = first; i < last; i++) {
-		const float magnitude = std::fabs(fSamples[i]);
+		const float magnitude = std::fabs(SampleAt(i));
 		if (magnitude <= kMaxPlausibleAmplitude && magnitude > maximum)
 			maximum = magnitude;
 	}
@@ -278,7 +282,7 @@ float VD_SoundClip::RMSAmplitude(float start, float duration) const
 		return 0.0f;
 	double sum = 0.0;
 	for (uint32_t i = first; i < last; i++) {
-		const float magnitude = std::fabs(fSamples[i]);
+		const float magnitude = std::fabs(SampleAt(i));
 		if (magnitude <= kMaxPlausibleAmplitude)
 			sum += double(magnitude) * magnitude;
 	}

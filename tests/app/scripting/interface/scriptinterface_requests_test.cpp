@@ -274,6 +274,6 @@ TEST(ScriptInterfaceClick, TheClickSoundIsShippedAndAudible)
 	EXPECT_LT(click.Frames(), click.SampleRate() / 5) << "a click, not a tune";
 	float peak = 0.0f;
 	for (int64_t i = 0; i < click.Frames() * click.Channels(); i++)
-		peak = std::max(peak, std::fabs(click.Samples()[i]));
+		peak = std::max(peak, std::fabs(click.SampleAt(i)));
 	EXPECT_GT(peak, 0.1f);
 }
