@@ -25,7 +25,7 @@ extern "C" {
 namespace {
 
 // The resampler's own channel limit (SWR_CH_MAX in its sources).
-constexpr int32_t kMostChannels = 64;
+constexpr int32_t kMostConvertedChannels = 64;
 // Source frames handed to the resampler at a time: its working buffers stay this size rather
 // than a second copy of the whole sound.
 constexpr int64_t kPieceFrames = 1 << 16;
@@ -132,7 +132,7 @@ std::unique_ptr<VD_SoundClip> ConvertedToRate(const VD_SoundClip& clip, int32_t 
 {
 	const int32_t channels = clip.Channels();
 	const int32_t from = clip.SampleRate();
-	if (!clip.HasSamples() || channels <= 0 || channels > kMostChannels || from <= 0 || rate <= 0)
+	if (!clip.HasSamples() || channels <= 0 || channels > kMostConvertedChannels || from <= 0 || rate <= 0)
 		return nullptr;
 	const int64_t frames = int64_t(clip.TotalSamples() / uint32_t(channels));
 	const int64_t room = frames * rate / from + kTailFrames;
