@@ -440,7 +440,7 @@ TEST(RenderSoundFile, ADecoderLyingInItsAnswerCostsTheSoundOnly)
 		const ScopedEnvironment lie("KOVO_STANDIN_LIE", test.lie);
 		TempFolder folder;
 		const std::string sound = folder.Write("voice.wav", ToneWav(1.0, 44100, 2));
-		SaveSoundScene(folder);
+		(void)SaveSoundScene(folder, folder.File("voice.wav"), "Voice");
 		const SoundExport exported = ExportWithSound(folder, program);
 		ASSERT_TRUE(exported.run.ran) << exported.run.output;
 		const std::string told = "Could not read the media file " + sound
