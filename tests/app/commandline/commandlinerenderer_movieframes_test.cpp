@@ -134,6 +134,14 @@ int32_t ExpectedIndex(const Decoded& decoded, int32_t documentFrame, double docu
 	return index;
 }
 
+// Stamps in hundredths whose delays repeat 3, 7, 4, 10, 2, 6, 5, 8, 1, 9.
+const char* const kUnevenDelays
+    = "55*floor(N/10)+if(eq(mod(N\\,10)\\,1)\\,3\\,0)"
+      "+if(eq(mod(N\\,10)\\,2)\\,10\\,0)+if(eq(mod(N\\,10)\\,3)\\,14\\,0)"
+      "+if(eq(mod(N\\,10)\\,4)\\,24\\,0)+if(eq(mod(N\\,10)\\,5)\\,26\\,0)"
+      "+if(eq(mod(N\\,10)\\,6)\\,32\\,0)+if(eq(mod(N\\,10)\\,7)\\,37\\,0)"
+      "+if(eq(mod(N\\,10)\\,8)\\,45\\,0)+if(eq(mod(N\\,10)\\,9)\\,46\\,0)";
+
 // A document of the movie's size whose one image layer shows it whole, at the movie's rate.
 std::string MovieDocument(const TempFolder& folder, const std::string& movie, float rate,
     int32_t frames)
@@ -307,6 +315,10 @@ TEST(RenderMovieFrames, EveryFrameShowsThePictureOnScreenAtItsTime)
 	        10.0, 17},
 	    {"film.gif", "24", 48, {}, {1, 48}, {{1, 3}, {23, 26}, {46, 48}}, nullptr, "1/100", 24.0,
 	        48},
+	    // Uneven delays of 2 to 10 hundredths and of 1, which ffmpeg and the browsers show for 10,
+	    // in a document at 100 frames a second: every hundredth shows ffmpeg's picture.
+	    {"uneven.gif", "10", 40, {"-enc_time_base", "1/100", "-fps_mode", "vfr"}, {1, 256},
+	        {{1, 12}, {44, 58}, {250, 256}}, kUnevenDelays, "1/100", 100.0, 256},
 	    // Kinds that were right before, kept right.
 	    {"mjpeg.avi", "25", 30, {"-c:v", "mjpeg", "-q:v", "2"}, {1, 30}, {{17, 19}}},
 	    {"wmv2.wmv", "25", 30, {"-c:v", "wmv2", "-q:v", "2", "-g", "12"}, {1, 30}, {{12, 14}}},
