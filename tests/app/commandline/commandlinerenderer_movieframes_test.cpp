@@ -591,3 +591,145 @@ TEST(RenderMovieFrames, AMovieCutShortShowsThePicturesItHoldsAndTellsTheRest)
 		}
 	}
 }
+namespace {
+
+// Whether each 8 x 8 block of a picture is light, read at its middle, in rows of blocks. Pixels
+// are 32-bit (luminance read from green) or 8-bit grey; rows of the given stride in bytes.
+std::vector<bool> LightBlocks(const uint8_t* pixels, int32_t width, int32_t height, int32_t stride,
+    int32_t bytesPerPixel, int32_t offset)
+{
+	std::vector<bool> light;
+	for (int32_t top = 0; top + kBlock <= height; top += kBlock) {
+		for (int32_t left = 0; left + kBlock <= width; left += kBlock) {
+			int32_t sum = 0;
+			for (int32_t y = top + 2; y < top + 6; y++) {
+				for (int32_t x = left + 2; x < left + 6; x++)
+					sum += pixels[y * stride + x * bytesPerPixel + offset];
+			}
+			light.push_back(sum > 16 * 128);
+		}
+	}
+	return light;
+}
+
+// The movie's file with its track header's matrix replaced by nine values as a phone writes them
+// (16.16, the last column 2.30); empty when it has no track header.
+std::string WithTrackMatrix(std::string bytes, const std::vector<int32_t>& matrix)
+{
+	const size_t header = bytes.find("tkhd");
+	if (header == std::string::npos || header + 100 > bytes.size())
+		return "";
+	// After the version and flags, the times, track and duration (32 or 64 bits by the version),
+	// then 8 reserved bytes and 8 of layer, group, volume and reserved.
+	const size_t at = header + 4 + 4 + (bytes[header + 4] == 0 ? 20 : 32) + 16;
+	for (size_t i = 0; i < 9; i++) {
+		const auto value = uint32_t(matrix[i]);
+		for (size_t b = 0; b < 4; b++)
+			bytes[at + i * 4 + b] = char(uint8_t(value >> (24 - 8 * b)));
+	}
+	return bytes;
+}
+
+} // namespace
+
+// A movie whose track carries a display matrix (a phone's portrait video is landscape pictures
+// turned a quarter) is shown as ffmpeg shows it: turned, mirrored, the layer as large as the
+// turned picture. Quarter turns against ffmpeg's own turning; mirrors against its filters for
+// them, which the ffmpeg here does not apply by itself.
+TEST(RenderMovieFrames, AMovieIsShownTurnedAsItsDisplayMatrixSays)
+{
+	InitImageFiles();
+	constexpr int32_t kFrames = 12;
+	constexpr int32_t kOne = 1 << 16;
+	constexpr int32_t kW = 1 << 30;
+	struct Case {
+		const char* name;
+		// The rotation ffmpeg writes when asked, or else the matrix written into the file.
+		const char* rotate;
+		std::vector<int32_t> matrix;
+		bool turnsQuarter;
+		// The filter that shows the pictures as the matrix says, for a mirroring matrix.
+		const char* filter;
+	};
+	const Case cases[] = {
+	    {"rotate90.mov", "90", {}, true, nullptr},
+	    {"rotate180.mov", "180", {}, false, nullptr},
+	    {"rotate270.mov", "270", {}, true, nullptr},
+	    {"rotate90.mp4", "90", {}, true, nullptr},
+	    {"rotate180.mp4", "180", {}, false, nullptr},
+	    {"rotate270.mp4", "270", {}, true, nullptr},
+	    // As phones write them, the turned picture moved back into view.
+	    {"phone-portrait.mov", nullptr, {0, kOne, 0, -kOne, 0, 0, 16 * kOne, 0, kW}, true, nullptr},
+	    {"phone-portrait-upside-down.mp4", nullptr, {0, -kOne, 0, kOne, 0, 0, 0, 64 * kOne, kW},
+	        true, nullptr},
+	    {"phone-landscape-left.mp4", nullptr, {-kOne, 0, 0, 0, -kOne, 0, 64 * kOne, 16 * kOne, kW},
+	        false, nullptr},
+	    // Mirrored: a front camera's pictures.
+	    {"mirrored.mov", nullptr, {-kOne, 0, 0, 0, kOne, 0, 64 * kOne, 0, kW}, false, "hflip"},
+	    {"flipped.mp4", nullptr, {kOne, 0, 0, 0, -kOne, 0, 0, 16 * kOne, kW}, false, "vflip"},
+	    {"transposed.mov", nullptr, {0, kOne, 0, kOne, 0, 0, 0, 0, kW}, true,
+	        "transpose=cclock_flip"},
+	    {"antitransposed.mp4", nullptr, {0, -kOne, 0, -kOne, 0, 0, 16 * kOne, 64 * kOne, kW}, true,
+	        "transpose=clock_flip"},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		TempFolder folder;
+		const std::string name = c.name;
+		const std::string plain = folder.File("plain" + name.substr(name.rfind('.')));
+		ASSERT_EQ(
+		    MakeMovie(plain, "25", kFrames,
+		        {"-c:v", "libx264", "-g", "6", "-bf", "2", "-crf", "12", "-pix_fmt", "yuv420p"}),
+		    "");
+		std::string movie = folder.File(name);
+		if (c.rotate != nullptr) {
+			const std::string made = ToolOutput("ffmpeg -v error -y -i " + ShellQuoted(plain)
+			    + " -c copy -metadata:s:v:0 rotate=" + c.rotate + " " + ShellQuoted(movie)
+			    + " 2>&1; echo \"exit $?\"");
+			ASSERT_NE(made.find("exit 0"), std::string::npos) << made;
+		} else {
+			const std::string bytes = WithTrackMatrix(FileText(plain), c.matrix);
+			ASSERT_FALSE(bytes.empty());
+			movie = folder.Write(name, bytes);
+		}
+		const int32_t width = c.turnsQuarter ? kMovieHeight : kMovieWidth;
+		const int32_t height = c.turnsQuarter ? kMovieWidth : kMovieHeight;
+		const std::string gray = ToolOutput(std::string("ffmpeg -v error ")
+		    + (c.filter != nullptr ? "-noautorotate " : "") + "-i " + ShellQuoted(movie)
+		    + (c.filter != nullptr ? std::string(" -vf ") + c.filter : std::string())
+		    + " -map 0:v:0 -fps_mode passthrough -f rawvideo -pix_fmt gray -");
+		const size_t frameBytes = size_t(width) * size_t(height);
+		ASSERT_EQ(gray.size(), frameBytes * kFrames);
+
+		KovoDoc document;
+		document.SetDimensions(width, height);
+		document.SetFps(25.0f);
+		document.SetStartFrame(1);
+		document.SetEndFrame(kFrames);
+		auto layer = std::make_unique<ImageLayer>();
+		layer->SetSourceImage(movie.c_str());
+		layer->SetMovieFps(-1.0f);
+		document.AddLayer(std::move(layer));
+		const std::string path = folder.File("scene.kovoproj");
+		const std::string scene
+		    = folder.Write("scene.kovoproj", SampleSceneJson(document, path.c_str()));
+		std::string output;
+		const std::string out = folder.File("frames");
+		ASSERT_TRUE(RenderRange(scene, out, 1, kFrames, true, output)) << output;
+		for (int32_t frame = 1; frame <= kFrames; frame++) {
+			char file[32];
+			std::snprintf(file, sizeof(file), "/scene_%05d.png", frame);
+			VD_BaseImage image;
+			ASSERT_EQ(ReadImageFile((out + file).c_str(), &image), 0) << frame;
+			ASSERT_EQ(image.Width(), width);
+			ASSERT_EQ(image.Height(), height);
+			VD_PixelBuffer& pixels = *image.Buffer();
+			pixels.EnsureRowBytes();
+			const auto* expected
+			    = reinterpret_cast<const uint8_t*>(gray.data()) + size_t(frame - 1) * frameBytes;
+			EXPECT_EQ(LightBlocks(pixels.data, width, height, pixels.rowBytes, 4, 1),
+			    LightBlocks(expected, width, height, width, 1, 0))
+			    << "frame " << frame;
+		}
+	}
+}

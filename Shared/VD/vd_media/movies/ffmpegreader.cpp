@@ -130,6 +130,24 @@ bool IsKeyPicture(const AVFrame* frame)
 #endif
 }
 
+// The stream's display matrix (nine 32-bit values), or null when it has none.
+const int32_t* DisplayMatrix(const AVStream* stream)
+{
+#if LIBAVFORMAT_VERSION_INT >= AV_VERSION_INT(60, 15, 100)
+	const AVPacketSideData* side = av_packet_side_data_get(stream->codecpar->coded_side_data,
+	    stream->codecpar->nb_coded_side_data, AV_PKT_DATA_DISPLAYMATRIX);
+	if (side == nullptr || side->size < 9 * sizeof(int32_t))
+		return nullptr;
+	return reinterpret_cast<const int32_t*>(side->data);
+#else
+	size_t size = 0;
+	const uint8_t* data = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+	if (data == nullptr || size < 9 * sizeof(int32_t))
+		return nullptr;
+	return reinterpret_cast<const int32_t*>(data);
+#endif
+}
+
 // The demuxers' opening of any file but the one handed to the reader.
 int RefuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**)
 {
@@ -160,6 +178,7 @@ void FFMPEGReader::_Begin(const char* name)
 	Close();
 	fWidth = 0;
 	fHeight = 0;
+	fTurn = Turn();
 	fFrameRate = 0;
 	fRateNum = 0;
 	fRateDen = 1;
@@ -307,6 +326,7 @@ bool FFMPEGReader::_OpenInput(
 		fWidth = fVideoDecoder->width;
 		fHeight = fVideoDecoder->height;
 		fPixelFormat = fVideoDecoder->pix_fmt;
+		_ChooseTurn();
 		_ChooseRate();
 	}
 	if (wantSound
@@ -750,7 +770,7 @@ void FFMPEGReader::ReadFrame(int32_t frameNumber, VD_PixelBuffer& target)
 {
 	if (fInput == nullptr || fVideoStream == nullptr || fVideoDecoder == nullptr)
 		return;
-	if (target.width < fWidth || target.height < fHeight)
+	if (target.width < Width() || target.height < Height())
 		return;
 	const FFmpegWork work;
 	_Search(_FrameTime(std::max(frameNumber, 0)));
@@ -760,7 +780,7 @@ void FFMPEGReader::ReadFrame(int32_t frameNumber, VD_PixelBuffer& target)
 		SetError(kDecodeFailed, "Error during decoding");
 		return;
 	}
-	if (target.width != fWidth || target.height != fHeight)
+	if (target.width != Width() || target.height != Height())
 		return;
 	fTarget = &target;
 	(void)_ConvertPicture(picture);
@@ -998,7 +1018,7 @@ int32_t FFMPEGReader::_ConvertPicture(const AVFrame* frame)
 	// straight into the target; any other into a frame of the library's own padded rows, copied
 	// into the target a row's pixels at a time, which costs about a fifth more per picture.
 	constexpr int32_t kWidestBlockPixels = 32;
-	if (fWidth % kWidestBlockPixels == 0) {
+	if (fWidth % kWidestBlockPixels == 0 && !fTurn.Turns()) {
 		uint8_t* planes[4] = {fTarget->data, nullptr, nullptr, nullptr};
 		int strides[4] = {fTarget->rowBytes, 0, 0, 0};
 		return sws_scale(fScaler, frame->data, frame->linesize, 0, fHeight, planes, strides);
@@ -1022,11 +1042,54 @@ int32_t FFMPEGReader::_ConvertPicture(const AVFrame* frame)
 	    fScaler, frame->data, frame->linesize, 0, fHeight, fConverted->data, fConverted->linesize);
 	if (converted < 0)
 		return converted;
-	const size_t rowPixelBytes = size_t(fWidth) * 4;
-	for (int32_t y = 0; y < fHeight; y++)
-		std::memcpy(fTarget->data + size_t(y) * size_t(fTarget->rowBytes),
-		    fConverted->data[0] + size_t(y) * size_t(fConverted->linesize[0]), rowPixelBytes);
+	VD_PixelBuffer coded;
+	coded.data = fConverted->data[0];
+	coded.width = fWidth;
+	coded.height = fHeight;
+	coded.depth = 32;
+	coded.bytesPerPixel = 4;
+	coded.rowBytes = fConverted->linesize[0];
+	if (fTurn.quarter && fTurn.clockwise)
+		coded.RotateClockwise(*fTarget);
+	else if (fTurn.quarter)
+		coded.RotateCounterClockwise(*fTarget);
+	else
+		coded.Blit(*fTarget, 0, 0);
+	if (fTurn.mirrorRows)
+		fTarget->FlipHorizontal();
+	if (fTurn.mirrorColumns)
+		fTarget->FlipVertical();
 	return converted;
+}
+
+void FFMPEGReader::_ChooseTurn()
+{
+	fTurn = Turn();
+	const int32_t* matrix = DisplayMatrix(fVideoStream);
+	if (matrix == nullptr)
+		return;
+	// A picture's pixel (x, y) shows at (a x + c y, b x + d y), moved into view. Only quarter
+	// turns and mirrors are drawn: one of a and b, and one of c and d, is 0, an entry under a
+	// hundredth of the largest counting as 0 (a turn computed in floating point). Any other
+	// angle is drawn as coded.
+	const double a = double(matrix[0]);
+	const double b = double(matrix[1]);
+	const double c = double(matrix[3]);
+	const double d = double(matrix[4]);
+	const double largest = std::max({std::fabs(a), std::fabs(b), std::fabs(c), std::fabs(d)});
+	if (!(largest > 0))
+		return;
+	const auto zero = [largest](double v) { return std::fabs(v) < largest / 100; };
+	if (zero(b) && zero(c) && !zero(a) && !zero(d)) {
+		fTurn.mirrorRows = a < 0;
+		fTurn.mirrorColumns = d < 0;
+	} else if (zero(a) && zero(d) && !zero(b) && !zero(c)) {
+		// A quarter turn counterclockwise shows (x, y) at (y, -x), clockwise at (-y, x); the
+		// other two signs are those turns mirrored top to bottom.
+		fTurn.quarter = true;
+		fTurn.clockwise = c < 0;
+		fTurn.mirrorColumns = c > 0 ? b > 0 : b < 0;
+	}
 }
 
 void FFMPEGReader::_AppendSamples(const AVFrame* frame, int32_t channels)
