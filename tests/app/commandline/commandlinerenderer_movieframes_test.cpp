@@ -433,7 +433,8 @@ TEST(RenderMovieFrames, AMovieCutShortShowsThePicturesItHoldsAndTellsTheRest)
 	struct Case {
 		const char* name;
 		std::vector<std::string> encoding;
-		// The file kept: cut inside the video packet of this index (in the file's order), or for
+		// The file kept: cut inside the video packet of this index (in the file's order; -n for
+		// 8 bytes past the file's nth part, where the pictures share few packets), or for
 		// a GIF the damage done to the data of its eighth frame, or a damaged GIF of the test
 		// data (made by damage_gif.py there; each from ffmpeg's GIF of the stripes, its ninth
 		// frame damaged).
@@ -453,10 +454,16 @@ TEST(RenderMovieFrames, AMovieCutShortShowsThePicturesItHoldsAndTellsTheRest)
 	const char* const ninthClipped = "; frame 9 is shown clipped to the screen\n";
 	const char* const firstClipped = "; frame 1 is shown clipped to the screen\n";
 	const Case cases[] = {
-	    // A transport stream cut inside its first GOP: no header counts its frames, the pictures
-	    // there are are the movie.
+	    // A transport stream cut inside its first GOP and in its middle, a program stream and an
+	    // ASF file cut in the middle: no header counts their frames (the ASF header's length and
+	    // size are dropped by the demuxer), but each file ends inside a packet.
 	    {"fifth.mpg", {"-c:v", "mpeg2video", "-bf", "2", "-g", "12", "-q:v", "2", "-f", "mpegts"},
-	        14, nullptr, ""},
+	        14, nullptr, brokenOff},
+	    {"halfts.mpg", {"-c:v", "mpeg2video", "-bf", "2", "-g", "12", "-q:v", "2", "-f", "mpegts"},
+	        24, nullptr, brokenOff},
+	    {"quarterps.mpg", {"-c:v", "mpeg2video", "-bf", "2", "-g", "12", "-q:v", "2"}, -4, nullptr,
+	        brokenOff},
+	    {"half.wmv", {"-c:v", "wmv2", "-q:v", "2", "-g", "12"}, -2, nullptr, brokenOff},
 	    // Headers that promise 48 frames.
 	    {"half.avi", {"-c:v", "mpeg4", "-bf", "2", "-g", "12", "-q:v", "2"}, 24, nullptr,
 	        brokenOff},
@@ -526,7 +533,9 @@ TEST(RenderMovieFrames, AMovieCutShortShowsThePicturesItHoldsAndTellsTheRest)
 		}
 		std::string bytes = FileText(made);
 		ASSERT_FALSE(bytes.empty()) << made;
-		if (!gif) {
+		if (c.cutInPacket < 0) {
+			bytes.resize(bytes.size() / size_t(-c.cutInPacket) + 8);
+		} else if (!gif) {
 			std::istringstream positions(ToolOutput("ffprobe -v error -select_streams v:0 "
 			                                        "-show_entries packet=pos -of csv=p=0 "
 			    + ShellQuoted(made)));

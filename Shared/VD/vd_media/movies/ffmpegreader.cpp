@@ -66,6 +66,44 @@ constexpr double kMostBaseRateSteps = 4.0;
 // A header's frame count may differ from the packets' span by its rounding and by this part of
 // it (durations rounded up, a count of packets that hold no picture) without the file being cut.
 constexpr int64_t kCountSlackParts = 50;
+// An MPEG transport stream is made of packets of 188 bytes, 192 with a 4-byte time prefix
+// (Blu-ray and cameras), or 204 with 16 bytes of error correction after; each begins with this
+// byte. The first few packets tell which.
+constexpr uint8_t kTransportSync = 0x47;
+constexpr int32_t kTransportPacketSizes[] = {188, 192, 204};
+constexpr int32_t kTransportPacketsSeen = 4;
+// An ASF file begins with its header object, which holds the file properties object: both
+// named by these GUIDs (as stored), each object's size following its GUID. The properties give
+// the file's size, the play duration (100 ns units), the preroll (ms) included in it, and flags
+// whose lowest bit says the sizes are unknown (a broadcast).
+constexpr uint8_t kAsfHeaderGuid[16] = {
+    0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11, 0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+constexpr uint8_t kAsfFilePropertiesGuid[16] = {
+    0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0x11, 0x8E, 0xE4, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
+constexpr int64_t kAsfObjectHeaderBytes = 24;
+constexpr int64_t kAsfHeaderObjectBytes = 30;
+// From the properties object's start: file size, play duration, preroll and flags.
+constexpr int64_t kAsfFileSizeAt = 40;
+constexpr int64_t kAsfPlayDurationAt = 64;
+constexpr int64_t kAsfPrerollAt = 80;
+constexpr int64_t kAsfFlagsAt = 88;
+constexpr int64_t kAsfPropertiesBytes = 104;
+// The objects looked through for the properties: a header holds a few dozen.
+constexpr int32_t kAsfMostObjects = 256;
+
+// An MPEG program stream is a run of packs, each a pack header (code 0xBA) and packets that
+// give their lengths (a system header 0xBB, stream packets 0xBC to 0xFF), and may end with the
+// end code 0xB9. The last pack begins within the last PES packet's largest size and a pack
+// header's from the end.
+constexpr int64_t kProgramTailBytes = 6 + 65535 + 2 * 2048;
+
+uint64_t LittleEndian64(const uint8_t* bytes)
+{
+	uint64_t value = 0;
+	for (int32_t i = 7; i >= 0; i--)
+		value = (value << 8) | bytes[i];
+	return value;
+}
 
 // One sample of a frame as a float around 0; planar formats keep channel c in plane c.
 float SampleValue(const AVFrame* frame, int32_t format, int32_t i, int32_t c, int32_t channels)
@@ -351,14 +389,23 @@ bool FFMPEGReader::_OpenInput(
 	// 0xffffffff, none at all, or one that a cut file no longer has): the span of the video's
 	// packets, measured from the last key frame to the end.
 	int64_t end = 0;
-	const bool spanned = _MeasurePacketSpan(end);
+	bool endsInPacket = false;
+	const bool spanned = _MeasurePacketSpan(end, endsInPacket);
 	if (!_FindFirstPicture()) {
 		const char* why = fOpenBudget.stoppedBecause != nullptr
 		    ? fOpenBudget.stoppedBecause
 		    : "none of its pictures can be decoded";
 		return _FailOpen(kDecodeFailed, "Error during decoding", why);
 	}
-	const int64_t declared = _HeaderFrameCount();
+	int64_t declared = _HeaderFrameCount();
+	bool cutShort = endsInPacket || _EndsInsideTransportPacket(fileBytes)
+	    || _EndsInsideProgramPacket(fileBytes);
+	// The ASF demuxer drops the header's length when the file is not the size the header gives:
+	// the header's own words count.
+	if (int64_t asfFrames = 0, asfBytes = 0; _AsfDeclared(asfBytes, asfFrames)) {
+		declared = std::max(declared, asfFrames);
+		cutShort = cutShort || asfBytes > fileBytes;
+	}
 	int64_t count = declared;
 	if (spanned) {
 		int64_t first = fOrigin;
@@ -379,6 +426,11 @@ bool FFMPEGReader::_OpenInput(
 	}
 	// A picture was decoded: the movie is at least one frame long.
 	fFrameCount = int32_t(std::clamp<int64_t>(count, 1, INT32_MAX));
+	// A file that ends inside a packet, or short of the size its header gives, is cut whether
+	// or not a count says how much is missing.
+	if (cutShort && fPartlyRead.empty())
+		fPartlyRead = "its data breaks off after " + std::to_string(fFrameCount)
+		    + " frames; the rest cannot be decoded";
 	// A caller's own packet loop over the sound starts from the first packet.
 	if (fAudioDecoder != nullptr)
 		_Rewind();
@@ -651,7 +703,138 @@ int32_t FFMPEGReader::_HeaderFrameCount() const
 	return int32_t(std::clamp<int64_t>(count, 0, INT32_MAX));
 }
 
-bool FFMPEGReader::_MeasurePacketSpan(int64_t& end)
+bool FFMPEGReader::_ReadHead(int64_t at, uint8_t* into, size_t bytes) const
+{
+	if (fFile.descriptor >= 0) {
+		size_t got = 0;
+		while (got < bytes) {
+			const ssize_t read
+			    = pread(fFile.descriptor, into + got, bytes - got, off_t(at) + off_t(got));
+			if (read < 0 && errno == EINTR)
+				continue;
+			if (read <= 0)
+				return false;
+			got += size_t(read);
+		}
+		return true;
+	}
+	std::unique_ptr<FILE, int (*)(FILE*)> file(
+	    OpenRegularFileForReading(fPath.c_str()), std::fclose);
+	return file != nullptr && fseeko(file.get(), off_t(at), SEEK_SET) == 0
+	    && std::fread(into, 1, bytes, file.get()) == bytes;
+}
+
+bool FFMPEGReader::_EndsInsideTransportPacket(int64_t fileBytes) const
+{
+	if (fInput->iformat == nullptr || std::strcmp(fInput->iformat->name, "mpegts") != 0)
+		return false;
+	uint8_t head[204 * (kTransportPacketsSeen + 1)];
+	if (fileBytes < int64_t(sizeof(head)) || !_ReadHead(0, head, sizeof(head)))
+		return false;
+	for (const int32_t size : kTransportPacketSizes) {
+		// The time prefix comes before the sync byte.
+		const int32_t prefix = size == 192 ? 4 : 0;
+		for (int32_t first = 0; first < size; first++) {
+			bool synced = true;
+			for (int32_t k = 0; k < kTransportPacketsSeen && synced; k++)
+				synced = head[first + k * size] == kTransportSync;
+			if (synced)
+				return (fileBytes - first + prefix) % size != 0;
+		}
+	}
+	return false;
+}
+
+bool FFMPEGReader::_EndsInsideProgramPacket(int64_t fileBytes) const
+{
+	if (fInput->iformat == nullptr || std::strcmp(fInput->iformat->name, "mpeg") != 0)
+		return false;
+	const int64_t from = std::max<int64_t>(fileBytes - kProgramTailBytes, 0);
+	std::vector<uint8_t> tail(size_t(fileBytes - from));
+	if (tail.empty() || !_ReadHead(from, tail.data(), tail.size()))
+		return false;
+	const auto code = [&tail](size_t at) {
+		return at + 4 <= tail.size() && tail[at] == 0 && tail[at + 1] == 0 && tail[at + 2] == 1
+		    ? int32_t(tail[at + 3])
+		    : -1;
+	};
+	size_t after = tail.size();
+	while (after > 0 && code(after - 1) != 0xBA)
+		after--;
+	if (after == 0)
+		return false;
+	size_t at = after - 1;
+	// From the last pack on, each part's length is known: a part running past the end is cut.
+	const size_t end = tail.size();
+	while (at < end) {
+		if (at + 4 > end)
+			return true;
+		const int32_t which = code(at);
+		if (which == 0xB9)
+			return false;
+		if (which == 0xBA) {
+			if (at + 14 > end)
+				return true;
+			// MPEG-2 packs give their stuffing; MPEG-1 packs are 12 bytes.
+			if ((tail[at + 4] & 0xC0) == 0x40)
+				at += 14 + (tail[at + 13] & 7);
+			else if ((tail[at + 4] & 0xF0) == 0x20)
+				at += 12;
+			else
+				return false;
+		} else if (which >= 0xBB) {
+			if (at + 6 > end)
+				return true;
+			at += 6 + ((size_t(tail[at + 4]) << 8) | tail[at + 5]);
+		} else {
+			// Not where a part begins: the walk lost its way, and tells nothing.
+			return false;
+		}
+	}
+	return at > end;
+}
+
+bool FFMPEGReader::_AsfDeclared(int64_t& fileBytes, int64_t& frames) const
+{
+	if (fInput->iformat == nullptr || std::strcmp(fInput->iformat->name, "asf") != 0)
+		return false;
+	uint8_t object[kAsfPropertiesBytes];
+	if (!_ReadHead(0, object, kAsfHeaderObjectBytes)
+	    || std::memcmp(object, kAsfHeaderGuid, sizeof(kAsfHeaderGuid)) != 0)
+		return false;
+	const uint64_t headerEnd = LittleEndian64(object + 16);
+	uint64_t at = kAsfHeaderObjectBytes;
+	for (int32_t i = 0; i < kAsfMostObjects && at + kAsfObjectHeaderBytes <= headerEnd; i++) {
+		if (!_ReadHead(int64_t(at), object, kAsfObjectHeaderBytes))
+			return false;
+		const uint64_t size = LittleEndian64(object + 16);
+		if (std::memcmp(object, kAsfFilePropertiesGuid, sizeof(kAsfFilePropertiesGuid)) == 0) {
+			if (size < uint64_t(kAsfPropertiesBytes)
+			    || !_ReadHead(int64_t(at), object, sizeof(object)))
+				return false;
+			if ((object[kAsfFlagsAt] & 1) != 0)
+				return false;
+			const uint64_t bytes = LittleEndian64(object + kAsfFileSizeAt);
+			const uint64_t play = LittleEndian64(object + kAsfPlayDurationAt);
+			const uint64_t preroll = LittleEndian64(object + kAsfPrerollAt);
+			// Sizes and times from the file: one past the range says nothing.
+			constexpr uint64_t kMost = uint64_t(1) << 53;
+			if (bytes >= kMost || play >= kMost || preroll >= kMost)
+				return false;
+			fileBytes = int64_t(bytes);
+			const int64_t microseconds
+			    = std::max<int64_t>(int64_t(play / 10) - int64_t(preroll) * 1000, 0);
+			frames = av_rescale(microseconds, fRateNum, int64_t(fRateDen) * 1000000);
+			return true;
+		}
+		if (size < uint64_t(kAsfObjectHeaderBytes) || size > headerEnd - at)
+			return false;
+		at += size;
+	}
+	return false;
+}
+
+bool FFMPEGReader::_MeasurePacketSpan(int64_t& end, bool& endsInPacket)
 {
 	const AVRational base = fVideoStream->time_base;
 	if (base.num <= 0 || base.den <= 0)
@@ -668,7 +851,10 @@ bool FFMPEGReader::_MeasurePacketSpan(int64_t& end)
 	int64_t firstStamp = AV_NOPTS_VALUE;
 	const auto readToTheEnd = [&] {
 		firstSeen = false;
+		endsInPacket = false;
 		while (av_read_frame(fInput, fPacket) >= 0) {
+			// A packet the file ends inside is read in part.
+			endsInPacket = (fPacket->flags & AV_PKT_FLAG_CORRUPT) != 0;
 			if (fPacket->stream_index == fVideoStreamIndex) {
 				if (!firstSeen) {
 					firstSeen = true;

@@ -127,8 +127,17 @@ private:
 	// multiple of the rate's frame from the first; false without an index.
 	bool _StampsOnGrid(AVRational rate) const;
 	// The time the video's packets span, in the stream's time base from the first picture's time
-	// stamp; false when no packet tells.
-	bool _MeasurePacketSpan(int64_t& end);
+	// stamp, and whether the file ends inside the last packet; false when no packet tells.
+	bool _MeasurePacketSpan(int64_t& end, bool& endsInPacket);
+	// Bytes of the file from the offset, read apart from the libraries; false when it has fewer.
+	bool _ReadHead(int64_t at, uint8_t* into, size_t bytes) const;
+	// Whether a transport stream's file ends inside one of its fixed-size packets.
+	bool _EndsInsideTransportPacket(int64_t fileBytes) const;
+	// Whether a program stream's file ends inside a pack or one of its packets.
+	bool _EndsInsideProgramPacket(int64_t fileBytes) const;
+	// An ASF file's size and length in frames as its header declares them; false for another
+	// kind, a broadcast, or a header that does not tell.
+	bool _AsfDeclared(int64_t& fileBytes, int64_t& frames) const;
 	// Decodes from the start until the first picture, whose time stamp becomes the movie's
 	// origin; false when no picture can be decoded.
 	bool _FindFirstPicture();
