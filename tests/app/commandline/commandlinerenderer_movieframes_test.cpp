@@ -461,7 +461,7 @@ TEST(RenderMovieFrames, AMovieCutShortShowsThePicturesItHoldsAndTellsTheRest)
 	        14, nullptr, brokenOff},
 	    {"halfts.mpg", {"-c:v", "mpeg2video", "-bf", "2", "-g", "12", "-q:v", "2", "-f", "mpegts"},
 	        24, nullptr, brokenOff},
-	    {"quarterps.mpg", {"-c:v", "mpeg2video", "-bf", "2", "-g", "12", "-q:v", "2"}, -4, nullptr,
+	    {"halfps.mpg", {"-c:v", "mpeg2video", "-bf", "2", "-g", "12", "-q:v", "2"}, -2, nullptr,
 	        brokenOff},
 	    {"half.wmv", {"-c:v", "wmv2", "-q:v", "2", "-g", "12"}, -2, nullptr, brokenOff},
 	    // Headers that promise 48 frames.

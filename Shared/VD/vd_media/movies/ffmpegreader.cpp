@@ -397,6 +397,7 @@ bool FFMPEGReader::_OpenInput(
 		    : "none of its pictures can be decoded";
 		return _FailOpen(kDecodeFailed, "Error during decoding", why);
 	}
+	_TakeCodecRate();
 	int64_t declared = _HeaderFrameCount();
 	bool cutShort = endsInPacket || _EndsInsideTransportPacket(fileBytes)
 	    || _EndsInsideProgramPacket(fileBytes);
@@ -652,6 +653,23 @@ void FFMPEGReader::_ChooseRate()
 		rate = base;
 	if (rate.num <= 0 || rate.den <= 0)
 		rate = AVRational {30, 1};
+	_SetRate(rate);
+}
+
+void FFMPEGReader::_TakeCodecRate()
+{
+	// More pictures a second than the base rate has frames, where the codec's own header gives
+	// the base rate (MPEG-2's sequence header, read with the first picture): the average was
+	// estimated from a stream that breaks off or is damaged (a cut program stream's 25.4 for 25).
+	const AVRational base = fVideoStream->r_frame_rate;
+	const AVRational coded = fVideoDecoder->framerate;
+	if (base.num > 0 && base.den > 0 && coded.num > 0 && coded.den > 0
+	    && av_cmp_q(coded, base) == 0 && double(fRateNum) / fRateDen > av_q2d(base) * 1.001)
+		_SetRate(base);
+}
+
+void FFMPEGReader::_SetRate(AVRational rate)
+{
 	fRateNum = rate.num;
 	fRateDen = rate.den;
 	fFrameRate = float(double(rate.num) / double(rate.den));

@@ -122,6 +122,10 @@ private:
 
 	// The video's rate and count, from the stream's header, then from its packets and pictures.
 	void _ChooseRate();
+	// Once a picture is decoded: the rate the codec's header gives, where the average is not
+	// one a stream on the base rate's grid can have.
+	void _TakeCodecRate();
+	void _SetRate(AVRational rate);
 	int32_t _HeaderFrameCount() const;
 	// Whether every picture the container's index lists starts within a quarter of a frame of a
 	// multiple of the rate's frame from the first; false without an index.
