@@ -142,12 +142,13 @@ const char* const kUnevenDelays
       "+if(eq(mod(N\\,10)\\,6)\\,32\\,0)+if(eq(mod(N\\,10)\\,7)\\,37\\,0)"
       "+if(eq(mod(N\\,10)\\,8)\\,45\\,0)+if(eq(mod(N\\,10)\\,9)\\,46\\,0)";
 
-// A document of the movie's size whose one image layer shows it whole, at the movie's rate.
+// A document of the movie's size (or the one given) whose one image layer shows it whole, at the
+// movie's rate.
 std::string MovieDocument(const TempFolder& folder, const std::string& movie, float rate,
-    int32_t frames)
+    int32_t frames, int32_t width = kMovieWidth, int32_t height = kMovieHeight)
 {
 	KovoDoc document;
-	document.SetDimensions(kMovieWidth, kMovieHeight);
+	document.SetDimensions(width, height);
 	document.SetFps(rate);
 	document.SetStartFrame(1);
 	document.SetEndFrame(frames);
@@ -710,18 +711,8 @@ TEST(RenderMovieFrames, AMovieIsShownTurnedAsItsDisplayMatrixSays)
 		const size_t frameBytes = size_t(width) * size_t(height);
 		ASSERT_EQ(gray.size(), frameBytes * kFrames);
 
-		KovoDoc document;
-		document.SetDimensions(width, height);
-		document.SetFps(25.0f);
-		document.SetStartFrame(1);
-		document.SetEndFrame(kFrames);
-		auto layer = std::make_unique<ImageLayer>();
-		layer->SetSourceImage(movie.c_str());
-		layer->SetMovieFps(-1.0f);
-		document.AddLayer(std::move(layer));
-		const std::string path = folder.File("scene.kovoproj");
-		const std::string scene
-		    = folder.Write("scene.kovoproj", SampleSceneJson(document, path.c_str()));
+		// The layer takes the turned picture's size.
+		const std::string scene = MovieDocument(folder, movie, 25.0f, kFrames, width, height);
 		std::string output;
 		const std::string out = folder.File("frames");
 		ASSERT_TRUE(RenderRange(scene, out, 1, kFrames, true, output)) << output;
