@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -563,6 +564,28 @@ TEST_F(FFMPEGReaderTest, AFileThatBreaksOffInsideAPacketIsTold)
 	// Cut inside a transport packet: whole packets, then part of one.
 	EXPECT_EQ(
 	    told("ts-cut.mpg", ts.substr(0, (ts.size() / 2 / 188) * 188 + 100)).rfind(breaksOff, 0),
+	    0u);
+	// Between transport packets, inside a picture: the last picture does not decode whole. Of
+	// pictures large enough to take many transport packets each, the one of the 15th packet.
+	const std::string large = fDir.File("large-ts.mpg");
+	ASSERT_TRUE(
+	    RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=320x240:r=25",
+	        "-frames:v", "30", "-c:v", mpeg2, "-q:v", "2", "-f", "mpegts", large}));
+	const std::string positions = fDir.File("positions.txt");
+	ASSERT_TRUE(RunImageTool({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+	                             "packet=pos", "-of", "csv=p=0", large},
+	    positions));
+	std::istringstream lines(ReadWholeFile(positions));
+	std::vector<size_t> starts;
+	for (std::string line; std::getline(lines, line);) {
+		if (!line.empty())
+			starts.push_back(size_t(std::atoll(line.c_str())));
+	}
+	ASSERT_GT(starts.size(), 16u);
+	const std::string largeBytes = bytesOf(large);
+	EXPECT_EQ(told("large-ts.mpg", largeBytes), "");
+	EXPECT_EQ(
+	    told("large-ts-cut.mpg", largeBytes.substr(0, starts[15] + 2 * 188)).rfind(breaksOff, 0),
 	    0u);
 	// Inside a pack of the program stream, and bytes no pack begins with after the last one.
 	EXPECT_EQ(told("ps-cut.mpg", ps.substr(0, ps.size() / 2 + 8)).rfind(breaksOff, 0), 0u);

@@ -389,8 +389,12 @@ bool FFMPEGReader::_OpenInput(
 	// 0xffffffff, none at all, or one that a cut file no longer has): the span of the video's
 	// packets, measured from the last key frame to the end.
 	int64_t end = 0;
+	// A transport stream's video packets give no length: one cut between transport packets
+	// ends inside the last picture, which then does not decode whole.
+	const bool transportCut = _EndsInsideTransportPacket(fileBytes);
+	const bool transport = std::strcmp(fInput->iformat->name, "mpegts") == 0;
 	bool endsInPacket = false;
-	const bool spanned = _MeasurePacketSpan(end, endsInPacket);
+	const bool spanned = _MeasurePacketSpan(end, endsInPacket, transport && !transportCut);
 	if (!_FindFirstPicture()) {
 		const char* why = fOpenBudget.stoppedBecause != nullptr
 		    ? fOpenBudget.stoppedBecause
@@ -399,8 +403,7 @@ bool FFMPEGReader::_OpenInput(
 	}
 	_TakeCodecRate();
 	int64_t declared = _HeaderFrameCount();
-	bool cutShort = endsInPacket || _EndsInsideTransportPacket(fileBytes)
-	    || _EndsInsideProgramPacket(fileBytes);
+	bool cutShort = endsInPacket || transportCut || _EndsInsideProgramPacket(fileBytes);
 	// The ASF demuxer drops the header's length when the file is not the size the header gives:
 	// the header's own words count.
 	if (int64_t asfFrames = 0, asfBytes = 0; _AsfDeclared(asfBytes, asfFrames)) {
@@ -852,7 +855,7 @@ bool FFMPEGReader::_AsfDeclared(int64_t& fileBytes, int64_t& frames) const
 	return false;
 }
 
-bool FFMPEGReader::_MeasurePacketSpan(int64_t& end, bool& endsInPacket)
+bool FFMPEGReader::_MeasurePacketSpan(int64_t& end, bool& endsInPacket, bool decodeTail)
 {
 	const AVRational base = fVideoStream->time_base;
 	if (base.num <= 0 || base.den <= 0)
@@ -906,14 +909,21 @@ bool FFMPEGReader::_MeasurePacketSpan(int64_t& end, bool& endsInPacket)
 		tail = firstStamp - stepBack;
 		stepBack *= 2;
 	}
-	if (any && stampless
+	if (any && (stampless || decodeTail)
 	    && av_seek_frame(fInput, fVideoStreamIndex, tail, AVSEEK_FLAG_BACKWARD) >= 0) {
 		// Packets that leave their presentation time out (B-frames in program streams and AVI)
 		// do not say where the last picture shows: the pictures decoded from the last key frame do.
 		avcodec_flush_buffers(fVideoDecoder);
 		int64_t previous = AV_NOPTS_VALUE;
+		// Where the last video packet lies, whether the decoder took it, and whether a picture
+		// of it came whole.
+		int64_t lastPosition = -1;
+		bool lastTaken = false;
+		std::vector<int64_t> wholeAt;
 		const auto takePictures = [&] {
 			while (avcodec_receive_frame(fVideoDecoder, fFrame) >= 0) {
+				if (fFrame->decode_error_flags == 0 && (fFrame->flags & AV_FRAME_FLAG_CORRUPT) == 0)
+					wholeAt.push_back(fFrame->pkt_pos);
 				int64_t stamp = fFrame->best_effort_timestamp;
 				if (stamp == AV_NOPTS_VALUE && previous != AV_NOPTS_VALUE)
 					stamp = previous + frame;
@@ -925,13 +935,19 @@ bool FFMPEGReader::_MeasurePacketSpan(int64_t& end, bool& endsInPacket)
 			}
 		};
 		while (av_read_frame(fInput, fPacket) >= 0) {
-			if (fPacket->stream_index == fVideoStreamIndex
-			    && avcodec_send_packet(fVideoDecoder, fPacket) >= 0)
-				takePictures();
+			if (fPacket->stream_index == fVideoStreamIndex) {
+				lastPosition = fPacket->pos;
+				lastTaken = avcodec_send_packet(fVideoDecoder, fPacket) >= 0;
+				if (lastTaken)
+					takePictures();
+			}
 			av_packet_unref(fPacket);
 		}
 		if (avcodec_send_packet(fVideoDecoder, nullptr) >= 0)
 			takePictures();
+		if (decodeTail && lastPosition >= 0)
+			endsInPacket = endsInPacket || !lastTaken
+			    || std::find(wholeAt.begin(), wholeAt.end(), lastPosition) == wholeAt.end();
 	}
 	// A container that cannot seek there is read whole.
 	if (!any && _RewindInput())

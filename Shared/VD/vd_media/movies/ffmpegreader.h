@@ -131,8 +131,10 @@ private:
 	// multiple of the rate's frame from the first; false without an index.
 	bool _StampsOnGrid(AVRational rate) const;
 	// The time the video's packets span, in the stream's time base from the first picture's time
-	// stamp, and whether the file ends inside the last packet; false when no packet tells.
-	bool _MeasurePacketSpan(int64_t& end, bool& endsInPacket);
+	// stamp, and whether the file ends inside the last packet; false when no packet tells. With
+	// decodeTail the pictures from the last key frame are decoded, and a last packet that gives
+	// no whole picture is one the file ends inside.
+	bool _MeasurePacketSpan(int64_t& end, bool& endsInPacket, bool decodeTail);
 	// Bytes of the file from the offset, read apart from the libraries; false when it has fewer.
 	bool _ReadHead(int64_t at, uint8_t* into, size_t bytes) const;
 	// Whether a transport stream's file ends inside one of its fixed-size packets.
