@@ -643,9 +643,8 @@ std::string WithTrackMatrix(std::string bytes, const std::vector<int32_t>& matri
 } // namespace
 
 // A movie whose track carries a display matrix (a phone's portrait video is landscape pictures
-// turned a quarter) is shown as ffmpeg shows it: turned, mirrored, the layer as large as the
-// turned picture. Quarter turns against ffmpeg's own turning; mirrors against its filters for
-// them, which the ffmpeg here does not apply by itself.
+// turned a quarter) is shown as ffmpeg, which turns by default, shows it: turned, mirrored, the
+// layer as large as the turned picture.
 TEST(RenderMovieFrames, AMovieIsShownTurnedAsItsDisplayMatrixSays)
 {
 	InitImageFiles();
@@ -658,29 +657,25 @@ TEST(RenderMovieFrames, AMovieIsShownTurnedAsItsDisplayMatrixSays)
 		const char* rotate;
 		std::vector<int32_t> matrix;
 		bool turnsQuarter;
-		// The filter that shows the pictures as the matrix says, for a mirroring matrix.
-		const char* filter;
 	};
 	const Case cases[] = {
-	    {"rotate90.mov", "90", {}, true, nullptr},
-	    {"rotate180.mov", "180", {}, false, nullptr},
-	    {"rotate270.mov", "270", {}, true, nullptr},
-	    {"rotate90.mp4", "90", {}, true, nullptr},
-	    {"rotate180.mp4", "180", {}, false, nullptr},
-	    {"rotate270.mp4", "270", {}, true, nullptr},
+	    {"rotate90.mov", "90", {}, true},
+	    {"rotate180.mov", "180", {}, false},
+	    {"rotate270.mov", "270", {}, true},
+	    {"rotate90.mp4", "90", {}, true},
+	    {"rotate180.mp4", "180", {}, false},
+	    {"rotate270.mp4", "270", {}, true},
 	    // As phones write them, the turned picture moved back into view.
-	    {"phone-portrait.mov", nullptr, {0, kOne, 0, -kOne, 0, 0, 16 * kOne, 0, kW}, true, nullptr},
+	    {"phone-portrait.mov", nullptr, {0, kOne, 0, -kOne, 0, 0, 16 * kOne, 0, kW}, true},
 	    {"phone-portrait-upside-down.mp4", nullptr, {0, -kOne, 0, kOne, 0, 0, 0, 64 * kOne, kW},
-	        true, nullptr},
+	        true},
 	    {"phone-landscape-left.mp4", nullptr, {-kOne, 0, 0, 0, -kOne, 0, 64 * kOne, 16 * kOne, kW},
-	        false, nullptr},
+	        false},
 	    // Mirrored: a front camera's pictures.
-	    {"mirrored.mov", nullptr, {-kOne, 0, 0, 0, kOne, 0, 64 * kOne, 0, kW}, false, "hflip"},
-	    {"flipped.mp4", nullptr, {kOne, 0, 0, 0, -kOne, 0, 0, 16 * kOne, kW}, false, "vflip"},
-	    {"transposed.mov", nullptr, {0, kOne, 0, kOne, 0, 0, 0, 0, kW}, true,
-	        "transpose=cclock_flip"},
-	    {"antitransposed.mp4", nullptr, {0, -kOne, 0, -kOne, 0, 0, 16 * kOne, 64 * kOne, kW}, true,
-	        "transpose=clock_flip"},
+	    {"mirrored.mov", nullptr, {-kOne, 0, 0, 0, kOne, 0, 64 * kOne, 0, kW}, false},
+	    {"flipped.mp4", nullptr, {kOne, 0, 0, 0, -kOne, 0, 0, 16 * kOne, kW}, false},
+	    {"transposed.mov", nullptr, {0, kOne, 0, kOne, 0, 0, 0, 0, kW}, true},
+	    {"antitransposed.mp4", nullptr, {0, -kOne, 0, -kOne, 0, 0, 16 * kOne, 64 * kOne, kW}, true},
 	};
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);
@@ -704,9 +699,7 @@ TEST(RenderMovieFrames, AMovieIsShownTurnedAsItsDisplayMatrixSays)
 		}
 		const int32_t width = c.turnsQuarter ? kMovieHeight : kMovieWidth;
 		const int32_t height = c.turnsQuarter ? kMovieWidth : kMovieHeight;
-		const std::string gray = ToolOutput(std::string("ffmpeg -v error ")
-		    + (c.filter != nullptr ? "-noautorotate " : "") + "-i " + ShellQuoted(movie)
-		    + (c.filter != nullptr ? std::string(" -vf ") + c.filter : std::string())
+		const std::string gray = ToolOutput("ffmpeg -v error -i " + ShellQuoted(movie)
 		    + " -map 0:v:0 -fps_mode passthrough -f rawvideo -pix_fmt gray -");
 		const size_t frameBytes = size_t(width) * size_t(height);
 		ASSERT_EQ(gray.size(), frameBytes * kFrames);
