@@ -134,12 +134,21 @@ int32_t ExpectedIndex(const Decoded& decoded, int32_t documentFrame, double docu
 	return index;
 }
 
-// A document of the movie's size whose one image layer shows it whole, at the movie's rate.
+// Stamps in hundredths whose delays repeat 3, 7, 4, 10, 2, 6, 5, 8, 1, 9.
+const char* const kUnevenDelays
+    = "55*floor(N/10)+if(eq(mod(N\\,10)\\,1)\\,3\\,0)"
+      "+if(eq(mod(N\\,10)\\,2)\\,10\\,0)+if(eq(mod(N\\,10)\\,3)\\,14\\,0)"
+      "+if(eq(mod(N\\,10)\\,4)\\,24\\,0)+if(eq(mod(N\\,10)\\,5)\\,26\\,0)"
+      "+if(eq(mod(N\\,10)\\,6)\\,32\\,0)+if(eq(mod(N\\,10)\\,7)\\,37\\,0)"
+      "+if(eq(mod(N\\,10)\\,8)\\,45\\,0)+if(eq(mod(N\\,10)\\,9)\\,46\\,0)";
+
+// A document of the movie's size (or the one given) whose one image layer shows it whole, at the
+// movie's rate.
 std::string MovieDocument(const TempFolder& folder, const std::string& movie, float rate,
-    int32_t frames)
+    int32_t frames, int32_t width = kMovieWidth, int32_t height = kMovieHeight)
 {
 	KovoDoc document;
-	document.SetDimensions(kMovieWidth, kMovieHeight);
+	document.SetDimensions(width, height);
 	document.SetFps(rate);
 	document.SetStartFrame(1);
 	document.SetEndFrame(frames);
@@ -299,6 +308,10 @@ TEST(RenderMovieFrames, EveryFrameShowsThePictureOnScreenAtItsTime)
 	        10.0, 17},
 	    {"film.gif", "24", 48, {}, {1, 48}, {{1, 3}, {23, 26}, {46, 48}}, nullptr, "1/100", 24.0,
 	        48},
+	    // Uneven delays of 2 to 10 hundredths and of 1, which ffmpeg and the browsers show for 10,
+	    // in a document at 100 frames a second: every hundredth shows ffmpeg's picture.
+	    {"uneven.gif", "10", 40, {"-enc_time_base", "1/100", "-fps_mode", "vfr"}, {1, 256},
+	        {{1, 12}, {44, 58}, {250, 256}}, kUnevenDelays, "1/100", 100.0, 256},
 	    // Kinds that were right before, kept right.
 	    {"mjpeg.avi", "25", 30, {"-c:v", "mjpeg", "-q:v", "2"}, {1, 30}, {{17, 19}}},
 	    {"wmv2.wmv", "25", 30, {"-c:v", "wmv2", "-q:v", "2", "-g", "12"}, {1, 30}, {{12, 14}}},
@@ -413,7 +426,8 @@ TEST(RenderMovieFrames, AMovieCutShortShowsThePicturesItHoldsAndTellsTheRest)
 	struct Case {
 		const char* name;
 		std::vector<std::string> encoding;
-		// The file kept: cut inside the video packet of this index (in the file's order), or for
+		// The file kept: cut inside the video packet of this index (in the file's order; -n for
+		// 8 bytes past the file's nth part, where the pictures share few packets), or for
 		// a GIF the damage done to the data of its eighth frame, or a damaged GIF of the test
 		// data (made by damage_gif.py there; each from ffmpeg's GIF of the stripes, its ninth
 		// frame damaged).
@@ -433,10 +447,16 @@ TEST(RenderMovieFrames, AMovieCutShortShowsThePicturesItHoldsAndTellsTheRest)
 	const char* const ninthClipped = "; frame 9 is shown clipped to the screen\n";
 	const char* const firstClipped = "; frame 1 is shown clipped to the screen\n";
 	const Case cases[] = {
-	    // A transport stream cut inside its first GOP: no header counts its frames, the pictures
-	    // there are are the movie.
+	    // A transport stream cut inside its first GOP and in its middle, a program stream and an
+	    // ASF file cut in the middle: no header counts their frames (the ASF header's length and
+	    // size are dropped by the demuxer), but each file ends inside a packet.
 	    {"fifth.mpg", {"-c:v", "mpeg2video", "-bf", "2", "-g", "12", "-q:v", "2", "-f", "mpegts"},
-	        14, nullptr, ""},
+	        14, nullptr, brokenOff},
+	    {"halfts.mpg", {"-c:v", "mpeg2video", "-bf", "2", "-g", "12", "-q:v", "2", "-f", "mpegts"},
+	        24, nullptr, brokenOff},
+	    {"halfps.mpg", {"-c:v", "mpeg2video", "-bf", "2", "-g", "12", "-q:v", "2"}, -2, nullptr,
+	        brokenOff},
+	    {"half.wmv", {"-c:v", "wmv2", "-q:v", "2", "-g", "12"}, -2, nullptr, brokenOff},
 	    // Headers that promise 48 frames.
 	    {"half.avi", {"-c:v", "mpeg4", "-bf", "2", "-g", "12", "-q:v", "2"}, 24, nullptr,
 	        brokenOff},
@@ -506,7 +526,9 @@ TEST(RenderMovieFrames, AMovieCutShortShowsThePicturesItHoldsAndTellsTheRest)
 		}
 		std::string bytes = FileText(made);
 		ASSERT_FALSE(bytes.empty()) << made;
-		if (!gif) {
+		if (c.cutInPacket < 0) {
+			bytes.resize(bytes.size() / size_t(-c.cutInPacket) + 8);
+		} else if (!gif) {
 			std::istringstream positions(ToolOutput("ffprobe -v error -select_streams v:0 "
 			                                        "-show_entries packet=pos -of csv=p=0 "
 			    + ShellQuoted(made)));
@@ -568,6 +590,131 @@ TEST(RenderMovieFrames, AMovieCutShortShowsThePicturesItHoldsAndTellsTheRest)
 			ASSERT_TRUE(RenderRange(document, out, frame, frame, false, output)) << output;
 			ExpectFramesOfTheMovie(decoded, out, frame, frame,
 			    "a fresh render of " + std::to_string(frame), rate);
+		}
+	}
+}
+namespace {
+
+// Whether each 8 x 8 block of a picture is light, read at its middle, in rows of blocks. Pixels
+// are 32-bit (luminance read from green) or 8-bit grey; rows of the given stride in bytes.
+std::vector<bool> LightBlocks(const uint8_t* pixels, int32_t width, int32_t height, int32_t stride,
+    int32_t bytesPerPixel, int32_t offset)
+{
+	std::vector<bool> light;
+	for (int32_t top = 0; top + kBlock <= height; top += kBlock) {
+		for (int32_t left = 0; left + kBlock <= width; left += kBlock) {
+			int32_t sum = 0;
+			for (int32_t y = top + 2; y < top + 6; y++) {
+				for (int32_t x = left + 2; x < left + 6; x++)
+					sum += pixels[y * stride + x * bytesPerPixel + offset];
+			}
+			light.push_back(sum > 16 * 128);
+		}
+	}
+	return light;
+}
+
+// The movie's file with its track header's matrix replaced by nine values as a phone writes them
+// (16.16, the last column 2.30); empty when it has no track header.
+std::string WithTrackMatrix(std::string bytes, const std::vector<int32_t>& matrix)
+{
+	const size_t header = bytes.find("tkhd");
+	if (header == std::string::npos || header + 100 > bytes.size())
+		return "";
+	// After the version and flags, the times, track and duration (32 or 64 bits by the version),
+	// then 8 reserved bytes and 8 of layer, group, volume and reserved.
+	const size_t at = header + 4 + 4 + (bytes[header + 4] == 0 ? 20 : 32) + 16;
+	for (size_t i = 0; i < 9; i++) {
+		const auto value = uint32_t(matrix[i]);
+		for (size_t b = 0; b < 4; b++)
+			bytes[at + i * 4 + b] = char(uint8_t(value >> (24 - 8 * b)));
+	}
+	return bytes;
+}
+
+} // namespace
+
+// A movie whose track carries a display matrix (a phone's portrait video is landscape pictures
+// turned a quarter) is shown as ffmpeg, which turns by default, shows it: turned, mirrored, the
+// layer as large as the turned picture.
+TEST(RenderMovieFrames, AMovieIsShownTurnedAsItsDisplayMatrixSays)
+{
+	InitImageFiles();
+	constexpr int32_t kFrames = 12;
+	constexpr int32_t kOne = 1 << 16;
+	constexpr int32_t kW = 1 << 30;
+	struct Case {
+		const char* name;
+		// The rotation ffmpeg writes when asked, or else the matrix written into the file.
+		const char* rotate;
+		std::vector<int32_t> matrix;
+		bool turnsQuarter;
+	};
+	const Case cases[] = {
+	    {"rotate90.mov", "90", {}, true},
+	    {"rotate180.mov", "180", {}, false},
+	    {"rotate270.mov", "270", {}, true},
+	    {"rotate90.mp4", "90", {}, true},
+	    {"rotate180.mp4", "180", {}, false},
+	    {"rotate270.mp4", "270", {}, true},
+	    // As phones write them, the turned picture moved back into view.
+	    {"phone-portrait.mov", nullptr, {0, kOne, 0, -kOne, 0, 0, 16 * kOne, 0, kW}, true},
+	    {"phone-portrait-upside-down.mp4", nullptr, {0, -kOne, 0, kOne, 0, 0, 0, 64 * kOne, kW},
+	        true},
+	    {"phone-landscape-left.mp4", nullptr, {-kOne, 0, 0, 0, -kOne, 0, 64 * kOne, 16 * kOne, kW},
+	        false},
+	    // Mirrored: a front camera's pictures.
+	    {"mirrored.mov", nullptr, {-kOne, 0, 0, 0, kOne, 0, 64 * kOne, 0, kW}, false},
+	    {"flipped.mp4", nullptr, {kOne, 0, 0, 0, -kOne, 0, 0, 16 * kOne, kW}, false},
+	    {"transposed.mov", nullptr, {0, kOne, 0, kOne, 0, 0, 0, 0, kW}, true},
+	    {"antitransposed.mp4", nullptr, {0, -kOne, 0, -kOne, 0, 0, 16 * kOne, 64 * kOne, kW}, true},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		TempFolder folder;
+		const std::string name = c.name;
+		const std::string plain = folder.File("plain" + name.substr(name.rfind('.')));
+		ASSERT_EQ(
+		    MakeMovie(plain, "25", kFrames,
+		        {"-c:v", "libx264", "-g", "6", "-bf", "2", "-crf", "12", "-pix_fmt", "yuv420p"}),
+		    "");
+		std::string movie = folder.File(name);
+		if (c.rotate != nullptr) {
+			const std::string made = ToolOutput("ffmpeg -v error -y -i " + ShellQuoted(plain)
+			    + " -c copy -metadata:s:v:0 rotate=" + c.rotate + " " + ShellQuoted(movie)
+			    + " 2>&1; echo \"exit $?\"");
+			ASSERT_NE(made.find("exit 0"), std::string::npos) << made;
+		} else {
+			const std::string bytes = WithTrackMatrix(FileText(plain), c.matrix);
+			ASSERT_FALSE(bytes.empty());
+			movie = folder.Write(name, bytes);
+		}
+		const int32_t width = c.turnsQuarter ? kMovieHeight : kMovieWidth;
+		const int32_t height = c.turnsQuarter ? kMovieWidth : kMovieHeight;
+		const std::string gray = ToolOutput("ffmpeg -v error -i " + ShellQuoted(movie)
+		    + " -map 0:v:0 -fps_mode passthrough -f rawvideo -pix_fmt gray -");
+		const size_t frameBytes = size_t(width) * size_t(height);
+		ASSERT_EQ(gray.size(), frameBytes * kFrames);
+
+		// The layer takes the turned picture's size.
+		const std::string scene = MovieDocument(folder, movie, 25.0f, kFrames, width, height);
+		std::string output;
+		const std::string out = folder.File("frames");
+		ASSERT_TRUE(RenderRange(scene, out, 1, kFrames, true, output)) << output;
+		for (int32_t frame = 1; frame <= kFrames; frame++) {
+			char file[32];
+			std::snprintf(file, sizeof(file), "/scene_%05d.png", frame);
+			VD_BaseImage image;
+			ASSERT_EQ(ReadImageFile((out + file).c_str(), &image), 0) << frame;
+			ASSERT_EQ(image.Width(), width);
+			ASSERT_EQ(image.Height(), height);
+			VD_PixelBuffer& pixels = *image.Buffer();
+			pixels.EnsureRowBytes();
+			const auto* expected
+			    = reinterpret_cast<const uint8_t*>(gray.data()) + size_t(frame - 1) * frameBytes;
+			EXPECT_EQ(LightBlocks(pixels.data, width, height, pixels.rowBytes, 4, 1),
+			    LightBlocks(expected, width, height, width, 1, 0))
+			    << "frame " << frame;
 		}
 	}
 }

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -528,3 +529,87 @@ TEST_F(FFMPEGReaderTest, SoundOfAMovieDecodesFromAllItsPackets)
 }
 
 } // namespace
+
+// A transport stream, a program stream or an ASF file whose file ends inside one of its packets,
+// or short of the size its ASF header gives, says its data breaks off; the same file whole, and
+// headers whose fields say nothing (a broadcast, sizes past any file), say nothing.
+TEST_F(FFMPEGReaderTest, AFileThatBreaksOffInsideAPacketIsTold)
+{
+	const auto bytesOf = [](const std::string& path) {
+		std::FILE* file = std::fopen(path.c_str(), "rb");
+		std::string bytes;
+		char block[4096];
+		for (size_t got; file != nullptr && (got = std::fread(block, 1, sizeof(block), file)) > 0;)
+			bytes.append(block, got);
+		if (file != nullptr)
+			std::fclose(file);
+		return bytes;
+	};
+	const auto told = [this](const std::string& name, const std::string& bytes) {
+		fDir.Write(name, bytes);
+		FFMPEGReader reader;
+		EXPECT_TRUE(reader.Open(fDir.File(name).c_str(), true, false)) << name;
+		return reader.PartlyReadReason();
+	};
+	const std::string mpeg2 = "mpeg2video";
+	const std::string ts = bytesOf(
+	    CommandMovie("whole-ts.mpg", {"-c:v", mpeg2, "-g", "12", "-q:v", "2", "-f", "mpegts"}));
+	const std::string ps = bytesOf(CommandMovie("whole-ps.mpg", {"-c:v", mpeg2, "-q:v", "2"}));
+	const std::string asf = bytesOf(CommandMovie("whole.wmv", {"-c:v", "wmv2", "-q:v", "2"}));
+	ASSERT_FALSE(ts.empty() || ps.empty() || asf.empty());
+	EXPECT_EQ(told("ts.mpg", ts), "");
+	EXPECT_EQ(told("ps.mpg", ps), "");
+	EXPECT_EQ(told("asf.wmv", asf), "");
+	const std::string breaksOff = "its data breaks off after ";
+	// Cut inside a transport packet: whole packets, then part of one.
+	EXPECT_EQ(
+	    told("ts-cut.mpg", ts.substr(0, (ts.size() / 2 / 188) * 188 + 100)).rfind(breaksOff, 0),
+	    0u);
+	// Between transport packets, inside a picture: the last picture does not decode whole. Of
+	// pictures large enough to take many transport packets each, the one of the 15th packet.
+	const std::string large = fDir.File("large-ts.mpg");
+	ASSERT_TRUE(
+	    RunTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=s=320x240:r=25",
+	        "-frames:v", "30", "-c:v", mpeg2, "-q:v", "2", "-f", "mpegts", large}));
+	const std::string positions = fDir.File("positions.txt");
+	ASSERT_TRUE(RunImageTool({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+	                             "packet=pos", "-of", "csv=p=0", large},
+	    positions));
+	std::istringstream lines(ReadWholeFile(positions));
+	std::vector<size_t> starts;
+	for (std::string line; std::getline(lines, line);) {
+		if (!line.empty())
+			starts.push_back(size_t(std::atoll(line.c_str())));
+	}
+	ASSERT_GT(starts.size(), 16u);
+	const std::string largeBytes = bytesOf(large);
+	EXPECT_EQ(told("large-ts.mpg", largeBytes), "");
+	EXPECT_EQ(
+	    told("large-ts-cut.mpg", largeBytes.substr(0, starts[15] + 2 * 188)).rfind(breaksOff, 0),
+	    0u);
+	// Inside a pack of the program stream, and bytes no pack begins with after the last one.
+	EXPECT_EQ(told("ps-cut.mpg", ps.substr(0, ps.size() / 2 + 8)).rfind(breaksOff, 0), 0u);
+	EXPECT_EQ(told("ps-garbage.mpg", ps + std::string(100, '\x7f')), "");
+	EXPECT_EQ(told("asf-cut.wmv", asf.substr(0, asf.size() / 2 + 8)).rfind(breaksOff, 0), 0u);
+
+	// The ASF file properties: its file size, play duration and flags.
+	const std::string properties(
+	    "\xA1\xDC\xAB\x8C\x47\xA9\xCF\x11\x8E\xE4\x00\xC0\x0C\x20\x53\x65", 16);
+	const size_t at = asf.find(properties);
+	ASSERT_NE(at, std::string::npos);
+	const auto patched = [&asf, at](size_t field, uint64_t value, int bytes) {
+		return asf.substr(0, at + field) + HostileFilesLittleEndian(value, bytes)
+		    + asf.substr(at + field + size_t(bytes));
+	};
+	// Twice the bytes the file holds.
+	EXPECT_EQ(told("asf-larger.wmv", patched(40, asf.size() * 2, 8)).rfind(breaksOff, 0), 0u);
+	// Sizes unknown (a broadcast), and a size past any file's.
+	std::string broadcast = patched(40, asf.size() * 2, 8);
+	broadcast[at + 88] = char(broadcast[at + 88] | 1);
+	EXPECT_EQ(told("asf-broadcast.wmv", broadcast), "");
+	EXPECT_EQ(told("asf-huge-size.wmv", patched(40, uint64_t(1) << 62, 8)), "");
+	// A header object claiming the whole range of sizes.
+	EXPECT_EQ(told("asf-header-size.wmv",
+	              asf.substr(0, 16) + HostileFilesLittleEndian(~uint64_t(0), 8) + asf.substr(24)),
+	    "");
+}

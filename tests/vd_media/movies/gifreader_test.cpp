@@ -142,14 +142,20 @@ TEST_F(GIFReaderTest, FramesAreShownForTheirDelays)
 	}
 }
 
-TEST_F(GIFReaderTest, ZeroDelayKeepsTheDefaultRate)
+// A delay of 0 or 1 hundredth is shown for 10, as ffmpeg and the browsers show it.
+TEST_F(GIFReaderTest, DelaysUnderTwoHundredthsLastTen)
 {
-	const std::string path
-	    = Convert("fast.gif", {"-delay", "0", "-size", "8x8", "xc:red", "xc:blue"});
-	ASSERT_FALSE(path.empty());
-	GIFReader reader;
-	ASSERT_TRUE(reader.Open(path.c_str()));
-	EXPECT_FLOAT_EQ(reader.FrameRate(), GIFReader::kDefaultFrameRate);
+	for (const char* delay : {"0", "1"}) {
+		SCOPED_TRACE(delay);
+		const std::string path = Convert("fast.gif",
+		    {"-delay", delay, "-size", "8x8", "xc:red", "xc:blue", "-delay", "20", "xc:lime"});
+		ASSERT_FALSE(path.empty());
+		GIFReader reader;
+		ASSERT_TRUE(reader.Open(path.c_str()));
+		EXPECT_FLOAT_EQ(reader.FrameRate(), 10.0f);
+		EXPECT_EQ(reader.FrameCount(), 4);
+		ExpectFramesShow(reader, {kRed, kBlue, kLime, kLime});
+	}
 }
 
 TEST_F(GIFReaderTest, FramesComposeAtTheirOffsetsAndDisposeToTheBackground)

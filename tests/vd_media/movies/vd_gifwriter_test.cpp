@@ -98,10 +98,10 @@ TEST_F(GifWriterTest, FramesReadBackWithTheirDelays)
 
 	GIFReader reader;
 	ASSERT_TRUE(reader.Open(path.c_str()));
-	// At the shortest delay's rate, 50 a second, the 17 hundredths span nine frames; the images
-	// are read one by one.
-	EXPECT_FLOAT_EQ(reader.FrameRate(), 50.0f);
-	EXPECT_EQ(reader.FrameCount(), 9);
+	// At the rate of the delays' common divisor, 100 a second, the 17 hundredths span 17 frames;
+	// the images are read one by one.
+	EXPECT_FLOAT_EQ(reader.FrameRate(), 100.0f);
+	EXPECT_EQ(reader.FrameCount(), 17);
 	VD_BaseImage target;
 	ASSERT_EQ(target.Allocate(64, 48, 32), 0);
 	for (int32_t n = 0; n < 4; n++) {

@@ -374,6 +374,20 @@ const AVIndexEntry* avformat_index_get_entry(AVStream* st, int idx)
 	return KOVO_FF_ENTRY(avformat_index_get_entry)(st, idx);
 }
 
+#if LIBAVFORMAT_VERSION_INT >= AV_VERSION_INT(60, 15, 100)
+const AVPacketSideData* av_packet_side_data_get(
+    const AVPacketSideData* sd, int nb_sd, enum AVPacketSideDataType type)
+{
+	return KOVO_FF_ENTRY(av_packet_side_data_get)(sd, nb_sd, type);
+}
+#else
+uint8_t* av_stream_get_side_data(
+    const AVStream* stream, enum AVPacketSideDataType type, size_t* size)
+{
+	return KOVO_FF_ENTRY(av_stream_get_side_data)(stream, type, size);
+}
+#endif
+
 AVStream* avformat_new_stream(AVFormatContext* s, const AVCodec* c)
 {
 	return KOVO_FF_ENTRY(avformat_new_stream)(s, c);

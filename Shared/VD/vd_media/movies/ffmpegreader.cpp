@@ -66,6 +66,44 @@ constexpr double kMostBaseRateSteps = 4.0;
 // A header's frame count may differ from the packets' span by its rounding and by this part of
 // it (durations rounded up, a count of packets that hold no picture) without the file being cut.
 constexpr int64_t kCountSlackParts = 50;
+// An MPEG transport stream is made of packets of 188 bytes, 192 with a 4-byte time prefix
+// (Blu-ray and cameras), or 204 with 16 bytes of error correction after; each begins with this
+// byte. The first few packets tell which.
+constexpr uint8_t kTransportSync = 0x47;
+constexpr int32_t kTransportPacketSizes[] = {188, 192, 204};
+constexpr int32_t kTransportPacketsSeen = 4;
+// An ASF file begins with its header object, which holds the file properties object: both
+// named by these GUIDs (as stored), each object's size following its GUID. The properties give
+// the file's size, the play duration (100 ns units), the preroll (ms) included in it, and flags
+// whose lowest bit says the sizes are unknown (a broadcast).
+constexpr uint8_t kAsfHeaderGuid[16] = {
+    0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11, 0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+constexpr uint8_t kAsfFilePropertiesGuid[16] = {
+    0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0x11, 0x8E, 0xE4, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
+constexpr int64_t kAsfObjectHeaderBytes = 24;
+constexpr int64_t kAsfHeaderObjectBytes = 30;
+// From the properties object's start: file size, play duration, preroll and flags.
+constexpr int64_t kAsfFileSizeAt = 40;
+constexpr int64_t kAsfPlayDurationAt = 64;
+constexpr int64_t kAsfPrerollAt = 80;
+constexpr int64_t kAsfFlagsAt = 88;
+constexpr int64_t kAsfPropertiesBytes = 104;
+// The objects looked through for the properties: a header holds a few dozen.
+constexpr int32_t kAsfMostObjects = 256;
+
+// An MPEG program stream is a run of packs, each a pack header (code 0xBA) and packets that
+// give their lengths (a system header 0xBB, stream packets 0xBC to 0xFF), and may end with the
+// end code 0xB9. The last pack begins within the last PES packet's largest size and a pack
+// header's from the end.
+constexpr int64_t kProgramTailBytes = 6 + 65535 + 2 * 2048;
+
+uint64_t LittleEndian64(const uint8_t* bytes)
+{
+	uint64_t value = 0;
+	for (int32_t i = 7; i >= 0; i--)
+		value = (value << 8) | bytes[i];
+	return value;
+}
 
 // One sample of a frame as a float around 0; planar formats keep channel c in plane c.
 float SampleValue(const AVFrame* frame, int32_t format, int32_t i, int32_t c, int32_t channels)
@@ -130,6 +168,24 @@ bool IsKeyPicture(const AVFrame* frame)
 #endif
 }
 
+// The stream's display matrix (nine 32-bit values), or null when it has none.
+const int32_t* DisplayMatrix(const AVStream* stream)
+{
+#if LIBAVFORMAT_VERSION_INT >= AV_VERSION_INT(60, 15, 100)
+	const AVPacketSideData* side = av_packet_side_data_get(stream->codecpar->coded_side_data,
+	    stream->codecpar->nb_coded_side_data, AV_PKT_DATA_DISPLAYMATRIX);
+	if (side == nullptr || side->size < 9 * sizeof(int32_t))
+		return nullptr;
+	return reinterpret_cast<const int32_t*>(side->data);
+#else
+	size_t size = 0;
+	const uint8_t* data = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+	if (data == nullptr || size < 9 * sizeof(int32_t))
+		return nullptr;
+	return reinterpret_cast<const int32_t*>(data);
+#endif
+}
+
 // The demuxers' opening of any file but the one handed to the reader.
 int RefuseNestedOpen(AVFormatContext*, AVIOContext**, const char*, int, AVDictionary**)
 {
@@ -160,6 +216,7 @@ void FFMPEGReader::_Begin(const char* name)
 	Close();
 	fWidth = 0;
 	fHeight = 0;
+	fTurn = Turn();
 	fFrameRate = 0;
 	fRateNum = 0;
 	fRateDen = 1;
@@ -307,6 +364,7 @@ bool FFMPEGReader::_OpenInput(
 		fWidth = fVideoDecoder->width;
 		fHeight = fVideoDecoder->height;
 		fPixelFormat = fVideoDecoder->pix_fmt;
+		_ChooseTurn();
 		_ChooseRate();
 	}
 	if (wantSound
@@ -331,14 +389,27 @@ bool FFMPEGReader::_OpenInput(
 	// 0xffffffff, none at all, or one that a cut file no longer has): the span of the video's
 	// packets, measured from the last key frame to the end.
 	int64_t end = 0;
-	const bool spanned = _MeasurePacketSpan(end);
+	// A transport stream's video packets give no length: one cut between transport packets
+	// ends inside the last picture, which then does not decode whole.
+	const bool transportCut = _EndsInsideTransportPacket(fileBytes);
+	const bool transport = std::strcmp(fInput->iformat->name, "mpegts") == 0;
+	bool endsInPacket = false;
+	const bool spanned = _MeasurePacketSpan(end, endsInPacket, transport && !transportCut);
 	if (!_FindFirstPicture()) {
 		const char* why = fOpenBudget.stoppedBecause != nullptr
 		    ? fOpenBudget.stoppedBecause
 		    : "none of its pictures can be decoded";
 		return _FailOpen(kDecodeFailed, "Error during decoding", why);
 	}
-	const int64_t declared = _HeaderFrameCount();
+	_TakeCodecRate();
+	int64_t declared = _HeaderFrameCount();
+	bool cutShort = endsInPacket || transportCut || _EndsInsideProgramPacket(fileBytes);
+	// The ASF demuxer drops the header's length when the file is not the size the header gives:
+	// the header's own words count.
+	if (int64_t asfFrames = 0, asfBytes = 0; _AsfDeclared(asfBytes, asfFrames)) {
+		declared = std::max(declared, asfFrames);
+		cutShort = cutShort || asfBytes > fileBytes;
+	}
 	int64_t count = declared;
 	if (spanned) {
 		int64_t first = fOrigin;
@@ -359,6 +430,11 @@ bool FFMPEGReader::_OpenInput(
 	}
 	// A picture was decoded: the movie is at least one frame long.
 	fFrameCount = int32_t(std::clamp<int64_t>(count, 1, INT32_MAX));
+	// A file that ends inside a packet, or short of the size its header gives, is cut whether
+	// or not a count says how much is missing.
+	if (cutShort && fPartlyRead.empty())
+		fPartlyRead = "its data breaks off after " + std::to_string(fFrameCount)
+		    + " frames; the rest cannot be decoded";
 	// A caller's own packet loop over the sound starts from the first packet.
 	if (fAudioDecoder != nullptr)
 		_Rewind();
@@ -580,6 +656,23 @@ void FFMPEGReader::_ChooseRate()
 		rate = base;
 	if (rate.num <= 0 || rate.den <= 0)
 		rate = AVRational {30, 1};
+	_SetRate(rate);
+}
+
+void FFMPEGReader::_TakeCodecRate()
+{
+	// More pictures a second than the base rate has frames, where the codec's own header gives
+	// the base rate (MPEG-2's sequence header, read with the first picture): the average was
+	// estimated from a stream that breaks off or is damaged (a cut program stream's 25.4 for 25).
+	const AVRational base = fVideoStream->r_frame_rate;
+	const AVRational coded = fVideoDecoder->framerate;
+	if (base.num > 0 && base.den > 0 && coded.num > 0 && coded.den > 0
+	    && av_cmp_q(coded, base) == 0 && double(fRateNum) / fRateDen > av_q2d(base) * 1.001)
+		_SetRate(base);
+}
+
+void FFMPEGReader::_SetRate(AVRational rate)
+{
 	fRateNum = rate.num;
 	fRateDen = rate.den;
 	fFrameRate = float(double(rate.num) / double(rate.den));
@@ -631,7 +724,138 @@ int32_t FFMPEGReader::_HeaderFrameCount() const
 	return int32_t(std::clamp<int64_t>(count, 0, INT32_MAX));
 }
 
-bool FFMPEGReader::_MeasurePacketSpan(int64_t& end)
+bool FFMPEGReader::_ReadHead(int64_t at, uint8_t* into, size_t bytes) const
+{
+	if (fFile.descriptor >= 0) {
+		size_t got = 0;
+		while (got < bytes) {
+			const ssize_t read
+			    = pread(fFile.descriptor, into + got, bytes - got, off_t(at) + off_t(got));
+			if (read < 0 && errno == EINTR)
+				continue;
+			if (read <= 0)
+				return false;
+			got += size_t(read);
+		}
+		return true;
+	}
+	std::unique_ptr<FILE, int (*)(FILE*)> file(
+	    OpenRegularFileForReading(fPath.c_str()), std::fclose);
+	return file != nullptr && fseeko(file.get(), off_t(at), SEEK_SET) == 0
+	    && std::fread(into, 1, bytes, file.get()) == bytes;
+}
+
+bool FFMPEGReader::_EndsInsideTransportPacket(int64_t fileBytes) const
+{
+	if (fInput->iformat == nullptr || std::strcmp(fInput->iformat->name, "mpegts") != 0)
+		return false;
+	uint8_t head[204 * (kTransportPacketsSeen + 1)];
+	if (fileBytes < int64_t(sizeof(head)) || !_ReadHead(0, head, sizeof(head)))
+		return false;
+	for (const int32_t size : kTransportPacketSizes) {
+		// The time prefix comes before the sync byte.
+		const int32_t prefix = size == 192 ? 4 : 0;
+		for (int32_t first = 0; first < size; first++) {
+			bool synced = true;
+			for (int32_t k = 0; k < kTransportPacketsSeen && synced; k++)
+				synced = head[first + k * size] == kTransportSync;
+			if (synced)
+				return (fileBytes - first + prefix) % size != 0;
+		}
+	}
+	return false;
+}
+
+bool FFMPEGReader::_EndsInsideProgramPacket(int64_t fileBytes) const
+{
+	if (fInput->iformat == nullptr || std::strcmp(fInput->iformat->name, "mpeg") != 0)
+		return false;
+	const int64_t from = std::max<int64_t>(fileBytes - kProgramTailBytes, 0);
+	std::vector<uint8_t> tail(size_t(fileBytes - from));
+	if (tail.empty() || !_ReadHead(from, tail.data(), tail.size()))
+		return false;
+	const auto code = [&tail](size_t at) {
+		return at + 4 <= tail.size() && tail[at] == 0 && tail[at + 1] == 0 && tail[at + 2] == 1
+		    ? int32_t(tail[at + 3])
+		    : -1;
+	};
+	size_t after = tail.size();
+	while (after > 0 && code(after - 1) != 0xBA)
+		after--;
+	if (after == 0)
+		return false;
+	size_t at = after - 1;
+	// From the last pack on, each part's length is known: a part running past the end is cut.
+	const size_t end = tail.size();
+	while (at < end) {
+		if (at + 4 > end)
+			return true;
+		const int32_t which = code(at);
+		if (which == 0xB9)
+			return false;
+		if (which == 0xBA) {
+			if (at + 14 > end)
+				return true;
+			// MPEG-2 packs give their stuffing; MPEG-1 packs are 12 bytes.
+			if ((tail[at + 4] & 0xC0) == 0x40)
+				at += 14 + (tail[at + 13] & 7);
+			else if ((tail[at + 4] & 0xF0) == 0x20)
+				at += 12;
+			else
+				return false;
+		} else if (which >= 0xBB) {
+			if (at + 6 > end)
+				return true;
+			at += 6 + ((size_t(tail[at + 4]) << 8) | tail[at + 5]);
+		} else {
+			// Not where a part begins: the walk lost its way, and tells nothing.
+			return false;
+		}
+	}
+	return at > end;
+}
+
+bool FFMPEGReader::_AsfDeclared(int64_t& fileBytes, int64_t& frames) const
+{
+	if (fInput->iformat == nullptr || std::strcmp(fInput->iformat->name, "asf") != 0)
+		return false;
+	uint8_t object[kAsfPropertiesBytes];
+	if (!_ReadHead(0, object, kAsfHeaderObjectBytes)
+	    || std::memcmp(object, kAsfHeaderGuid, sizeof(kAsfHeaderGuid)) != 0)
+		return false;
+	const uint64_t headerEnd = LittleEndian64(object + 16);
+	uint64_t at = kAsfHeaderObjectBytes;
+	for (int32_t i = 0; i < kAsfMostObjects && at + kAsfObjectHeaderBytes <= headerEnd; i++) {
+		if (!_ReadHead(int64_t(at), object, kAsfObjectHeaderBytes))
+			return false;
+		const uint64_t size = LittleEndian64(object + 16);
+		if (std::memcmp(object, kAsfFilePropertiesGuid, sizeof(kAsfFilePropertiesGuid)) == 0) {
+			if (size < uint64_t(kAsfPropertiesBytes)
+			    || !_ReadHead(int64_t(at), object, sizeof(object)))
+				return false;
+			if ((object[kAsfFlagsAt] & 1) != 0)
+				return false;
+			const uint64_t bytes = LittleEndian64(object + kAsfFileSizeAt);
+			const uint64_t play = LittleEndian64(object + kAsfPlayDurationAt);
+			const uint64_t preroll = LittleEndian64(object + kAsfPrerollAt);
+			// Sizes and times from the file: one past the range says nothing.
+			constexpr uint64_t kMost = uint64_t(1) << 53;
+			if (bytes >= kMost || play >= kMost || preroll >= kMost)
+				return false;
+			fileBytes = int64_t(bytes);
+			const int64_t microseconds
+			    = std::max<int64_t>(int64_t(play / 10) - int64_t(preroll) * 1000, 0);
+			frames = av_rescale(microseconds, fRateNum, int64_t(fRateDen) * 1000000);
+			return true;
+		}
+		if (size < uint64_t(kAsfObjectHeaderBytes) || size > headerEnd - at)
+			return false;
+		at += size;
+	}
+	return false;
+}
+
+bool FFMPEGReader::_MeasurePacketSpan(int64_t& end, bool& endsInPacket, bool decodeTail)
 {
 	const AVRational base = fVideoStream->time_base;
 	if (base.num <= 0 || base.den <= 0)
@@ -648,7 +872,10 @@ bool FFMPEGReader::_MeasurePacketSpan(int64_t& end)
 	int64_t firstStamp = AV_NOPTS_VALUE;
 	const auto readToTheEnd = [&] {
 		firstSeen = false;
+		endsInPacket = false;
 		while (av_read_frame(fInput, fPacket) >= 0) {
+			// A packet the file ends inside is read in part.
+			endsInPacket = (fPacket->flags & AV_PKT_FLAG_CORRUPT) != 0;
 			if (fPacket->stream_index == fVideoStreamIndex) {
 				if (!firstSeen) {
 					firstSeen = true;
@@ -682,14 +909,21 @@ bool FFMPEGReader::_MeasurePacketSpan(int64_t& end)
 		tail = firstStamp - stepBack;
 		stepBack *= 2;
 	}
-	if (any && stampless
+	if (any && (stampless || decodeTail)
 	    && av_seek_frame(fInput, fVideoStreamIndex, tail, AVSEEK_FLAG_BACKWARD) >= 0) {
 		// Packets that leave their presentation time out (B-frames in program streams and AVI)
 		// do not say where the last picture shows: the pictures decoded from the last key frame do.
 		avcodec_flush_buffers(fVideoDecoder);
 		int64_t previous = AV_NOPTS_VALUE;
+		// Where the last video packet lies, whether the decoder took it, and whether a picture
+		// of it came whole.
+		int64_t lastPosition = -1;
+		bool lastTaken = false;
+		std::vector<int64_t> wholeAt;
 		const auto takePictures = [&] {
 			while (avcodec_receive_frame(fVideoDecoder, fFrame) >= 0) {
+				if (fFrame->decode_error_flags == 0 && (fFrame->flags & AV_FRAME_FLAG_CORRUPT) == 0)
+					wholeAt.push_back(fFrame->pkt_pos);
 				int64_t stamp = fFrame->best_effort_timestamp;
 				if (stamp == AV_NOPTS_VALUE && previous != AV_NOPTS_VALUE)
 					stamp = previous + frame;
@@ -701,13 +935,19 @@ bool FFMPEGReader::_MeasurePacketSpan(int64_t& end)
 			}
 		};
 		while (av_read_frame(fInput, fPacket) >= 0) {
-			if (fPacket->stream_index == fVideoStreamIndex
-			    && avcodec_send_packet(fVideoDecoder, fPacket) >= 0)
-				takePictures();
+			if (fPacket->stream_index == fVideoStreamIndex) {
+				lastPosition = fPacket->pos;
+				lastTaken = avcodec_send_packet(fVideoDecoder, fPacket) >= 0;
+				if (lastTaken)
+					takePictures();
+			}
 			av_packet_unref(fPacket);
 		}
 		if (avcodec_send_packet(fVideoDecoder, nullptr) >= 0)
 			takePictures();
+		if (decodeTail && lastPosition >= 0)
+			endsInPacket = endsInPacket || !lastTaken
+			    || std::find(wholeAt.begin(), wholeAt.end(), lastPosition) == wholeAt.end();
 	}
 	// A container that cannot seek there is read whole.
 	if (!any && _RewindInput())
@@ -750,7 +990,7 @@ void FFMPEGReader::ReadFrame(int32_t frameNumber, VD_PixelBuffer& target)
 {
 	if (fInput == nullptr || fVideoStream == nullptr || fVideoDecoder == nullptr)
 		return;
-	if (target.width < fWidth || target.height < fHeight)
+	if (target.width < Width() || target.height < Height())
 		return;
 	const FFmpegWork work;
 	_Search(_FrameTime(std::max(frameNumber, 0)));
@@ -760,7 +1000,7 @@ void FFMPEGReader::ReadFrame(int32_t frameNumber, VD_PixelBuffer& target)
 		SetError(kDecodeFailed, "Error during decoding");
 		return;
 	}
-	if (target.width != fWidth || target.height != fHeight)
+	if (target.width != Width() || target.height != Height())
 		return;
 	fTarget = &target;
 	(void)_ConvertPicture(picture);
@@ -998,7 +1238,7 @@ int32_t FFMPEGReader::_ConvertPicture(const AVFrame* frame)
 	// straight into the target; any other into a frame of the library's own padded rows, copied
 	// into the target a row's pixels at a time, which costs about a fifth more per picture.
 	constexpr int32_t kWidestBlockPixels = 32;
-	if (fWidth % kWidestBlockPixels == 0) {
+	if (fWidth % kWidestBlockPixels == 0 && !fTurn.Turns()) {
 		uint8_t* planes[4] = {fTarget->data, nullptr, nullptr, nullptr};
 		int strides[4] = {fTarget->rowBytes, 0, 0, 0};
 		return sws_scale(fScaler, frame->data, frame->linesize, 0, fHeight, planes, strides);
@@ -1022,11 +1262,54 @@ int32_t FFMPEGReader::_ConvertPicture(const AVFrame* frame)
 	    fScaler, frame->data, frame->linesize, 0, fHeight, fConverted->data, fConverted->linesize);
 	if (converted < 0)
 		return converted;
-	const size_t rowPixelBytes = size_t(fWidth) * 4;
-	for (int32_t y = 0; y < fHeight; y++)
-		std::memcpy(fTarget->data + size_t(y) * size_t(fTarget->rowBytes),
-		    fConverted->data[0] + size_t(y) * size_t(fConverted->linesize[0]), rowPixelBytes);
+	VD_PixelBuffer coded;
+	coded.data = fConverted->data[0];
+	coded.width = fWidth;
+	coded.height = fHeight;
+	coded.depth = 32;
+	coded.bytesPerPixel = 4;
+	coded.rowBytes = fConverted->linesize[0];
+	if (fTurn.quarter && fTurn.clockwise)
+		coded.RotateClockwise(*fTarget);
+	else if (fTurn.quarter)
+		coded.RotateCounterClockwise(*fTarget);
+	else
+		coded.Blit(*fTarget, 0, 0);
+	if (fTurn.mirrorRows)
+		fTarget->FlipHorizontal();
+	if (fTurn.mirrorColumns)
+		fTarget->FlipVertical();
 	return converted;
+}
+
+void FFMPEGReader::_ChooseTurn()
+{
+	fTurn = Turn();
+	const int32_t* matrix = DisplayMatrix(fVideoStream);
+	if (matrix == nullptr)
+		return;
+	// A picture's pixel (x, y) shows at (a x + c y, b x + d y), moved into view. Only quarter
+	// turns and mirrors are drawn: one of a and b, and one of c and d, is 0, an entry under a
+	// hundredth of the largest counting as 0 (a turn computed in floating point). Any other
+	// angle is drawn as coded.
+	const double a = double(matrix[0]);
+	const double b = double(matrix[1]);
+	const double c = double(matrix[3]);
+	const double d = double(matrix[4]);
+	const double largest = std::max({std::fabs(a), std::fabs(b), std::fabs(c), std::fabs(d)});
+	if (!(largest > 0))
+		return;
+	const auto zero = [largest](double v) { return std::fabs(v) < largest / 100; };
+	if (zero(b) && zero(c) && !zero(a) && !zero(d)) {
+		fTurn.mirrorRows = a < 0;
+		fTurn.mirrorColumns = d < 0;
+	} else if (zero(a) && zero(d) && !zero(b) && !zero(c)) {
+		// A quarter turn counterclockwise shows (x, y) at (y, -x), clockwise at (-y, x); the
+		// other two signs are those turns mirrored top to bottom.
+		fTurn.quarter = true;
+		fTurn.clockwise = c < 0;
+		fTurn.mirrorColumns = c > 0 ? b > 0 : b < 0;
+	}
 }
 
 void FFMPEGReader::_AppendSamples(const AVFrame* frame, int32_t channels)

@@ -38,8 +38,9 @@ public:
 	void Close();
 
 	// Puts the picture on screen at frame n's time (n over the rate, from the first picture)
-	// into the target, which must be at least as large as the video; a target of another size
-	// than the video's is left unchanged. Past the end, the last picture.
+	// into the target, turned and mirrored as the video's display matrix says, as players show
+	// it; the target must be at least as large as the picture shown, and one of another size is
+	// left unchanged. Past the end, the last picture.
 	void ReadFrame(int32_t frameNumber, VD_PixelBuffer& target);
 	// Decodes one packet (null drains the decoder) for a caller's own packet loop: sound is
 	// appended to the samples, pictures are dropped. Negative FFmpeg status on failure.
@@ -47,8 +48,9 @@ public:
 	// Decodes every packet of the file; false without an open input or sound stream.
 	bool DecodeAll();
 
-	int32_t Width() const { return fWidth; }
-	int32_t Height() const { return fHeight; }
+	// The picture's size as shown: turned by the video's display matrix.
+	int32_t Width() const { return fTurn.quarter ? fHeight : fWidth; }
+	int32_t Height() const { return fTurn.quarter ? fWidth : fHeight; }
 	int32_t FrameCount() const { return fFrameCount; }
 	// The video's rate, the one frame numbers count in: exact as a fraction, a float otherwise.
 	float FrameRate() const { return fFrameRate; }
@@ -106,6 +108,9 @@ private:
 	    int32_t& streamIndex, AVCodecContext*& decoder, AVFormatContext* input, int32_t mediaType);
 	void _AppendSamples(const AVFrame* frame, int32_t channels);
 	int32_t _ConvertPicture(const AVFrame* frame);
+	// How the stream's display matrix turns its pictures; none for a matrix that turns by
+	// other than quarter turns.
+	void _ChooseTurn();
 	// False, with the error record made, when a video stream declares more pixels than a still
 	// image may have.
 	bool _PicturesWithinLimit();
@@ -117,13 +122,28 @@ private:
 
 	// The video's rate and count, from the stream's header, then from its packets and pictures.
 	void _ChooseRate();
+	// Once a picture is decoded: the rate the codec's header gives, where the average is not
+	// one a stream on the base rate's grid can have.
+	void _TakeCodecRate();
+	void _SetRate(AVRational rate);
 	int32_t _HeaderFrameCount() const;
 	// Whether every picture the container's index lists starts within a quarter of a frame of a
 	// multiple of the rate's frame from the first; false without an index.
 	bool _StampsOnGrid(AVRational rate) const;
 	// The time the video's packets span, in the stream's time base from the first picture's time
-	// stamp; false when no packet tells.
-	bool _MeasurePacketSpan(int64_t& end);
+	// stamp, and whether the file ends inside the last packet; false when no packet tells. With
+	// decodeTail the pictures from the last key frame are decoded, and a last packet that gives
+	// no whole picture is one the file ends inside.
+	bool _MeasurePacketSpan(int64_t& end, bool& endsInPacket, bool decodeTail);
+	// Bytes of the file from the offset, read apart from the libraries; false when it has fewer.
+	bool _ReadHead(int64_t at, uint8_t* into, size_t bytes) const;
+	// Whether a transport stream's file ends inside one of its fixed-size packets.
+	bool _EndsInsideTransportPacket(int64_t fileBytes) const;
+	// Whether a program stream's file ends inside a pack or one of its packets.
+	bool _EndsInsideProgramPacket(int64_t fileBytes) const;
+	// An ASF file's size and length in frames as its header declares them; false for another
+	// kind, a broadcast, or a header that does not tell.
+	bool _AsfDeclared(int64_t& fileBytes, int64_t& frames) const;
 	// Decodes from the start until the first picture, whose time stamp becomes the movie's
 	// origin; false when no picture can be decoded.
 	bool _FindFirstPicture();
@@ -168,8 +188,19 @@ private:
 	std::string fPath;
 	std::string fFailureReason;
 	std::string fPartlyRead;
+	// The pictures' size as coded.
 	int32_t fWidth = 0;
 	int32_t fHeight = 0;
+	// How a picture is shown: a quarter turn either way, then mirrored left to right (its rows
+	// reversed) or top to bottom.
+	struct Turn {
+		bool quarter = false;
+		bool clockwise = false;
+		bool mirrorRows = false;
+		bool mirrorColumns = false;
+		bool Turns() const { return quarter || mirrorRows || mirrorColumns; }
+	};
+	Turn fTurn;
 	float fFrameRate = 0;
 	int32_t fRateNum = 0;
 	int32_t fRateDen = 1;

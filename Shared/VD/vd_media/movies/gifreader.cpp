@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ constexpr unsigned kGreenMask = 0x0000FF00;
 constexpr unsigned kBlueMask = 0x000000FF;
 // The most bytes of a damaged GIF's good frames read into memory to be shown.
 constexpr int64_t kMostPartBytes = int64_t(256) << 20;
+// A delay under two hundredths of a second is shown for ten by ffmpeg and by the browsers, whose
+// timing a GIF is made for.
+constexpr int32_t kShortestDelayHundredths = 2;
+constexpr int32_t kShortDelayShownHundredths = 10;
 
 // The value of an animation tag, when the page has one of the expected type; a file's tags are
 // outside input.
@@ -547,6 +552,8 @@ GifScan ScanGif(const char* path)
 					control = true;
 					controlFlags = fields[0];
 					delay = int32_t(LittleEndian16(fields + 1));
+					if (delay < kShortestDelayHundredths)
+						delay = kShortDelayShownHundredths;
 					transparent = fields[3];
 				} else if (!SkipBytes(file.get(), size)) {
 					break;
@@ -992,14 +999,10 @@ bool GIFReader::Open(const char* path)
 		Close();
 		return false;
 	}
-	// A delay of 0 says nothing about the rate; the default stands then.
-	if (const void* value = TagValue(page, "FrameTime", FIDT_LONG, 4); value != nullptr) {
-		uint32_t milliseconds = 0;
-		std::memcpy(&milliseconds, value, sizeof(milliseconds));
-		if (milliseconds > 0)
-			fFrameRate = 1000.0f / float(milliseconds);
-	}
 	FreeImage_UnlockPage(fBitmap, page, FALSE);
+	// The first delay as it is shown; without one the default rate stands.
+	if (scan.firstDelay > 0)
+		fFrameRate = 100.0f / float(scan.firstDelay);
 	_TimePages(scan.delays, scan.firstDelay);
 	return true;
 }
@@ -1009,15 +1012,15 @@ void GIFReader::_TimePages(const std::vector<int32_t>& delays, int32_t firstDela
 	fPageStarts.clear();
 	fFrameCount = fPageCount;
 	const size_t pages = size_t(std::max(fPageCount, 0));
-	// The rate's frame in hundredths, as a fraction: the shortest delay, so that every image
-	// shows for a frame at least (a title held a second before frames of 1/50 s), or without a
-	// first delay the default rate's.
-	int32_t shortest = firstDelay;
+	// The rate's frame in hundredths, as a fraction: the delays' greatest common divisor, so
+	// that every image starts on a frame and shows for one at least (a title held a second
+	// before frames of 1/50 s, delays of 3 and 7), or without a first delay the default rate's.
+	int32_t common = firstDelay;
 	for (size_t page = 0; firstDelay > 0 && page < pages && page < delays.size(); page++) {
 		if (delays[page] > 0)
-			shortest = std::min(shortest, delays[page]);
+			common = std::gcd(common, delays[page]);
 	}
-	fFrameUnit = firstDelay > 0 ? shortest : 100;
+	fFrameUnit = firstDelay > 0 ? common : 100;
 	fUnitDivisor = firstDelay > 0 ? 1 : int64_t(kDefaultFrameRate);
 	// A frame without a delay lasts one frame of the rate.
 	const auto lasts = [&](size_t page) {
