@@ -2,10 +2,12 @@
 // document's image layer: valid pictures other readers read (Photoshop files with long mask
 // records, mask parameters or 16 bits a channel, BMPs with V5 or OS/2 headers, TIFFs of 32-bit
 // integers or 16-bit CMYK, TIFFs of 2- and 4-bit RGB, 16-bit palettes, CMYK with alpha or tiles
-// of no sample format, JPEGs whose colour profile's chunks are empty) are read, told nothing and
-// show as ImageMagick shows them; a TIFF whose data cannot fill its picture is told and costs no
-// memory for it; damaged files are shown in part and told once, damage a library only warns of
-// as well; a Photoshop file without its merged picture hides the layers of a hidden group; each
+// of no sample format, JPEGs whose colour profile's chunks are empty, indexed Photoshop files and
+// deeper ones saved without their merged picture, fill layers whose rectangle is inside out) are
+// read, told nothing and show as ImageMagick shows them; a TIFF whose data cannot fill its
+// picture is told and costs no memory for it; damaged files are shown in part and told once,
+// damage a library only warns of as well; a Photoshop file without its merged picture hides the
+// layers of a hidden group, and one whose layers cannot be drawn in its place is told; each
 // unreadable file of an image sequence is told, not only the first.
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -156,6 +159,56 @@ bool WritePalette16Tiff(const std::string& path)
 	return file && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
 }
 
+// A picture, and the command that writes what a reference reader reads of it as a PNG, given
+// where.
+struct ReferenceCase {
+	std::filesystem::path file;
+	std::function<std::string(const std::string& out)> reference;
+};
+
+// Each picture rendered as a document's still, against the same document showing the reference's
+// reading: nothing is told of the picture and the frames agree within rounding.
+void ExpectShownAsReferences(const std::vector<ReferenceCase>& cases)
+{
+	// Two folders a case: the file shown, and the reference shown.
+	std::vector<std::unique_ptr<TempFolder>> folders;
+	for (const ReferenceCase& c : cases) {
+		const std::string name = c.file.filename().string();
+		folders.push_back(std::make_unique<TempFolder>());
+		FillPictureFolder(*folders.back(), StillShowing(name));
+		std::filesystem::copy_file(c.file, folders.back()->File(name));
+		folders.push_back(std::make_unique<TempFolder>());
+		FillPictureFolder(*folders.back(), StillShowing("reference.png"));
+		const std::string made = c.reference(folders.back()->File("reference.png"));
+		ASSERT_EQ(std::system(made.c_str()), 0) << made;
+	}
+	const std::vector<HostileRun> renders = RenderHostileSideBySide(folders);
+	for (size_t i = 0; i < cases.size(); i++) {
+		SCOPED_TRACE(cases[i].file.filename().string());
+		const HostileRun& shown = renders[2 * i];
+		const HostileRun& reference = renders[2 * i + 1];
+		ASSERT_TRUE(shown.ran && reference.ran) << shown.output << reference.output;
+		EXPECT_EQ(shown.output.find("Could not read the media file"), std::string::npos)
+		    << shown.output;
+		const int difference = FrameDifference(folders[2 * i]->File("frames/scene_00001.png"),
+		    folders[2 * i + 1]->File("frames/scene_00001.png"));
+		EXPECT_GE(difference, 0) << shown.output << reference.output;
+		EXPECT_LE(difference, 3) << shown.output;
+	}
+}
+
+// The Python that has Pillow, Debian's own first (another on the path may lack it); empty when
+// none has.
+std::string PillowPython()
+{
+	for (const char* python : {"/usr/bin/python3", "python3"}) {
+		const std::string probe = std::string(python) + " -c 'import PIL' >/dev/null 2>&1";
+		if (std::system(probe.c_str()) == 0)
+			return python;
+	}
+	return {};
+}
+
 size_t CountOf(const std::string& text, const std::string& part)
 {
 	size_t count = 0;
@@ -229,6 +282,10 @@ TEST(RenderPictureFile, ValidPicturesAreReadAndOthersToldOnce)
 	    // A colour profile's empty chunk is no damage, but a cut in the picture after it is.
 	    {"jpeg-icc-chunk-empty-cut-short.jpg",
 	        "its image data is damaged or cut short, so only part of it shows"},
+	    // Saved without its merged picture, and its layer cannot be drawn in its place.
+	    {"psd-16bit-layer-of-unknown-compression-without-merged-picture.psd",
+	        "it was saved without its merged picture and its layers could not be drawn in its "
+	        "place, so it shows the blank picture it keeps instead"},
 	    {"tiff-separated-1-sample-4-bits.tif",
 	        "its kind of image (separated (CMYK or inks), 1 sample of 4 bits a pixel) is not one "
 	        "this program reads"},
@@ -343,6 +400,17 @@ TEST(RenderPictureFile, PicturesShowAsTheReferenceShowsThem)
 	        readBy(kPictureFiles / "tiff-cmyk-alpha-horizontal-predictor.tif")},
 	    {kPictureFiles / "tiff-tiled-lzw-void-sample-format.tif",
 	        readBy(kPictureFiles / "tiff-tiled-lzw-void-sample-format.tif")},
+	    // 16- and 32-bit Photoshop files saved without their merged picture, their layers
+	    // flattened in its place (ImageMagick does the same); a fill layer whose rectangle is
+	    // inside out (ImageMagick refuses the file for it, and is asked for the merged picture
+	    // alone).
+	    {kPictureFiles / "psd-16bit-layers-without-merged-picture.psd",
+	        readBy(kPictureFiles / "psd-16bit-layers-without-merged-picture.psd")},
+	    {kPictureFiles / "psd-32bit-layers-without-merged-picture.psd",
+	        readBy(kPictureFiles / "psd-32bit-layers-without-merged-picture.psd")},
+	    {kPictureFiles / "psd-fill-layer-rectangle-inside-out.psd",
+	        "-define psd:skip-layers=true "
+	            + readBy(kPictureFiles / "psd-fill-layer-rectangle-inside-out.psd")},
 	    // The JPEG library warns of a colour profile's empty or disordered chunks, and decodes
 	    // every pixel.
 	    {kPictureFiles / "jpeg-icc-chunk-empty.jpg", readBy(kPictureFiles / "jpeg-icc-chunk-empty.jpg")},
@@ -350,29 +418,30 @@ TEST(RenderPictureFile, PicturesShowAsTheReferenceShowsThem)
 	        readBy(kPictureFiles / "jpeg-icc-chunks-out-of-sequence.jpg")},
 	};
 	// Two folders a case: the file shown, and the reference shown.
-	std::vector<std::unique_ptr<TempFolder>> folders;
+	std::vector<ReferenceCase> shown;
 	for (const Case& c : cases) {
-		const std::string name = c.file.filename().string();
-		folders.push_back(std::make_unique<TempFolder>());
-		FillPictureFolder(*folders.back(), StillShowing(name));
-		std::filesystem::copy_file(c.file, folders.back()->File(name));
-		folders.push_back(std::make_unique<TempFolder>());
-		FillPictureFolder(*folders.back(), StillShowing("reference.png"));
-		const std::string made = "convert " + c.reference + " PNG32:"
-		    + ShellQuoted(folders.back()->File("reference.png")) + " 2>/dev/null";
-		ASSERT_EQ(std::system(made.c_str()), 0) << made;
+		shown.push_back({c.file, [reference = c.reference](const std::string& out) {
+			                 return "convert " + reference + " PNG32:" + ShellQuoted(out) + " 2>/dev/null";
+		                 }});
 	}
-	const std::vector<HostileRun> renders = RenderHostileSideBySide(folders);
-	for (size_t i = 0; i < std::size(cases); i++) {
-		SCOPED_TRACE(cases[i].file.filename().string());
-		const HostileRun& shown = renders[2 * i];
-		const HostileRun& reference = renders[2 * i + 1];
-		ASSERT_TRUE(shown.ran && reference.ran) << shown.output << reference.output;
-		EXPECT_EQ(shown.output.find("Could not read the media file"), std::string::npos)
-		    << shown.output;
-		const int difference = FrameDifference(folders[2 * i]->File("frames/scene_00001.png"),
-		    folders[2 * i + 1]->File("frames/scene_00001.png"));
-		EXPECT_GE(difference, 0) << shown.output << reference.output;
-		EXPECT_LE(difference, 3) << shown.output;
+	ExpectShownAsReferences(shown);
+}
+
+// Indexed Photoshop files, which ImageMagick refuses, against what Pillow reads of them.
+TEST(RenderPictureFile, IndexedPhotoshopFilesShowAsPillowShowsThem)
+{
+	const std::string python = PillowPython();
+	if (python.empty())
+		KOVO_SKIP_MISSING() << "Pillow (python3-pil) is not installed (scripts/install-deps)";
+	std::vector<ReferenceCase> cases;
+	for (const std::filesystem::path& file :
+	    {kReferenceFiles / "psd-tools+psd-tools__tests_psd_files_colormodes_4x4_8bit_index_color.psd"}) {
+		cases.push_back({file, [python, file](const std::string& out) {
+			                 return python
+			                     + " -c 'import sys; from PIL import Image; "
+			                       "Image.open(sys.argv[1]).convert(\"RGBA\").save(sys.argv[2])' "
+			                     + ShellQuoted(file.string()) + " " + ShellQuoted(out) + " 2>/dev/null";
+		                 }});
 	}
+	ExpectShownAsReferences(cases);
 }

@@ -388,6 +388,9 @@ int32_t ReadPhotoshopMerged(const char* path, VD_BaseImage* image)
 	const int32_t read = reader.ReadMergedPixels(*image);
 	if (read == 0)
 		NoteShortRows(reader);
+	if (read == 0 && reader.StandInShown())
+		ReportPartlyReadMedia("it was saved without its merged picture and its layers could not be "
+		                      "drawn in its place, so it shows the blank picture it keeps instead");
 	return PhotoshopFailed(read, path);
 }
 
