@@ -3,12 +3,13 @@
 // records, mask parameters or 16 bits a channel, BMPs with V5 or OS/2 headers, TIFFs of 32-bit
 // integers or 16-bit CMYK, TIFFs of 2- and 4-bit RGB, 16-bit palettes, CMYK with alpha or tiles
 // of no sample format, JPEGs whose colour profile's chunks are empty, indexed Photoshop files and
-// deeper ones saved without their merged picture, fill layers whose rectangle is inside out) are
-// read, told nothing and show as ImageMagick shows them; a TIFF whose data cannot fill its
-// picture is told and costs no memory for it; damaged files are shown in part and told once,
-// damage a library only warns of as well; a Photoshop file without its merged picture hides the
-// layers of a hidden group, and one whose layers cannot be drawn in its place is told; each
-// unreadable file of an image sequence is told, not only the first.
+// deeper ones saved without their merged picture, fill layers whose rectangle is inside out, GIFs
+// without a colour table or of codes wider than 8-bit pixels need) are read, told nothing and
+// show as ImageMagick shows them; a TIFF whose data cannot fill its picture is told and costs no
+// memory for it; damaged files are shown in part and told once, damage a library only warns of
+// as well; a Photoshop file without its merged picture hides the layers of a hidden group, and
+// one whose layers cannot be drawn in its place is told; each unreadable file of an image
+// sequence is told, not only the first.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -411,6 +412,12 @@ TEST(RenderPictureFile, PicturesShowAsTheReferenceShowsThem)
 	    {kPictureFiles / "psd-fill-layer-rectangle-inside-out.psd",
 	        "-define psd:skip-layers=true "
 	            + readBy(kPictureFiles / "psd-fill-layer-rectangle-inside-out.psd")},
+	    // GIFs without a colour table (index 0 is black) and of codes from a code size of 11
+	    // bits, wider than 8-bit pixels need.
+	    {kReferenceFiles / "python-pillow+Pillow__Tests_images_no_palette.gif",
+	        readBy(kReferenceFiles / "python-pillow+Pillow__Tests_images_no_palette.gif")},
+	    {kReferenceFiles / "python-pillow+Pillow__Tests_images_issue_2811.gif",
+	        readBy(kReferenceFiles / "python-pillow+Pillow__Tests_images_issue_2811.gif")},
 	    // The JPEG library warns of a colour profile's empty or disordered chunks, and decodes
 	    // every pixel.
 	    {kPictureFiles / "jpeg-icc-chunk-empty.jpg", readBy(kPictureFiles / "jpeg-icc-chunk-empty.jpg")},
