@@ -409,6 +409,9 @@ TEST(RenderPictureFile, PicturesShowAsTheReferenceShowsThem)
 	        readBy(kPictureFiles / "psd-16bit-layers-without-merged-picture.psd")},
 	    {kPictureFiles / "psd-32bit-layers-without-merged-picture.psd",
 	        readBy(kPictureFiles / "psd-32bit-layers-without-merged-picture.psd")},
+	    // Its merged picture's transparency said by a block before its layers, not their count.
+	    {kPictureFiles / "psd-16bit-merged-transparency-block-before-layers.psd",
+	        readBy(kPictureFiles / "psd-16bit-merged-transparency-block-before-layers.psd")},
 	    {kPictureFiles / "psd-fill-layer-rectangle-inside-out.psd",
 	        "-define psd:skip-layers=true "
 	            + readBy(kPictureFiles / "psd-fill-layer-rectangle-inside-out.psd")},

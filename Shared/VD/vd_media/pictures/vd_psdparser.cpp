@@ -360,8 +360,9 @@ int32_t VD_PsdParser::ReadLayerInfo()
 	int32_t result = ReadBigEndian16(stored);
 	if (result != kOk)
 		return result;
-	// Negative: the merged image's first alpha channel holds its transparency.
-	fMergedTransparent = int16_t(stored) < 0;
+	// Negative: the merged image's first alpha channel holds its transparency. A block before
+	// the deeper documents' layer information may have said so already.
+	fMergedTransparent = fMergedTransparent || int16_t(stored) < 0;
 	const int32_t count = std::abs(int32_t(int16_t(stored)));
 	auto records = std::make_shared<std::vector<VD_PsdLayerRecord>>();
 	try {
