@@ -1,17 +1,23 @@
 // Picture files rendered by the program from the command line, each as the picture of a
 // document's image layer: valid pictures other readers read (Photoshop files with long mask
 // records, mask parameters or 16 bits a channel, BMPs with V5 or OS/2 headers, TIFFs of 32-bit
-// integers or 16-bit CMYK) are read, told nothing and show as ImageMagick shows them; a TIFF
-// whose data cannot fill its picture is told and costs no memory for it; damaged files are
-// shown in part and told once, damage a library only warns of as well; a Photoshop file
-// without its merged picture hides the layers of a hidden group; each unreadable file of an
-// image sequence is told, not only the first.
+// integers or 16-bit CMYK, TIFFs of 2- and 4-bit RGB, 16-bit palettes, CMYK with alpha or tiles
+// of no sample format, JPEGs whose colour profile's chunks are empty, indexed Photoshop files and
+// deeper ones saved without their merged picture, fill layers whose rectangle is inside out, GIFs
+// without a colour table or of codes wider than 8-bit pixels need) are read, told nothing and
+// show as ImageMagick shows them; a TIFF whose data cannot fill its picture is told and costs no
+// memory for it; damaged files are shown in part and told once, damage a library only warns of
+// as well; a Photoshop file without its merged picture hides the layers of a hidden group, and
+// one whose layers cannot be drawn in its place is told; each unreadable file of an image
+// sequence is told, not only the first.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -95,6 +101,115 @@ int FrameDifference(const std::string& first, const std::string& second)
 	return worst;
 }
 
+// A 16 x 8 palette TIFF of 16-bit indices, uncompressed, little-endian; its colour map has the
+// 65536 entries of 16 bits the indices need, too large to keep as a file.
+bool WritePalette16Tiff(const std::string& path)
+{
+	constexpr uint32_t kWidth = 16;
+	constexpr uint32_t kHeight = 8;
+	constexpr uint32_t kEntries = 65536;
+	std::vector<uint8_t> bytes;
+	const auto put16 = [&bytes](uint32_t value) {
+		bytes.push_back(uint8_t(value));
+		bytes.push_back(uint8_t(value >> 8));
+	};
+	const auto put32 = [&](uint32_t value) {
+		put16(value & 0xFFFF);
+		put16(value >> 16);
+	};
+	struct Field {
+		uint16_t tag, type;
+		uint32_t count, value;
+	};
+	constexpr uint16_t kShort = 3;
+	constexpr uint16_t kLong = 4;
+	constexpr uint32_t kFields = 10;
+	constexpr uint32_t kDirectoryBytes = 2 + kFields * 12 + 4;
+	constexpr uint32_t kPixelsAt = 8 + kDirectoryBytes;
+	constexpr uint32_t kPixelBytes = kWidth * kHeight * 2;
+	constexpr uint32_t kMapAt = kPixelsAt + kPixelBytes;
+	const Field fields[kFields] = {{256, kShort, 1, kWidth}, {257, kShort, 1, kHeight},
+	    {258, kShort, 1, 16}, {259, kShort, 1, 1}, {262, kShort, 1, 3}, {273, kLong, 1, kPixelsAt},
+	    {277, kShort, 1, 1}, {278, kShort, 1, kHeight}, {279, kLong, 1, kPixelBytes},
+	    {320, kShort, 3 * kEntries, kMapAt}};
+	bytes.insert(bytes.end(), {'I', 'I', 42, 0});
+	put32(8);
+	put16(kFields);
+	for (const Field& field : fields) {
+		put16(field.tag);
+		put16(field.type);
+		put32(field.count);
+		if (field.type == kShort && field.count == 1) {
+			put16(field.value);
+			put16(0);
+		} else {
+			put32(field.value);
+		}
+	}
+	put32(0);
+	for (uint32_t i = 0; i < kWidth * kHeight; i++)
+		put16((i * 4099 + 12345) % kEntries);
+	// Red rises, green falls and blue wraps over the indices.
+	for (uint32_t i = 0; i < kEntries; i++)
+		put16(i);
+	for (uint32_t i = 0; i < kEntries; i++)
+		put16(65535 - i);
+	for (uint32_t i = 0; i < kEntries; i++)
+		put16((i * 7) % kEntries);
+	std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), std::fclose);
+	return file && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
+}
+
+// A picture, and the command that writes what a reference reader reads of it as a PNG, given
+// where.
+struct ReferenceCase {
+	std::filesystem::path file;
+	std::function<std::string(const std::string& out)> reference;
+};
+
+// Each picture rendered as a document's still, against the same document showing the reference's
+// reading: nothing is told of the picture and the frames agree within rounding.
+void ExpectShownAsReferences(const std::vector<ReferenceCase>& cases)
+{
+	// Two folders a case: the file shown, and the reference shown.
+	std::vector<std::unique_ptr<TempFolder>> folders;
+	for (const ReferenceCase& c : cases) {
+		const std::string name = c.file.filename().string();
+		folders.push_back(std::make_unique<TempFolder>());
+		FillPictureFolder(*folders.back(), StillShowing(name));
+		std::filesystem::copy_file(c.file, folders.back()->File(name));
+		folders.push_back(std::make_unique<TempFolder>());
+		FillPictureFolder(*folders.back(), StillShowing("reference.png"));
+		const std::string made = c.reference(folders.back()->File("reference.png"));
+		ASSERT_EQ(std::system(made.c_str()), 0) << made;
+	}
+	const std::vector<HostileRun> renders = RenderHostileSideBySide(folders);
+	for (size_t i = 0; i < cases.size(); i++) {
+		SCOPED_TRACE(cases[i].file.filename().string());
+		const HostileRun& shown = renders[2 * i];
+		const HostileRun& reference = renders[2 * i + 1];
+		ASSERT_TRUE(shown.ran && reference.ran) << shown.output << reference.output;
+		EXPECT_EQ(shown.output.find("Could not read the media file"), std::string::npos)
+		    << shown.output;
+		const int difference = FrameDifference(folders[2 * i]->File("frames/scene_00001.png"),
+		    folders[2 * i + 1]->File("frames/scene_00001.png"));
+		EXPECT_GE(difference, 0) << shown.output << reference.output;
+		EXPECT_LE(difference, 3) << shown.output;
+	}
+}
+
+// The Python that has Pillow, Debian's own first (another on the path may lack it); empty when
+// none has.
+std::string PillowPython()
+{
+	for (const char* python : {"/usr/bin/python3", "python3"}) {
+		const std::string probe = std::string(python) + " -c 'import PIL' >/dev/null 2>&1";
+		if (std::system(probe.c_str()) == 0)
+			return python;
+	}
+	return {};
+}
+
 } // namespace
 
 TEST(RenderPictureFile, ValidPicturesAreReadAndOthersToldOnce)
@@ -150,6 +265,23 @@ TEST(RenderPictureFile, ValidPicturesAreReadAndOthersToldOnce)
 	        "too dark or too light"},
 	    // Its pixels were read from byte 0: its own headers.
 	    {"bmp-pixel-offset-zero.bmp", "its header says its pixels start at byte 0, inside its headers"},
+	    // A bit flipped in the chunk's name changes a letter's case, and fails the chunk's check.
+	    {"png-gamma-chunk-name-damaged.png",
+	        "the part of it giving its gamma is damaged and was left out, so its colours may show "
+	        "too dark or too light"},
+	    {"png-transparency-chunk-name-damaged.png",
+	        "the part of it giving its transparency is damaged and was left out, so it shows "
+	        "without it"},
+	    // A colour profile's empty chunk is no damage, but a cut in the picture after it is.
+	    {"jpeg-icc-chunk-empty-cut-short.jpg",
+	        "its image data is damaged or cut short, so only part of it shows"},
+	    // Saved without its merged picture, and its layer cannot be drawn in its place.
+	    {"psd-16bit-layer-of-unknown-compression-without-merged-picture.psd",
+	        "it was saved without its merged picture and its layers could not be drawn in its "
+	        "place, so it shows the blank picture it keeps instead"},
+	    {"tiff-separated-1-sample-4-bits.tif",
+	        "its kind of image (separated (CMYK or inks), 1 sample of 4 bits a pixel) is not one "
+	        "this program reads"},
 	};
 	// The still shows the whole picture, not the Photoshop layer "Face" it names.
 	const std::string reference
@@ -239,6 +371,9 @@ TEST(RenderPictureFile, PicturesShowAsTheReferenceShowsThem)
 	};
 	const std::filesystem::path cmyk16
 	    = kReferenceFiles / "python-pillow+Pillow__Tests_images_tiff_strip_cmyk_16l_jpeg.tif";
+	const TempFolder made;
+	const std::filesystem::path palette16 = made.File("tiff-palette-16bit.tif");
+	ASSERT_TRUE(WritePalette16Tiff(palette16.string()));
 	const Case cases[] = {
 	    {kPictureFiles / "tiff-rgb-32bit-integer.tif", readBy(kPictureFiles / "tiff-rgb-32bit-integer.tif")},
 	    {kPictureFiles / "psd-mask-parameters.psd", readBy(kPictureFiles / "psd-mask-parameters.psd")},
@@ -248,31 +383,67 @@ TEST(RenderPictureFile, PicturesShowAsTheReferenceShowsThem)
 	    {kPictureFiles / "psd-no-merged-picture-hidden-group.psd", "-size 64x48 xc:none"},
 	    // CMYK of 16 bits, which libtiff's own conversion refuses.
 	    {cmyk16, readBy(cmyk16)},
+	    // Kinds libtiff's own conversion passes as readable and then cannot convert (RGB of 2 and
+	    // 4 bits, palettes of 16), converts without their alpha (CMYK), or that name no sample
+	    // format (the SGI "void").
+	    {kReferenceFiles / "flower-rgb-contig-02.tif", readBy(kReferenceFiles / "flower-rgb-contig-02.tif")},
+	    {kPictureFiles / "tiff-rgb-4bit-alpha-lzw.tif", readBy(kPictureFiles / "tiff-rgb-4bit-alpha-lzw.tif")},
+	    {palette16, readBy(palette16)},
+	    {kPictureFiles / "tiff-cmyk-alpha-horizontal-predictor.tif",
+	        readBy(kPictureFiles / "tiff-cmyk-alpha-horizontal-predictor.tif")},
+	    {kPictureFiles / "tiff-tiled-lzw-void-sample-format.tif",
+	        readBy(kPictureFiles / "tiff-tiled-lzw-void-sample-format.tif")},
+	    // 16- and 32-bit Photoshop files saved without their merged picture, their layers
+	    // flattened in its place (ImageMagick does the same); a fill layer whose rectangle is
+	    // inside out (ImageMagick refuses the file for it, and is asked for the merged picture
+	    // alone).
+	    {kPictureFiles / "psd-16bit-layers-without-merged-picture.psd",
+	        readBy(kPictureFiles / "psd-16bit-layers-without-merged-picture.psd")},
+	    {kPictureFiles / "psd-32bit-layers-without-merged-picture.psd",
+	        readBy(kPictureFiles / "psd-32bit-layers-without-merged-picture.psd")},
+	    // Its merged picture's transparency said by a block before its layers, not their count.
+	    {kPictureFiles / "psd-16bit-merged-transparency-block-before-layers.psd",
+	        readBy(kPictureFiles / "psd-16bit-merged-transparency-block-before-layers.psd")},
+	    {kPictureFiles / "psd-fill-layer-rectangle-inside-out.psd",
+	        "-define psd:skip-layers=true "
+	            + readBy(kPictureFiles / "psd-fill-layer-rectangle-inside-out.psd")},
+	    // GIFs without a colour table (index 0 is black) and of codes from a code size of 11
+	    // bits, wider than 8-bit pixels need.
+	    {kReferenceFiles / "python-pillow+Pillow__Tests_images_no_palette.gif",
+	        readBy(kReferenceFiles / "python-pillow+Pillow__Tests_images_no_palette.gif")},
+	    {kReferenceFiles / "python-pillow+Pillow__Tests_images_issue_2811.gif",
+	        readBy(kReferenceFiles / "python-pillow+Pillow__Tests_images_issue_2811.gif")},
+	    // The JPEG library warns of a colour profile's empty or disordered chunks, and decodes
+	    // every pixel.
+	    {kPictureFiles / "jpeg-icc-chunk-empty.jpg", readBy(kPictureFiles / "jpeg-icc-chunk-empty.jpg")},
+	    {kPictureFiles / "jpeg-icc-chunks-out-of-sequence.jpg",
+	        readBy(kPictureFiles / "jpeg-icc-chunks-out-of-sequence.jpg")},
 	};
 	// Two folders a case: the file shown, and the reference shown.
-	std::vector<std::unique_ptr<TempFolder>> folders;
+	std::vector<ReferenceCase> shown;
 	for (const Case& c : cases) {
-		const std::string name = c.file.filename().string();
-		folders.push_back(std::make_unique<TempFolder>());
-		FillPictureFolder(*folders.back(), StillShowing(name));
-		std::filesystem::copy_file(c.file, folders.back()->File(name));
-		folders.push_back(std::make_unique<TempFolder>());
-		FillPictureFolder(*folders.back(), StillShowing("reference.png"));
-		const std::string made = "convert " + c.reference + " PNG32:"
-		    + ShellQuoted(folders.back()->File("reference.png")) + " 2>/dev/null";
-		ASSERT_EQ(std::system(made.c_str()), 0) << made;
+		shown.push_back({c.file, [reference = c.reference](const std::string& out) {
+			                 return "convert " + reference + " PNG32:" + ShellQuoted(out) + " 2>/dev/null";
+		                 }});
 	}
-	const std::vector<HostileRun> renders = RenderHostileSideBySide(folders);
-	for (size_t i = 0; i < std::size(cases); i++) {
-		SCOPED_TRACE(cases[i].file.filename().string());
-		const HostileRun& shown = renders[2 * i];
-		const HostileRun& reference = renders[2 * i + 1];
-		ASSERT_TRUE(shown.ran && reference.ran) << shown.output << reference.output;
-		EXPECT_EQ(shown.output.find("Could not read the media file"), std::string::npos)
-		    << shown.output;
-		const int difference = FrameDifference(folders[2 * i]->File("frames/scene_00001.png"),
-		    folders[2 * i + 1]->File("frames/scene_00001.png"));
-		EXPECT_GE(difference, 0) << shown.output << reference.output;
-		EXPECT_LE(difference, 3) << shown.output;
+	ExpectShownAsReferences(shown);
+}
+
+// Indexed Photoshop files, which ImageMagick refuses, against what Pillow reads of them.
+TEST(RenderPictureFile, IndexedPhotoshopFilesShowAsPillowShowsThem)
+{
+	const std::string python = PillowPython();
+	if (python.empty())
+		KOVO_SKIP_MISSING() << "Pillow (python3-pil) is not installed (scripts/install-deps)";
+	std::vector<ReferenceCase> cases;
+	for (const std::filesystem::path& file :
+	    {kReferenceFiles / "psd-tools+psd-tools__tests_psd_files_colormodes_4x4_8bit_index_color.psd"}) {
+		cases.push_back({file, [python, file](const std::string& out) {
+			                 return python
+			                     + " -c 'import sys; from PIL import Image; "
+			                       "Image.open(sys.argv[1]).convert(\"RGBA\").save(sys.argv[2])' "
+			                     + ShellQuoted(file.string()) + " " + ShellQuoted(out) + " 2>/dev/null";
+		                 }});
 	}
+	ExpectShownAsReferences(cases);
 }

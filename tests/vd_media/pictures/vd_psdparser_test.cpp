@@ -356,7 +356,7 @@ TEST_F(PsdParserTest, ReadLayerRefusals)
 	};
 	const std::vector<Case> cases = {
 	    {"empty rectangle", [](PsdTestLayer& l) { l.right = 0; }},
-	    {"unknown compression", [](PsdTestLayer& l) { l.channels[0].compression = 2; }},
+	    {"unknown compression", [](PsdTestLayer& l) { l.channels[0].compression = 4; }},
 	};
 	for (const Case& c : cases) {
 		PsdTestFile file;
@@ -375,6 +375,43 @@ TEST_F(PsdParserTest, ReadLayerRefusals)
 	std::vector<uint32_t> pixels;
 	EXPECT_EQ(Decode(2, 1, 1, pixels), 5);
 	EXPECT_EQ(Decode(-2, 1, 1, pixels), 5);
+}
+
+// ZIP data, with prediction or none; what damaged data does not fill is short rows, not a
+// refusal.
+TEST_F(PsdParserTest, ZipRowsAndTheirDamage)
+{
+	// A zlib stream of one stored block holding 0x10 0x20, and its checksum.
+	const std::string stored("\x78\x01\x01\x02\x00\xFD\xFF\x10\x20\x00\x42\x00\x31", 13);
+	struct Case {
+		const char* what;
+		uint16_t compression;
+		std::string data;
+		uint32_t first, second;
+		int64_t shortRows;
+	};
+	const Case cases[] = {
+	    {"ZIP", 2, stored, 0xFF100000u, 0xFF200000u, 0},
+	    // Each byte the difference from the one before.
+	    {"ZIP with prediction", 3, stored, 0xFF100000u, 0xFF300000u, 0},
+	    {"not a zlib stream", 2, "\x01\x02\x03\x04", 0xFF000000u, 0xFF000000u, 1},
+	    {"a stream that ends inside the row", 2, stored.substr(0, 8), 0xFF100000u, 0xFF000000u, 1},
+	};
+	for (const Case& c : cases) {
+		PsdTestFile file;
+		PsdTestLayer layer;
+		layer.bottom = 1;
+		layer.right = 2;
+		layer.channels = {RawChannel(0, c.data), RawChannel(1, std::string(2, 0)),
+		    RawChannel(2, std::string(2, 0))};
+		layer.channels[0].compression = c.compression;
+		file.layers = {layer};
+		ASSERT_EQ(OpenBytes(BuildPsd(file)), 0) << c.what;
+		std::vector<uint32_t> pixels;
+		ASSERT_EQ(Decode(0, 2, 1, pixels), 0) << c.what;
+		EXPECT_EQ(pixels, (std::vector<uint32_t> {c.first, c.second})) << c.what;
+		EXPECT_EQ(fParser.ShortRows(), c.shortRows) << c.what;
+	}
 }
 
 TEST_F(PsdParserTest, OpenRefusesDamagedFiles)
@@ -432,13 +469,15 @@ TEST_F(PsdParserTest, OpenRefusesDamagedFiles)
 		     f.layers[1].top = INT32_MIN;
 		     f.layers[1].bottom = INT32_MAX;
 	     })},
-	    {"negative size", build([](PsdTestFile& f) { f.layers[0].right = -5; })},
 	    {"row counts past the end", build([](PsdTestFile& f) {
 		     f.layers[1].channels[2].data = std::string("\x00\x02\xFF\xFF", 4);
 	     })},
 	};
 	for (const Case& c : cases)
 		EXPECT_EQ(OpenBytes(c.bytes), 3) << c.what;
+
+	// A rectangle inside out holds no rows: Photoshop writes fill layers without pixels so.
+	EXPECT_EQ(OpenBytes(build([](PsdTestFile& f) { f.layers[0].right = -5; })), 0);
 
 	// The colour mode is kept when it is refused.
 	ASSERT_EQ(OpenBytes(build([](PsdTestFile& f) { f.colorMode = 1; })), 3);
@@ -487,7 +526,8 @@ TEST_F(PsdParserTest, ResourcesColourTableAndDamagedExtraData)
 	EXPECT_STREQ(fParser.LayerName(1), "Eyes");
 	std::vector<uint32_t> pixels;
 	ASSERT_EQ(Decode(1, 2, 2, pixels), 0);
-	EXPECT_EQ(pixels[0], 0xC8050001u);
+	// An indexed file's first channel holds indices: 5 is (5, 250, 7) in the table.
+	EXPECT_EQ(pixels[0], 0xC805FA07u);
 }
 
 TEST_F(PsdParserTest, CloseForgetsLayers)
@@ -570,8 +610,8 @@ TEST_F(PsdParserTest, SurvivesRandomDamage)
 	}
 }
 
-// Deeper documents list their layers but are not decoded as bytes.
-TEST_F(PsdParserTest, SixteenBitLayersAreListedNotDecoded)
+// Layers of deeper documents are decoded to 8 bits a sample.
+TEST_F(PsdParserTest, SixteenBitLayersAreDecoded)
 {
 	for (const char* compression : {"None", "RLE"}) {
 		SCOPED_TRACE(compression);
@@ -585,7 +625,8 @@ TEST_F(PsdParserTest, SixteenBitLayersAreListedNotDecoded)
 		ASSERT_EQ(fParser.LayerCount(), 2);
 		EXPECT_STREQ(fParser.LayerName(1), "Lime");
 		std::vector<uint32_t> pixels;
-		EXPECT_EQ(Decode(0, 3, 2, pixels), 3);
+		ASSERT_EQ(Decode(0, 3, 2, pixels), 0);
+		EXPECT_EQ(pixels, std::vector<uint32_t>(6, 0xFF0000FFu));
 	}
 }
 

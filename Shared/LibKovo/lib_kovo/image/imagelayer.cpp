@@ -82,7 +82,7 @@ ImageLayer::ImageLayer(const ImageLayer& other)
 	_CopyPointsFrom(other);
 	// The base copy decoded the sound forwards; a reversed movie's sound plays backwards.
 	if (fReverseMovie)
-		(void)SetAudioFile(fAudioPath.Buffer(), true, true);
+		_LoadMovieSound(fAudioPath.Buffer(), true, true);
 }
 
 ImageLayer::~ImageLayer()
@@ -224,7 +224,7 @@ void ImageLayer::SetReverseMovie(bool on)
 {
 	fReverseMovie = on;
 	if (!fToonPreview)
-		(void)SetAudioFile(fAudioPath.Buffer(), on, false);
+		_LoadMovieSound(fAudioPath.Buffer(), on, false);
 }
 
 void ImageLayer::SetPremultipliedMovie(bool on)

@@ -384,6 +384,9 @@ private:
 	int32_t _ReadPicture(VD_CachedImage& target, KovoDoc* document, int32_t& psdError);
 	// Opens the sequence or movie when needed; false when neither opens.
 	bool _OpenMovie(KovoDoc* document);
+	// SetAudioFile for the movie's sound, but for a GIF, which holds none.
+	void _LoadMovieSound(const char* path, bool reversed, bool quiet,
+	    const std::shared_ptr<VD_FileRef>& fileRef = nullptr);
 	// Allocates the picture at the movie's size; the allocation's code.
 	int32_t _AllocateMovieFrame(int32_t depth);
 	void _ShowPlaceholder(int32_t depth);

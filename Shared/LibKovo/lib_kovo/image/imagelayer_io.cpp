@@ -190,7 +190,7 @@ void ImageLayer::_RepairPathsAfterRead(const char* basePath, bool soundLoaded)
 	const bool soundMoved = LocateMissingFile(fAudioPath, basePath, fDocument);
 	// A sound already read forwards needs decoding again only when reversed or moved.
 	if (!fToonPreview && (!soundLoaded || fReverseMovie || soundMoved))
-		(void)SetAudioFile(fAudioPath.Buffer(), fReverseMovie, true);
+		_LoadMovieSound(fAudioPath.Buffer(), fReverseMovie, true);
 }
 
 void ImageLayer::WriteJSON(KovoDocWriter& writer)

@@ -299,13 +299,23 @@ bool ImageLayer::_OpenMovie(KovoDoc* document)
 		fMovieOpen = true;
 	}
 	if (!fToonPreview)
-		(void)SetAudioFile(fSourceImage.Buffer(), fReverseMovie, false, fSourceRefs[0]);
+		_LoadMovieSound(fSourceImage.Buffer(), fReverseMovie, false, fSourceRefs[0]);
 	fMovieSource = true;
 	fMovieFps = fMovie->FrameRate() > 0.0f ? fMovie->FrameRate() : 30.0f;
 	if (fInterpretedFps < 0.0f)
 		fInterpretedFps = fMovieFps;
 	fLastFrameRead = kNoFrameRead;
 	return true;
+}
+
+void ImageLayer::_LoadMovieSound(
+    const char* path, bool reversed, bool quiet, const std::shared_ptr<VD_FileRef>& fileRef)
+{
+	// The sound decoders would try a GIF as a movie, and a GIF the movie decoder cannot open
+	// (one without a colour table) would be told unreadable while its pictures show.
+	if (VD_Path(path != nullptr ? path : "").MimeType().Equals("image/gif"))
+		return;
+	(void)SetAudioFile(path, reversed, quiet, fileRef);
 }
 
 int32_t ImageLayer::_AllocateMovieFrame(int32_t depth)

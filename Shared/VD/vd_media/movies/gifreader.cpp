@@ -575,10 +575,13 @@ GifScan ScanGif(const char* path)
 			const int codeSize = std::fgetc(file.get());
 			const int64_t afterCodeSize = std::ftell(file.get());
 			constexpr int kLeastCodeSize = 1;
+			// The widest code size of 8-bit pixels; wider ones, up to what leaves room for a
+			// table, decode as the common decoders take them, drawn by the reader, for the image
+			// library refuses them.
 			constexpr int kMostCodeSize = 8;
-			const bool knownCodeSize = codeSize >= kLeastCodeSize && codeSize <= kMostCodeSize;
 			const bool decodable
 			    = codeSize >= kLeastCodeSize && codeSize <= LzwDecoder::kMostDecodableCodeSize;
+			const bool wideCodes = decodable && codeSize > kMostCodeSize;
 			walk->Start(decodable ? codeSize : kMostCodeSize, area, nullptr);
 			int64_t dataBytes = 0;
 			const bool whole = codeSize != EOF && DecodeImageData(file.get(), *walk, dataBytes);
@@ -592,7 +595,7 @@ GifScan ScanGif(const char* path)
 				why = name + " holds " + std::to_string(dataBytes)
 				    + " bytes of image data, fewer than the " + std::to_string(least)
 				    + " bytes its " + pixels + " need at least";
-			} else if (codeSize != EOF && !knownCodeSize) {
+			} else if (codeSize != EOF && !decodable) {
 				why = name + " gives a code size of " + std::to_string(codeSize)
 				    + " bits, which no GIF uses";
 			} else if (walk->BadCode()) {
@@ -614,7 +617,7 @@ GifScan ScanGif(const char* path)
 				return scan;
 			}
 			// Frames of a GIF found further in the file are never the image library's.
-			const bool own = !why.empty() || !place.inside || segment > 0;
+			const bool own = !why.empty() || !place.inside || segment > 0 || wideCodes;
 			if (own) {
 				if (scan.damaged.size() >= kMostDamagedFrames) {
 					breakOff(frame, goodBytes,

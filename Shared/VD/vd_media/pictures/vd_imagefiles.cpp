@@ -200,10 +200,25 @@ thread_local long sNextProgressMark = 0;
 // Progress is told every this many bytes read further into the file.
 constexpr long kProgressBytes = 1 << 20;
 
+// A file as the image library reads it: JPEG colour-profile chunks lose their name. The program
+// uses no profile, and the JPEG library passes on only its first warning: one of a profile's
+// empty or disordered chunks, which changes no pixel, would hide the damage of the picture.
+struct LibrarySource {
+	FILE* file;
+	// File offsets of the names hidden.
+	std::vector<long> hidden;
+};
+
 unsigned ReadFromFile(void* buffer, unsigned size, unsigned count, fi_handle handle)
 {
-	auto* file = static_cast<FILE*>(handle);
+	auto* source = static_cast<LibrarySource*>(handle);
+	FILE* file = source->file;
+	const long from = std::ftell(file);
 	const unsigned got = unsigned(std::fread(buffer, size, count, file));
+	for (const long name : source->hidden) {
+		if (from >= 0 && name >= from && name - from < long(size_t(got) * size))
+			static_cast<char*>(buffer)[name - from] = 'X';
+	}
 	// Only bytes never read before count: a library that seeks back and reads again for ever
 	// makes no progress.
 	const long at = std::ftell(file);
@@ -224,12 +239,12 @@ unsigned WriteNothing(void*, unsigned, unsigned, fi_handle)
 
 int SeekInFile(fi_handle handle, long offset, int origin)
 {
-	return std::fseek(static_cast<FILE*>(handle), offset, origin);
+	return std::fseek(static_cast<LibrarySource*>(handle)->file, offset, origin);
 }
 
 long TellInFile(fi_handle handle)
 {
-	return std::ftell(static_cast<FILE*>(handle));
+	return std::ftell(static_cast<LibrarySource*>(handle)->file);
 }
 
 struct MemoryDeleter {
@@ -240,8 +255,9 @@ struct MemoryDeleter {
 // header cannot be read or declares too many pixels, with why said.
 BitmapPtr LoadWithinLimit(FREE_IMAGE_FORMAT format, FILE* file, std::string& why)
 {
+	LibrarySource source {file, {}};
 	if (format == FIF_JPEG)
-		why = JpegHeaderRefusal(file);
+		why = JpegHeaderRefusal(file, &source.hidden);
 	else if (format == FIF_EXR)
 		why = ExrHeaderRefusal(file);
 	else if (format == FIF_WEBP)
@@ -253,7 +269,7 @@ BitmapPtr LoadWithinLimit(FREE_IMAGE_FORMAT format, FILE* file, std::string& why
 		why = "the image library cannot read its size before its pixels";
 		return nullptr;
 	}
-	BitmapPtr header(FreeImage_LoadFromHandle(format, &io, file, FIF_LOAD_NOPIXELS));
+	BitmapPtr header(FreeImage_LoadFromHandle(format, &io, &source, FIF_LOAD_NOPIXELS));
 	if (!header) {
 		why = "it is not an image of the kind its extension names";
 		return nullptr;
@@ -276,7 +292,7 @@ BitmapPtr LoadWithinLimit(FREE_IMAGE_FORMAT format, FILE* file, std::string& why
 	}
 	// JPEGs decoded with the accurate transform and smooth chroma, as other readers give them.
 	const int flags = format == FIF_JPEG ? JPEG_ACCURATE : 0;
-	BitmapPtr bitmap(FreeImage_LoadFromHandle(format, &io, file, flags));
+	BitmapPtr bitmap(FreeImage_LoadFromHandle(format, &io, &source, flags));
 	if (!bitmap)
 		why = "its image data is damaged";
 	return bitmap;
@@ -372,6 +388,9 @@ int32_t ReadPhotoshopMerged(const char* path, VD_BaseImage* image)
 	const int32_t read = reader.ReadMergedPixels(*image);
 	if (read == 0)
 		NoteShortRows(reader);
+	if (read == 0 && reader.StandInShown())
+		ReportPartlyReadMedia("it was saved without its merged picture and its layers could not be "
+		                      "drawn in its place, so it shows the blank picture it keeps instead");
 	return PhotoshopFailed(read, path);
 }
 

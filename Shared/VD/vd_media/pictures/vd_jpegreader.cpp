@@ -1,16 +1,21 @@
 #include "vd_media/pictures/vd_jpegreader.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "vd_media/pictures/vd_byteorder.h"
 #include "vd_media/pictures/vd_imagefiles_p.h"
 
 namespace {
 
+// The name that opens a colour-profile chunk (APP2), with its closing zero.
+constexpr char kProfileName[] = "ICC_PROFILE";
+
 // Its segments are walked by their lengths and stray bytes between them passed over, as the
 // JPEG library reads them.
-std::string FrameRefusal(FILE* file)
+std::string FrameRefusal(FILE* file, std::vector<long>* profileNames)
 {
+	constexpr int kApplication2 = 0xE2;
 	constexpr int kStartOfScan = 0xDA;
 	constexpr int kEndOfImage = 0xD9;
 	// Frame headers: every start-of-frame marker but DHT (C4), JPG (C8) and DAC (CC).
@@ -54,6 +59,15 @@ std::string FrameRefusal(FILE* file)
 				}
 				skip -= 5;
 			}
+			if (c == kApplication2 && profileNames != nullptr && skip >= long(sizeof(kProfileName))) {
+				const long at = std::ftell(file);
+				char name[sizeof(kProfileName)];
+				if (std::fread(name, 1, sizeof(name), file) != sizeof(name))
+					break;
+				if (std::memcmp(name, kProfileName, sizeof(name)) == 0)
+					profileNames->push_back(at);
+				skip -= long(sizeof(name));
+			}
 			// A length below its own two bytes skips nothing: the library reads on after it.
 			if (skip > 0 && std::fseek(file, skip, SEEK_CUR) != 0)
 				break;
@@ -64,8 +78,8 @@ std::string FrameRefusal(FILE* file)
 
 } // namespace
 
-std::string JpegHeaderRefusal(FILE* file)
+std::string JpegHeaderRefusal(FILE* file, std::vector<long>* profileNames)
 {
 	std::string why = SignatureRefusal(file, "JPEG", "\xFF\xD8\xFF", 3);
-	return why.empty() ? FrameRefusal(file) : why;
+	return why.empty() ? FrameRefusal(file, profileNames) : why;
 }

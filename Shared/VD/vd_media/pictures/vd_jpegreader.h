@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // JPEG files, which the image library decodes. The image library allocates the whole picture
 // from the frame header alone, and says only that memory was short when the size is past what it
@@ -9,5 +10,6 @@
 
 // Why the JPEG open as file may not be handed to the image library, or empty: it does not start
 // as a JPEG does, it declares more pixels than kMaxImageFilePixels in its frame header, or it
-// never reaches the start of a scan. The file is left at its start.
-std::string JpegHeaderRefusal(FILE* file);
+// never reaches the start of a scan. The file is left at its start. profileNames, when given,
+// takes the file offsets of the "ICC_PROFILE" names of its colour-profile chunks before the scan.
+std::string JpegHeaderRefusal(FILE* file, std::vector<long>* profileNames = nullptr);

@@ -1,6 +1,7 @@
 #include "vd_media/pictures/vd_pngreader.h"
 
 #include <png.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <cmath>
@@ -94,13 +95,15 @@ void EncodeLinearRow(png_structp, png_row_infop row, png_bytep data)
 
 // libpng skips a damaged or misplaced ancillary chunk with a warning naming it first ("tRNS: CRC
 // error"). Most change no pixel (text, a known wrong sRGB profile); transparency does, and so
-// does a gamma saying the samples are linear light.
+// does a gamma saying the samples are linear light. A flipped bit in a chunk's name changes a
+// letter's case, and the chunk, fails its check, and is skipped as one of an unknown kind: the
+// name is compared in either case.
 void KeepWarning(png_structp png, png_const_charp message)
 {
 	auto* read = static_cast<PngRead*>(png_get_error_ptr(png));
-	if (std::strncmp(message, "tRNS", 4) == 0)
+	if (strncasecmp(message, "tRNS", 4) == 0)
 		read->transparencySkipped = true;
-	else if (std::strncmp(message, "gAMA", 4) == 0)
+	else if (strncasecmp(message, "gAMA", 4) == 0)
 		read->gammaSkipped = true;
 }
 

@@ -11,6 +11,7 @@
 
 #include <sys/stat.h>
 #include <time.h>
+#include <zlib.h>
 
 #include "vd_base/drawing/vd_blendtables.h"
 #include "vd_base/foundation/vd_encoding.h"
@@ -96,6 +97,34 @@ void PutSamples(const uint8_t* in, int32_t width, int32_t sampleBytes, uint8_t* 
 			value = sample >= 1.0f ? 255 : sample > 0.0f ? uint8_t(sample * 255.0f + 0.5f) : 0;
 		}
 		out[ptrdiff_t(x) * step] = value;
+	}
+}
+
+// A row of ZIP data with prediction made whole again in place: each sample stored as the
+// difference from the one before it, 16-bit samples as big-endian words; 32-bit samples as
+// bytes, the row's first bytes of every sample, then their second bytes and so on, each byte
+// the difference from the byte before. planes takes the row's bytes meanwhile.
+void UndoPrediction(uint8_t* row, uint8_t* planes, int32_t width, int32_t sampleBytes)
+{
+	const size_t count = size_t(width);
+	if (sampleBytes == 2) {
+		uint16_t previous = 0;
+		for (size_t x = 0; x < count; x++) {
+			previous = uint16_t(previous + (row[2 * x] << 8 | row[2 * x + 1]));
+			row[2 * x] = uint8_t(previous >> 8);
+			row[2 * x + 1] = uint8_t(previous);
+		}
+		return;
+	}
+	const size_t bytes = count * size_t(sampleBytes);
+	for (size_t i = 1; i < bytes; i++)
+		row[i] = uint8_t(row[i] + row[i - 1]);
+	if (sampleBytes != 4)
+		return;
+	std::memcpy(planes, row, bytes);
+	for (size_t x = 0; x < count; x++) {
+		for (size_t k = 0; k < 4; k++)
+			row[4 * x + k] = planes[k * count + x];
 	}
 }
 
@@ -273,7 +302,8 @@ int32_t VD_PsdParser::ReadHeader()
 		// RGB documents of 32 bits keep their HDR toning settings here; nothing reads them.
 		if ((result = _Skip(fColorDataLength)) != kOk)
 			return result;
-	} else if (fColorDataLength != 0) {
+	} else if (fColorDataLength != 0 || fColorMode == kIndexedMode) {
+		// An indexed picture without its colour table has no colours.
 		return kBadData;
 	}
 
@@ -302,32 +332,8 @@ int32_t VD_PsdParser::ReadHeader()
 			return result;
 		// Without layer information there is no layer count either: the section holds only
 		// the global mask.
-		if (fLayerInfoLength != 0) {
-			uint16_t stored = 0;
-			if ((result = ReadBigEndian16(stored)) != kOk)
-				return result;
-			// Negative: the merged image's first alpha channel holds its transparency.
-			fMergedTransparent = int16_t(stored) < 0;
-			const int32_t count = std::abs(int32_t(int16_t(stored)));
-			auto records = std::make_shared<std::vector<VD_PsdLayerRecord>>();
-			try {
-				records->reserve(size_t(count));
-			} catch (const std::bad_alloc&) {
-				return kNoMemory;
-			}
-			for (int32_t i = 0; i < count; i++) {
-				records->emplace_back();
-				if ((result = ReadLayerRecord(records->back())) != kOk)
-					return result;
-			}
-			for (VD_PsdLayerRecord& record : *records) {
-				record.channelDataOffset = _Tell();
-				if ((result = SkipChannelData(record)) != kOk)
-					return result;
-			}
-			fRecords = std::move(records);
-			fLayerCount = count;
-		}
+		if (fLayerInfoLength != 0 && (result = ReadLayerInfo()) != kOk)
+			return result;
 		ReadSectionBlocks(sectionStart + 4 + int64_t(fLayerInfoLength), sectionEnd);
 		if ((result = _Seek(sectionEnd)) != kOk)
 			return result;
@@ -341,7 +347,41 @@ int32_t VD_PsdParser::ReadHeader()
 	fMerged.channelIds.resize(fChannels);
 	for (uint16_t i = 0; i < fChannels; i++)
 		fMerged.channelIds[i] = int16_t(i);
+	// An indexed picture's one colour channel holds the indices; a transparency follows it.
+	if (fColorMode == kIndexedMode && fChannels > 1)
+		fMerged.channelIds[1] = VD_PsdLayerRecord::kTransparencyId;
 	fMerged.channelDataOffset = fMergedDataOffset;
+	return kOk;
+}
+
+int32_t VD_PsdParser::ReadLayerInfo()
+{
+	uint16_t stored = 0;
+	int32_t result = ReadBigEndian16(stored);
+	if (result != kOk)
+		return result;
+	// Negative: the merged image's first alpha channel holds its transparency. A block before
+	// the deeper documents' layer information may have said so already.
+	fMergedTransparent = fMergedTransparent || int16_t(stored) < 0;
+	const int32_t count = std::abs(int32_t(int16_t(stored)));
+	auto records = std::make_shared<std::vector<VD_PsdLayerRecord>>();
+	try {
+		records->reserve(size_t(count));
+	} catch (const std::bad_alloc&) {
+		return kNoMemory;
+	}
+	for (int32_t i = 0; i < count; i++) {
+		records->emplace_back();
+		if ((result = ReadLayerRecord(records->back())) != kOk)
+			return result;
+	}
+	for (VD_PsdLayerRecord& record : *records) {
+		record.channelDataOffset = _Tell();
+		if ((result = SkipChannelData(record)) != kOk)
+			return result;
+	}
+	fRecords = std::move(records);
+	fLayerCount = count;
 	return kOk;
 }
 
@@ -392,13 +432,13 @@ void VD_PsdParser::ReadSectionBlocks(int64_t infoEnd, int64_t sectionEnd)
 		const int64_t dataEnd = _Tell() + int64_t(length);
 		if (dataEnd > sectionEnd)
 			return;
-		// Documents of 16 and 32 bits keep their layer information, and so its count, here.
+		// Documents of 16 and 32 bits keep their layer information here. Damaged, it leaves the
+		// file without layers, as before it was read.
 		if ((std::memcmp(key, "Lr16", 4) == 0 || std::memcmp(key, "Lr32", 4) == 0)
-		    && fLayerInfoLength == 0 && length >= 2) {
-			uint16_t count = 0;
-			if (ReadBigEndian16(count) != kOk)
-				return;
-			fMergedTransparent = fMergedTransparent || int16_t(count) < 0;
+		    && fLayerInfoLength == 0 && fRecords == nullptr && length >= 2
+		    && ReadLayerInfo() != kOk) {
+			fRecords.reset();
+			fLayerCount = 0;
 		}
 		// Blocks that say the merged image keeps its transparency.
 		if (std::memcmp(key, "Mtrn", 4) == 0 || std::memcmp(key, "Mt16", 4) == 0
@@ -595,12 +635,12 @@ int32_t VD_PsdParser::SkipChannelData(const VD_PsdLayerRecord& record)
 		if ((result = ReadBigEndian16(compression)) != kOk)
 			return result;
 		const bool mask = IsMaskChannel(record.channelIds[c]);
-		const int64_t width = mask ? int64_t(record.maskRight) - record.maskLeft
-		                           : int64_t(record.right) - record.left;
-		const int64_t rows = mask ? int64_t(record.maskBottom) - record.maskTop
-		                          : int64_t(record.bottom) - record.top;
-		if (width < 0 || rows < 0)
-			return kBadData;
+		// Photoshop gives a fill layer without pixels a rectangle turned inside out (its bottom
+		// a row above its top): it holds no rows, as an empty one.
+		const int64_t width = std::max<int64_t>(0, mask ? int64_t(record.maskRight) - record.maskLeft
+		                                                : int64_t(record.right) - record.left);
+		const int64_t rows = std::max<int64_t>(0, mask ? int64_t(record.maskBottom) - record.maskTop
+		                                               : int64_t(record.bottom) - record.top);
 		if (compression == 1) {
 			if (_Tell() + rows * 2 > fFileSize)
 				return kBadData;
@@ -619,6 +659,10 @@ int32_t VD_PsdParser::SkipChannelData(const VD_PsdLayerRecord& record)
 			const int64_t sampleBytes = fDepth == 16 ? 2 : fDepth == 32 ? 4 : 1;
 			if ((result = _Skip(width * rows * sampleBytes)) != kOk)
 				return result;
+		} else if (record.channelLengths[c] >= 2) {
+			// Deflated data is stepped over by its stored length, which counts the code read.
+			if ((result = _Skip(int64_t(record.channelLengths[c]) - 2)) != kOk)
+				return result;
 		}
 	}
 	return kOk;
@@ -630,9 +674,8 @@ int32_t VD_PsdParser::ReadLayer(int32_t index, uint8_t* pixels, int32_t stride)
 		return kBadIndex;
 	fShortRows = 0;
 	const bool merged = index == -1;
-	// Layers of deeper documents are listed, not decoded; their merged image is.
 	const int32_t sampleBytes = fDepth == 8 ? 1 : fDepth == 16 ? 2 : fDepth == 32 ? 4 : 0;
-	if (fFile == nullptr || sampleBytes == 0 || (sampleBytes != 1 && !merged))
+	if (fFile == nullptr || sampleBytes == 0)
 		return kBadData;
 	const VD_PsdLayerRecord& record = merged ? fMerged : _Records()[size_t(index)];
 	int32_t result = _Seek(record.channelDataOffset);
@@ -648,8 +691,9 @@ int32_t VD_PsdParser::ReadLayer(int32_t index, uint8_t* pixels, int32_t stride)
 	const bool hasMask = !merged && HasUserMask(index);
 	// Channels of the merged image past its colour are saved selections, but for the first when
 	// the file says that holds the transparency.
+	const uint16_t colours = fColorMode == kIndexedMode ? 1 : 3;
 	const uint16_t channelCount = merged
-	    ? std::min<uint16_t>(record.channelCount, fMergedTransparent ? 4 : 3)
+	    ? std::min<uint16_t>(record.channelCount, fMergedTransparent ? colours + 1 : colours)
 	    : record.channelCount;
 	const auto firstChannels = record.channelIds.begin();
 	if (std::find(firstChannels, firstChannels + channelCount, VD_PsdLayerRecord::kTransparencyId)
@@ -741,6 +785,10 @@ int32_t VD_PsdParser::ReadLayer(int32_t index, uint8_t* pixels, int32_t stride)
 			}
 			result = DecodePackBitsRows(
 			    dest, channelWidth, rows, step, rowStride, sampleBytes, rowCounts);
+		} else if (!merged && (compression == kZip || compression == kZipPredicted)
+		    && record.channelLengths[c] >= 2) {
+			result = DecodeZipRows(dest, channelWidth, rows, step, rowStride, sampleBytes,
+			    int64_t(record.channelLengths[c]) - 2, compression == kZipPredicted);
 		} else {
 			return kBadData;
 		}
@@ -764,6 +812,19 @@ int32_t VD_PsdParser::ReadLayer(int32_t index, uint8_t* pixels, int32_t stride)
 					    + size_t(canvasX - record.maskLeft)];
 				}
 				alpha = gMultiplyTable[size_t(alpha) * 256 + m];
+			}
+		}
+	}
+
+	// An indexed picture's indices were read as red: each takes its colour from the table.
+	if (fColorMode == kIndexedMode) {
+		for (int32_t y = 0; y < height; y++) {
+			uint8_t* p = pixels + ptrdiff_t(y) * stride;
+			for (int32_t x = 0; x < width; x++, p += 4) {
+				const uint32_t colour = fPalette[p[kRedByte]];
+				p[kRedByte] = uint8_t(colour >> 16);
+				p[kGreenByte] = uint8_t(colour >> 8);
+				p[kBlueByte] = uint8_t(colour);
 			}
 		}
 	}
@@ -796,6 +857,58 @@ int32_t VD_PsdParser::ReadRawRows(uint8_t* dest, int32_t width, int32_t rows, in
 		PutSamples(row.get(), width, sampleBytes, dest + ptrdiff_t(y) * rowStride, step);
 	}
 	return kOk;
+}
+
+int32_t VD_PsdParser::DecodeZipRows(uint8_t* dest, int32_t width, int32_t rows, int32_t step,
+    int32_t rowStride, int32_t sampleBytes, int64_t compressedBytes, bool predicted)
+{
+	const int64_t start = _Tell();
+	if (compressedBytes < 0 || start + compressedBytes > fFileSize)
+		return kBadData;
+	if (rows <= 0 || width <= 0)
+		return _Skip(compressedBytes);
+	const size_t rowBytes = size_t(width) * size_t(sampleBytes);
+	std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[rowBytes]);
+	std::unique_ptr<uint8_t[]> planes(new (std::nothrow) uint8_t[rowBytes]);
+	constexpr size_t kInputBytes = 65536;
+	std::unique_ptr<uint8_t[]> input(new (std::nothrow) uint8_t[kInputBytes]);
+	if (!row || !planes || !input)
+		return kNoMemory;
+	z_stream stream {};
+	if (inflateInit(&stream) != Z_OK)
+		return kNoMemory;
+	// inflateEnd on every way out.
+	const std::unique_ptr<z_stream, int (*)(z_stream*)> ending(&stream, inflateEnd);
+	int64_t left = compressedBytes;
+	bool ended = false;
+	for (int32_t y = 0; y < rows; y++) {
+		stream.next_out = row.get();
+		stream.avail_out = uInt(rowBytes);
+		while (stream.avail_out > 0 && !ended) {
+			if (stream.avail_in == 0 && left > 0) {
+				const int64_t take = std::min<int64_t>(left, int64_t(kInputBytes));
+				if (_ReadBytes(input.get(), take) != kOk)
+					return kBadData;
+				left -= take;
+				stream.next_in = input.get();
+				stream.avail_in = uInt(take);
+			}
+			const int status = inflate(&stream, Z_NO_FLUSH);
+			// The end of the stream, damage, or input used up: the rows from here keep zeros.
+			if (status == Z_STREAM_END || (status != Z_OK && status != Z_BUF_ERROR)
+			    || (status == Z_BUF_ERROR && left == 0 && stream.avail_in == 0))
+				ended = true;
+		}
+		if (stream.avail_out > 0) {
+			std::memset(stream.next_out, 0, stream.avail_out);
+			fShortRows++;
+		}
+		if (predicted)
+			UndoPrediction(row.get(), planes.get(), width, sampleBytes);
+		if (dest != nullptr)
+			PutSamples(row.get(), width, sampleBytes, dest + ptrdiff_t(y) * rowStride, step);
+	}
+	return _Seek(start + compressedBytes);
 }
 
 int32_t VD_PsdParser::DecodePackBitsRows(uint8_t* dest, int32_t width, int32_t rows, int32_t step,

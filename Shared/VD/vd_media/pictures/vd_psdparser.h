@@ -7,9 +7,9 @@
 
 #include "vd_media/pictures/vd_psdlayerrecord.h"
 
-// Reader of layered Photoshop documents (version 1, RGB or indexed colour). Documents of 16 and
-// 32 bits a sample open and list their layers, and their merged image is decoded to 8 bits; only
-// layers of 8 bits a sample are decoded.
+// Reader of layered Photoshop documents (version 1, RGB or indexed colour). Samples of 8, 16 and
+// 32 bits are decoded to 8 bits, the layers' raw, PackBits or ZIP data (with prediction or
+// none) and the merged image's raw or PackBits data.
 //
 // Opening reads the header, the colour table, the image resources and every layer record and
 // notes where each layer's channel data begins, seeking over all pixel data; ReadLayer decodes
@@ -27,6 +27,9 @@ public:
 	// Colour modes of the header.
 	static constexpr uint16_t kIndexedMode = 2;
 	static constexpr uint16_t kRgbMode = 3;
+	// Compression codes of channel data past raw (0) and PackBits (1).
+	static constexpr uint16_t kZip = 2;
+	static constexpr uint16_t kZipPredicted = 3;
 
 	VD_PsdParser();
 	~VD_PsdParser();
@@ -85,6 +88,9 @@ private:
 	[[nodiscard]] int32_t ReadBigEndian16(uint16_t& value);
 	[[nodiscard]] bool ExpectByte(uint8_t expected);
 	[[nodiscard]] int32_t SkipImageResource();
+	// The layer count, every layer record and where each layer's channel data starts, from the
+	// count on.
+	[[nodiscard]] int32_t ReadLayerInfo();
 	// The global mask and the tagged blocks after the layer information, for what they say of
 	// the merged image.
 	void ReadSectionBlocks(int64_t infoEnd, int64_t sectionEnd);
@@ -95,6 +101,10 @@ private:
 	    int32_t rowStride, int32_t sampleBytes);
 	[[nodiscard]] int32_t DecodePackBitsRows(uint8_t* dest, int32_t width, int32_t rows,
 	    int32_t step, int32_t rowStride, int32_t sampleBytes, const uint16_t* rowCounts);
+	// A channel's deflated rows, compressedBytes of them, with prediction or none; rows the data
+	// does not fill are counted as short and keep zeros past what it gave.
+	[[nodiscard]] int32_t DecodeZipRows(uint8_t* dest, int32_t width, int32_t rows, int32_t step,
+	    int32_t rowStride, int32_t sampleBytes, int64_t compressedBytes, bool predicted);
 
 	const std::vector<VD_PsdLayerRecord>& _Records() const;
 	// Takes the header and layer records parsed before from this unchanged file; false when

@@ -403,6 +403,7 @@ VD_Rect VD_PsdReader::LayerBounds(int32_t index, bool tight)
 int32_t VD_PsdReader::ReadMergedPixels(VD_BaseImage& image)
 {
 	fFlattenShortRows = -1;
+	fStandInShown = false;
 	uint32_t width = 0;
 	uint32_t height = 0;
 	fParser->CanvasSize(width, height);
@@ -416,6 +417,7 @@ int32_t VD_PsdReader::ReadMergedPixels(VD_BaseImage& image)
 	// instead, when they can be.
 	if (!fParser->MergedStored() && _FlattenLayers(image))
 		return 0;
+	fStandInShown = !fParser->MergedStored();
 	image.Fill(rgb_color {0, 0, 0, 0});
 	VD_PixelBuffer& buffer = *image.Buffer();
 	if (fParser->ReadLayer(-1, buffer.data, buffer.rowBytes) != VD_PsdParser::kOk)

@@ -62,6 +62,9 @@ public:
 	// Rows of the pixels read last whose compressed data ended before the row did: the picture
 	// holds what they gave, the rest of each row left empty.
 	int64_t ShortRows() const;
+	// Whether the merged pixels read last are the blank stand-in of a file saved without its
+	// merged image, whose layers could not be flattened in its place.
+	bool StandInShown() const { return fStandInShown; }
 
 	void DescribeLayer(int32_t index, VD_PsdLayerInfo& info) const;
 	// -1 when nothing matches; with several matches the one nearest to hint (the first when
@@ -92,4 +95,5 @@ private:
 	int32_t fIdsUnique = -1;
 	// Short rows of the layers flattened last, -1 when the last read was of one image.
 	int64_t fFlattenShortRows = -1;
+	bool fStandInShown = false;
 };

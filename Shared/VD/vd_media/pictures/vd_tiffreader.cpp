@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
@@ -194,7 +195,17 @@ std::string KindRefusal(TIFF* tiff)
 	TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
 	TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
 	return "its kind of image (" + PhotometricName(photometric) + ", " + std::to_string(samples)
-	    + " samples of " + std::to_string(bits) + " bits a pixel) is not one this program reads";
+	    + (samples == 1 ? " sample of " : " samples of ") + std::to_string(bits)
+	    + (bits == 1 ? " bit" : " bits") + " a pixel) is not one this program reads";
+}
+
+// The open directory's sample format. Samples of no stated format (an old SGI field of a type
+// "void") are unsigned integers, as libtiff's own conversion and the common readers take them.
+uint16_t SampleFormatOf(TIFF* tiff)
+{
+	uint16_t format = SAMPLEFORMAT_UINT;
+	TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
+	return format == SAMPLEFORMAT_VOID ? uint16_t(SAMPLEFORMAT_UINT) : format;
 }
 
 // Classic TIFF, and BigTIFF with its 64-bit offsets.
@@ -250,15 +261,16 @@ std::string DataShortfall(TIFF* tiff, int64_t fileSize, uint32_t width, uint32_t
 // the interface does not take (10, 12 or 24 bits, say), signed and floating-point samples,
 // which it reads by their bits, Lab, which it converts otherwise than the common readers, and
 // grey and RGB of 16 bits, which it cuts to 8 bits where the common readers round, and grey and
-// RGB with alpha, whose straight alpha it premultiplies, losing colour, and CMYK of other than 8
-// bits, which it cannot convert at all.
+// RGB with alpha, whose straight alpha it premultiplies, losing colour, RGB of other than 8 and
+// 16 bits and palettes of other than 1, 2, 4 and 8, which it passes as readable and then
+// cannot convert, and CMYK of other than 8 bits, which it cannot convert at all, or with alpha,
+// which it drops.
 bool ReadBySamples(TIFF* tiff)
 {
 	uint16_t bits = 1;
-	uint16_t format = SAMPLEFORMAT_UINT;
 	uint16_t photometric = PHOTOMETRIC_MINISBLACK;
 	TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
-	TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
+	const uint16_t format = SampleFormatOf(tiff);
 	TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
 	uint16_t samples = 1;
 	TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
@@ -269,8 +281,10 @@ bool ReadBySamples(TIFF* tiff)
 	const bool alpha = samples > (grey ? 1 : 3);
 	return !interfaceBits
 	    || (greyOrRgb && (format != SAMPLEFORMAT_UINT || bits == 16 || (bits == 8 && alpha)))
+	    || (photometric == PHOTOMETRIC_RGB && bits != 8)
+	    || (photometric == PHOTOMETRIC_PALETTE && bits == 16)
 	    || (photometric == PHOTOMETRIC_CIELAB && (bits == 8 || bits == 16))
-	    || (photometric == PHOTOMETRIC_SEPARATED && bits != 8);
+	    || (photometric == PHOTOMETRIC_SEPARATED && (bits != 8 || samples > 4));
 }
 
 // The bits of sample index of a decoded row: samples of 16, 24, 32 and 64 bits stand whole in
@@ -434,9 +448,32 @@ std::string ChunkTooLarge(TIFF* tiff)
 	    + std::to_string(kMaxSingleAllocation) + " a tile may";
 }
 
-// Grey, RGB, Lab or CMYK samples, with an alpha sample or none: each strip or tile decoded by
-// libtiff and its samples made 8 bits here. Lab is converted once every plane is in; CMYK pixel
-// by pixel, or ink by ink where each ink has a plane of its own. Empty on success,
+// The colours of a palette of the given bits, 0x00RRGGBB; empty when the file has none. Entries
+// are 16 bits, but some writers store 8-bit ones: a palette with no entry above 255 is taken as
+// 8 bits, as libtiff's own conversion and the common readers take it.
+std::vector<uint32_t> PaletteColours(TIFF* tiff, int bits)
+{
+	uint16_t* red = nullptr;
+	uint16_t* green = nullptr;
+	uint16_t* blue = nullptr;
+	if (bits < 1 || bits > 16 || TIFFGetField(tiff, TIFFTAG_COLORMAP, &red, &green, &blue) == 0
+	    || red == nullptr || green == nullptr || blue == nullptr)
+		return {};
+	const size_t count = size_t(1) << bits;
+	bool eightBits = true;
+	for (size_t i = 0; i < count && eightBits; i++)
+		eightBits = red[i] < 256 && green[i] < 256 && blue[i] < 256;
+	const double top = eightBits ? 255 : 65535;
+	std::vector<uint32_t> colours(count);
+	for (size_t i = 0; i < count; i++)
+		colours[i] = LevelByte(red[i] / top) << 16 | LevelByte(green[i] / top) << 8
+		    | LevelByte(blue[i] / top);
+	return colours;
+}
+
+// Grey, palette, RGB, Lab or CMYK samples, with an alpha sample or none: each strip or tile
+// decoded by libtiff and its samples made 8 bits here. Lab is converted once every plane is in;
+// CMYK pixel by pixel, or ink by ink where each ink has a plane of its own. Empty on success,
 // else why not; partly says why when some strips or tiles could not be decoded.
 std::string ReadSamples(TIFF* tiff, uint32_t width, uint32_t height, VD_PixelBuffer& buffer,
     const TiffMessages& messages, std::string& partly)
@@ -445,13 +482,12 @@ std::string ReadSamples(TIFF* tiff, uint32_t width, uint32_t height, VD_PixelBuf
 	uint16_t samples = 1;
 	uint16_t planar = PLANARCONFIG_CONTIG;
 	uint16_t photometric = PHOTOMETRIC_MINISBLACK;
-	uint16_t format = SAMPLEFORMAT_UINT;
 	uint16_t extraCount = 0;
 	uint16_t* extraTypes = nullptr;
 	TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
 	TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
 	TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
-	TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
+	const uint16_t format = SampleFormatOf(tiff);
 	TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);
 	TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
 	uint16_t inks = INKSET_CMYK;
@@ -459,12 +495,17 @@ std::string ReadSamples(TIFF* tiff, uint32_t width, uint32_t height, VD_PixelBuf
 	const bool lab = photometric == PHOTOMETRIC_CIELAB;
 	const bool rgb = photometric == PHOTOMETRIC_RGB || lab;
 	const bool cmyk = photometric == PHOTOMETRIC_SEPARATED && inks == INKSET_CMYK;
+	const bool palette = photometric == PHOTOMETRIC_PALETTE;
 	const int colours = cmyk ? 4 : rgb ? 3 : 1;
 	const bool sizeTaken = format == SAMPLEFORMAT_IEEEFP ? bits == 16 || bits == 32 || bits == 64
 	                                                      : bits >= 1 && bits <= 32;
-	if ((!rgb && !cmyk && photometric != PHOTOMETRIC_MINISBLACK && photometric != PHOTOMETRIC_MINISWHITE)
+	const std::vector<uint32_t> paletteColours
+	    = palette && format == SAMPLEFORMAT_UINT ? PaletteColours(tiff, bits) : std::vector<uint32_t>();
+	if ((!rgb && !cmyk && !palette && photometric != PHOTOMETRIC_MINISBLACK
+	        && photometric != PHOTOMETRIC_MINISWHITE)
 	    || (format != SAMPLEFORMAT_UINT && format != SAMPLEFORMAT_INT && format != SAMPLEFORMAT_IEEEFP)
-	    || (lab && format != SAMPLEFORMAT_UINT) || !sizeTaken || samples < colours)
+	    || (lab && format != SAMPLEFORMAT_UINT) || (palette && paletteColours.empty())
+	    || !sizeTaken || samples < colours)
 		return KindRefusal(tiff);
 	SampleLevels levels {bits, format};
 	// One value for every sample, as libtiff gives it unless asked for each.
@@ -543,6 +584,10 @@ std::string ReadSamples(TIFF* tiff, uint32_t width, uint32_t height, VD_PixelBuf
 									out[x] = LayInk(out[x], channel, levels.Level(raw));
 								else
 									ink[channel] = levels.Level(raw);
+								continue;
+							}
+							if (palette && channel == 0) {
+								out[x] = (out[x] & 0xFF000000u) | paletteColours[size_t(raw)];
 								continue;
 							}
 							uint32_t byte;
