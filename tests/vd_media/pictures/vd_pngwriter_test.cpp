@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -55,27 +56,29 @@ void FillRandom(VD_BaseImage& image, std::mt19937& random, bool noise)
 	}
 }
 
-// Every filter and both adaptive choices, at random sizes: the image library reads back exactly
-// the pixels written, alpha included.
+// Every filter and every choice, at random sizes and levels, pictures tall enough for the
+// per-frame choice to judge bands of rows among them: libpng reads back exactly the pixels
+// written, alpha included.
 TEST_F(PngWriterTest, ImageLibraryReadsBackEveryPixel)
 {
 	const uint32_t seed = std::random_device {}();
 	std::printf("seed %u\n", seed);
 	std::mt19937 random(seed);
 	const PngFilter filters[] = {PngFilter::kNone, PngFilter::kSub, PngFilter::kUp,
-	    PngFilter::kAverage, PngFilter::kPaeth, PngFilter::kAdaptive, PngFilter::kAdaptiveRuns};
+	    PngFilter::kAverage, PngFilter::kPaeth, PngFilter::kAdaptive, PngFilter::kAdaptiveRuns,
+	    PngFilter::kPerFrame};
 	int32_t round = 0;
 	for (const PngFilter filter : filters) {
-		for (const bool runsOnly : {false, true}) {
+		for (const bool tall : {false, true}) {
 			VD_BaseImage image;
-			const int32_t width = std::uniform_int_distribution<int32_t>(1, 97)(random);
-			const int32_t height = std::uniform_int_distribution<int32_t>(1, 61)(random);
+			const int32_t width = std::uniform_int_distribution<int32_t>(1, tall ? 400 : 97)(random);
+			const int32_t height = tall ? std::uniform_int_distribution<int32_t>(257, 700)(random)
+			                            : std::uniform_int_distribution<int32_t>(1, 61)(random);
 			ASSERT_EQ(image.Allocate(width, height, 32), 0);
 			FillRandom(image, random, round % 3 == 0);
 			PngOptions options;
 			options.filter = filter;
-			options.runsOnly = runsOnly;
-			options.level = 1 + round % 9;
+			options.level = 1 + round % 12;
 			const std::string path = fDir.File("frame" + std::to_string(round++) + ".png");
 			ASSERT_EQ(WritePngFile(path.c_str(), *image.Buffer(), options), 0);
 
@@ -89,6 +92,61 @@ TEST_F(PngWriterTest, ImageLibraryReadsBackEveryPixel)
 					    << "seed " << seed << " filter " << int(filter) << " at " << x << "," << y;
 			}
 		}
+	}
+}
+
+// The default choice per frame: flat patches leave runs and repeated rows unfiltered, a smooth
+// gradient packs smaller filtered row by row; each frame comes out as the smaller of the two,
+// small pictures judged whole and tall ones by bands of their rows.
+TEST_F(PngWriterTest, EachFrameTakesTheFilteringThatPacksItSmaller)
+{
+	struct Case {
+		const char* name;
+		int32_t width;
+		int32_t height;
+		bool gradient;
+	};
+	const Case cases[] = {{"small flat", 120, 90, false}, {"small gradient", 120, 90, true},
+	    {"tall flat", 640, 720, false}, {"tall gradient", 640, 720, true}};
+	for (const Case& c : cases) {
+		VD_BaseImage image;
+		ASSERT_EQ(image.Allocate(c.width, c.height, 32), 0);
+		// Flat: anti-aliased discs of one colour each on a plain ground, as frames of shapes are.
+		std::mt19937 random(3);
+		image.Fill(rgb_color {240, 224, 192, 255});
+		for (int32_t disc = 0; disc < c.width * c.height / 2000; disc++) {
+			const float cx = float(random() % uint32_t(c.width)), cy = float(random() % uint32_t(c.height));
+			const float radius = 8.0f + float(random() % 30);
+			const uint32_t colour = random() & 0x00FFFFFFu;
+			for (int32_t y = 0; y < c.height; y++) {
+				for (int32_t x = 0; x < c.width; x++) {
+					const float edge = radius - std::hypot(float(x) - cx, float(y) - cy);
+					if (edge <= 0.0f)
+						continue;
+					const uint32_t a = uint32_t(std::min(edge, 1.0f) * 255.0f);
+					uint32_t& at = Pixel(image, x, y);
+					uint32_t mixed = 0xFF000000u;
+					for (int32_t shift = 0; shift < 24; shift += 8)
+						mixed |= ((((colour >> shift) & 0xFF) * a + ((at >> shift) & 0xFF) * (255 - a)) / 255) << shift;
+					at = mixed;
+				}
+			}
+		}
+		for (int32_t y = 0; c.gradient && y < c.height; y++) {
+			for (int32_t x = 0; x < c.width; x++) {
+				Pixel(image, x, y) = 0xFF000000u | uint32_t((x * 255) / c.width) << 16
+				    | uint32_t((y * 255) / c.height) << 8 | uint32_t(((x + y) * 97) & 0xFF);
+			}
+		}
+		std::vector<uint8_t> chosen, none, perRow;
+		PngOptions options;
+		ASSERT_TRUE(EncodePng(*image.Buffer(), chosen, options)) << c.name;
+		options.filter = PngFilter::kNone;
+		ASSERT_TRUE(EncodePng(*image.Buffer(), none, options)) << c.name;
+		options.filter = PngFilter::kAdaptiveRuns;
+		ASSERT_TRUE(EncodePng(*image.Buffer(), perRow, options)) << c.name;
+		EXPECT_EQ(chosen, c.gradient ? perRow : none) << c.name;
+		EXPECT_EQ(chosen.size(), std::min(none.size(), perRow.size())) << c.name;
 	}
 }
 
@@ -178,7 +236,6 @@ TEST_F(PngWriterTest, PoorlyPackedPicturesAreEncodedAgainThoroughly)
 	PngOptions options;
 	options.filter = PngFilter::kAdaptive;
 	options.level = 6;
-	options.runsOnly = false;
 	ASSERT_TRUE(EncodePng(*noise.Buffer(), thorough, options));
 	ASSERT_LT(thorough.size(), fast.size());
 	const std::string path = fDir.File("noise.png");

@@ -1,11 +1,11 @@
-// Rows are turned from BGRA to RGBA, filtered and streamed through zlib one at a time, so the
-// encoder holds two rows, the filtered candidates and the compressed output, never a second copy
-// of the frame. The adaptive choices score each candidate filter by the sum of its residuals
+// Rows are turned from BGRA to RGBA and filtered into one buffer, which libdeflate packs whole
+// (it has no streaming interface): the encoder holds the filtered picture and its packed bytes
+// for as long as it runs. The adaptive choices score each candidate filter by the sum of its residuals
 // taken as signed bytes (the usual minimum-sum heuristic); all five filters are kept for
 // pictures unlike frames.
 #include "vd_media/pictures/vd_pngwriter.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <array>
@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <utility>
 
 #include "vd_base/drawing/vd_pixelbuffer.h"
 
@@ -39,10 +41,9 @@ void AppendChunk(std::vector<uint8_t>& out, const char type[4], const uint8_t* d
 	std::memcpy(head + 4, type, 4);
 	out.insert(out.end(), head, head + 8);
 	out.insert(out.end(), data, data + length);
-	uLong crc = crc32(0L, head + 4, 4);
-	// zlib answers 0 for a null buffer, whatever the running value.
+	uint32_t crc = libdeflate_crc32(0, head + 4, 4);
 	if (length > 0)
-		crc = crc32(crc, data, uInt(length));
+		crc = libdeflate_crc32(crc, data, length);
 	uint8_t tail[4];
 	PutU32(tail, uint32_t(crc));
 	out.insert(out.end(), tail, tail + 4);
@@ -88,6 +89,7 @@ void FilterRow(PngFilter filter, const uint8_t* row, const uint8_t* above, size_
 	case PngFilter::kNone:
 	case PngFilter::kAdaptive:
 	case PngFilter::kAdaptiveRuns:
+	case PngFilter::kPerFrame:
 		std::memcpy(out, row, n);
 		break;
 	}
@@ -113,32 +115,148 @@ uint64_t Score(const uint8_t* filtered, size_t n)
 	return sum;
 }
 
-struct DeflateStream {
-	z_stream z {};
-	bool open = false;
-	~DeflateStream()
+// Raw picture bytes below this are filtered both ways whole rather than sampled.
+constexpr size_t kSampleWholeBytes = size_t(1) << 18;
+// The sample of a larger picture: this many bands of this many rows, spread evenly over it,
+// about a sixteenth of a 1080-row frame. It judged the frames of the shape scenes and of the
+// bundled sample as their whole pictures did.
+constexpr int32_t kSampleBands = 8;
+constexpr int32_t kSampleBandRows = 8;
+
+// The picture's rows as RGBA bytes, read from the buffer's BGRA pixels.
+class SourceRows {
+public:
+	SourceRows(const VD_PixelBuffer& buffer, ptrdiff_t stride)
+	    : fBuffer(buffer), fStride(stride), fBytes(size_t(buffer.width) * kChannels)
 	{
-		if (open)
-			deflateEnd(&z);
 	}
+	size_t Bytes() const { return fBytes; }
+	int32_t Height() const { return fBuffer.height; }
+	void Load(int32_t y, uint8_t* out) const
+	{
+		const uint8_t* source = fBuffer.data + ptrdiff_t(y) * fStride;
+		for (size_t i = 0; i < fBytes; i += kChannels) {
+			out[i] = source[i + 2];
+			out[i + 1] = source[i + 1];
+			out[i + 2] = source[i];
+			out[i + 3] = source[i + 3];
+		}
+	}
+
+private:
+	const VD_PixelBuffer& fBuffer;
+	ptrdiff_t fStride;
+	size_t fBytes;
 };
 
-// Feeds n bytes (or finishes the stream when finish) and appends what comes out.
-bool Feed(z_stream& z, const uint8_t* data, size_t n, bool finish, std::vector<uint8_t>& out)
+// Filters rows first to last - 1 into out, each a filter byte and its filtered bytes; the row
+// above the first is read from the picture, so a band filters as it does within the whole.
+// rows holds two rows and candidates five filtered rows of scratch.
+void FilterRows(const SourceRows& source, int32_t first, int32_t last, PngFilter filter,
+    uint8_t* rows, uint8_t* candidates, uint8_t* out)
 {
-	z.next_in = const_cast<Bytef*>(data);
-	z.avail_in = uInt(n);
-	uint8_t chunk[65536];
-	for (;;) {
-		z.next_out = chunk;
-		z.avail_out = sizeof(chunk);
-		const int status = deflate(&z, finish ? Z_FINISH : Z_NO_FLUSH);
-		if (status == Z_STREAM_ERROR)
-			return false;
-		out.insert(out.end(), chunk, chunk + (sizeof(chunk) - z.avail_out));
-		if (finish ? status == Z_STREAM_END : (z.avail_in == 0 && z.avail_out != 0))
-			return true;
+	const size_t n = source.Bytes();
+	if (filter == PngFilter::kNone) {
+		// Unfiltered rows need no row above: each is read straight into place.
+		for (int32_t y = first; y < last; y++, out += n + 1) {
+			out[0] = 0;
+			source.Load(y, out + 1);
+		}
+		return;
 	}
+	uint8_t* current = rows;
+	uint8_t* above = rows + n;
+	if (first > 0)
+		source.Load(first - 1, above);
+	else
+		std::memset(above, 0, n);
+	for (int32_t y = first; y < last; y++, out += n + 1) {
+		source.Load(y, current);
+		if (filter == PngFilter::kAdaptive || filter == PngFilter::kAdaptiveRuns) {
+			const int32_t count = filter == PngFilter::kAdaptive ? 5 : 3;
+			uint64_t best = UINT64_MAX;
+			int32_t chosen = 0;
+			for (int32_t f = 0; f < count; f++) {
+				uint8_t* line = candidates + size_t(f) * n;
+				FilterRow(PngFilter(f), current, above, n, line);
+				const uint64_t score = Score(line, n);
+				if (score < best) {
+					best = score;
+					chosen = f;
+				}
+			}
+			out[0] = uint8_t(chosen);
+			std::memcpy(out + 1, candidates + size_t(chosen) * n, n);
+		} else {
+			out[0] = uint8_t(filter);
+			FilterRow(filter, current, above, n, out + 1);
+		}
+		std::swap(current, above);
+	}
+}
+
+struct Compressor {
+	libdeflate_compressor* c = nullptr;
+	explicit Compressor(int32_t level) : c(libdeflate_alloc_compressor(std::clamp(level, 1, 12))) {}
+	~Compressor()
+	{
+		if (c != nullptr)
+			libdeflate_free_compressor(c);
+	}
+	Compressor(const Compressor&) = delete;
+	Compressor& operator=(const Compressor&) = delete;
+};
+
+// The zlib stream of the bytes in out; false when memory runs out.
+bool Compress(Compressor& compressor, const uint8_t* data, size_t size, std::vector<uint8_t>& out)
+{
+	try {
+		out.resize(libdeflate_zlib_compress_bound(compressor.c, size));
+	} catch (const std::bad_alloc&) {
+		return false;
+	}
+	const size_t written = libdeflate_zlib_compress(compressor.c, data, size, out.data(), out.size());
+	out.resize(written);
+	return written > 0;
+}
+
+// A byte buffer that may be too large to have: null then, rather than an exception.
+std::unique_ptr<uint8_t[]> Bytes(size_t size)
+{
+	return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size]);
+}
+
+// The filter that packs the picture smaller, None or the per-row choice, judged on the whole of
+// a small picture and on bands of rows spread over a larger one.
+bool ChooseFrameFilter(const SourceRows& source, Compressor& compressor, uint8_t* rows,
+    uint8_t* candidates, PngFilter& chosen)
+{
+	const size_t line = source.Bytes() + 1;
+	const int32_t height = source.Height();
+	const bool whole = line * size_t(height) <= kSampleWholeBytes
+	    || height <= kSampleBands * kSampleBandRows * 2;
+	const int32_t bands = whole ? 1 : kSampleBands;
+	const int32_t bandRows = whole ? height : kSampleBandRows;
+	std::unique_ptr<uint8_t[]> sample = Bytes(line * size_t(bands) * size_t(bandRows));
+	if (sample == nullptr)
+		return false;
+	size_t sizes[2] = {0, 0};
+	const PngFilter tried[2] = {PngFilter::kNone, PngFilter::kAdaptiveRuns};
+	std::vector<uint8_t> packed;
+	for (int32_t t = 0; t < 2; t++) {
+		uint8_t* out = sample.get();
+		for (int32_t b = 0; b < bands; b++) {
+			// Band b is centred in the b-th of `bands` equal parts of the picture.
+			const int32_t first = whole ? 0 : int32_t(int64_t(height) * (2 * b + 1) / (2 * bands)) - bandRows / 2;
+			FilterRows(source, first, first + bandRows, tried[t], rows, candidates, out);
+			out += line * size_t(bandRows);
+		}
+		if (!Compress(compressor, sample.get(), size_t(out - sample.get()), packed))
+			return false;
+		sizes[t] = packed.size();
+	}
+	chosen = sizes[1] < sizes[0] ? PngFilter::kAdaptiveRuns : PngFilter::kNone;
+	return true;
 }
 
 } // namespace
@@ -155,57 +273,31 @@ bool EncodePng(const VD_PixelBuffer& buffer, std::vector<uint8_t>& out, const Pn
 	if (size_t(stride < 0 ? -stride : stride) < n)
 		return false;
 
-	DeflateStream stream;
-	if (deflateInit2(&stream.z, std::clamp(options.level, 1, 9), Z_DEFLATED, 15, 8,
-	        options.runsOnly ? Z_RLE : Z_DEFAULT_STRATEGY)
-	    != Z_OK)
+	const SourceRows source(buffer, stride);
+	Compressor compressor(options.level);
+	std::unique_ptr<uint8_t[]> rows = Bytes(2 * n);
+	std::unique_ptr<uint8_t[]> candidates = Bytes(5 * n);
+	const size_t filteredSize = (n + 1) * size_t(buffer.height);
+	std::unique_ptr<uint8_t[]> filtered = Bytes(filteredSize);
+	if (compressor.c == nullptr || rows == nullptr || candidates == nullptr || filtered == nullptr)
 		return false;
-	stream.open = true;
-
+	PngFilter filter = options.filter;
+	if (filter == PngFilter::kPerFrame
+	    && !ChooseFrameFilter(source, compressor, rows.get(), candidates.get(), filter))
+		return false;
+	FilterRows(source, 0, buffer.height, filter, rows.get(), candidates.get(), filtered.get());
+	candidates.reset();
 	std::vector<uint8_t> compressed;
-	std::vector<uint8_t> rows(2 * n, 0);
-	// One filter byte and the filtered row for each candidate filter.
-	std::vector<uint8_t> filtered(5 * (n + 1));
-	uint8_t* current = rows.data();
-	uint8_t* above = rows.data() + n;
-	std::memset(above, 0, n);
-	for (int32_t y = 0; y < buffer.height; y++) {
-		const uint8_t* source = buffer.data + ptrdiff_t(y) * stride;
-		for (size_t i = 0; i < n; i += kChannels) {
-			current[i] = source[i + 2];
-			current[i + 1] = source[i + 1];
-			current[i + 2] = source[i];
-			current[i + 3] = source[i + 3];
-		}
-		const uint8_t* chosen = nullptr;
-		if (options.filter == PngFilter::kAdaptive || options.filter == PngFilter::kAdaptiveRuns) {
-			const int32_t candidates = options.filter == PngFilter::kAdaptive ? 5 : 3;
-			uint64_t best = UINT64_MAX;
-			for (int32_t f = 0; f < candidates; f++) {
-				uint8_t* line = filtered.data() + size_t(f) * (n + 1);
-				line[0] = uint8_t(f);
-				FilterRow(PngFilter(f), current, above, n, line + 1);
-				const uint64_t score = Score(line + 1, n);
-				if (score < best) {
-					best = score;
-					chosen = line;
-				}
-			}
-		} else {
-			uint8_t* line = filtered.data();
-			line[0] = uint8_t(options.filter);
-			FilterRow(options.filter, current, above, n, line + 1);
-			chosen = line;
-		}
-		if (!Feed(stream.z, chosen, n + 1, false, compressed))
-			return false;
-		std::swap(current, above);
-	}
-	if (!Feed(stream.z, nullptr, 0, true, compressed))
+	if (!Compress(compressor, filtered.get(), filteredSize, compressed))
 		return false;
+	filtered.reset();
 
 	static constexpr std::array<uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-	out.reserve(compressed.size() + compressed.size() / kChunkBytes * 12 + 64);
+	try {
+		out.reserve(compressed.size() + compressed.size() / kChunkBytes * 12 + 64);
+	} catch (const std::bad_alloc&) {
+		return false;
+	}
 	out.insert(out.end(), kSignature.begin(), kSignature.end());
 	uint8_t header[13];
 	PutU32(header, uint32_t(buffer.width));
@@ -257,7 +349,6 @@ bool EncodePngFile(const VD_PixelBuffer& buffer, std::vector<uint8_t>& bytes)
 		PngOptions thorough;
 		thorough.filter = PngFilter::kAdaptive;
 		thorough.level = 6;
-		thorough.runsOnly = false;
 		std::vector<uint8_t> smaller;
 		if (EncodePng(buffer, smaller, thorough) && smaller.size() < bytes.size())
 			bytes.swap(smaller);
