@@ -1,0 +1,171 @@
+// Command-line PNG renders (`kovo -render`), each in a process of its own, single-threaded
+// (`-multithread no`) and with the default workers: the reference scene's 48 frames, and a wide
+// document of many small vector layers over 4 frames, where a worker's copy of the document costs
+// more than its frames. Wall time per run, the program's CPU seconds as "cpu_s" and its peak
+// resident memory as "peak_mib".
+//
+// KOVO_BENCH_PROGRAM names another build's program to measure the same runs with (a build from
+// before a change); by default the program of this build runs.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/geometry/k_mesh.h"
+#include "lib_kovo/vector/meshlayer.h"
+#include "samplescene.h"
+#include "support/benchfolder.h"
+#include "support/benchrender.h"
+#include "support/benchshapes.h"
+#include "support/referencescene.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int32_t kWideFrames = 4;
+
+std::string Program()
+{
+	const char* other = std::getenv("KOVO_BENCH_PROGRAM");
+	return other != nullptr && other[0] != '\0' ? other : KOVO_PROGRAM;
+}
+
+struct RunCost {
+	double cpu = 0.0;
+	double peakMib = 0.0;
+};
+
+// Runs the program with its output thrown away; false when it did not end with 0.
+bool RunProgram(const VD_StringList& arguments, RunCost& cost)
+{
+	std::vector<std::string> words {Program()};
+	for (int32_t i = 0; i < arguments.Count(); i++)
+		words.emplace_back(arguments.StringAt(i));
+	std::vector<char*> argv;
+	for (std::string& word : words)
+		argv.push_back(word.data());
+	argv.push_back(nullptr);
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+	posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+	pid_t child = 0;
+	const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+	posix_spawn_file_actions_destroy(&actions);
+	if (spawned != 0)
+		return false;
+	int status = 0;
+	rusage usage {};
+	if (wait4(child, &status, 0, &usage) != child)
+		return false;
+	cost.cpu += double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) / 1e6
+	    + double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6;
+	cost.peakMib = std::max(cost.peakMib, double(usage.ru_maxrss) / 1024.0);
+	return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Builds the document and saves it in a child process of its own: the program's peak memory is
+// read from its resource use, which counts the peak of the process it was started from.
+template <typename Build> bool SaveDocument(Build&& build, const std::string& path)
+{
+	const pid_t child = fork();
+	if (child < 0)
+		return false;
+	if (child == 0) {
+		KovoDoc document;
+		build(document);
+		document.Refresh(0, false, true);
+		const std::string text = SampleSceneJson(document, path.c_str());
+		FILE* file = std::fopen(path.c_str(), "wb");
+		bool written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+		if (file != nullptr)
+			written = std::fclose(file) == 0 && written;
+		_exit(written ? 0 : 1);
+	}
+	int status = 0;
+	return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Renders the saved document's first `frames` frames, as often as the benchmark asks; range(0)
+// 0 renders on one thread.
+template <typename Build> void RenderDocument(benchmark::State& state, Build&& build, int32_t frames)
+{
+	BenchFolder folder;
+	const std::string path = folder.Path() + "/scene.kovoproj";
+	if (folder.Path().empty() || !SaveDocument(build, path)) {
+		state.SkipWithError("cannot write the document");
+		return;
+	}
+	const std::string out = folder.Path() + "/frames";
+	std::filesystem::create_directories(out);
+	const bool workers = state.range(0) != 0;
+	const VD_StringList arguments = workers
+	    ? PngRenderArguments(frames, out, path)
+	    : PngRenderArguments(frames, out, path, {"-multithread", "no"});
+	RunCost cost;
+	for (auto _ : state) {
+		if (!RunProgram(arguments, cost)) {
+			state.SkipWithError("the program failed");
+			return;
+		}
+	}
+	state.counters["cpu_s"] = benchmark::Counter(cost.cpu, benchmark::Counter::kAvgIterations);
+	state.counters["peak_mib"] = cost.peakMib;
+}
+
+void BM_ReferenceScene(benchmark::State& state)
+{
+	RenderDocument(state, [](KovoDoc& document) { referencescene::Build(document); },
+	    referencescene::kFrames);
+}
+
+// range(1) vector layers of one small outlined ring each, side by side over the frame.
+void BM_WideDocument(benchmark::State& state)
+{
+	const int32_t layers = int32_t(state.range(1));
+	const auto build = [layers](KovoDoc& document) {
+		document.SetDimensions(referencescene::kWidth, referencescene::kHeight);
+		document.SetStartFrame(1);
+		document.SetEndFrame(kWideFrames);
+		for (int32_t i = 0; i < layers; i++) {
+			MeshLayer* layer = benchshapes::AddMeshLayer(document);
+			benchshapes::Ring ring = benchshapes::Ring::Wavy(0.01f, 8, 0.2f, 3.0f);
+			ring.cx = -1.6f + 3.2f * float(i % 100) / 100.0f;
+			ring.cy = -0.9f + 1.8f * float(i / 100 % 100) / 100.0f;
+			ring.fillColor = benchshapes::BlueToRed(i);
+			benchshapes::AddRing(*layer->Mesh(), ring);
+			layer->Mesh()->RelinkPointsToCurves();
+		}
+	};
+	RenderDocument(state, build, kWideFrames);
+}
+
+} // namespace
+
+BENCHMARK(BM_ReferenceScene)
+    ->ArgName("workers")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK(BM_WideDocument)
+    ->ArgNames({"workers", "layers"})
+    ->Args({0, 10000})
+    ->Args({1, 10000})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
