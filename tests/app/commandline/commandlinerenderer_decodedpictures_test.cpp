@@ -92,6 +92,27 @@ TEST(RenderDecodedPictures, AnAnswerThatDoesNotHoldTogetherIsRefusedWithWhy)
 	}
 }
 
+// The words of a refusal come from the decoding process, which a file may have taken over: they
+// reach the terminal with every control character and broken UTF-8 byte shown as "?".
+TEST(RenderDecodedPictures, ARefusalsWordsReachTheTerminalWithoutItsControls)
+{
+	TempFolder programs;
+	const std::string program = ProgramWithStandInDecoder(programs);
+	ASSERT_NE(program, "");
+	const ScopedEnvironment lying("KOVO_STANDIN_LIE", "why-controls");
+	TempFolder folder;
+	const std::string picture = folder.Write("picture.png", PngBytes());
+	const HostileRun run = RenderHostile(SavePictureScene(folder, {picture}), folder, 1, program);
+	ASSERT_TRUE(run.ran) << run.output;
+	EXPECT_EQ(Occurrences(run.output,
+	              "Could not read the media file " + picture
+	                  + ": damaged ?]2;taken? here ?[2J?? cut ? end"),
+	    1u)
+	    << run.output;
+	for (const char control : {'\x1b', '\x07', '\x9b'})
+		EXPECT_EQ(run.output.find(control), std::string::npos) << int(control);
+}
+
 // The decoding process is ended from outside while it decodes a picture that two layers show:
 // that is told, and not held against the file, whose next request decodes it.
 TEST(RenderDecodedPictures, ARefusalForAPassingCauseIsToldAndTriedAgain)

@@ -2,7 +2,7 @@
 // the protocol, and answers every picture with a red square of 16 x 16 and every sound with one
 // stereo frame, each told as the real decoder tells it, but for the field that
 // KOVO_STANDIN_LIE names, in which it lies as a decoder taken over by a file might:
-//   sound-frames, sound-samples, sound-channels, sound-rate, sound-end, why-length,
+//   sound-frames, sound-samples, sound-channels, sound-rate, sound-end, why-length, why-controls,
 //   sound-shrink (the samples' file cut to nothing once the program maps it), sound-mapped (a
 //   writable mapping of the samples kept past the answer), picture-width, picture-height,
 //   picture-rows, picture-depth.
@@ -81,6 +81,11 @@ void AnswerPicture(const VD_DecodeRequest& request, int block, VD_DecodeAnswer& 
 		answer.rowBytes = 4;
 	else if (lie == "picture-depth")
 		answer.depth = 7;
+	else if (lie == "why-controls") {
+		// A refusal whose words would retitle and clear the terminal that shows them.
+		answer.status = kImageRefused;
+		answer.SetWhy("damaged \x1b]2;taken\x07 here \x1b[2J\xc2\x9b cut \xff end");
+	}
 }
 
 // What lies after the answer: done once it is sent.

@@ -102,8 +102,34 @@ struct VD_DecodeAnswer {
 		whyLength = uint32_t(std::min(text.size(), sizeof why));
 		std::memcpy(why, text.data(), whyLength);
 	}
+	// The text as the program may print it: a decoder taken over by a file could send terminal
+	// controls, so every control character and every byte that is not whole UTF-8 becomes "?".
 	[[nodiscard]] std::string Why() const
 	{
-		return std::string(why, std::min<size_t>(whyLength, sizeof why));
+		const auto* text = reinterpret_cast<const unsigned char*>(why);
+		const size_t length = std::min<size_t>(whyLength, sizeof why);
+		std::string shown;
+		shown.reserve(length);
+		for (size_t i = 0; i < length;) {
+			const unsigned char lead = text[i];
+			const size_t count = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2
+			    : lead >= 0xE0 && lead <= 0xEF                            ? 3
+			    : lead >= 0xF0 && lead <= 0xF4                            ? 4
+			                                                              : 0;
+			bool whole = count > 0 && i + count <= length;
+			for (size_t k = 1; whole && k < count; k++)
+				whole = (text[i + k] & 0xC0) == 0x80;
+			// C1 controls are U+0080 to U+009F, written C2 80 to C2 9F.
+			const bool control = count == 1 ? (lead < 0x20 || lead == 0x7F)
+			                                : whole && lead == 0xC2 && text[i + 1] < 0xA0;
+			if (!whole || control) {
+				shown.push_back('?');
+				i++;
+				continue;
+			}
+			shown.append(why + i, count);
+			i += count;
+		}
+		return shown;
 	}
 };
