@@ -27,6 +27,7 @@
 #include "lib_kovo/image/imagelayer.h"
 #include "samplescene.h"
 #include "support/benchfolder.h"
+#include "support/benchprogram.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_media/pictures/vd_imagefiles.h"
 
@@ -42,57 +43,19 @@ std::string Program()
 	return other != nullptr && other[0] != '\0' ? other : KOVO_PROGRAM;
 }
 
-// Runs the program's words with its output thrown away, with the settings added to its
-// environment; false when it did not end with 0. The CPU seconds it took (its own and its
-// children's) are added to cpu, and its peak resident size in kilobytes kept in peak.
-bool RunProgram(const std::vector<std::string>& words, const std::vector<std::string>& settings,
-    double& cpu, long& peak)
-{
-	std::vector<char*> envp;
-	for (char** entry = environ; *entry != nullptr; entry++)
-		envp.push_back(*entry);
-	for (const std::string& setting : settings)
-		envp.push_back(const_cast<char*>(setting.c_str()));
-	envp.push_back(nullptr);
-	std::vector<char*> argv;
-	for (const std::string& word : words)
-		argv.push_back(const_cast<char*>(word.c_str()));
-	argv.push_back(nullptr);
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-	posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-	pid_t child = 0;
-	const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
-	posix_spawn_file_actions_destroy(&actions);
-	if (spawned != 0)
-		return false;
-	int status = 0;
-	rusage usage {};
-	if (wait4(child, &status, 0, &usage) != child)
-		return false;
-	// The program's own time and that of the children it waited for (a decoding process).
-	cpu += double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) / 1e6
-	    + double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6;
-	peak = usage.ru_maxrss;
-	return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 void Run(benchmark::State& state, const std::vector<std::string>& words,
     const std::vector<std::string>& settings = {})
 {
-	double cpu = 0.0;
-	long peak = 0;
-	long highest = 0;
+	ProgramCost cost;
 	for (auto _ : state) {
-		if (!RunProgram(words, settings, cpu, peak)) {
+		if (!RunMeasuredProgram(words, cost, settings)) {
 			state.SkipWithError("the program failed");
 			return;
 		}
-		highest = std::max(highest, peak);
 	}
-	state.counters["cpu_s"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
-	state.counters["peak_mb"] = double(highest) / 1024.0;
+	state.counters["cpu_s"]
+	    = benchmark::Counter(cost.cpuSeconds, benchmark::Counter::kAvgIterations);
+	state.counters["peak_mb"] = cost.peakMib;
 }
 
 // The bundled sample, 72 frames at 640 x 360, exported as an MP4 movie.

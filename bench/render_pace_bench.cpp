@@ -8,13 +8,9 @@
 // before a change); by default the program of this build runs.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,11 +23,10 @@
 #include "lib_kovo/vector/meshlayer.h"
 #include "samplescene.h"
 #include "support/benchfolder.h"
+#include "support/benchprogram.h"
 #include "support/benchrender.h"
 #include "support/benchshapes.h"
 #include "support/referencescene.h"
-
-extern char** environ;
 
 namespace {
 
@@ -43,38 +38,13 @@ std::string Program()
 	return other != nullptr && other[0] != '\0' ? other : KOVO_PROGRAM;
 }
 
-struct RunCost {
-	double cpu = 0.0;
-	double peakMib = 0.0;
-};
-
-// Runs the program with its output thrown away; false when it did not end with 0.
-bool RunProgram(const VD_StringList& arguments, RunCost& cost)
+// Runs the program of the build measured with the arguments.
+bool RunProgram(const VD_StringList& arguments, ProgramCost& cost)
 {
 	std::vector<std::string> words {Program()};
 	for (int32_t i = 0; i < arguments.Count(); i++)
 		words.emplace_back(arguments.StringAt(i));
-	std::vector<char*> argv;
-	for (std::string& word : words)
-		argv.push_back(word.data());
-	argv.push_back(nullptr);
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-	posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-	pid_t child = 0;
-	const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-	posix_spawn_file_actions_destroy(&actions);
-	if (spawned != 0)
-		return false;
-	int status = 0;
-	rusage usage {};
-	if (wait4(child, &status, 0, &usage) != child)
-		return false;
-	cost.cpu += double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) / 1e6
-	    + double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6;
-	cost.peakMib = std::max(cost.peakMib, double(usage.ru_maxrss) / 1024.0);
-	return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+	return RunMeasuredProgram(words, cost);
 }
 
 // Builds the document and saves it in a child process of its own: the program's peak memory is
@@ -90,7 +60,8 @@ template <typename Build> bool SaveDocument(Build&& build, const std::string& pa
 		document.Refresh(0, false, true);
 		const std::string text = SampleSceneJson(document, path.c_str());
 		FILE* file = std::fopen(path.c_str(), "wb");
-		bool written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+		bool written
+		    = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
 		if (file != nullptr)
 			written = std::fclose(file) == 0 && written;
 		_exit(written ? 0 : 1);
@@ -101,7 +72,8 @@ template <typename Build> bool SaveDocument(Build&& build, const std::string& pa
 
 // Renders the saved document's first `frames` frames, as often as the benchmark asks; range(0)
 // 0 renders on one thread.
-template <typename Build> void RenderDocument(benchmark::State& state, Build&& build, int32_t frames)
+template <typename Build>
+void RenderDocument(benchmark::State& state, Build&& build, int32_t frames)
 {
 	BenchFolder folder;
 	const std::string path = folder.Path() + "/scene.kovoproj";
@@ -115,21 +87,22 @@ template <typename Build> void RenderDocument(benchmark::State& state, Build&& b
 	const VD_StringList arguments = workers
 	    ? PngRenderArguments(frames, out, path)
 	    : PngRenderArguments(frames, out, path, {"-multithread", "no"});
-	RunCost cost;
+	ProgramCost cost;
 	for (auto _ : state) {
 		if (!RunProgram(arguments, cost)) {
 			state.SkipWithError("the program failed");
 			return;
 		}
 	}
-	state.counters["cpu_s"] = benchmark::Counter(cost.cpu, benchmark::Counter::kAvgIterations);
+	state.counters["cpu_s"]
+	    = benchmark::Counter(cost.cpuSeconds, benchmark::Counter::kAvgIterations);
 	state.counters["peak_mib"] = cost.peakMib;
 }
 
 void BM_ReferenceScene(benchmark::State& state)
 {
-	RenderDocument(state, [](KovoDoc& document) { referencescene::Build(document); },
-	    referencescene::kFrames);
+	RenderDocument(
+	    state, [](KovoDoc& document) { referencescene::Build(document); }, referencescene::kFrames);
 }
 
 // range(1) vector layers of one small outlined ring each, side by side over the frame.

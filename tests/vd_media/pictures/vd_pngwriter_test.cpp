@@ -71,7 +71,8 @@ TEST_F(PngWriterTest, ImageLibraryReadsBackEveryPixel)
 	for (const PngFilter filter : filters) {
 		for (const bool tall : {false, true}) {
 			VD_BaseImage image;
-			const int32_t width = std::uniform_int_distribution<int32_t>(1, tall ? 400 : 97)(random);
+			const int32_t width
+			    = std::uniform_int_distribution<int32_t>(1, tall ? 400 : 97)(random);
 			const int32_t height = tall ? std::uniform_int_distribution<int32_t>(257, 700)(random)
 			                            : std::uniform_int_distribution<int32_t>(1, 61)(random);
 			ASSERT_EQ(image.Allocate(width, height, 32), 0);
@@ -115,7 +116,8 @@ TEST_F(PngWriterTest, EachFrameTakesTheFilteringThatPacksItSmaller)
 		std::mt19937 random(3);
 		image.Fill(rgb_color {240, 224, 192, 255});
 		for (int32_t disc = 0; disc < c.width * c.height / 2000; disc++) {
-			const float cx = float(random() % uint32_t(c.width)), cy = float(random() % uint32_t(c.height));
+			const float cx = float(random() % uint32_t(c.width)),
+			            cy = float(random() % uint32_t(c.height));
 			const float radius = 8.0f + float(random() % 30);
 			const uint32_t colour = random() & 0x00FFFFFFu;
 			for (int32_t y = 0; y < c.height; y++) {
@@ -127,7 +129,10 @@ TEST_F(PngWriterTest, EachFrameTakesTheFilteringThatPacksItSmaller)
 					uint32_t& at = Pixel(image, x, y);
 					uint32_t mixed = 0xFF000000u;
 					for (int32_t shift = 0; shift < 24; shift += 8)
-						mixed |= ((((colour >> shift) & 0xFF) * a + ((at >> shift) & 0xFF) * (255 - a)) / 255) << shift;
+						mixed |= ((((colour >> shift) & 0xFF) * a
+						              + ((at >> shift) & 0xFF) * (255 - a))
+						             / 255)
+						    << shift;
 					at = mixed;
 				}
 			}

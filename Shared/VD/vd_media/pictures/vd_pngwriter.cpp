@@ -1,6 +1,6 @@
 // Rows are turned from BGRA to RGBA and filtered into one buffer, which libdeflate packs whole
 // (it has no streaming interface): the encoder holds the filtered picture and its packed bytes
-// for as long as it runs. The adaptive choices score each candidate filter by the sum of its residuals
+// while it runs. The adaptive choices score each candidate filter by the sum of its residuals
 // taken as signed bytes (the usual minimum-sum heuristic); all five filters are kept for
 // pictures unlike frames.
 #include "vd_media/pictures/vd_pngwriter.h"
@@ -127,7 +127,9 @@ constexpr int32_t kSampleBandRows = 8;
 class SourceRows {
 public:
 	SourceRows(const VD_PixelBuffer& buffer, ptrdiff_t stride)
-	    : fBuffer(buffer), fStride(stride), fBytes(size_t(buffer.width) * kChannels)
+	    : fBuffer(buffer)
+	    , fStride(stride)
+	    , fBytes(size_t(buffer.width) * kChannels)
 	{
 	}
 	size_t Bytes() const { return fBytes; }
@@ -197,7 +199,10 @@ void FilterRows(const SourceRows& source, int32_t first, int32_t last, PngFilter
 
 struct Compressor {
 	libdeflate_compressor* c = nullptr;
-	explicit Compressor(int32_t level) : c(libdeflate_alloc_compressor(std::clamp(level, 1, 12))) {}
+	explicit Compressor(int32_t level)
+	    : c(libdeflate_alloc_compressor(std::clamp(level, 1, 12)))
+	{
+	}
 	~Compressor()
 	{
 		if (c != nullptr)
@@ -207,23 +212,23 @@ struct Compressor {
 	Compressor& operator=(const Compressor&) = delete;
 };
 
-// The zlib stream of the bytes in out; false when memory runs out.
-bool Compress(Compressor& compressor, const uint8_t* data, size_t size, std::vector<uint8_t>& out)
-{
-	try {
-		out.resize(libdeflate_zlib_compress_bound(compressor.c, size));
-	} catch (const std::bad_alloc&) {
-		return false;
-	}
-	const size_t written = libdeflate_zlib_compress(compressor.c, data, size, out.data(), out.size());
-	out.resize(written);
-	return written > 0;
-}
-
-// A byte buffer that may be too large to have: null then, rather than an exception.
+// A byte buffer that may be too large to have: null then, rather than an exception. Its bytes
+// are left as they are, so that memory the encoder never writes is never touched.
 std::unique_ptr<uint8_t[]> Bytes(size_t size)
 {
 	return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size]);
+}
+
+// The zlib stream of the bytes: its first `packed` bytes; false when memory runs out.
+bool Compress(Compressor& compressor, const uint8_t* data, size_t size,
+    std::unique_ptr<uint8_t[]>& out, size_t& packed)
+{
+	const size_t bound = libdeflate_zlib_compress_bound(compressor.c, size);
+	out = Bytes(bound);
+	if (out == nullptr)
+		return false;
+	packed = libdeflate_zlib_compress(compressor.c, data, size, out.get(), bound);
+	return packed > 0;
 }
 
 // The filter that packs the picture smaller, None or the per-row choice, judged on the whole of
@@ -242,18 +247,18 @@ bool ChooseFrameFilter(const SourceRows& source, Compressor& compressor, uint8_t
 		return false;
 	size_t sizes[2] = {0, 0};
 	const PngFilter tried[2] = {PngFilter::kNone, PngFilter::kAdaptiveRuns};
-	std::vector<uint8_t> packed;
+	std::unique_ptr<uint8_t[]> packed;
 	for (int32_t t = 0; t < 2; t++) {
 		uint8_t* out = sample.get();
 		for (int32_t b = 0; b < bands; b++) {
 			// Band b is centred in the b-th of `bands` equal parts of the picture.
-			const int32_t first = whole ? 0 : int32_t(int64_t(height) * (2 * b + 1) / (2 * bands)) - bandRows / 2;
+			const int32_t first
+			    = whole ? 0 : int32_t(int64_t(height) * (2 * b + 1) / (2 * bands)) - bandRows / 2;
 			FilterRows(source, first, first + bandRows, tried[t], rows, candidates, out);
 			out += line * size_t(bandRows);
 		}
-		if (!Compress(compressor, sample.get(), size_t(out - sample.get()), packed))
+		if (!Compress(compressor, sample.get(), size_t(out - sample.get()), packed, sizes[t]))
 			return false;
-		sizes[t] = packed.size();
 	}
 	chosen = sizes[1] < sizes[0] ? PngFilter::kAdaptiveRuns : PngFilter::kNone;
 	return true;
@@ -287,14 +292,15 @@ bool EncodePng(const VD_PixelBuffer& buffer, std::vector<uint8_t>& out, const Pn
 		return false;
 	FilterRows(source, 0, buffer.height, filter, rows.get(), candidates.get(), filtered.get());
 	candidates.reset();
-	std::vector<uint8_t> compressed;
-	if (!Compress(compressor, filtered.get(), filteredSize, compressed))
+	std::unique_ptr<uint8_t[]> compressed;
+	size_t packed = 0;
+	if (!Compress(compressor, filtered.get(), filteredSize, compressed, packed))
 		return false;
 	filtered.reset();
 
 	static constexpr std::array<uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 	try {
-		out.reserve(compressed.size() + compressed.size() / kChunkBytes * 12 + 64);
+		out.reserve(packed + packed / kChunkBytes * 12 + 64);
 	} catch (const std::bad_alloc&) {
 		return false;
 	}
@@ -308,8 +314,8 @@ bool EncodePng(const VD_PixelBuffer& buffer, std::vector<uint8_t>& out, const Pn
 	header[11] = 0; // adaptive filtering
 	header[12] = 0; // not interlaced
 	AppendChunk(out, "IHDR", header, sizeof(header));
-	for (size_t at = 0; at < compressed.size(); at += kChunkBytes)
-		AppendChunk(out, "IDAT", compressed.data() + at, std::min(kChunkBytes, compressed.size() - at));
+	for (size_t at = 0; at < packed; at += kChunkBytes)
+		AppendChunk(out, "IDAT", compressed.get() + at, std::min(kChunkBytes, packed - at));
 	AppendChunk(out, "IEND", nullptr, 0);
 	return true;
 }
