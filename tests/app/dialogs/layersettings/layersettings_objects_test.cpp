@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app_test_util.h"
+#include "support/skip_missing.h"
 #include "dialogs/keys/lipsync.h"
 #include "dialogs/text/textoptionsview.h"
 #include "lib_kovo/audio/audiolayer.h"
@@ -556,7 +557,7 @@ TEST_F(LsObjTest, AStoredTextKeepsItsSizeUntilItsTextOrSizeIsEdited)
 {
 	const std::string face = TextTestFamilyFace("Noto Sans");
 	if (face.empty())
-		GTEST_SKIP() << "Noto Sans (fonts-noto-core) is not installed";
+		KOVO_SKIP_MISSING() << "Noto Sans (fonts-noto-core) is not installed";
 	const std::string old = LsWriteOldTextDocument(fFolder, face);
 	ASSERT_FALSE(old.empty());
 	const struct {
