@@ -159,8 +159,9 @@ inline void WriteTone(const std::string& path)
 }
 
 // A 640 x 240 document of two frames with one text layer of the text in the font, black on
-// white at size 72.
-inline std::string TextLayerDocument(const std::string& font, const std::string& text)
+// white at the size (72 unless told), as saved before text was scaled by the em: no shapes.
+inline std::string TextLayerDocument(
+    const std::string& font, const std::string& text, int32_t textSize = 72)
 {
 	return R"({"mime_type": "application/x-vnd.vd_kovodoc", "version": 1040, "major_version": 1,
 "rev_version": 0, "project_data": {"width": 640, "height": 240, "start_frame": 1, "end_frame": 2,
@@ -169,5 +170,6 @@ inline std::string TextLayerDocument(const std::string& font, const std::string&
 	    + text + R"(", "font": ")" + font + R"(", "fill": true, "stroke": false,
 "justification": 1, "fillcolor": {"r": 0, "g": 0, "b": 0, "a": 255},
 "linecolor": {"r": 0, "g": 0, "b": 0, "a": 255}, "linewidth": 0.01, "leading": 0,
-"kerning": 0, "textsize": 72, "visible": true}]})";
+"kerning": 0, "textsize": )"
+	    + std::to_string(textSize) + R"(, "visible": true}]})";
 }

@@ -11,6 +11,7 @@
 #include "lib_kovo/geometry/k_point.h"
 #include "lib_kovo/geometry/k_shape.h"
 #include "lib_kovo/vector/meshlayer.h"
+#include "vd_base/drawing/vd_font.h"
 #include "vd_base/drawing/vd_fontlibrary.h"
 #include "vd_base/drawing/vd_installedfonts.h"
 #include "vd_base/foundation/vd_bbox.h"
@@ -38,6 +39,18 @@ inline std::string TextTestDejaVuFace()
 		return result;
 	}();
 	return found;
+}
+
+// The face name of the family's regular face, found through fontconfig in the system's fonts;
+// empty when that family is not installed.
+inline std::string TextTestFamilyFace(const char* family)
+{
+	vdp::FontMatch match;
+	if (!InitFontLibrary() || !vdp::MatchFont(family, 12, vdp::kFontRegular, match)
+	    || match.family != family)
+		return "";
+	std::unique_ptr<VD_Font> face = LoadFontFile(match.path.c_str());
+	return face != nullptr ? std::string(face->FaceName().Buffer()) : "";
 }
 
 // Appends a point at the position (current and frame-0 value); its index.

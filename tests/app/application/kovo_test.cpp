@@ -600,6 +600,38 @@ TEST_F(KovoProgram, TextSizeIsTheSameShareOfTheEmInEveryFont)
 	    << references[1];
 }
 
+// A text layer of a document saved before text was scaled by the em is laid out in font units
+// as they are, as it was then: Noto Sans (1000 units to its em) draws 2048 / 1000 times as tall
+// once the layer is marked as em-scaled, as every new text layer is.
+TEST_F(KovoProgram, ATextLayerSavedBeforeTheEmScalingKeepsItsSize)
+{
+	InitImageFiles();
+	const std::string noto = FamilyFile("Noto Sans");
+	if (noto.empty())
+		KOVO_SKIP_MISSING() << "Noto Sans (fonts-noto-core) is missing";
+	std::unique_ptr<VD_Font> face = LoadFontFile(noto.c_str());
+	ASSERT_NE(face, nullptr);
+	const std::string old = TextLayerDocument(face->FaceName().Buffer(), "Hg", 200);
+	std::string scaled = old;
+	const std::string kerning = "\"kerning\": 0,";
+	ASSERT_NE(scaled.find(kerning), std::string::npos);
+	scaled.replace(scaled.find(kerning), kerning.size(), kerning + " \"emscaled\": true,");
+	std::vector<int32_t> heights;
+	for (const std::string& text : {old, scaled}) {
+		fFolder.Write("stored.kovoproj", text);
+		ASSERT_EQ(Run({"-r", "stored.kovoproj", "-format", "png", "-start", "1", "-end", "1",
+		              "-outfolder", "out"}),
+		    0)
+		    << fErr;
+		const InkBox ink = FrameInk(fFolder.File("out/stored_00001.png"));
+		ASSERT_GT(ink.top, 0);
+		ASSERT_LT(ink.bottom, 239);
+		heights.push_back(ink.Height());
+	}
+	ASSERT_GT(heights[0], 30);
+	EXPECT_NEAR(heights[1], heights[0] * 2.048, 2.0);
+}
+
 TEST_F(KovoProgram, SwitchLayerRendersItsChildrenAndTheirDissolve)
 {
 	InitImageFiles();

@@ -1,6 +1,7 @@
 #include "lib_kovo/text/textlayer.h"
 
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -197,6 +198,95 @@ TEST_F(TextLayerFiles, LegacyRoundTrip)
 	ExpectSameSettings(read.GetTextSettings(), layer->GetTextSettings());
 	EXPECT_EQ(read.TextMesh()->CountShapes(), shapes);
 	EXPECT_FALSE(read.Metadata().HasKey("inheritedstyle1"));
+}
+
+// A layer from a file without the em-scaling mark keeps font units as they are until its text,
+// font or size changes; the mark is saved and read back in both forms.
+TEST_F(TextLayerFiles, OnlyATextFontOrSizeEditTurnsAStoredLayerToEmScaling)
+{
+	const struct {
+		const char* edit;
+		void (*apply)(InsertTextParams&);
+		bool scaled;
+	} cases[] = {
+	    {"fill colour",
+	        [](InsertTextParams& p) {
+		        p.FillCol = {9, 9, 9, 255};
+	        },
+	        false},
+	    {"line colour and width",
+	        [](InsertTextParams& p) {
+		        p.LineCol = {9, 9, 9, 255};
+		        p.LineWidth = 2.0f;
+	        },
+	        false},
+	    {"spacing and alignment",
+	        [](InsertTextParams& p) {
+		        p.Leading = 40;
+		        p.Kerning = 20;
+		        p.Justification = 2;
+	        },
+	        false},
+	    {"balloon", [](InsertTextParams& p) { p.BalloonStyle.Set(""); }, false},
+	    {"size 0 for 100", [](InsertTextParams& p) { p.TextSize = 0; }, false},
+	    {"text", [](InsertTextParams& p) { p.Text.Set("Hgg"); }, true},
+	    {"font", [](InsertTextParams& p) { p.FontName.Set("Other Face"); }, true},
+	    {"size", [](InsertTextParams& p) { p.TextSize = 120; }, true},
+	};
+	KovoModelState::Instance().insertText.TextSize = 100;
+	for (const auto& row : cases) {
+		SCOPED_TRACE(row.edit);
+		TextLayer* read = ReadIntoDocument("{\"type\":\"TextLayer\"}");
+		ASSERT_NE(read, nullptr);
+		EXPECT_FALSE(read->IsEmScaled());
+		InsertTextParams params = read->GetTextSettings();
+		row.apply(params);
+		read->SetTextParams(&params);
+		EXPECT_EQ(read->IsEmScaled(), row.scaled);
+		// Later edits never turn it back.
+		params.Text.Set("Hg");
+		read->SetTextParams(&params);
+		EXPECT_EQ(read->IsEmScaled(), row.scaled);
+
+		for (bool json : {true, false}) {
+			SCOPED_TRACE(json ? "JSON" : "older form");
+			TextLayer copy;
+			copy.SetDocument(&document);
+			if (json) {
+				TextLayer* back = ReadIntoDocument(JsonOf(*read));
+				ASSERT_NE(back, nullptr);
+				EXPECT_EQ(back->IsEmScaled(), row.scaled);
+			} else {
+				const std::string block = LegacyOf(*read);
+				EXPECT_FALSE(read->Metadata().HasKey("emscaled"));
+				std::string error;
+				ASSERT_TRUE(ReadLegacyText(copy, block, error)) << error;
+				EXPECT_EQ(copy.IsEmScaled(), row.scaled);
+				EXPECT_FALSE(copy.Metadata().HasKey("emscaled"));
+			}
+		}
+	}
+	// New layers and their copies are em-scaled, a stored one's copy is not, nor is an
+	// older-form block without the mark.
+	TextLayer* made = Add();
+	EXPECT_TRUE(made->IsEmScaled());
+	EXPECT_TRUE(static_cast<TextLayer&>(*made->Clone()).IsEmScaled());
+	TextLayer* read = ReadIntoDocument("{\"type\":\"TextLayer\"}");
+	ASSERT_NE(read, nullptr);
+	EXPECT_FALSE(static_cast<TextLayer&>(*read->Clone()).IsEmScaled());
+	std::string block = LegacyOf(*made);
+	ASSERT_TRUE(Has(block, "emscaled"));
+	TextLayer legacy;
+	legacy.SetDocument(&document);
+	std::string error;
+	std::string unmarked;
+	std::istringstream lines(block);
+	for (std::string line; std::getline(lines, line);) {
+		if (line.find("emscaled") == std::string::npos)
+			unmarked += line + "\n";
+	}
+	ASSERT_TRUE(ReadLegacyText(legacy, unmarked, error)) << error;
+	EXPECT_FALSE(legacy.IsEmScaled());
 }
 
 TEST_F(TextLayerFiles, UnescapedMultilineTextReadsBackExactly)

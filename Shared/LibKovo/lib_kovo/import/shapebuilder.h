@@ -66,6 +66,10 @@ public:
 	void SetDocumentHeight(int32_t height) { fDocumentHeight = height; }
 	VD_Vector2 Offset() const { return fOffset; }
 	void SetOffset(const VD_Vector2& offset) { fOffset = offset; }
+	// AddText scales outlines by the face's em (on at the start); off, font units are taken as
+	// they are, as text stored before the em scaling was laid out.
+	bool EmScaled() const { return fEmScaled; }
+	void SetEmScaled(bool scaled) { fEmScaled = scaled; }
 
 	// Brings the mesh up to date after work with its upkeep off: point-to-curve links, shapes
 	// whose edge order is pending, curve tidying.
@@ -90,6 +94,7 @@ private:
 	VD_Vector2 fStartDirection;
 	VD_Vector2 fEndDirection;
 	int32_t fDocumentHeight = 0;
+	bool fEmScaled = true;
 	// The open contour in mesh coordinates: its first point three times, then per segment its
 	// two control points and its end.
 	std::vector<VD_Vector2> fHandles;

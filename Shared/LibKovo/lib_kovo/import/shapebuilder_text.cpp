@@ -332,9 +332,10 @@ void ShapeBuilder::AddText(const InsertTextParams& params, int32_t documentHeigh
 	text.resize(static_cast<size_t>(target - text.data()));
 
 	// The pen counts font units; wide enough for any drop, leading or kerning setting. The
-	// outlines are scaled to the reference em, and so is the spacing the Kerning setting adds.
-	const float em = face->units_per_EM > 0 ? static_cast<float>(face->units_per_EM)
-	                                        : kReferenceUnitsPerEm;
+	// outlines are scaled to the reference em, and so is the spacing the Kerning setting adds;
+	// without em scaling every face counts as having the reference em.
+	const float em = fEmScaled && face->units_per_EM > 0 ? static_cast<float>(face->units_per_EM)
+	                                                     : kReferenceUnitsPerEm;
 	const float savedScale = fScale;
 	struct ScaleRestorer {
 		float& scale;

@@ -35,6 +35,7 @@ TextLayer::TextLayer()
 TextLayer::TextLayer(const TextLayer& other)
     : KovoLayer(other)
     , fSettings(other.fSettings)
+    , fEmScaled(other.fEmScaled)
 {
 	std::unique_ptr<KovoLayer> copy = other.fMeshLayer->Clone();
 	fMeshLayer.reset(static_cast<MeshLayer*>(copy.release()));
@@ -82,10 +83,20 @@ void TextLayer::SetTextParams(const InsertTextParams* params)
 {
 	if (params == nullptr)
 		return;
+	if (!_SameSize(*params))
+		fEmScaled = true;
 	fSettings = *params;
 	fMeshLayer->Mesh()->Clear();
 	_DropPictures();
 	fWebImagePath.Set("");
+}
+
+bool TextLayer::_SameSize(const InsertTextParams& params) const
+{
+	// 0 stands for 100 %.
+	const auto percent = [](int32_t size) { return size == 0 ? 100 : size; };
+	return params.Text.Equals(fSettings.Text) && params.FontName.Equals(fSettings.FontName)
+	    && percent(params.TextSize) == percent(fSettings.TextSize);
 }
 
 void TextLayer::_DropPictures()
@@ -125,6 +136,7 @@ void TextLayer::BuildTextMesh()
 	    ? -1.0f
 	    : static_cast<float>(fSettings.TextSize) * kTextSizeToScale;
 	ShapeBuilder builder(mesh, 0, scale);
+	builder.SetEmScaled(fEmScaled);
 	VD_BBox region;
 	region.Clear();
 	const bool balloon = fSettings.LoadBalloon(mesh, region);

@@ -29,8 +29,11 @@ public:
 	int32_t LayerType() const override;
 
 	// Takes the settings and drops the built shapes, the cached image and its texture; the next
-	// drawing builds them again. Nothing for null.
+	// drawing builds them again. A new text, font or size turns em scaling on. Nothing for null.
 	void SetTextParams(const InsertTextParams* params);
+	// Whether the text is laid out scaled by its face's em. A layer stored before the em scaling
+	// keeps font units as they are, so that editing its colour or spacing does not resize it.
+	bool IsEmScaled() const { return fEmScaled; }
 	InsertTextParams GetTextSettings() const { return fSettings; }
 	// The settings in place, for the document's style bookkeeping.
 	InsertTextParams& TextSettings() { return fSettings; }
@@ -75,6 +78,8 @@ public:
 private:
 	void _LinkMeshLayer();
 	void _DropPictures();
+	// The same text in the same font at the same size as the layer's own.
+	bool _SameSize(const InsertTextParams& params) const;
 	void _ResetForFileRead();
 	// The web animation block (textlayer_export.cpp): the layer rendered into a PNG beside the
 	// page, presented as an image layer.
@@ -83,6 +88,7 @@ private:
 	std::unique_ptr<MeshLayer> fMeshLayer;
 	InsertTextParams fSettings;
 	VD_Path fWebImagePath;
+	bool fEmScaled = true;
 };
 
 // A double-quoted text of an older file written without escaping, which may span lines and

@@ -20,6 +20,8 @@ namespace {
 constexpr const char* kSourcePath = "Shared/LibKovo/lib_kovo/textlayer";
 // A file without "balloonsize" had balloons grown by 5 %.
 constexpr int32_t kDefaultBalloonSize = 105;
+// Files from before the em scaling lack it: their texts keep font units as they are.
+constexpr char kEmScaledKey[] = "emscaled";
 
 // Numbers of the failed reads in the error texts.
 enum : int32_t {
@@ -87,6 +89,7 @@ void TextLayer::_ResetForFileRead()
 	fSettings.InheritedStyle2.Set("");
 	fSettings.BalloonSize = kDefaultBalloonSize;
 	fWebImagePath.Set("");
+	fEmScaled = false;
 }
 
 void TextLayer::WriteJSON(KovoDocWriter& writer)
@@ -117,6 +120,7 @@ void TextLayer::WriteJSON(KovoDocWriter& writer)
 	writer.WriteString("textinheritedstyle1", fSettings.InheritedStyle1.Buffer());
 	writer.WriteString("textinheritedstyle2", fSettings.InheritedStyle2.Buffer());
 	writer.WriteInt("balloonsize", fSettings.BalloonSize);
+	writer.WriteBool(kEmScaledKey, fEmScaled);
 	_LinkMeshLayer();
 	fMeshLayer->WriteJSONObject(writer, "mesh_layer");
 }
@@ -149,6 +153,7 @@ bool TextLayer::ReadJSON(KovoDocReader& reader)
 	ReadStyleName(reader, "textinheritedstyle1", fSettings.InheritedStyle1);
 	ReadStyleName(reader, "textinheritedstyle2", fSettings.InheritedStyle2);
 	reader.GetInt("balloonsize", fSettings.BalloonSize, false);
+	reader.GetBool(kEmScaledKey, fEmScaled, false);
 	_LinkMeshLayer();
 	reader.ReadObject("mesh_layer", false, [&]() { (void)fMeshLayer->ReadJSONObject(reader); });
 	_LinkMeshLayer();
@@ -172,6 +177,9 @@ void TextLayer::WriteLegacy(VD_IoStream& stream)
 	char size[16];
 	std::snprintf(size, sizeof(size), "%d", fSettings.BalloonSize);
 	fMetadata.Set("balloonsize", size);
+	// Among the common values, which older readers keep as metadata: a keyword of its own in
+	// the block would stop them.
+	fMetadata.Set(kEmScaledKey, fEmScaled ? "1" : "0");
 	WriteLegacyProperties(stream);
 
 	TabsToSpaces(fSettings.Text);
@@ -212,6 +220,7 @@ void TextLayer::WriteLegacy(VD_IoStream& stream)
 	fMetadata.Remove("inheritedstyle1");
 	fMetadata.Remove("inheritedstyle2");
 	fMetadata.Remove("balloonsize");
+	fMetadata.Remove(kEmScaledKey);
 }
 
 bool TextLayer::ReadLegacy(VD_IoStream& stream)
@@ -317,9 +326,12 @@ bool TextLayer::ReadLegacy(VD_IoStream& stream)
 		fSettings.InheritedStyle2.Set(value);
 	if (fMetadata.FindString("balloonsize", value))
 		fSettings.BalloonSize = static_cast<int32_t>(std::strtol(value.Buffer(), nullptr, 10));
+	if (fMetadata.FindString(kEmScaledKey, value))
+		fEmScaled = value.Equals("1");
 	fMetadata.Remove("inheritedstyle1");
 	fMetadata.Remove("inheritedstyle2");
 	fMetadata.Remove("balloonsize");
+	fMetadata.Remove(kEmScaledKey);
 	BuildTextMesh();
 	return true;
 }

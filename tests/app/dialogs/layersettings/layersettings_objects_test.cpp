@@ -11,28 +11,35 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "app_test_util.h"
+#include "support/skip_missing.h"
 #include "dialogs/keys/lipsync.h"
 #include "dialogs/text/textoptionsview.h"
 #include "lib_kovo/audio/audiolayer.h"
 #include "lib_kovo/bones/bonelayer.h"
 #include "lib_kovo/bones/k_skeleton.h"
 #include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/geometry/k_mesh.h"
+#include "lib_kovo/geometry/k_point.h"
 #include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/import/inserttextparams.h"
 #include "lib_kovo/note/notelayer.h"
 #include "lib_kovo/patch/patchlayer.h"
 #include "lib_kovo/switch/switchlayer.h"
 #include "lib_kovo/text/textlayer.h"
+#include "lib_kovo/text_test_util.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "vd_base/foundation/vd_alerthook.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_platform/process/vdp_filechooser.h"
+#include "vd_widgets/color/vd_colorswatch.h"
 #include "vd_widgets/controls/vd_checkbox.h"
 #include "vd_widgets/controls/vd_radiobutton.h"
+#include "vd_widgets/controls/vd_slider.h"
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/menus/vd_popupmenu.h"
 #include "vd_widgets/support/widget_fixture.h"
@@ -497,6 +504,115 @@ TEST_F(LsObjTest, TheTextPageGivesOtherTextLayersWhatChangedAndCopyAllKeepsTheir
 	PressOK();
 	EXPECT_STREQ(text->GetTextSettings().Text.Buffer(), "Changed");
 	EXPECT_STREQ(other->GetTextSettings().Text.Buffer(), "Changed");
+}
+
+// The height of the text layer's outlines, built first when it has none.
+float LsTextHeight(TextLayer& layer)
+{
+	layer.BuildTextMesh();
+	const K_Mesh& mesh = *layer.TextMesh();
+	float low = 1e30f;
+	float high = -1e30f;
+	for (int32_t i = 0; i < mesh.CountPoints(); i++) {
+		low = std::min(low, mesh.Point(i)->fPos.y);
+		high = std::max(high, mesh.Point(i)->fPos.y);
+	}
+	return high - low;
+}
+
+// A document saved before text was scaled by the em: "Hg" in Noto Sans at size 256 with the
+// shapes laid out then, from font units as they are. With 1000 units to the em they are the
+// shapes the em scaling gives at 125, as 125 * 2048 / 1000 = 256.
+std::string LsWriteOldTextDocument(TempFolder& folder, const std::string& face)
+{
+	KovoDoc document;
+	document.SetDimensions(640, 480);
+	auto owned = std::make_unique<TextLayer>();
+	TextLayer* layer = owned.get();
+	InsertTextParams params = layer->GetTextSettings();
+	params.FontName.Set(face.c_str());
+	params.Text.Set("Hg");
+	params.TextSize = 125;
+	params.Fill = true;
+	params.FillCol = {0, 0, 0, 255};
+	params.LineCol = {0, 0, 0, 255};
+	params.Leading = 0;
+	params.Kerning = 0;
+	params.BalloonStyle.Set("");
+	layer->SetTextParams(&params);
+	document.AddLayer(std::move(owned));
+	layer->BuildTextMesh();
+	layer->TextSettings().TextSize = 256;
+	const std::string path = folder.File("old.kovoproj");
+	if (document.SaveToFile(path.c_str(), 3, "", false, nullptr, 0, false) != 0)
+		return "";
+	const std::regex scaled(R"(\s*"emscaled"\s*:\s*(true|false)\s*,)");
+	return folder.Write("old.kovoproj", std::regex_replace(FileText(path), scaled, ""));
+}
+
+// A stored text layer keeps the size of its saved shapes through an edit of its colour in
+// Layer Settings, also once saved and opened again; an edit of its text or size lays it out
+// scaled by the em, 2048 / 1000 times the old size for Noto Sans, and stays so when reopened.
+TEST_F(LsObjTest, AStoredTextKeepsItsSizeUntilItsTextOrSizeIsEdited)
+{
+	const std::string face = TextTestFamilyFace("Noto Sans");
+	if (face.empty())
+		KOVO_SKIP_MISSING() << "Noto Sans (fonts-noto-core) is not installed";
+	const std::string old = LsWriteOldTextDocument(fFolder, face);
+	ASSERT_FALSE(old.empty());
+	const struct {
+		const char* edit;
+		const char* text;
+		int32_t size;
+		rgb_color fill;
+		float growth;
+	} cases[] = {
+	    {"colour", "Hg", 256, {200, 0, 0, 255}, 1.0f},
+	    {"text", "gH", 256, {0, 0, 0, 255}, 2.048f},
+	    {"size", "Hg", 200, {0, 0, 0, 255}, 2.048f * 200.0f / 256.0f},
+	};
+	for (const auto& row : cases) {
+		SCOPED_TRACE(row.edit);
+		fDialog.reset();
+		fDoc = KovoDoc::CreateFromFile(old.c_str());
+		ASSERT_FALSE(fDoc->LoadFailed());
+		auto* layer = dynamic_cast<TextLayer*>(fDoc->Layer(0));
+		ASSERT_NE(layer, nullptr);
+		const float stored = LsTextHeight(*layer);
+		ASSERT_GT(stored, 0.0f);
+		Select({layer});
+		Open();
+		TextOptionsView* options = fDialog->TextOptions();
+		ASSERT_NE(options, nullptr);
+		options->FillSwatch()->SetValue(row.fill, false, false);
+		options->TextEntry()->SetValue(row.text, false, false);
+		options->ScaleSlider()->SetValue(row.size, false, false);
+		options->ScaleField()->SetValue(row.size, false, false);
+		PressOK();
+		layer = dynamic_cast<TextLayer*>(fDoc->Layer(0));
+		ASSERT_NE(layer, nullptr);
+		ASSERT_EQ(layer->GetTextSettings().FillCol.r, row.fill.r);
+		ASSERT_EQ(layer->GetTextSettings().TextSize, row.size);
+		EXPECT_NEAR(LsTextHeight(*layer), stored * row.growth, stored * 0.01f);
+
+		// Saved and opened again, a colour edit lays it out at the same size.
+		fDialog.reset();
+		const std::string saved = fFolder.File("saved.kovoproj");
+		ASSERT_EQ(fDoc->SaveToFile(saved.c_str(), 3, "", false, nullptr, 0, false), 0);
+		fDoc = KovoDoc::CreateFromFile(saved.c_str());
+		ASSERT_FALSE(fDoc->LoadFailed());
+		layer = dynamic_cast<TextLayer*>(fDoc->Layer(0));
+		ASSERT_NE(layer, nullptr);
+		EXPECT_EQ(layer->IsEmScaled(), row.growth != 1.0f);
+		Select({layer});
+		Open();
+		fDialog->TextOptions()->FillSwatch()->SetValue(rgb_color {0, 0, 200, 255}, false, false);
+		PressOK();
+		layer = dynamic_cast<TextLayer*>(fDoc->Layer(0));
+		ASSERT_NE(layer, nullptr);
+		ASSERT_EQ(layer->GetTextSettings().FillCol.b, 200);
+		EXPECT_NEAR(LsTextHeight(*layer), stored * row.growth, stored * 0.01f);
+	}
 }
 
 TEST_F(LsObjTest, AnUndoneTextChangeReloadsIntoTheTextPage)
