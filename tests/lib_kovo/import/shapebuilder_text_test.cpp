@@ -384,9 +384,9 @@ TEST(TextOutlinesByTheEm, GlyphsAndSpacingAreScaledToTheReferenceEm)
 		EXPECT_NEAR(e.maxY - e.minY, static_cast<float>(box.yMax - box.yMin) * units, 0.5f);
 		EXPECT_NEAR(e.maxX - e.minX, static_cast<float>(box.xMax - box.xMin) * units, 0.5f);
 
-		auto width = [&face](int32_t kerning) {
+		auto width = [&faceName = face](int32_t kerning) {
 			K_Mesh spaced;
-			InsertTextParams params = GlyphParams(face, "III");
+			InsertTextParams params = GlyphParams(faceName, "III");
 			params.Kerning = kerning;
 			ShapeBuilder builder(&spaced, 0, 1.0f);
 			builder.AddText(params, 480, 0, nullptr);

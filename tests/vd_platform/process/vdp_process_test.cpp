@@ -250,13 +250,14 @@ bool ProcessEnded(pid_t pid)
 
 } // namespace
 
-// A chooser or helper never outlives the program, not even one killed outright: neither a child
-// the program waits for nor one left to run, each started by a thread that may have ended.
-TEST(StartProgram, AChildEndsWithTheProgramEvenKilled)
+// A chooser or helper the program runs and waits for never outlives it, not even a program
+// killed outright, whichever thread started it; a program handed work of its own (the exporter,
+// the desktop's opener) goes on.
+TEST(StartProgram, AWaitedChildEndsWithTheProgramEvenKilledAndAHandedOverOneGoesOn)
 {
 	ScratchFolder scratch;
 	for (const bool waited : {true, false}) {
-		SCOPED_TRACE(waited ? "waited for" : "left to run");
+		SCOPED_TRACE(waited ? "waited for" : "handed over");
 		const std::string told = scratch / (waited ? "waited" : "left");
 		const pid_t program = fork();
 		ASSERT_GE(program, 0);
@@ -281,8 +282,14 @@ TEST(StartProgram, AChildEndsWithTheProgramEvenKilled)
 		ASSERT_EQ(kill(program, SIGKILL), 0);
 		int status = 0;
 		ASSERT_EQ(waitpid(program, &status, 0), program);
-		EXPECT_TRUE(WaitFor([&] { return ProcessEnded(child); }))
-		    << "the child outlived the program that started it";
+		if (waited) {
+			EXPECT_TRUE(WaitFor([&] { return ProcessEnded(child); }))
+			    << "the child outlived the program that started it";
+		} else {
+			// Long enough for a parent-death signal to have come.
+			std::this_thread::sleep_for(std::chrono::milliseconds(300));
+			EXPECT_FALSE(ProcessEnded(child)) << "a program handed work of its own was ended";
+		}
 		(void)kill(child, SIGKILL);
 	}
 }

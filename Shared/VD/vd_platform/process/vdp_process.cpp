@@ -21,11 +21,14 @@ namespace vdp {
 namespace {
 
 // Starts the child with stdin from /dev/null, stdout to outputFd and stderr to errorFd when
-// they are not -1 (else /dev/null when quiet, else ours): its process id, or -1.
-pid_t _Spawn(const std::vector<std::string>& argv, int outputFd, int errorFd, bool quiet = false)
+// they are not -1 (else /dev/null when quiet, else ours): its process id, or -1. A child the
+// program waits for is tied to it; one left to run on its own is not.
+pid_t _Spawn(const std::vector<std::string>& argv, int outputFd, int errorFd, bool quiet = false,
+    bool tied = true)
 {
 	ChildStart start;
 	start.argv = argv;
+	start.tied = tied;
 	const int unset = quiet ? kChildNull : kChildInherits;
 	start.output = outputFd != -1 ? outputFd : unset;
 	start.errors = errorFd != -1 ? errorFd : unset;
@@ -205,7 +208,7 @@ bool _StartProgram(
 	}
 	if (starter)
 		return starter(argv);
-	const pid_t pid = _Spawn(argv, -1, -1, quiet);
+	const pid_t pid = _Spawn(argv, -1, -1, quiet, false);
 	if (pid == -1)
 		return false;
 	auto reap = [pid, ended = std::move(ended)] {

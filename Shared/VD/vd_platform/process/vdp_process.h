@@ -6,7 +6,7 @@
 #include <vector>
 
 // Starting other programs. A program is always given as an argument vector and started directly
-// (StartChild, so it ends with this program), never through a shell, so no argument can become a command or a switch of
+// (StartChild), never through a shell, so no argument can become a command or a switch of
 // something else. The first element names the program: a path when it holds a "/", else it is
 // looked up in PATH. The child gets /dev/null as standard input and no descriptor of ours beyond
 // standard output and error.
@@ -40,7 +40,8 @@ inline constexpr int kProgramTimedOut = -6;
 [[nodiscard]] int RunProgramWithin(const std::vector<std::string>& argv, int64_t milliseconds);
 
 // Starts the program without waiting; a background thread reaps it when it ends. False when it
-// could not be started.
+// could not be started. It is handed work of its own (the exporter, the desktop's opener) and
+// goes on when this program ends; a program run and waited for below is ended with it.
 [[nodiscard]] bool StartProgram(const std::vector<std::string>& argv);
 // The same with the child's standard output and error going to /dev/null: for helpers such as
 // the desktop's opener, whose own complaints are no message of ours.

@@ -176,6 +176,7 @@ struct ChildPlan {
 	char* const* environment = nullptr;
 	const ChildFiles* files = nullptr;
 	bool passes = false;
+	bool tied = true;
 	pid_t parent = -1;
 	// Set by the child when it cannot go on: why, an errno value.
 	int error = 0;
@@ -214,11 +215,13 @@ VDP_SPAWN_UNINSTRUMENTED void _CloseFrom(unsigned first)
 VDP_SPAWN_UNINSTRUMENTED int _BecomeChild(void* argument)
 {
 	ChildPlan& plan = *static_cast<ChildPlan*>(argument);
-	(void)syscall(SYS_prctl, PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
-	// A parent that died before the signal was asked for has left this child to another.
-	if (syscall(SYS_getppid) != plan.parent) {
-		plan.error = ESRCH;
-		syscall(SYS_exit, 127);
+	if (plan.tied) {
+		(void)syscall(SYS_prctl, PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
+		// A parent that died before the signal was asked for has left this child to another.
+		if (syscall(SYS_getppid) != plan.parent) {
+			plan.error = ESRCH;
+			syscall(SYS_exit, 127);
+		}
 	}
 	for (int slot = 0; slot < 4; slot++) {
 		const int from = plan.files->slots[slot];
@@ -284,6 +287,7 @@ int32_t StartChild(const ChildStart& start, int& error)
 	plan.environment = environ;
 	plan.files = &files;
 	plan.passes = start.passed >= 0;
+	plan.tied = start.tied;
 	plan.parent = getpid();
 	pid_t pid = -1;
 	int cloneError = 0;

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-// The one way a child process is started. The child is tied to this program: it is sent
-// SIGKILL when the program ends, however the program ends (SIGKILL included), so no chooser or
-// helper is ever left on the screen or running without it. Programs are given as argument
-// vectors and started directly, never through a shell.
+// The one way a child process is started. A tied child is sent SIGKILL when the program ends,
+// however the program ends (SIGKILL included), so no chooser or helper is ever left on the screen
+// or running without it. Programs are given as argument vectors and started directly, never
+// through a shell.
 namespace vdp {
 
 // A descriptor of ChildStart that the child inherits as it is, or that becomes /dev/null.
@@ -25,6 +25,9 @@ struct ChildStart {
 	int errors = kChildInherits;
 	// When not -1, becomes the child's descriptor 3. No other descriptor of ours reaches it.
 	int passed = -1;
+	// False for a program handed work to do on its own (the exporter, the desktop's opener),
+	// which outlives the program that started it.
+	bool tied = true;
 };
 
 // Starts the child: its process id, or -1 with error set to why (an errno value; a program
