@@ -478,7 +478,7 @@ struct VD_Font::SystemPart {
 			return own;
 		for (const std::unique_ptr<StyledFace>& other : others) {
 			if (other->path == match.path && other->index == match.faceIndex) {
-				index = FT_Get_Char_Index(other->face, code);
+				index = other->face != nullptr ? FT_Get_Char_Index(other->face, code) : 0;
 				return index != 0 ? *other : own;
 			}
 		}
@@ -486,14 +486,20 @@ struct VD_Font::SystemPart {
 		    || others.size() >= kMaxFallbackFaces)
 			return own;
 		auto opened = std::make_unique<StyledFace>();
-		if (!OpenFace(match.path.c_str(), match.faceIndex, opened->face, opened->file)
-		    || !opened->Prepare(pixels, requestStyle))
-			return own;
 		opened->path = match.path;
 		opened->index = match.faceIndex;
+		// A file that cannot be opened or sized stays in the list without a face, so the next
+		// character of its script does not try it again.
+		if (OpenFace(match.path.c_str(), match.faceIndex, opened->face, opened->file)
+		    && !opened->Prepare(pixels, requestStyle)) {
+			CloseFace(opened->face);
+			opened->face = nullptr;
+			opened->file.reset();
+		}
 		others.push_back(std::move(opened));
-		index = FT_Get_Char_Index(others.back()->face, code);
-		return index != 0 ? *others.back() : own;
+		const StyledFace& added = *others.back();
+		index = added.face != nullptr ? FT_Get_Char_Index(added.face, code) : 0;
+		return index != 0 ? added : own;
 	}
 
 	// A glyph as loading and rendering it gave it; the faces' size and style never change, so
