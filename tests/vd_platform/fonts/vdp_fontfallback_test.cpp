@@ -14,13 +14,14 @@ TEST(FontFallback, TheFirstRankedOutlineFaceThatHasTheCharacter)
 	} cases[] = {
 	    {U'A', "DejaVu Sans"},
 	    {U'\u0915', "Noto Sans Devanagari"},
-	    {U'\u4E2D', "Noto Sans CJK JP"},
+	    // The collection's face for the locale's language (JP unless the locale says otherwise).
+	    {U'\u4E2D', "Noto Sans CJK"},
 	};
 	for (const auto& entry : cases) {
 		SCOPED_TRACE(entry.family);
 		vdp::FontMatch match;
 		ASSERT_TRUE(fallback.FaceFor(entry.code, match));
-		EXPECT_EQ(match.family, entry.family);
+		EXPECT_EQ(match.family.rfind(entry.family, 0), 0u) << match.family;
 		EXPECT_FALSE(match.path.empty());
 	}
 	// A face-smiling emoji: Noto Color Emoji has it, but no outlines.
@@ -34,5 +35,5 @@ TEST(FontFallback, TheFirstRankedOutlineFaceThatHasTheCharacter)
 	vdp::FontFallback bold("DejaVu Sans", vdp::kFontBold);
 	vdp::FontMatch han;
 	ASSERT_TRUE(bold.FaceFor(U'\u4E2D', han));
-	EXPECT_EQ(han.family, "Noto Sans CJK JP");
+	EXPECT_EQ(han.family.rfind("Noto Sans CJK", 0), 0u) << han.family;
 }
