@@ -852,3 +852,67 @@ TEST_F(SystemFont, StylesDrawDifferently)
 	EXPECT_NE(draw(1), regular);
 	EXPECT_NE(draw(2), regular);
 }
+
+// Characters the face lacks (Devanagari and Han in DejaVu Sans) draw and measure as the
+// installed face that has them draws them at the same size, in place of the missing-glyph box,
+// and the face's own characters around them stay its own.
+TEST_F(SystemFont, CharactersTheFaceLacksComeFromAFaceThatHasThem)
+{
+	constexpr int32_t kPixels = 16;
+	const struct {
+		const char* text;
+		const char* family;
+	} cases[] = {
+	    // Consonants and a vowel sign that need no reordering: one glyph per code point.
+	    {"\xE0\xA4\xA8\xE0\xA4\xAE\xE0\xA4\xB8", "Noto Sans Devanagari"},
+	    {"\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97", "Noto Sans CJK JP"},
+	};
+	for (const auto& entry : cases) {
+		SCOPED_TRACE(entry.family);
+		vdp::FontMatch match;
+		ASSERT_TRUE(vdp::MatchFont(entry.family, kPixels, 0, match));
+		ASSERT_EQ(match.family, entry.family) << "fonts-noto-core and fonts-noto-cjk are needed";
+		std::unique_ptr<VD_Font> reference = LoadFontFile(match.path.c_str(), match.faceIndex);
+		ASSERT_TRUE(reference && reference->SetPixelSize(kPixels));
+		std::unique_ptr<VD_Font> font = CreateSystemFont("DejaVu Sans", kPixels, 0, false);
+		ASSERT_TRUE(font);
+
+		const int32_t height = 3 * font->Height();
+		const int32_t y = font->Height() + 4;
+		auto system = MakeImage32(200, height);
+		font->DrawString(*system->Buffer(), entry.text, 5, y, kInk);
+		auto expected = MakeImage32(200, height);
+		reference->DrawString(*expected->Buffer(), entry.text, 5, y, kInk);
+		ASSERT_TRUE(InkOf(*expected, 0).Any());
+		EXPECT_EQ(FontPixels(*system), FontPixels(*expected));
+		EXPECT_EQ(font->StringWidth(entry.text), reference->StringWidth(entry.text));
+
+		// Between Latin letters, each keeps its face and its place.
+		const std::string mixed = std::string("ab") + entry.text + "cd";
+		const int32_t ab = font->StringWidth("ab");
+		const int32_t middle = font->StringWidth(entry.text);
+		EXPECT_EQ(font->StringWidth(mixed.c_str()), ab + middle + font->StringWidth("cd"));
+		auto whole = MakeImage32(200, height);
+		font->DrawString(*whole->Buffer(), mixed.c_str(), 5, y, kInk);
+		auto pieces = MakeImage32(200, height);
+		font->DrawString(*pieces->Buffer(), "ab", 5, y, kInk);
+		reference->DrawString(*pieces->Buffer(), entry.text, 5 + ab, y, kInk);
+		font->DrawString(*pieces->Buffer(), "cd", 5 + ab + middle, y, kInk);
+		EXPECT_EQ(FontPixels(*whole), FontPixels(*pieces));
+	}
+}
+
+// Each style falls back on a face of its own; the variant draws the same characters from a
+// face of twice the size.
+TEST_F(SystemFont, StylesAndVariantsFallBackToo)
+{
+	const char* text = "\xE4\xB8\xAD\xE6\x96\x87";
+	for (const int32_t style : {0, 1, 2}) {
+		SCOPED_TRACE(style);
+		std::unique_ptr<VD_Font> font = CreateSystemFont("DejaVu Sans", 14, style, true);
+		ASSERT_TRUE(font && font->Variant());
+		// Han characters are one em wide.
+		EXPECT_EQ(font->StringWidth(text), 2 * 14);
+		EXPECT_EQ(font->Variant()->StringWidth(text), 2 * 28);
+	}
+}

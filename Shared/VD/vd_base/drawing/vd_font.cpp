@@ -23,6 +23,7 @@
 #include "vd_base/foundation/vd_encoding.h"
 #include "vd_base/foundation/vd_locker.h"
 #include "vd_base/foundation/vd_mutexlock.h"
+#include "vd_platform/fonts/vdp_fontfallback.h"
 #include "vd_platform/fonts/vdp_fonts.h"
 
 std::atomic<uint8_t> HiResTextFlag {0};
@@ -397,32 +398,111 @@ void ToCodesKeepingBadBytes(const char* text, int32_t length, std::vector<char32
 		out.push_back(NextCode(text, length, i));
 }
 
+// A face a system font draws from, with the style it has to be slanted or emboldened to when
+// it lacks it.
+struct StyledFace {
+	StyledFace() = default;
+	StyledFace(const StyledFace&) = delete;
+	StyledFace& operator=(const StyledFace&) = delete;
+	~StyledFace() { CloseFace(face); }
+
+	// Sets the size and the synthesised style for the requested style; false when FreeType
+	// refuses the size.
+	bool Prepare(int32_t pixels, int32_t style)
+	{
+		SelectCharmap(face);
+		if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixels)) != 0)
+			return false;
+		// The system draws a style the face lacks by slanting or thickening it.
+		slant = style == vdp::kFontItalic && !(face->style_flags & FT_STYLE_FLAG_ITALIC);
+		embolden = style == vdp::kFontBold && !(face->style_flags & FT_STYLE_FLAG_BOLD);
+		return true;
+	}
+
+	FT_Face face = nullptr;
+	std::shared_ptr<const VD_FontFile> file;
+	std::string path;
+	int32_t index = 0;
+	bool slant = false;
+	bool embolden = false;
+};
+
+// Faces a system font opens for characters its own face lacks: a text of every script would
+// otherwise open the whole ranking, each face holding its character maps.
+constexpr size_t kMaxFallbackFaces = 24;
+
+// Characters that never draw, which no other face is asked for.
+bool IsControl(char32_t code)
+{
+	return code < 0x20 || (code >= 0x7F && code < 0xA0);
+}
+
 } // namespace
 
 // In place of the system's font handle and device context: the face the system picked, its
-// text metrics, the style the face has to be slanted or emboldened to when it lacks it, and the
-// scratch image drawn into.
+// text metrics, the faces it falls back on for characters that face lacks (as the system's
+// font linking does), and the scratch image drawn into.
 struct VD_Font::SystemPart {
-	~SystemPart() { CloseFace(face); }
-
-	// Loads the glyph of the code point in the requested style; null when it cannot be loaded.
-	FT_GlyphSlot LoadGlyph(char32_t code)
+	SystemPart(const char* faceName, int32_t style)
+	    : requestStyle(style)
+	    , fallback(faceName, style)
 	{
-		// Glyph 0 is the face's missing-glyph box.
-		const FT_UInt index = code == kInvalidByte ? 0 : FT_Get_Char_Index(face, code);
-		if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP) != 0)
+	}
+
+	// Loads the glyph of that index from the face in its requested style; null when it cannot
+	// be loaded.
+	static FT_GlyphSlot LoadGlyph(const StyledFace& from, FT_UInt index)
+	{
+		if (FT_Load_Glyph(from.face, index, FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP) != 0)
 			return nullptr;
-		FT_GlyphSlot slot = face->glyph;
+		FT_GlyphSlot slot = from.face->glyph;
 		if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
-			if (slant)
+			if (from.slant)
 				FT_GlyphSlot_Oblique(slot);
-			if (embolden)
+			if (from.embolden)
 				FT_GlyphSlot_Embolden(slot);
 		}
 		return slot;
 	}
 
-	// A glyph as loading and rendering it gave it; the face's size and style never change, so
+	// The face that draws the code point and its glyph index there: the font's own face, else
+	// the best ranked installed face that has it, opened at the font's size; the own face's
+	// missing-glyph box (index 0) when none has it.
+	const StyledFace& FaceFor(char32_t code, FT_UInt& index)
+	{
+		index = code == kInvalidByte ? 0 : FT_Get_Char_Index(own.face, code);
+		if (index != 0 || code == kInvalidByte || IsControl(code))
+			return own;
+		vdp::FontMatch match;
+		if (!fallback.FaceFor(code, match))
+			return own;
+		for (const std::unique_ptr<StyledFace>& other : others) {
+			if (other->path == match.path && other->index == match.faceIndex) {
+				index = other->face != nullptr ? FT_Get_Char_Index(other->face, code) : 0;
+				return index != 0 ? *other : own;
+			}
+		}
+		if ((match.path == own.path && match.faceIndex == own.index)
+		    || others.size() >= kMaxFallbackFaces)
+			return own;
+		auto opened = std::make_unique<StyledFace>();
+		opened->path = match.path;
+		opened->index = match.faceIndex;
+		// A file that cannot be opened or sized stays in the list without a face, so the next
+		// character of its script does not try it again.
+		if (OpenFace(match.path.c_str(), match.faceIndex, opened->face, opened->file)
+		    && !opened->Prepare(pixels, requestStyle)) {
+			CloseFace(opened->face);
+			opened->face = nullptr;
+			opened->file.reset();
+		}
+		others.push_back(std::move(opened));
+		const StyledFace& added = *others.back();
+		index = added.face != nullptr ? FT_Get_Char_Index(added.face, code) : 0;
+		return index != 0 ? added : own;
+	}
+
+	// A glyph as loading and rendering it gave it; the faces' size and style never change, so
 	// it stays right for as long as the font lives.
 	struct Glyph {
 		bool loads = false;
@@ -446,7 +526,9 @@ struct VD_Font::SystemPart {
 		if (glyphs.size() >= kMaxCachedGlyphs)
 			glyphs.clear();
 		Glyph& glyph = glyphs[code];
-		FT_GlyphSlot slot = LoadGlyph(code);
+		FT_UInt index = 0;
+		const StyledFace& from = FaceFor(code, index);
+		FT_GlyphSlot slot = LoadGlyph(from, index);
 		if (slot == nullptr)
 			return glyph;
 		glyph.loads = true;
@@ -508,12 +590,14 @@ struct VD_Font::SystemPart {
 		return scratch.Allocate(newWidth, newHeight, 32) == 0;
 	}
 
-	FT_Face face = nullptr;
-	std::shared_ptr<const VD_FontFile> file;
+	StyledFace own;
+	int32_t requestStyle;
+	int32_t pixels = 0;
+	vdp::FontFallback fallback;
+	// Opened as characters asked for them; the glyphs cached from them keep no reference.
+	std::vector<std::unique_ptr<StyledFace>> others;
 	int32_t ascent = 0;
 	int32_t lineHeight = 0;
-	bool slant = false;
-	bool embolden = false;
 	VD_String faceName;
 	VD_BaseImage scratch;
 	std::unordered_map<char32_t, Glyph> glyphs;
@@ -564,7 +648,7 @@ std::unique_ptr<VD_Font> CreateSystemFont(
 {
 	if (faceName == nullptr)
 		return nullptr;
-	auto part = std::make_unique<VD_Font::SystemPart>();
+	auto part = std::make_unique<VD_Font::SystemPart>(faceName, style);
 	if (part->scratch.Allocate(kScratchWidth, kScratchHeight, 32) != 0)
 		return nullptr;
 
@@ -574,23 +658,20 @@ std::unique_ptr<VD_Font> CreateSystemFont(
 		return nullptr;
 	// A height of 0 asks for the system's default size.
 	const int32_t pixels = requested > 0 ? requested : std::max(1, int32_t(match.pixelSize + 0.5));
-	if (!OpenFace(match.path.c_str(), match.faceIndex, part->face, part->file))
+	if (!OpenFace(match.path.c_str(), match.faceIndex, part->own.face, part->own.file))
 		return nullptr;
+	part->own.path = match.path;
+	part->own.index = match.faceIndex;
 
 	std::unique_ptr<VD_Font> font(new VD_Font(VD_Font::kOther));
 	{
 		VD_MutexLock hold(font->fLock->Mutex());
-		if (!hold.IsHeld())
+		if (!hold.IsHeld() || !part->own.Prepare(pixels, style))
 			return nullptr;
-		FT_Face face = part->face;
-		SelectCharmap(face);
-		if (FT_Set_Pixel_Sizes(face, 0, FT_UInt(pixels)) != 0)
-			return nullptr;
+		FT_Face face = part->own.face;
+		part->pixels = pixels;
 		part->ascent = int32_t(face->size->metrics.ascender >> 6);
 		part->lineHeight = part->ascent - int32_t(face->size->metrics.descender >> 6);
-		// The system draws a style the face lacks by slanting or thickening it.
-		part->slant = style == vdp::kFontItalic && !(face->style_flags & FT_STYLE_FLAG_ITALIC);
-		part->embolden = style == vdp::kFontBold && !(face->style_flags & FT_STYLE_FLAG_BOLD);
 		part->faceName = face->family_name != nullptr ? face->family_name : match.family.c_str();
 	}
 	font->fSystemPixelHeight = pixels;

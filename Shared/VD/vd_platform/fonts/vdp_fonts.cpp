@@ -4,9 +4,9 @@
 
 #include <fontconfig/fontconfig.h>
 
-namespace vdp {
+#include "vd_platform/fonts/vdp_fontconfig_p.h"
 
-namespace {
+namespace vdp {
 
 // fontconfig loads its configuration and font caches once for the process; later calls share
 // them, and fontconfig guards its own state across threads.
@@ -15,6 +15,8 @@ bool StartFontconfig()
 	static const bool sStarted = FcInit() == FcTrue;
 	return sStarted;
 }
+
+namespace {
 
 bool IsFolder(const char* path)
 {
@@ -112,13 +114,13 @@ std::vector<std::string> FontFolders()
 	return folders;
 }
 
-bool MatchFont(const char* family, double pixelSize, int32_t style, FontMatch& out)
+FcPattern* RequestPattern(const char* family, double pixelSize, int32_t style)
 {
 	if (family == nullptr || !StartFontconfig())
-		return false;
+		return nullptr;
 	FcPattern* pattern = FcPatternCreate();
 	if (pattern == nullptr)
-		return false;
+		return nullptr;
 	FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
 	if (style == kFontBold)
 		FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_BOLD);
@@ -130,6 +132,14 @@ bool MatchFont(const char* family, double pixelSize, int32_t style, FontMatch& o
 	FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
 	FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
 	FcDefaultSubstitute(pattern);
+	return pattern;
+}
+
+bool MatchFont(const char* family, double pixelSize, int32_t style, FontMatch& out)
+{
+	FcPattern* pattern = RequestPattern(family, pixelSize, style);
+	if (pattern == nullptr)
+		return false;
 
 	FcResult result = FcResultNoMatch;
 	FcPattern* match = FcFontMatch(nullptr, pattern, &result);

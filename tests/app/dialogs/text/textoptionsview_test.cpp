@@ -33,8 +33,11 @@
 #include "lib_kovo/vector/meshlayer.h"
 #include "mainlayer/mainlayerdialogs.h"
 #include "samplescene.h"
+#include "vd_base/drawing/vd_font.h"
+#include "vd_base/drawing/vd_interfacefonts.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
+#include "vd_guibase/shell/vd_uifonts.h"
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_platform/window/vdp_windowsystem.h"
 #include "vd_widgets/color/vd_colorswatch.h"
@@ -47,6 +50,7 @@
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/menus/vd_popupmenu.h"
 #include "vd_widgets/support/widget_fixture.h"
+#include "vd_widgets/text/vd_nativetexteditor.h"
 #include "vd_widgets/text/vd_textcontrol.h"
 #include "support/fifo_watch.h"
 
@@ -600,6 +604,126 @@ TEST_F(TextOptionsViewTest, TheFontListOffersEachFaceOnceWithItsWordsWhole)
 	VD_String tip;
 	list->ToolTipForCell(list->Table(), list->Table()->ItemAtVisibleRow(longest), column, tip);
 	EXPECT_EQ(tip, name.c_str());
+}
+
+// The text typed into the entry box in a script the interface font lacks (Devanagari, Han)
+// draws as that script's glyphs, not as the font's missing-glyph boxes; the box wraps the
+// line, places the caret and takes clicks by the widths of the glyphs drawn.
+TEST_F(TextOptionsViewTest, TheTextEntryDrawsScriptsTheInterfaceFontLacks)
+{
+	ASSERT_TRUE(UseInstalledFonts());
+	UIFontMetrics metrics;
+	ASSERT_TRUE(ReadSystemFontMetrics(metrics));
+	const int32_t pixels = PlanUIFonts(nullptr, &metrics).normalSize;
+	// No face has this code point of the last private-use plane: it draws as the box.
+	const std::string box = "\xF4\x8F\xBF\xBD";
+	const struct {
+		const char* typed;
+		int32_t characters;
+		const char* family;
+	} cases[] = {
+	    {"\xE0\xA4\xA8\xE0\xA4\xAE\xE0\xA4\xB8\xE0\xA5\x8D\xE0\xA4\xA4\xE0\xA5\x87", 6,
+	        "Noto Sans Devanagari"},
+	    {"\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97", 3, "Noto Sans CJK JP"},
+	};
+	for (const auto& entry : cases) {
+		SCOPED_TRACE(entry.family);
+		vdp::FontMatch match;
+		ASSERT_TRUE(vdp::MatchFont(entry.family, pixels, 0, match));
+		ASSERT_EQ(match.family, entry.family) << "fonts-noto-core and fonts-noto-cjk are needed";
+		std::unique_ptr<VD_Font> reference = LoadFontFile(match.path.c_str(), match.faceIndex);
+		ASSERT_TRUE(reference && reference->SetPixelSize(pixels));
+		const int32_t width = reference->StringWidth(entry.typed);
+
+		TextOptionsView& view = OpenInWindow();
+		// Shown whole, as in the dialog.
+		view.ResizeTo(kWidth, kHeight);
+		view.Layout();
+		VD_TextControl* field = view.TextEntry();
+		DrawAll();
+		const VD_Rect area = field->ViewToWindow(field->TextArea());
+		Click(VD_Point((area.left + area.right) / 2, (area.top + area.bottom) / 2));
+		ASSERT_NE(field->NativeEditor(), nullptr);
+		// The entry opens with its text selected: what is typed replaces it.
+		TypeText(entry.typed);
+		ASSERT_EQ(field->NativeEditor()->Text(), entry.typed);
+
+		const VD_Rect line(area.left, area.top, area.right, area.top + field->Font()->Height() - 1);
+		auto pixelsOf = [&](int32_t caretFrame) {
+			field->SetCaretFrame(caretFrame);
+			DrawAll();
+			std::vector<uint32_t> out;
+			for (int32_t y = line.top; y <= line.bottom; y++) {
+				for (int32_t x = line.left; x <= line.right; x++) {
+					const rgb_color c = PixelAt(x, y);
+					out.push_back(uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b);
+				}
+			}
+			return out;
+		};
+		const std::vector<uint32_t> withCaret = pixelsOf(0);
+		const std::vector<uint32_t> text = pixelsOf(12);
+		const VD_Rect ink = InkBounds(line);
+		SavePng("textentry_fallback");
+		ASSERT_LE(ink.left, ink.right) << "nothing drawn";
+		EXPECT_NEAR(ink.right - ink.left + 1, width, 3);
+
+		// The caret stands right after the last glyph (its smoothed edge a pixel either side).
+		int32_t caret = INT32_MAX;
+		for (size_t i = 0; i < text.size(); i++) {
+			if (text[i] != withCaret[i])
+				caret = std::min(caret, line.left + int32_t(i % size_t(line.right - line.left + 1)));
+		}
+		EXPECT_NEAR(caret, area.left + width, 1);
+		EXPECT_GE(caret, ink.right - 1);
+
+		// The same number of missing-glyph boxes draws otherwise.
+		std::string boxes;
+		for (int32_t i = 0; i < entry.characters; i++)
+			boxes += box;
+		field->NativeEditor()->SetText(boxes.c_str());
+		EXPECT_NE(pixelsOf(12), text) << "the typed text draws as boxes";
+		field->SetFocus(false);
+	}
+
+	// Han characters, one em each, fill the line as their widths say: the caret after a run
+	// longer than a line is on the second line, and a click between two characters lands
+	// between them.
+	vdp::FontMatch match;
+	ASSERT_TRUE(vdp::MatchFont("Noto Sans CJK JP", pixels, 0, match));
+	std::unique_ptr<VD_Font> reference = LoadFontFile(match.path.c_str(), match.faceIndex);
+	ASSERT_TRUE(reference && reference->SetPixelSize(pixels));
+	const char* han = "\xE4\xB8\xAD";
+	const int32_t em = reference->StringWidth(han);
+	ASSERT_GT(em, 0);
+	TextOptionsView& view = OpenInWindow();
+	view.ResizeTo(kWidth, kHeight);
+	view.Layout();
+	VD_TextControl* field = view.TextEntry();
+	DrawAll();
+	const VD_Rect area = field->ViewToWindow(field->TextArea());
+	Click(VD_Point((area.left + area.right) / 2, (area.top + area.bottom) / 2));
+	ASSERT_NE(field->NativeEditor(), nullptr);
+	const int32_t perLine = (area.right - area.left + 1) / em;
+	std::string run;
+	for (int32_t i = 0; i < perLine + 2; i++)
+		run += han;
+	TypeText(run.c_str());
+	ASSERT_EQ(field->NativeEditor()->Text(), run);
+	const int32_t lineHeight = field->Font()->Height();
+	const VD_Rect second(area.left, area.top + lineHeight, area.right, area.top + 2 * lineHeight - 1);
+	field->SetCaretFrame(12);
+	DrawAll();
+	const VD_Rect ink = InkBounds(second);
+	ASSERT_LE(ink.left, ink.right) << "nothing on the second line";
+	EXPECT_NEAR(ink.right - ink.left + 1, 2 * em, 2);
+
+	const int32_t middle = area.top + lineHeight / 2;
+	Click(VD_Point(area.left + em + em / 4, middle));
+	EXPECT_EQ(field->NativeEditor()->Caret(), 3);
+	Click(VD_Point(area.left + 3 * em - em / 4, middle));
+	EXPECT_EQ(field->NativeEditor()->Caret(), 9);
+	field->SetFocus(false);
 }
 
 // #pragma mark - Preview
