@@ -33,6 +33,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "app_test_util.h"
@@ -1468,12 +1469,14 @@ protected:
 	// A fixture may leave the manager out (a display of the test's own all the same), or run
 	// another.
 	virtual TestWindowManager Manager() const { return TestWindowManager::kOpenbox; }
+	// The display's screen, as Xvfb takes it.
+	virtual std::string ScreenSize() const { return "1280x1024x24"; }
 
 	void SetUp() override
 	{
 		if (!KovoUiHasTool("xdotool"))
 			KOVO_SKIP_MISSING() << "xdotool is not installed (scripts/install-deps test)";
-		const std::string failed = fScreen.Start(Manager());
+		const std::string failed = fScreen.Start(Manager(), ScreenSize().c_str());
 		if (!failed.empty())
 			KOVO_SKIP_MISSING() << failed;
 		fName = fScreen.Name();
@@ -1583,7 +1586,7 @@ protected:
 	// A new display of the same kind for the next start; false when it could not be had.
 	bool NewDisplay()
 	{
-		const std::string failed = fScreen.Start(Manager());
+		const std::string failed = fScreen.Start(Manager(), ScreenSize().c_str());
 		EXPECT_EQ(failed, "");
 		if (!failed.empty())
 			return false;
@@ -2786,6 +2789,185 @@ TEST_F(KovoUiSmallWindowUnderFluxbox, AtASmallSizeTheTimelinesToolRowFitsInEvery
 {
 	ExpectEveryModesToolRowFits();
 }
+
+// The program on the screens most laptops have, under openbox and fluxbox: every dialog the
+// window opens stands with its frame on the work area and its buttons on the screen (a dialog
+// taller than the screen scrolls), and a click on its OK, the default button, closes it.
+class KovoUiDialogsOnLaptopScreen
+    : public KovoUiSmallWindow,
+      public ::testing::WithParamInterface<std::tuple<TestWindowManager, int, int>> {
+protected:
+	TestWindowManager Manager() const override { return std::get<0>(GetParam()); }
+	std::string ScreenSize() const override
+	{
+		return std::to_string(std::get<1>(GetParam())) + "x"
+		    + std::to_string(std::get<2>(GetParam())) + "x24";
+	}
+	// The root window's work area (left, top, right, bottom, inclusive); the screen without one.
+	std::vector<int> WorkArea()
+	{
+		std::vector<int> area = {0, 0, std::get<1>(GetParam()) - 1, std::get<2>(GetParam()) - 1};
+		const Atom atom = XInternAtom(fDisplay, "_NET_WORKAREA", True);
+		if (atom == None)
+			return area;
+		Atom type = None;
+		int format = 0;
+		unsigned long count = 0;
+		unsigned long after = 0;
+		unsigned char* data = nullptr;
+		if (XGetWindowProperty(fDisplay, DefaultRootWindow(fDisplay), atom, 0, 4, False,
+		        XA_CARDINAL, &type, &format, &count, &after, &data)
+		        == Success
+		    && data != nullptr && format == 32 && count >= 4) {
+			const auto* values = reinterpret_cast<const long*>(data);
+			area = {int(values[0]), int(values[1]), int(values[0] + values[2] - 1),
+			    int(values[1] + values[3] - 1)};
+		}
+		if (data != nullptr)
+			XFree(data);
+		return area;
+	}
+	// The frame the manager put around the window: its outermost ancestor below the root.
+	bool FrameRect(Window window, std::vector<int>& rect)
+	{
+		Window frame = window;
+		for (;;) {
+			Window root = 0;
+			Window parent = 0;
+			Window* children = nullptr;
+			unsigned int count = 0;
+			if (XQueryTree(fDisplay, frame, &root, &parent, &children, &count) == 0)
+				return false;
+			if (children != nullptr)
+				XFree(children);
+			if (parent == root || parent == 0)
+				break;
+			frame = parent;
+		}
+		XWindowAttributes attributes {};
+		if (!xtest::WindowAttributes(fDisplay, frame, attributes))
+			return false;
+		int x = 0;
+		int y = 0;
+		Window child = 0;
+		XTranslateCoordinates(fDisplay, frame, DefaultRootWindow(fDisplay), 0, 0, &x, &y, &child);
+		rect = {x, y, x + attributes.width + 2 * attributes.border_width - 1,
+		    y + attributes.height + 2 * attributes.border_width - 1};
+		return true;
+	}
+};
+
+TEST_P(KovoUiDialogsOnLaptopScreen, EveryDialogFitsTheWorkAreaAndItsOKClosesIt)
+{
+	std::ofstream(SettingsFile(), std::ios::binary | std::ios::trunc)
+	    << "\"KovoVersion\"\t\"20220425\"\n\"AskToCopyAppFiles\"\t\"FALSE\"\n"
+	    << "\"WelcomeScreen\"\t\"FALSE\"\n\"LibraryDockingView_Open\"\t\"FALSE\"\n";
+	ASSERT_TRUE(Start({})) << Report();
+	Window main = 0;
+	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while (main == 0 && std::chrono::steady_clock::now() < end) {
+		const auto shown = ShownWindows("Untitled.kovo - Kovo Vantor");
+		if (!shown.empty() && !SplashShown())
+			main = shown.front().first;
+		else
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	}
+	ASSERT_NE(main, 0u) << Report();
+	const std::vector<int> area = WorkArea();
+	const struct {
+		const char* title;
+		std::function<void()> open;
+	} dialogs[] = {
+	    {"Insert Text", [&] { Keys(main, "ctrl+t"); }},
+	    {"Layer Settings", [&] { Keys(main, "ctrl+shift+i"); }},
+	    {"Project Settings", [&] { Keys(main, "ctrl+shift+p"); }},
+	    {"Grid Settings", [&] { Keys(main, "ctrl+shift+g"); }},
+	    {"Preferences",
+	        [&] {
+		        // Edit > Preferences, the Edit menu's last item.
+		        const std::pair<int, int> corner = ClientCorner(main);
+		        ClickAt(corner.first + 59, corner.second + 12);
+		        Window menu = 0;
+		        XWindowAttributes shape {};
+		        const auto opened = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+		        while (menu == 0 && std::chrono::steady_clock::now() < opened) {
+			        for (const auto& [window, attributes] : ShownWindows()) {
+				        if (attributes.override_redirect) {
+					        menu = window;
+					        shape = attributes;
+				        }
+			        }
+			        if (menu == 0)
+				        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		        }
+		        const std::pair<int, int> at = ClientCorner(menu);
+		        ClickAt(at.first + 60, at.second + shape.height - 17);
+	        }},
+	    // Last: its OK goes on to the export.
+	    {"Export Animation", [&] { Keys(main, "ctrl+e"); }},
+	};
+	for (const auto& dialog : dialogs) {
+		SCOPED_TRACE(dialog.title);
+		// A key the manager gives a window that is not ready yet is lost: given again.
+		Window shown = 0;
+		for (int attempt = 0; attempt < 3 && shown == 0; attempt++) {
+			dialog.open();
+			const auto opened = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+			while (shown == 0 && std::chrono::steady_clock::now() < opened) {
+				const auto windows = ShownWindows(dialog.title);
+				if (!windows.empty())
+					shown = windows.front().first;
+				else
+					std::this_thread::sleep_for(std::chrono::milliseconds(100));
+			}
+		}
+		ASSERT_NE(shown, 0u) << "the dialog did not open; " << Report();
+		// Placed by the manager: its frame on the screen, its top on the work area.
+		const std::pair<int, int> corner = SteadyCorner(shown);
+		std::vector<int> frame;
+		ASSERT_TRUE(FrameRect(shown, frame));
+		EXPECT_GE(frame[0], 0);
+		EXPECT_GE(frame[1], area[1]);
+		EXPECT_LT(frame[2], std::get<1>(GetParam()));
+		EXPECT_LT(frame[3], std::get<2>(GetParam())) << "the frame runs below the screen";
+		// OK, the default button, is outlined in the theme's highlight colour at the bottom of
+		// the dialog (a loaded machine draws it late): its middle is clicked.
+		const auto defaultButton = [](const Raster& now) {
+			std::vector<int> box = {now.width, now.height, -1, -1};
+			const uint8_t outline[3] = {0x69, 0xA9, 0xA1};
+			for (int y = std::max(0, now.height - 60); y < now.height; y++) {
+				for (int x = now.width / 3; x < now.width; x++) {
+					if (Distance(now.At(x, y), outline) > 24)
+						continue;
+					box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x),
+					    std::max(box[3], y)};
+				}
+			}
+			return box;
+		};
+		const Raster picture = ScreenShowing(shown, std::string("dialog_") + dialog.title,
+		    [&](const Raster& now) { return defaultButton(now)[2] >= 0; });
+		ASSERT_GT(picture.width, 0);
+		const std::vector<int> button = defaultButton(picture);
+		const int left = button[0];
+		const int top = button[1];
+		const int right = button[2];
+		const int bottom = button[3];
+		ASSERT_GE(right, 0) << "no default button seen at the bottom of the dialog";
+		EXPECT_GE(bottom - top, 12) << "the OK button is not seen whole";
+		EXPECT_LE(corner.second + bottom, area[3]) << "the OK button lies below the work area";
+		ClickAt(corner.first + (left + right) / 2, corner.second + (top + bottom) / 2);
+		ASSERT_TRUE(Gone(dialog.title)) << "OK did not close the dialog";
+	}
+	ASSERT_FALSE(Ended().has_value()) << Report();
+	Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, KovoUiDialogsOnLaptopScreen,
+    ::testing::Values(std::tuple(TestWindowManager::kOpenbox, 1280, 720),
+        std::tuple(TestWindowManager::kOpenbox, 1366, 768),
+        std::tuple(TestWindowManager::kFluxbox, 1280, 720),
+        std::tuple(TestWindowManager::kFluxbox, 1366, 768)));
 
 // A close of the main window (its close box, as the window manager asks it) or a session's end
 // (SIGTERM) while one of the program's modal runs is open ends that run first, as its Cancel
