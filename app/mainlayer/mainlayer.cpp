@@ -15,6 +15,7 @@
 #include "mainlayer/previewwriter.h"
 #include "mainlayer/statusbar.h"
 #include "panels/layers/layerwnd.h"
+#include "panels/style/stylewnd.h"
 #include "panels/smallpanels/poseblenddlog.h"
 #include "panels/tools/toolwnd.h"
 #include "scripting/interface/scriptinterface.h"
@@ -386,8 +387,10 @@ MainLayerLayoutInput MainLayer::LayoutInput() const
 		layers->GetSizeLimits(least, most);
 		input.minLayersHeight = least.y;
 		// Docked, the panel keeps room for a few rows: the palettes above it give up their
-		// lower part first.
-		if (auto* panel = dynamic_cast<LayerWnd*>(layers))
+		// lower part first, unless the divider between them gave them more.
+		if (fLayersLeast > 0)
+			input.minLayersHeight = std::max(input.minLayersHeight, fLayersLeast);
+		else if (auto* panel = dynamic_cast<LayerWnd*>(layers))
 			input.minLayersHeight = std::max(input.minLayersHeight, panel->HeightForRows(kLeastDockedLayerRows));
 	}
 	input.maxTimelineHeight = MaxDockedTimelineHeight();
@@ -437,6 +440,10 @@ VD_DockingView* MainLayer::DockedDocumentTabs() const
 
 void MainLayer::ArrangePanels()
 {
+	// A Style panel whose advanced layout has no room in the right column takes its compact
+	// one, whose every control the divider over the Layers panel can bring into view.
+	if (auto* style = dynamic_cast<StyleWnd*>(DockedPalette(kPaletteClasses[kStylePalette])))
+		style->FitDockedRoom(ComputeLayout(LayoutInput()).upperRoom);
 	// A floating Keyframes palette is left alone: its size is its own window's, and a view
 	// resized under its window leaves the old picture beside it and its controls clipped.
 	const MainLayerLayout layout = ComputeLayout(LayoutInput());

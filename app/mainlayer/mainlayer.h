@@ -722,6 +722,9 @@ private:
 	int32_t _TabFontHeight() const;
 	bool fLayerDrag = false;
 	int32_t fLayerDragKind = 0;
+	// The least height the docked Layers palette keeps below the palettes over it, as the
+	// divider between them was dragged; 0 until it is (a few rows then).
+	int32_t fLayersLeast = 0;
 	VD_Point fLastMousePoint;
 	bool fDropHighlight = false;
 	// The size the window is giving the layer while it resizes it; 0 by 0 otherwise.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <strings.h>
@@ -62,6 +63,10 @@ constexpr int32_t kCommitKey = KeyEvent::kBindingKeyCode;
 // Drags of the main layer's own edges.
 constexpr int32_t kTimelineEdge = 4;
 constexpr int32_t kRightColumnEdge = 8;
+// The edge between the palettes docked over the Layers palette and it: two rows either side of
+// the Layers tab group's top.
+constexpr int32_t kRightSplit = 16;
+constexpr int32_t kRightSplitReach = 2;
 
 // A tap of the space bar is shorter than this.
 constexpr float kTapSeconds = 1.0f;
@@ -124,6 +129,15 @@ int32_t MainLayer::_DragKindAt(VD_Point point) const
 		if (above(timeline) || (keyframes != nullptr && above(keyframes)))
 			return kTimelineEdge;
 	}
+	const VD_TabView* upper = fDockGroups[kGroupRight];
+	const VD_TabView* lower = fDockGroups[kGroupBottom];
+	if (upper != nullptr && lower != nullptr && upper->TabCount() > 0 && lower->TabCount() > 0
+	    && DockedPalette(kPaletteClasses[kLayersPalette]) != nullptr) {
+		const VD_Rect frame = lower->Frame();
+		if (point.x >= frame.left && point.x <= frame.right
+		    && std::abs(point.y - frame.top) <= kRightSplitReach)
+			return kRightSplit;
+	}
 	const VD_Rect strip = DockDividerRect();
 	if (strip.left >= 0 && strip.Contains(point))
 		return kRightColumnEdge;
@@ -182,7 +196,7 @@ void MainLayer::MouseMoved(VD_Point point, int32_t modifiers, VD_Message* event)
 			name = "curs_resize";
 		else if (kind == kVerticalDivider || kind == kRightColumnEdge)
 			name = "curs_hresize";
-		else if (kind == kHorizontalDivider || kind == kTimelineEdge)
+		else if (kind == kHorizontalDivider || kind == kTimelineEdge || kind == kRightSplit)
 			name = "curs_vresize";
 		if (name != nullptr)
 			Window()->SetCursor(AppCursor(name));
@@ -222,6 +236,18 @@ void MainLayer::MouseMoved(VD_Point point, int32_t modifiers, VD_Message* event)
 			group->SetSize(frame.right - left + 1, frame.Height());
 			if (VD_DockingView* layers = DockedPalette(kPaletteClasses[kLayersPalette]))
 				layers->SetSize(group->Width(), group->Height() - _TabFontHeight() - 2);
+			ArrangePanels();
+			_RedrawAll();
+		}
+	} else if (fLayerDragKind == kRightSplit) {
+		// Down gives the palettes over the Layers palette the room it gives up, to its own
+		// least height; up takes it back.
+		if (VD_DockingView* layers = DockedPalette(kPaletteClasses[kLayersPalette])) {
+			VD_Point least;
+			VD_Point most;
+			layers->GetSizeLimits(least, most);
+			const int32_t wanted = layers->Height() - (point.y - fLastMousePoint.y);
+			fLayersLeast = std::clamp(wanted, least.y, std::max(least.y, Bounds().Height() / 2));
 			ArrangePanels();
 			_RedrawAll();
 		}

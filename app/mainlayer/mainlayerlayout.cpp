@@ -88,6 +88,8 @@ void ArrangePalettes(const MainLayerLayoutInput& input, int32_t topRow, MainLaye
 		if (docked(slot) && first < 0)
 			first = slot;
 	}
+	layout.upperRoom = limit - topRow - tabRoom + 1
+	    - (docked(kLayersPalette) ? tabRoom + input.minLayersHeight : 0);
 	if (first >= 0) {
 		const int32_t width = docked(kLayersPalette) ? layers.x : input.minRightColumn;
 		// The height the palette asks for: what it was given last may have been cut for the

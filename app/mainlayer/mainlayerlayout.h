@@ -45,6 +45,9 @@ struct MainLayerLayoutInput {
 };
 
 struct MainLayerLayout {
+	// The height the palettes docked above the Layers palette in the right column have room
+	// for (their tab row left out) while the Layers palette keeps its least height.
+	int32_t upperRoom = 0;
 	// The docked document tab bar, the full width under the menu bar; empty without it.
 	VD_Rect documentTabs;
 	VD_Rect toolOptionsBar;

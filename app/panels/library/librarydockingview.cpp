@@ -46,6 +46,9 @@ constexpr int32_t kDockingViewRight = 432;
 constexpr int32_t kDockingViewBottom = 512;
 // How long closing waits for a running index walk to end.
 constexpr std::chrono::milliseconds kDockingViewIndexerWait {2000};
+// The rows the list shows at the panel's first size: a first start shows a page of them, not
+// the two and a half that the fixed first height leaves under the controls above the list.
+constexpr int32_t kFirstListRows = 8;
 
 VD_Message* DockingViewPrefs()
 {
@@ -93,9 +96,45 @@ LibraryDockingView::LibraryDockingView(KovoWnd* window, KovoDoc* document)
 		fExpanded = ReadDisclosedPaths(state.Buffer());
 	}
 	_Build();
+	_TakeFirstSize();
 	UpdateCommands();
 	if (VD_NotificationCenter* center = VD_NotificationCenter::Get())
 		center->AddObserver(this, kCurrentDocumentNotification);
+}
+
+void LibraryDockingView::_TakeFirstSize()
+{
+	// A size the floating window stored is its own.
+	const VD_Message* prefs = DockingViewPrefs();
+	const char* stored = nullptr;
+	if (prefs != nullptr && prefs->FindString("NewLibraryWnd_shape", stored))
+		return;
+	VD_Table* table = fContent->LibraryTable();
+	if (table == nullptr || table->RowHeight() <= 0)
+		return;
+	// No taller than the room on the main window's screen.
+	int32_t most = kDockingViewBottom - kDockingViewTop + (kFirstListRows + 1) * table->RowHeight();
+	VD_Wnd* main = fWindow;
+	if (main == nullptr && VD_App::Instance() != nullptr)
+		main = VD_App::Instance()->MainWindow();
+	if (main != nullptr) {
+		const VD_Rect room = main->ClientRoom();
+		if (room.bottom > room.top)
+			most = std::min(most, room.Height());
+	}
+	// The list gets what the panel gains once its parts are laid out again: grown in steps
+	// until it shows the rows, and a row more for the horizontal scroll bar that columns wider
+	// than the list bring once it is filled.
+	const int32_t wanted = (kFirstListRows + 1) * table->RowHeight();
+	for (int32_t step = 0; step < 4; step++) {
+		const int32_t missing = wanted - table->RowsArea().Height();
+		const int32_t height = std::min(Height() + missing, most);
+		if (missing <= 0 || height <= Height())
+			break;
+		SetSize(Width(), height);
+		fSplit->SetDividerPosition(DividerPosition());
+		fSplit->LayoutPanes();
+	}
 }
 
 LibraryDockingView::~LibraryDockingView()

@@ -255,6 +255,9 @@ public:
 
 private:
 	void _Build();
+	// At a first opening (no size stored) the panel grows until its list shows a page of
+	// rows, within the room on the screen.
+	void _TakeFirstSize();
 	// The panel's own command codes; false for codes it passes on.
 	bool _HandleCommand(VD_Message* message);
 	void _TaskFinished(VD_Message* message);

@@ -552,6 +552,18 @@ bool StyleWnd::ScreenFitsAdvanced() const
 	return monitor.workArea.bottom - monitor.workArea.top >= kAdvancedScreenHeight;
 }
 
+void StyleWnd::FitDockedRoom(int32_t room)
+{
+	if (!Advanced() || !IsDocked() || fLayout == nullptr || room <= 0 || fLayout->Height() <= room)
+		return;
+	StyleWndSetPref("ShouldUndockStyleAdvanced", true);
+	fShouldUndockAdvanced = true;
+	SetAdvanced(false);
+	if (fAdvancedBox != nullptr)
+		fAdvancedBox->SetValue(false, false, false);
+	_ReplaceLayout(true);
+}
+
 float StyleWnd::WidthStep() const
 {
 	const float value = fWidthField != nullptr ? fWidthField->FloatValue() : 0.0f;

@@ -118,6 +118,9 @@ public:
 	void BuildAdvancedLayout();
 	void BuildCompactLayout();
 	bool ScreenFitsAdvanced() const;
+	// Docked with less room than its advanced layout needs (a window not much taller than
+	// 768), the panel takes its compact layout, as docking on a smaller screen does.
+	void FitDockedRoom(int32_t room);
 	float WidthStep() const;
 
 	// ---- Swatches

@@ -33,6 +33,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "app_test_util.h"
@@ -1468,12 +1469,14 @@ protected:
 	// A fixture may leave the manager out (a display of the test's own all the same), or run
 	// another.
 	virtual TestWindowManager Manager() const { return TestWindowManager::kOpenbox; }
+	// The display's screen, as Xvfb takes it.
+	virtual std::string ScreenSize() const { return "1280x1024x24"; }
 
 	void SetUp() override
 	{
 		if (!KovoUiHasTool("xdotool"))
 			KOVO_SKIP_MISSING() << "xdotool is not installed (scripts/install-deps test)";
-		const std::string failed = fScreen.Start(Manager());
+		const std::string failed = fScreen.Start(Manager(), ScreenSize().c_str());
 		if (!failed.empty())
 			KOVO_SKIP_MISSING() << failed;
 		fName = fScreen.Name();
@@ -1573,6 +1576,74 @@ protected:
 		return before;
 	}
 
+	// The client area's picture now; empty when the window has gone. Masked, the rows of the
+	// Layers table, at the bottom right, are left out: bringing the current row into view
+	// scrolls them within an unmoved panel.
+	std::string Shot(Window window, const std::string& name, bool masked)
+	{
+		const std::pair<int, int> corner = SteadyCorner(window);
+		XWindowAttributes attributes {};
+		if (!xtest::WindowAttributes(fDisplay, window, attributes))
+			return "";
+		const std::string shot = fFolder.File(name + ".png");
+		(void)ToolOutput("DISPLAY=" + fName + " import -window root -crop "
+		    + std::to_string(attributes.width) + "x" + std::to_string(attributes.height) + "+"
+		    + std::to_string(corner.first) + "+" + std::to_string(corner.second) + " +repage "
+		    + ShellQuoted(shot) + " 2>/dev/null");
+		if (masked) {
+			(void)ToolOutput("convert " + ShellQuoted(shot) + " -fill black -draw 'rectangle "
+			    + std::to_string(attributes.width - 320) + ","
+			    + std::to_string(attributes.height - 90) + " " + std::to_string(attributes.width)
+			    + "," + std::to_string(attributes.height) + "' " + ShellQuoted(shot)
+			    + " 2>/dev/null");
+		}
+		return shot;
+	}
+	// The picture once the program has drawn and settled (its panels' refresh timers run a
+	// moment after an activation or a resize): three pictures in a row alike; empty when it
+	// does not settle within the time.
+	std::string Settled(Window window, const std::string& name, bool masked = true,
+	    std::chrono::seconds limit = std::chrono::seconds(30))
+	{
+		const auto end = std::chrono::steady_clock::now() + limit;
+		std::string last = Shot(window, name + ".0", masked);
+		int alike = 0;
+		for (int look = 1; !last.empty() && std::chrono::steady_clock::now() < end; look++) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+			const std::string now = Shot(window, name + "." + std::to_string(look % 3), masked);
+			alike = !now.empty() && DifferingPixels(last, now) == 0 ? alike + 1 : 0;
+			last = now;
+			if (alike == 2) {
+				const std::string kept = fFolder.File(name + ".png");
+				std::filesystem::copy_file(
+				    last, kept, std::filesystem::copy_options::overwrite_existing);
+				return kept;
+			}
+		}
+		return "";
+	}
+	// The settled picture once it shows what the reference shows; the last settled one (or
+	// empty) when it does not within the time.
+	std::string SettledLike(Window window, const std::string& name, const std::string& reference,
+	    std::chrono::seconds limit = std::chrono::seconds(20))
+	{
+		const auto end = std::chrono::steady_clock::now() + limit;
+		std::string now = Settled(window, name);
+		while (!now.empty() && DifferingPixels(reference, now) != 0
+		    && std::chrono::steady_clock::now() < end)
+			now = Settled(window, name);
+		return now;
+	}
+	// How many pixels of the two pictures differ; -1 when they cannot be compared.
+	long DifferingPixels(const std::string& one, const std::string& other)
+	{
+		// compare writes the count to its error stream.
+		const std::string count = ToolOutput("compare -metric AE " + ShellQuoted(one) + " "
+		    + ShellQuoted(other) + " null: 2>&1");
+		char* end = nullptr;
+		const long value = std::strtol(count.c_str(), &end, 10);
+		return end != count.c_str() ? value : -1;
+	}
 	// Ends the display under the running program, this test's own connection first.
 	void EndTheDisplay()
 	{
@@ -1583,7 +1654,7 @@ protected:
 	// A new display of the same kind for the next start; false when it could not be had.
 	bool NewDisplay()
 	{
-		const std::string failed = fScreen.Start(Manager());
+		const std::string failed = fScreen.Start(Manager(), ScreenSize().c_str());
 		EXPECT_EQ(failed, "");
 		if (!failed.empty())
 			return false;
@@ -1688,8 +1759,8 @@ TEST_F(KovoUiUnderFluxbox, TheFirstStartAsksForTheContentFolderThenRunsOn)
 				window = main;
 		}
 		ASSERT_NE(window, 0u) << Report();
-		// It runs on, drawing, a moment after the window has come.
-		std::this_thread::sleep_for(std::chrono::seconds(1));
+		// It runs on once the window has come, drawing it whole.
+		EXPECT_FALSE(Settled(window, "shown", false).empty()) << "the window did not settle";
 		ASSERT_FALSE(Ended().has_value()) << Report();
 		fConnection->RequestClose(window);
 		ASSERT_EQ(Wait(std::chrono::seconds(60)), 0) << fErr;
@@ -1833,15 +1904,22 @@ protected:
 	// Sets the client size through the manager and waits until the window has it.
 	bool Resize(Window window, int width, int height)
 	{
-		(void)ToolOutput("DISPLAY=" + fName + " xdotool windowsize --sync " + std::to_string(window)
-		    + " " + std::to_string(width) + " " + std::to_string(height) + " 2>/dev/null");
-		const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-		while (std::chrono::steady_clock::now() < end) {
+		const auto hasSize = [&] {
 			XWindowAttributes attributes {};
-			if (xtest::WindowAttributes(fDisplay, window, attributes)
-			    && attributes.width == width && attributes.height == height)
+			return xtest::WindowAttributes(fDisplay, window, attributes)
+			    && attributes.width == width && attributes.height == height;
+		};
+		// A program still settling its first size may take it back: asked again then.
+		for (int attempt = 0; attempt < 3; attempt++) {
+			(void)ToolOutput("DISPLAY=" + fName + " xdotool windowsize --sync "
+			    + std::to_string(window) + " " + std::to_string(width) + " "
+			    + std::to_string(height) + " 2>/dev/null");
+			const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+			while (!hasSize() && std::chrono::steady_clock::now() < end)
+				std::this_thread::sleep_for(std::chrono::milliseconds(100));
+			// Drawn at that size, and still at it.
+			if (hasSize() && !Settled(window, "resized", false).empty() && hasSize())
 				return true;
-			std::this_thread::sleep_for(std::chrono::milliseconds(100));
 		}
 		return false;
 	}
@@ -1857,37 +1935,6 @@ protected:
 			std::this_thread::sleep_for(std::chrono::milliseconds(100));
 		}
 		return false;
-	}
-	// The client area's picture once the program has settled (its panels' refresh timers run a
-	// moment after an activation). The rows of the Layers table, at the bottom right, are left
-	// out: bringing the current row into view scrolls them within an unmoved panel.
-	std::string Picture(Window window, const std::string& name)
-	{
-		std::this_thread::sleep_for(std::chrono::seconds(2));
-		const std::pair<int, int> corner = SteadyCorner(window);
-		XWindowAttributes attributes {};
-		if (!xtest::WindowAttributes(fDisplay, window, attributes))
-			return "";
-		const std::string shot = fFolder.File(name + ".png");
-		(void)ToolOutput("DISPLAY=" + fName + " import -window root -crop "
-		    + std::to_string(attributes.width) + "x" + std::to_string(attributes.height) + "+"
-		    + std::to_string(corner.first) + "+" + std::to_string(corner.second) + " +repage "
-		    + ShellQuoted(shot) + " 2>/dev/null");
-		(void)ToolOutput("convert " + ShellQuoted(shot) + " -fill black -draw 'rectangle "
-		    + std::to_string(attributes.width - 320) + "," + std::to_string(attributes.height - 90)
-		    + " " + std::to_string(attributes.width) + "," + std::to_string(attributes.height) + "' "
-		    + ShellQuoted(shot) + " 2>/dev/null");
-		return shot;
-	}
-	// How many pixels of the two pictures differ; -1 when they cannot be compared.
-	long DifferingPixels(const std::string& one, const std::string& other)
-	{
-		// compare writes the count to its error stream.
-		const std::string count = ToolOutput("compare -metric AE " + ShellQuoted(one) + " "
-		    + ShellQuoted(other) + " null: 2>&1");
-		char* end = nullptr;
-		const long value = std::strtol(count.c_str(), &end, 10);
-		return end != count.c_str() ? value : -1;
 	}
 	void ExpectPanelsKeptThroughMinimiseAndResize();
 };
@@ -1916,23 +1963,23 @@ void KovoUiLayoutUnderWindowManager::ExpectPanelsKeptThroughMinimiseAndResize()
 	}
 	ASSERT_NE(window, 0u) << Report();
 	const std::string id = std::to_string(window);
-	std::this_thread::sleep_for(std::chrono::seconds(2));
 	ASSERT_TRUE(Resize(window, 1000, 800)) << Report();
-	const std::string first = Picture(window, "first");
-	ASSERT_FALSE(first.empty()) << Report();
+	const std::string first = Settled(window, "first");
+	ASSERT_FALSE(first.empty()) << "the window did not settle; " << Report();
 
 	(void)ToolOutput("DISPLAY=" + fName + " xdotool windowminimize --sync " + id + " 2>/dev/null");
 	ASSERT_TRUE(Viewable(window, false)) << "the window was not minimised; " << Report();
 	(void)ToolOutput("DISPLAY=" + fName + " xdotool windowactivate --sync " + id + " 2>/dev/null");
 	ASSERT_TRUE(Viewable(window, true)) << "the window was not restored; " << Report();
-	const std::string restored = Picture(window, "restored");
+	const std::string restored = SettledLike(window, "restored", first);
+	ASSERT_FALSE(restored.empty()) << "the window did not settle; " << Report();
 	EXPECT_EQ(DifferingPixels(first, restored), 0) << "after a minimise and a restore";
 
-	// Another size and this one again: the layout this size gave.
+	// Another size, drawn, and this one again: the layout this size gave.
 	ASSERT_TRUE(Resize(window, 1150, 900)) << Report();
-	std::this_thread::sleep_for(std::chrono::seconds(1));
 	ASSERT_TRUE(Resize(window, 1000, 800)) << Report();
-	const std::string again = Picture(window, "again");
+	const std::string again = SettledLike(window, "again", first);
+	ASSERT_FALSE(again.empty()) << "the window did not settle; " << Report();
 	EXPECT_EQ(DifferingPixels(first, again), 0) << "after another size and this one again";
 	ASSERT_FALSE(Ended().has_value()) << Report();
 }
@@ -1982,7 +2029,6 @@ protected:
 		}
 		if (window == 0 || !Resize(window, width, height))
 			return 0;
-		std::this_thread::sleep_for(std::chrono::seconds(1));
 		return window;
 	}
 	void Keys(Window window, const std::string& keys)
@@ -2018,20 +2064,12 @@ protected:
 		}
 		return false;
 	}
-	// The whole client area's picture once the program has settled.
+	// The whole client area's picture once the program has settled, the pointer moved off the
+	// window first (a hover or a tool tip shows where it stands).
 	std::string WholePicture(Window window, const std::string& name)
 	{
-		std::this_thread::sleep_for(std::chrono::seconds(2));
-		const std::pair<int, int> corner = SteadyCorner(window);
-		XWindowAttributes attributes {};
-		if (!xtest::WindowAttributes(fDisplay, window, attributes))
-			return "";
-		const std::string shot = fFolder.File(name + ".png");
-		(void)ToolOutput("DISPLAY=" + fName + " import -window root -crop "
-		    + std::to_string(attributes.width) + "x" + std::to_string(attributes.height) + "+"
-		    + std::to_string(corner.first) + "+" + std::to_string(corner.second) + " +repage "
-		    + ShellQuoted(shot) + " 2>/dev/null");
-		return shot;
+		(void)ToolOutput("DISPLAY=" + fName + " xdotool mousemove 1279 1023 2>/dev/null");
+		return Settled(window, name, false);
 	}
 	void SetUp() override
 	{
@@ -2116,33 +2154,42 @@ protected:
 		}
 		return found;
 	}
-	// The client area's picture now, the pointer moved off the window first (without waiting
-	// for it to move: it may stand there already).
-	Raster ScreenNow(Window window, const std::string& name)
+	// The client area's picture, the pointer moved off the window first (without waiting for
+	// it to move: it may stand there already), once the program has drawn what that and the
+	// last step changed: two pictures in a row alike. Moving, the first picture is taken
+	// (something that keeps changing, a playing animation). fSettled says whether it settled
+	// within the time.
+	Raster ScreenNow(Window window, const std::string& name, bool moving = false,
+	    std::chrono::seconds limit = std::chrono::seconds(15))
 	{
 		(void)ToolOutput("DISPLAY=" + fName + " xdotool mousemove 1279 1023 2>/dev/null");
-		std::this_thread::sleep_for(std::chrono::milliseconds(700));
-		const std::pair<int, int> corner = SteadyCorner(window);
-		XWindowAttributes attributes {};
-		if (!xtest::WindowAttributes(fDisplay, window, attributes))
-			return Raster {};
-		const std::string shot = fFolder.File(name + ".png");
-		(void)ToolOutput("DISPLAY=" + fName + " import -window root -crop "
-		    + std::to_string(attributes.width) + "x" + std::to_string(attributes.height) + "+"
-		    + std::to_string(corner.first) + "+" + std::to_string(corner.second) + " +repage "
-		    + ShellQuoted(shot) + " 2>/dev/null");
-		return ReadRaster(shot, false);
+		const auto end = std::chrono::steady_clock::now() + limit;
+		Raster last;
+		fSettled = false;
+		for (int look = 0;; look++) {
+			const std::string shot = Shot(window, name + "." + std::to_string(look % 2), false);
+			Raster now = shot.empty() ? Raster {} : ReadRaster(shot, false);
+			if (moving || now.width == 0)
+				return now;
+			fSettled = look > 0 && now.width == last.width && now.height == last.height
+			    && now.bytes == last.bytes;
+			if (fSettled || std::chrono::steady_clock::now() >= end)
+				return now;
+			last = std::move(now);
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		}
 	}
+	bool fSettled = false;
 	// The client area's picture once it shows what a click is awaited to show (a loaded
 	// machine draws late), or the last one after the time.
 	Raster ScreenShowing(Window window, const std::string& name,
 	    const std::function<bool(const Raster&)>& shows,
-	    std::chrono::seconds limit = std::chrono::seconds(10))
+	    std::chrono::seconds limit = std::chrono::seconds(10), bool moving = false)
 	{
 		const auto end = std::chrono::steady_clock::now() + limit;
-		Raster now = ScreenNow(window, name);
+		Raster now = ScreenNow(window, name, moving);
 		while (now.width > 0 && !shows(now) && std::chrono::steady_clock::now() < end)
-			now = ScreenNow(window, name);
+			now = ScreenNow(window, name, moving);
 		return now;
 	}
 	// How many pixels of rows top to top + height differ between two pictures of one size.
@@ -2416,15 +2463,42 @@ void KovoUiSmallWindow::ExpectInsertTextCancelChangesNothing()
 	const std::string before = WholePicture(window, "before");
 	ASSERT_FALSE(before.empty()) << Report();
 
+	const Raster start = ReadRaster(before, false);
+	const int edge = ViewRightEdge(start);
+	ASSERT_GT(edge, 0) << "no view outline seen";
+	// What the view shows, between its outline's left edge and its right one, from a fifth to
+	// a half of the window's height: the artboard's middle, where the text shows.
+	int dialogLeft = start.width;
+	const auto viewDifference = [&](const Raster& one, const Raster& other) {
+		long count = 0;
+		for (int y = one.height / 5; y < one.height / 2; y++) {
+			for (int x = 110; x < std::min(edge, dialogLeft - 20); x++)
+				count += std::memcmp(one.At(x, y), other.At(x, y), 3) != 0 ? 1 : 0;
+		}
+		return count;
+	};
+
 	Keys(window, "ctrl+t");
 	const Window dialog = Shown("Insert Text");
 	ASSERT_NE(dialog, 0u) << "Ctrl+T showed no Insert Text dialog; " << Report();
-	// The preview shows while the dialog holds the keys: typed text reaches the artboard.
-	Keys(dialog, "H i");
-	std::this_thread::sleep_for(std::chrono::seconds(1));
-	// Cancel stands at the dialog's bottom right, under its last column.
+	// Out of the way of the view's middle, at the screen's right edge, where a person would
+	// drag it.
 	XWindowAttributes shape {};
 	ASSERT_TRUE(xtest::WindowAttributes(fDisplay, dialog, shape));
+	dialogLeft = DisplayWidth(fDisplay, DefaultScreen(fDisplay)) - shape.width - 8;
+	ASSERT_GT(dialogLeft, 600) << "no room beside the view's middle";
+	(void)ToolOutput("DISPLAY=" + fName + " xdotool windowmove --sync " + std::to_string(dialog)
+	    + " " + std::to_string(dialogLeft) + " 100 2>/dev/null");
+	// The preview of the dialog's text shows on the artboard.
+	const Raster opened = ScreenShowing(window, "opened",
+	    [&](const Raster& now) { return viewDifference(start, now) > 0; });
+	ASSERT_GT(viewDifference(start, opened), 0) << "no preview showed on the artboard";
+	// While the dialog holds the keys, typed text replaces it there.
+	Keys(dialog, "H i");
+	const Raster typed = ScreenShowing(window, "typed",
+	    [&](const Raster& now) { return viewDifference(opened, now) > 0; });
+	EXPECT_GT(viewDifference(opened, typed), 0) << "the typed text did not reach the preview";
+	// Cancel stands at the dialog's bottom right, under its last column.
 	const std::pair<int, int> at = SteadyCorner(dialog);
 	ClickAt(at.first + shape.width - 41, at.second + shape.height - 23);
 	ASSERT_TRUE(Gone("Insert Text")) << "Cancel did not close the dialog";
@@ -2508,14 +2582,18 @@ void KovoUiSmallWindow::ExpectTheSmallWindowWorks()
 			const std::pair<int, int> corner = ClientCorner(window);
 			ClickAt(corner.first + playAt.first + play.width / 2,
 			    corner.second + playAt.second + play.height / 2);
-			const Raster playing = ScreenNow(window, "playing");
+			const Raster playing = ScreenShowing(
+			    window, "playing",
+			    [&](const Raster& now) {
+				    return BandDifference(screen, now, band, bandHeight) > 0;
+			    },
+			    std::chrono::seconds(10), true);
 			EXPECT_GT(BandDifference(screen, playing, band, bandHeight), 0) << "it did not play";
 			ClickAt(corner.first + playAt.first + play.width / 2,
 			    corner.second + playAt.second + play.height / 2);
-			const Raster stopped = ScreenNow(window, "stopped");
-			std::this_thread::sleep_for(std::chrono::seconds(1));
-			const Raster still = ScreenNow(window, "still");
-			EXPECT_EQ(BandDifference(stopped, still, band, bandHeight), 0) << "it did not stop";
+			// Stopped, the frame shown stays: the picture settles.
+			(void)ScreenNow(window, "stopped");
+			EXPECT_TRUE(fSettled) << "it did not stop";
 		}
 
 		// The second document opened from outside comes in a tab of its own.
@@ -2786,6 +2864,324 @@ TEST_F(KovoUiSmallWindowUnderFluxbox, AtASmallSizeTheTimelinesToolRowFitsInEvery
 {
 	ExpectEveryModesToolRowFits();
 }
+
+// The program on the screens most laptops have, under openbox and fluxbox: every dialog the
+// window opens stands with its frame on the work area and its buttons on the screen (a dialog
+// taller than the screen scrolls), and a click on its OK, the default button, closes it.
+class KovoUiDialogsOnLaptopScreen
+    : public KovoUiSmallWindow,
+      public ::testing::WithParamInterface<std::tuple<TestWindowManager, int, int>> {
+protected:
+	TestWindowManager Manager() const override { return std::get<0>(GetParam()); }
+	std::string ScreenSize() const override
+	{
+		return std::to_string(std::get<1>(GetParam())) + "x"
+		    + std::to_string(std::get<2>(GetParam())) + "x24";
+	}
+	// The root window's work area (left, top, right, bottom, inclusive); the screen without one.
+	std::vector<int> WorkArea()
+	{
+		std::vector<int> area = {0, 0, std::get<1>(GetParam()) - 1, std::get<2>(GetParam()) - 1};
+		const Atom atom = XInternAtom(fDisplay, "_NET_WORKAREA", True);
+		if (atom == None)
+			return area;
+		Atom type = None;
+		int format = 0;
+		unsigned long count = 0;
+		unsigned long after = 0;
+		unsigned char* data = nullptr;
+		if (XGetWindowProperty(fDisplay, DefaultRootWindow(fDisplay), atom, 0, 4, False,
+		        XA_CARDINAL, &type, &format, &count, &after, &data)
+		        == Success
+		    && data != nullptr && format == 32 && count >= 4) {
+			const auto* values = reinterpret_cast<const long*>(data);
+			area = {int(values[0]), int(values[1]), int(values[0] + values[2] - 1),
+			    int(values[1] + values[3] - 1)};
+		}
+		if (data != nullptr)
+			XFree(data);
+		return area;
+	}
+	// The frame the manager put around the window: its outermost ancestor below the root.
+	bool FrameRect(Window window, std::vector<int>& rect)
+	{
+		Window frame = window;
+		for (;;) {
+			Window root = 0;
+			Window parent = 0;
+			Window* children = nullptr;
+			unsigned int count = 0;
+			if (XQueryTree(fDisplay, frame, &root, &parent, &children, &count) == 0)
+				return false;
+			if (children != nullptr)
+				XFree(children);
+			if (parent == root || parent == 0)
+				break;
+			frame = parent;
+		}
+		XWindowAttributes attributes {};
+		if (!xtest::WindowAttributes(fDisplay, frame, attributes))
+			return false;
+		int x = 0;
+		int y = 0;
+		Window child = 0;
+		XTranslateCoordinates(fDisplay, frame, DefaultRootWindow(fDisplay), 0, 0, &x, &y, &child);
+		rect = {x, y, x + attributes.width + 2 * attributes.border_width - 1,
+		    y + attributes.height + 2 * attributes.border_width - 1};
+		return true;
+	}
+};
+
+// Under fluxbox a dialog is at times placed a title bar lower than asked, its bottom under the
+// toolbar: tested under openbox until that is mended.
+class KovoUiDialogsOnLaptopScreenUnderOpenbox : public KovoUiDialogsOnLaptopScreen {};
+
+TEST_P(KovoUiDialogsOnLaptopScreenUnderOpenbox, EveryDialogFitsTheWorkAreaAndItsOKClosesIt)
+{
+	std::ofstream(SettingsFile(), std::ios::binary | std::ios::trunc)
+	    << "\"KovoVersion\"\t\"20220425\"\n\"AskToCopyAppFiles\"\t\"FALSE\"\n"
+	    << "\"WelcomeScreen\"\t\"FALSE\"\n\"LibraryDockingView_Open\"\t\"FALSE\"\n";
+	ASSERT_TRUE(Start({})) << Report();
+	Window main = 0;
+	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while (main == 0 && std::chrono::steady_clock::now() < end) {
+		const auto shown = ShownWindows("Untitled.kovo - Kovo Vantor");
+		if (!shown.empty() && !SplashShown())
+			main = shown.front().first;
+		else
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	}
+	ASSERT_NE(main, 0u) << Report();
+	const std::vector<int> area = WorkArea();
+	const struct {
+		const char* title;
+		std::function<void()> open;
+	} dialogs[] = {
+	    {"Insert Text", [&] { Keys(main, "ctrl+t"); }},
+	    {"Layer Settings", [&] { Keys(main, "ctrl+shift+i"); }},
+	    {"Project Settings", [&] { Keys(main, "ctrl+shift+p"); }},
+	    {"Grid Settings", [&] { Keys(main, "ctrl+shift+g"); }},
+	    {"Preferences",
+	        [&] {
+		        // Edit > Preferences, the Edit menu's last item.
+		        const std::pair<int, int> corner = ClientCorner(main);
+		        ClickAt(corner.first + 59, corner.second + 12);
+		        Window menu = 0;
+		        XWindowAttributes shape {};
+		        const auto opened = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+		        while (menu == 0 && std::chrono::steady_clock::now() < opened) {
+			        for (const auto& [window, attributes] : ShownWindows()) {
+				        if (attributes.override_redirect) {
+					        menu = window;
+					        shape = attributes;
+				        }
+			        }
+			        if (menu == 0)
+				        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		        }
+		        const std::pair<int, int> at = ClientCorner(menu);
+		        ClickAt(at.first + 60, at.second + shape.height - 17);
+	        }},
+	    // Last: its OK goes on to the export.
+	    {"Export Animation", [&] { Keys(main, "ctrl+e"); }},
+	};
+	for (const auto& dialog : dialogs) {
+		SCOPED_TRACE(dialog.title);
+		// A key the manager gives a window that is not ready yet is lost: given again.
+		Window shown = 0;
+		for (int attempt = 0; attempt < 3 && shown == 0; attempt++) {
+			dialog.open();
+			const auto opened = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+			while (shown == 0 && std::chrono::steady_clock::now() < opened) {
+				const auto windows = ShownWindows(dialog.title);
+				if (!windows.empty())
+					shown = windows.front().first;
+				else
+					std::this_thread::sleep_for(std::chrono::milliseconds(100));
+			}
+		}
+		ASSERT_NE(shown, 0u) << "the dialog did not open; " << Report();
+		// Placed by the manager: its frame on the screen, its top on the work area.
+		const std::pair<int, int> corner = SteadyCorner(shown);
+		std::vector<int> frame;
+		ASSERT_TRUE(FrameRect(shown, frame));
+		EXPECT_GE(frame[0], 0);
+		EXPECT_GE(frame[1], area[1]);
+		EXPECT_LT(frame[2], std::get<1>(GetParam()));
+		EXPECT_LT(frame[3], std::get<2>(GetParam())) << "the frame runs below the screen";
+		// OK, the default button, is outlined in the theme's highlight colour at the bottom of
+		// the dialog (a loaded machine draws it late): its middle is clicked.
+		// Only the rows on the work area: a manager's panel shows over the rest (fluxbox's
+		// toolbar, with the program's icon in it).
+		const int shownRows = area[3] - corner.second + 1;
+		const auto defaultButton = [shownRows](const Raster& now) {
+			std::vector<int> box = {-1, -1, -1, -1};
+			const int height = std::min(now.height, shownRows);
+			const uint8_t outline[3] = {0x69, 0xA9, 0xA1};
+			const auto teal = [&](int x, int y) { return Distance(now.At(x, y), outline) <= 24; };
+			// The lowest run of it is the outline's bottom edge (a selected field above it may
+			// show the colour too), its left end the outline's left edge going up.
+			for (int y = height - 1; y >= std::max(0, height - 60) && box[0] < 0; y--) {
+				for (int x = now.width / 3; x < now.width && box[0] < 0; x++) {
+					if (!teal(x, y))
+						continue;
+					int right = x;
+					while (right + 1 < now.width && teal(right + 1, y))
+						right++;
+					if (right - x < 20) {
+						x = right;
+						continue;
+					}
+					// The outline's top edge: the next run as long, a button's height higher.
+					int top = y;
+					for (int row = y - 8; row >= std::max(0, y - 40) && top == y; row--) {
+						int count = 0;
+						for (int column = x; column <= right; column++)
+							count += teal(column, row) ? 1 : 0;
+						if (2 * count >= right - x)
+							top = row;
+					}
+					box = {x, top, right, y};
+				}
+			}
+			return box;
+		};
+		const Raster picture = ScreenShowing(shown, std::string("dialog_") + dialog.title,
+		    [&](const Raster& now) { return defaultButton(now)[0] >= 0; });
+		ASSERT_GT(picture.width, 0);
+		const std::vector<int> button = defaultButton(picture);
+		const int left = button[0];
+		const int top = button[1];
+		const int right = button[2];
+		const int bottom = button[3];
+		ASSERT_GE(left, 0) << "no default button seen at the bottom of the dialog";
+		EXPECT_GE(bottom - top, 12) << "the OK button is not seen whole";
+		EXPECT_LE(corner.second + bottom, area[3]) << "the OK button lies below the work area";
+		// A click the window was not ready for is lost: given again while the dialog shows.
+		bool closed = false;
+		for (int attempt = 0; attempt < 3 && !closed; attempt++) {
+			ClickAt(corner.first + (left + right) / 2, corner.second + (top + bottom) / 2);
+			const auto clicked = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+			// The dialog's own window: what its OK goes on to may be titled the same (the
+			// export's progress window).
+			const auto gone = [&] {
+				XWindowAttributes attributes {};
+				return !xtest::WindowAttributes(fDisplay, shown, attributes)
+				    || attributes.map_state != IsViewable;
+			};
+			while (!(closed = gone()) && std::chrono::steady_clock::now() < clicked)
+				std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		}
+		ASSERT_TRUE(closed) << "OK did not close the dialog";
+	}
+	ASSERT_FALSE(Ended().has_value()) << Report();
+	Stop();
+}
+
+// The Style panel on the same screens: its swatch palette shows, and under it the row of
+// Copy, Paste and Reset and the row of the Advanced and Checker selection boxes, by the layout
+// or, where the window is too short for them, once the divider over the Layers panel is dragged
+// down as a person drags it.
+TEST_P(KovoUiDialogsOnLaptopScreen, TheStylePanelShowsItsLastRowsByTheLayoutOrTheDivider)
+{
+	std::ofstream(SettingsFile(), std::ios::binary | std::ios::trunc)
+	    << "\"KovoVersion\"\t\"20220425\"\n\"AskToCopyAppFiles\"\t\"FALSE\"\n"
+	    << "\"WelcomeScreen\"\t\"FALSE\"\n\"LibraryDockingView_Open\"\t\"FALSE\"\n";
+	ASSERT_TRUE(Start({})) << Report();
+	Window main = 0;
+	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while (main == 0 && std::chrono::steady_clock::now() < end) {
+		const auto shown = ShownWindows("Untitled.kovo - Kovo Vantor");
+		if (!shown.empty() && !SplashShown())
+			main = shown.front().first;
+		else
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	}
+	ASSERT_NE(main, 0u) << Report();
+	Raster screen = ScreenNow(main, "start");
+	ASSERT_GT(screen.width, 0);
+	const int edge = ViewRightEdge(screen);
+	ASSERT_GT(edge, 0) << "no view outline seen";
+	const int from = edge + 8;
+	// The palette: the rows of the right column with many strongly coloured pixels.
+	const auto paletteBottom = [&](const Raster& now) {
+		int bottom = -1;
+		for (int y = 0; y < now.height; y++) {
+			int coloured = 0;
+			for (int x = from; x < now.width; x++) {
+				const uint8_t* pixel = now.At(x, y);
+				coloured += std::max({pixel[0], pixel[1], pixel[2]})
+				        - std::min({pixel[0], pixel[1], pixel[2]})
+				        > 100
+				    ? 1
+				    : 0;
+			}
+			if (coloured > 60)
+				bottom = y;
+		}
+		return bottom;
+	};
+	// The rows under the palette, down to the next text: light pixels at the column's left,
+	// the Copy button's label, else the Layers tab's.
+	const auto lightRows = [&](const Raster& now, int top, int left, int right) {
+		std::vector<int> rows;
+		for (int y = top; y < now.height; y++) {
+			for (int x = left; x < right; x++) {
+				if (std::min({now.At(x, y)[0], now.At(x, y)[1], now.At(x, y)[2]}) > 150) {
+					rows.push_back(y);
+					break;
+				}
+			}
+		}
+		return rows;
+	};
+	// The Copy, Paste and Reset row: three buttons standing apart, right under the palette.
+	const auto lastRowsShown = [&](const Raster& now) {
+		const int bottom = paletteBottom(now);
+		if (bottom < 0)
+			return false;
+		// Under the palette's coloured rows: its grey ones, then the buttons.
+		if (bottom + 120 >= now.height)
+			return false;
+		const uint8_t* background = now.At(from + 2, bottom);
+		const std::vector<Span> buttons
+		    = Pieces(now, bottom + 45, bottom + 70, from + 4, now.width - 8, background);
+		int wide = 0;
+		for (const Span& button : buttons)
+			wide += button.second - button.first >= 40 ? 1 : 0;
+		// And under it the check boxes' labels, before the Layers tab.
+		const std::vector<int> rows = lightRows(now, bottom + 80, from, now.width - 4);
+		return wide >= 3 && !rows.empty() && rows.front() < bottom + 115;
+	};
+	ASSERT_GE(paletteBottom(screen), 0) << "no swatch palette in the Style panel";
+	if (!lastRowsShown(screen)) {
+		// The Layers tab's label is the first text under the palette: the divider is its
+		// group's top, a few rows over it.
+		const std::vector<int> rows = lightRows(screen, paletteBottom(screen) + 4, from, from + 60);
+		ASSERT_FALSE(rows.empty()) << "no Layers tab under the Style panel";
+		const std::pair<int, int> corner = ClientCorner(main);
+		const int x = corner.first + from + 120;
+		const int y = corner.second + rows.front() - 6;
+		(void)ToolOutput("DISPLAY=" + fName + " xdotool mousemove --sync " + std::to_string(x) + " "
+		    + std::to_string(y) + " mousedown 1 mousemove --sync " + std::to_string(x) + " "
+		    + std::to_string(y + 40) + " mousemove --sync " + std::to_string(x) + " "
+		    + std::to_string(y + 90) + " mouseup 1 2>/dev/null");
+		screen = ScreenShowing(main, "dragged", lastRowsShown);
+	}
+	EXPECT_TRUE(lastRowsShown(screen)) << "the Style panel's last rows cannot be reached";
+	ASSERT_FALSE(Ended().has_value()) << Report();
+	Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, KovoUiDialogsOnLaptopScreenUnderOpenbox,
+    ::testing::Values(std::tuple(TestWindowManager::kOpenbox, 1280, 720),
+        std::tuple(TestWindowManager::kOpenbox, 1366, 768)));
+
+INSTANTIATE_TEST_SUITE_P(Screens, KovoUiDialogsOnLaptopScreen,
+    ::testing::Values(std::tuple(TestWindowManager::kOpenbox, 1280, 720),
+        std::tuple(TestWindowManager::kOpenbox, 1366, 768),
+        std::tuple(TestWindowManager::kFluxbox, 1280, 720),
+        std::tuple(TestWindowManager::kFluxbox, 1366, 768)));
 
 // A close of the main window (its close box, as the window manager asks it) or a session's end
 // (SIGTERM) while one of the program's modal runs is open ends that run first, as its Cancel

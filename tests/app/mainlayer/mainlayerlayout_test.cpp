@@ -125,6 +125,8 @@ TEST(MainLayerLayout, TheLayersPaletteKeepsItsLeastHeightUnderTheStylePalette)
 		EXPECT_EQ(layout.palettes[size_t(kStylePalette)].Height(), c.styleHeight);
 		EXPECT_EQ(layout.palettes[size_t(kLayersPalette)].Height(), c.layersHeight);
 		EXPECT_EQ(layout.tabGroups[kGroupBottom].top, layout.tabGroups[kGroupRight].bottom + 1);
+		// The room the upper palettes have over the Layers palette at its least.
+		EXPECT_EQ(layout.upperRoom, (c.height - 39) - 30 - 18 - 100 - 18 + 1);
 		// What the layout gave is what the next one starts from.
 		style.size.y = layout.palettes[size_t(kStylePalette)].Height();
 	}

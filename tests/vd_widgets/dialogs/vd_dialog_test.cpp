@@ -765,3 +765,51 @@ TEST_F(DialogTest, ValidateReplacesOutOfRangeValuesByTheNearerBound)
 }
 
 } // namespace
+
+// #pragma mark - Fitting the screen
+
+// A dialog taller than the room its window has on the screen: the content scrolls in a window
+// that fits, the row of OK and Cancel stays under it on the screen and still works, and a layout
+// again or the content taken out gives the content back whole.
+TEST_F(ModelessDialogTest, ADialogTallerThanTheScreenScrollsWithItsButtonsOnIt)
+{
+	for (const int32_t tall : {400, 1500}) {
+		SCOPED_TRACE(tall);
+		RecordingDialog dialog(fWindow);
+		dialog.layout->ChildAt(0)->SetSize(120, tall);
+		dialog.layout->ChildAt(0)->SetPreferredSize(120, tall);
+		dialog.DoModeless(true);
+		VD_Wnd* window = dialog.DialogWindow();
+		ASSERT_NE(window, nullptr);
+		const VD_Rect room = window->ClientRoom();
+		const VD_Rect client = window->GetClientFrame();
+		const VD_Point corner = window->GetPosition();
+		EXPECT_GE(corner.y, room.top);
+		EXPECT_LE(corner.y + client.Height() - 1, room.bottom);
+		EXPECT_EQ(dialog.FitsScreenByScrolling(), tall > room.Height());
+		// The buttons whole inside the client area.
+		for (VD_Button* button : {dialog.OKButton(), dialog.CancelButton()}) {
+			const VD_Rect shown = button->ViewToLayer(button->LocalBounds());
+			EXPECT_GE(shown.top, 0);
+			EXPECT_LT(shown.bottom, client.Height());
+			EXPECT_LT(shown.right, client.Width());
+		}
+		if (dialog.FitsScreenByScrolling()) {
+			// Laid out again, still fitted; the content's own layout held the row.
+			dialog.Layout();
+			EXPECT_TRUE(dialog.FitsScreenByScrolling());
+			EXPECT_EQ(dialog.Bounds().Height(), client.Height());
+			dialog.RemoveView(dialog.layout);
+			EXPECT_FALSE(dialog.FitsScreenByScrolling());
+			EXPECT_EQ(dialog.OKButton()->Parent()->Parent(), dialog.layout);
+			dialog.AddView(dialog.layout);
+			dialog.Layout();
+			EXPECT_TRUE(dialog.FitsScreenByScrolling());
+		}
+		dialog.OKButton()->Click(false);
+		Pump();
+		EXPECT_EQ(dialog.DialogWindow(), nullptr);
+		EXPECT_EQ(dialog.stores, 1);
+		EXPECT_EQ(dialog.ended, (std::vector<int32_t> {VD_Dialog::MSG_OK}));
+	}
+}

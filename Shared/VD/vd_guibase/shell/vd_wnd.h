@@ -275,6 +275,16 @@ public:
 	int32_t GetModifiers() const { return modifiers; }
 	// The monitor holding the window's client origin; false for null or when none holds it.
 	static bool GetMonitorWorkArea(VD_Wnd* window, MonitorInfo& record);
+	// The thickness of the frame the window manager draws around the window (title bar and
+	// borders) as left, top, right and bottom, in layout units: the window's own once framed,
+	// else its owner's or the main window's, else a title bar's worth at the top.
+	VD_Rect FrameBorders();
+	// Where the client area may lie for its frame to stay on the work area of the monitor the
+	// window shows on (its owner's, else the main window's, else the primary screen's).
+	VD_Rect ClientRoom();
+	// Moves the window so that its frame lies on that work area, its top-left first when it is
+	// too large.
+	void KeepOnWorkArea();
 
 	// Drops: paths holds VD_String pointers, not owned; the point is in client layout units.
 	virtual void DropFiles(const VD_ArrayList& paths, VD_Point point, int32_t modifiers);

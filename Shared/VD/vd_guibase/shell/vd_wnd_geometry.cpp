@@ -30,6 +30,10 @@ constexpr int32_t kLargestSavedSide = 4096;
 constexpr int32_t kVisibleMargin = 128;
 // PlaceBelowCaption keeps its candidate only when this much more of it lies on the screen.
 constexpr int32_t kCaptionRoom = 100;
+// The frame guessed for a window before any window has been framed: a title bar and thin
+// borders, as the common window managers draw them.
+constexpr int32_t kGuessedTitleBar = 32;
+constexpr int32_t kGuessedBorder = 4;
 
 // Control and Alt with these letters belong to a text field being edited.
 bool IsEditingLetter(int32_t key)
@@ -111,6 +115,56 @@ bool VD_Wnd::GetMonitorWorkArea(VD_Wnd* window, MonitorInfo& record)
 			return true;
 	}
 	return false;
+}
+
+VD_Rect VD_Wnd::FrameBorders()
+{
+	VD_Wnd* main = VD_App::Instance() != nullptr ? VD_App::Instance()->MainWindow() : nullptr;
+	for (VD_Wnd* framed : {this, owner, main}) {
+		int32_t top = 0;
+		int32_t left = 0;
+		int32_t bottom = 0;
+		int32_t right = 0;
+		if (framed != nullptr && framed->hwnd != nullptr
+		    && framed->hwnd->FrameBorders(top, left, bottom, right)) {
+			return VD_Rect(FromPixels(left), FromPixels(top), FromPixels(right), FromPixels(bottom));
+		}
+	}
+	return VD_Rect(kGuessedBorder, kGuessedTitleBar, kGuessedBorder, kGuessedBorder);
+}
+
+VD_Rect VD_Wnd::ClientRoom()
+{
+	VD_Wnd* main = VD_App::Instance() != nullptr ? VD_App::Instance()->MainWindow() : nullptr;
+	VD_Rect area = ScreenWorkArea();
+	for (VD_Wnd* reference : {owner, main, this}) {
+		MonitorInfo monitor;
+		if (reference != nullptr && GetMonitorWorkArea(reference, monitor)) {
+			// The monitor's right and bottom lie one beyond its last pixel.
+			area = VD_Rect(monitor.workArea.left, monitor.workArea.top,
+			    monitor.workArea.right - 1, monitor.workArea.bottom - 1);
+			break;
+		}
+	}
+	const VD_Rect borders = FrameBorders();
+	return VD_Rect(area.left + borders.left, area.top + borders.top, area.right - borders.right,
+	    area.bottom - borders.bottom);
+}
+
+void VD_Wnd::KeepOnWorkArea()
+{
+	const VD_Rect room = ClientRoom();
+	if (room.right < room.left || room.bottom < room.top)
+		return;
+	const VD_Rect client = GetClientFrame();
+	const VD_Point corner = GetPosition();
+	const auto keep = [](int32_t at, int32_t size, int32_t first, int32_t last) {
+		return std::max(std::min(at, last - size + 1), first);
+	};
+	const int32_t x = keep(corner.x, client.Width(), room.left, room.right);
+	const int32_t y = keep(corner.y, client.Height(), room.top, room.bottom);
+	if (x != corner.x || y != corner.y)
+		MoveTo(x, y);
 }
 
 void VD_Wnd::CenterOnScreen(bool third)

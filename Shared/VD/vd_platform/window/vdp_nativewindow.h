@@ -130,6 +130,12 @@ public:
 	// The state lasts until the window is moved or sized.
 	void Maximize();
 	bool IsMaximized() const { return _IsMaximized(); }
+	// The frame the system draws around the shown client area (title bar, borders), device
+	// pixels; false while it has not said (no window manager, not framed yet).
+	bool FrameBorders(int32_t& top, int32_t& left, int32_t& bottom, int32_t& right) const
+	{
+		return _FrameBorders(top, left, bottom, right);
+	}
 
 	// The client area's pixels; rows of Width() words.
 	uint32_t* Surface() { return fSurface.data(); }
@@ -191,6 +197,7 @@ protected:
 	// (else the primary one's) and remembers that it did.
 	virtual void _Maximize();
 	virtual bool _IsMaximized() const { return fMaximized; }
+	virtual bool _FrameBorders(int32_t&, int32_t&, int32_t&, int32_t&) const { return false; }
 
 private:
 	void _ResizeSurface(int32_t width, int32_t height);

@@ -124,6 +124,22 @@ public:
 	}
 
 protected:
+	bool _FrameBorders(int32_t& top, int32_t& left, int32_t& bottom, int32_t& right) const override
+	{
+		int sizes[4] = {0, 0, 0, 0};
+		if (fWindow == nullptr
+		    || SDL_GetWindowBordersSize(fWindow, &sizes[0], &sizes[1], &sizes[2], &sizes[3]) != 0)
+			return false;
+		// A frame of no size is a window the manager has not framed (or none frames).
+		if (sizes[0] + sizes[1] + sizes[2] + sizes[3] == 0)
+			return false;
+		top = sizes[0];
+		left = sizes[1];
+		bottom = sizes[2];
+		right = sizes[3];
+		return true;
+	}
+
 	void _Show(bool activate) override
 	{
 		NoteForeignKeyboardFocus(this, fWindow);

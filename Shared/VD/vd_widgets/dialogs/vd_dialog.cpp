@@ -9,6 +9,7 @@
 #include "vd_base/drawing/vd_interfacefonts.h"
 #include "vd_base/drawing/vd_themecolors.h"
 #include "vd_base/foundation/vd_message.h"
+#include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_guibase/shell/vd_screen.h"
 #include "vd_guibase/shell/vd_wnd.h"
@@ -22,6 +23,8 @@
 #include "vd_widgets/dialogs/vd_modelessdialogwnd.h"
 #include "vd_widgets/dialogs/vd_progressindicatorwnd.h"
 #include "vd_widgets/menus/vd_popupdialog.h"
+#include "vd_widgets/scrolling/vd_scrollbar.h"
+#include "vd_widgets/scrolling/vd_scrollingview.h"
 #include "vd_widgets/text/vd_textcontrol.h"
 
 namespace {
@@ -52,6 +55,31 @@ public:
 private:
 	bool fWas;
 };
+
+// The row of buttons of a dialog fitted to its screen, under the scrolling content: what its
+// buttons send goes on through the content, as it did while the row was part of it.
+class FittedButtonBar : public VD_View {
+public:
+	explicit FittedButtonBar(VD_View* content)
+	    : VD_View(VD_View::FOLLOW_LEFT | VD_View::FOLLOW_RIGHT | VD_View::FOLLOW_BOTTOM)
+	    , fContent(content)
+	{
+	}
+
+	void HandleMessage(VD_Message* message) override
+	{
+		if (fContent != nullptr)
+			fContent->HandleMessage(message);
+		else
+			VD_View::HandleMessage(message);
+	}
+
+private:
+	VD_View* fContent;
+};
+
+// The room between the content's last control and the row, and under the row.
+constexpr int32_t kFittedRowGap = 6;
 
 } // namespace
 
@@ -195,15 +223,123 @@ void VD_Dialog::FitWindowToContent()
 		return;
 	const VD_Rect client = fWindow->GetClientFrame();
 	const VD_Rect content = Bounds();
+	int32_t width = std::max(client.Width(), content.Width());
+	int32_t height = std::max(client.Height(), content.Height());
 	if (fTakesContentSize) {
-		if (client.Width() != content.Width() || client.Height() != content.Height())
-			fWindow->SetContentSize(content.Width(), content.Height());
-		return;
+		width = content.Width();
+		height = content.Height();
 	}
-	if (client.Width() >= content.Width() && client.Height() >= content.Height())
+	// A size stored on a larger screen is no larger than the screen's room here, which the
+	// content was fitted to.
+	const VD_Rect room = fWindow->ClientRoom();
+	if (room.bottom >= room.top)
+		height = std::min(height, std::max(content.Height(), room.Height()));
+	if (client.Width() != width || client.Height() != height)
+		fWindow->SetContentSize(width, height);
+	fWindow->KeepOnWorkArea();
+}
+
+void VD_Dialog::Layout()
+{
+	_UnfitScreen();
+	VD_Layer::Layout();
+	if (fWindow != nullptr)
+		FitToScreen();
+}
+
+void VD_Dialog::RemoveView(VD_View* view)
+{
+	if (view != nullptr && view == fFitContent)
+		_UnfitScreen();
+	VD_Layer::RemoveView(view);
+}
+
+void VD_Dialog::FitToScreen()
+{
+	if (fFitScroller != nullptr || fIsPopup || CountViews() != 1)
 		return;
-	fWindow->SetContentSize(
-	    std::max(client.Width(), content.Width()), std::max(client.Height(), content.Height()));
+	VD_Wnd* reference = fWindow != nullptr ? fWindow : fOwner;
+	if (reference == nullptr && VD_App::Instance() != nullptr)
+		reference = VD_App::Instance()->MainWindow();
+	if (reference == nullptr)
+		return;
+	const VD_Rect room = reference->ClientRoom();
+	const int32_t height = room.Height();
+	if (height <= 0 || Bounds().Height() <= height)
+		return;
+	VD_View* content = ViewAt(0);
+	const int32_t width = Bounds().Width();
+	// The row holding the buttons, when it is the content's last child: it stays on the screen.
+	VD_View* row = fOKButton != nullptr ? fOKButton : fCancelButton;
+	while (row != nullptr && row->Parent() != content)
+		row = row->Parent();
+	if (row != nullptr && content->ChildAt(content->CountChildren() - 1) != row)
+		row = nullptr;
+	const int32_t barHeight = row != nullptr ? row->Height() + 2 * kFittedRowGap : 0;
+	if (height - barHeight < 4 * VD_ScrollingView::kLineStep)
+		return;
+	const VD_Rect rowFrame = row != nullptr ? row->Frame() : VD_Rect();
+	VD_Layer::RemoveView(content);
+	if (row != nullptr) {
+		content->RemoveChild(row);
+		// Laid out without the row, as wide as before.
+		content->Layout();
+		if (content->Width() < width) {
+			content->SetSize(width, content->Height());
+			content->Relayout();
+			content->Relayout();
+		}
+	}
+	content->MoveTo(0, 0);
+	const int32_t fullWidth
+	    = width + 2 * VD_ScrollingView::Margin() + GetScrollBarThickness();
+	auto* scroller = new VD_ScrollingView(fullWidth, height - barHeight,
+	    VD_View::FOLLOW_LEFT | VD_View::FOLLOW_TOP | VD_View::FOLLOW_RIGHT | VD_View::FOLLOW_BOTTOM,
+	    VD_ScrollingView::kVerticalBar);
+	scroller->SetFrameless();
+	scroller->SetDocumentView(content, false);
+	scroller->UpdateScrollBars();
+	SetSize(fullWidth, height);
+	AddView(scroller);
+	fFitScroller = scroller;
+	fFitContent = content;
+	if (row != nullptr) {
+		auto* bar = new FittedButtonBar(content);
+		bar->SetSize(fullWidth, barHeight);
+		bar->MoveTo(0, height - barHeight);
+		// Where it stood from the right edge.
+		row->MoveTo(fullWidth - (width - rowFrame.left), kFittedRowGap);
+		bar->AddChild(row);
+		AddView(bar);
+		fFitBar = bar;
+		fFitRow = row;
+	}
+}
+
+void VD_Dialog::_UnfitScreen()
+{
+	if (fFitScroller == nullptr)
+		return;
+	VD_ScrollingView* scroller = fFitScroller;
+	VD_View* bar = fFitBar;
+	VD_View* content = fFitContent;
+	VD_View* row = fFitRow;
+	fFitScroller = nullptr;
+	fFitBar = nullptr;
+	fFitContent = nullptr;
+	fFitRow = nullptr;
+	VD_Layer::RemoveView(scroller);
+	scroller->RemoveDocumentView();
+	if (bar != nullptr) {
+		VD_Layer::RemoveView(bar);
+		bar->RemoveChild(row);
+		// Back at the content's end, where it was.
+		content->VD_View::AddChild(row);
+		delete bar;
+	}
+	delete scroller;
+	content->MoveTo(0, 0);
+	AddView(content);
 }
 
 void VD_Dialog::GetSizeLimits(VD_Point& minimum, VD_Point& maximum)
@@ -270,6 +406,7 @@ int32_t VD_Dialog::_RunModal(int32_t placement, bool upperThird)
 	WillOpen();
 	Layout();
 	_FitTitle();
+	FitToScreen();
 	auto* window = new VD_DialogWnd(this, fTitle.Buffer(), _FirstFrame(), fOwner);
 	window->quietValidation = fQuietValidation;
 	_SetWindow(window);
@@ -284,6 +421,7 @@ int32_t VD_Dialog::_RunModal(int32_t placement, bool upperThird)
 	} else {
 		window->CenterOnScreen(placement == kPlaceOverOwner && upperThird);
 	}
+	window->KeepOnWorkArea();
 	_LoadValues();
 	const int32_t result = window->DoModal();
 	// The window closes itself once its loop has ended; the answer waits until it has gone.
@@ -299,11 +437,13 @@ void VD_Dialog::DoModeless(bool applyOnClose)
 	WillOpen();
 	Layout();
 	_FitTitle();
+	FitToScreen();
 	auto* window
 	    = new VD_ModelessDialogWnd(this, fTitle.Buffer(), _FirstFrame(), fOwner, applyOnClose);
 	window->quietValidation = fQuietValidation;
 	_SetWindow(window);
 	window->CenterOnScreen(false);
+	window->KeepOnWorkArea();
 	_LoadValues();
 	window->Show();
 	if (VD_TextControl* editing = NativeEditingControl()) {

@@ -9,6 +9,7 @@
 class VD_Button;
 class VD_LayoutView;
 class VD_PopupDialog;
+class VD_ScrollingView;
 class VD_TextControl;
 class VD_View;
 class VD_Wnd;
@@ -39,6 +40,11 @@ public:
 	    VD_Point point, int32_t button, int32_t modifiers, VD_Message* event) override;
 	void KeyDown(int32_t key, int32_t modifiers, int32_t extra) override;
 	void DrawViews() override;
+	// A dialog taller than its screen's work area is laid out again at full height first, then
+	// fitted to the screen once more (FitToScreen).
+	void Layout() override;
+	// A view taken out while the dialog is fitted to the screen comes out as it went in.
+	void RemoveView(VD_View* view) override;
 	bool TabMovesFocus() const override;
 	bool IsExternallyOwned() const override;
 	virtual bool IsModal() const { return fIsModal; }
@@ -89,6 +95,11 @@ public:
 	// an earlier opening), so no control lies outside it; a dialog that takes its content's size
 	// also shrinks it to that size.
 	void FitWindowToContent();
+	// A laid-out dialog taller than the room its window has on the screen (the work area less the
+	// window's frame) shows its content in a scrolling view of that height, with the row of its
+	// OK and Cancel buttons kept under it, on the screen; a dialog that fits is left as it is.
+	void FitToScreen();
+	bool FitsScreenByScrolling() const { return fFitScroller != nullptr; }
 	// The window takes the laid-out dialog's size at every opening, whatever size an earlier
 	// opening stored: for a dialog whose content does not follow its window.
 	void SetTakesContentSize(bool takes) { fTakesContentSize = takes; }
@@ -167,6 +178,8 @@ private:
 	void _TellPopupControl();
 	// The window showing the layer (the owner of its own pop-up window).
 	VD_Wnd* _HostWindow() const;
+	// Puts the content back as it was laid out before FitToScreen.
+	void _UnfitScreen();
 
 	bool fIsPopup = false;
 	bool fCloseOnlyOnCancel = false;
@@ -186,4 +199,11 @@ private:
 	int32_t fRunResult = -1;
 	// The last step found nothing to do and waited; the next one handles what came.
 	bool fPumpWaited = false;
+	// While fitted to the screen: the content, the row of buttons taken out of it, the
+	// scrolling view holding the content and the bar holding the row (null when the whole
+	// content scrolls).
+	VD_View* fFitContent = nullptr;
+	VD_View* fFitRow = nullptr;
+	VD_ScrollingView* fFitScroller = nullptr;
+	VD_View* fFitBar = nullptr;
 };

@@ -62,6 +62,8 @@ void VD_DialogWnd::GetSizeLimits(VD_Point& minimum, VD_Point& maximum)
 void VD_DialogWnd::Activated()
 {
 	VD_Wnd::Activated();
+	// Shown, the window's frame has its real size, and the manager may have placed it anew.
+	KeepOnWorkArea();
 	if (fDialog != nullptr)
 		fDialog->WindowActivated();
 }

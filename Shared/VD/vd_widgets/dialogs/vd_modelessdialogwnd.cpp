@@ -99,6 +99,8 @@ void VD_ModelessDialogWnd::GetSizeLimits(VD_Point& minimum, VD_Point& maximum)
 void VD_ModelessDialogWnd::Activated()
 {
 	VD_Wnd::Activated();
+	// Shown, the window's frame has its real size, and the manager may have placed it anew.
+	KeepOnWorkArea();
 	if (fDialog != nullptr)
 		fDialog->WindowActivated();
 }

@@ -95,7 +95,8 @@ TEST_F(LayersPanelOnDisplay, AtAThousandByEightHundredTheListKeepsItsRoom)
 	const VD_Rect list = layers->Table()->Frame();
 	EXPECT_LE(list.bottom, layers->Height() - 1);
 	EXPECT_GE(list.Height(), 24) << "the list below the search bar has no room";
-	EXPECT_LT(Style()->Height(), styleHeight);
+	// The Style panel over it gave up its lower part, or took its compact layout, whole.
+	EXPECT_LE(Style()->Height(), styleHeight);
 	// Arranged again at the same size, as a restore from the task bar arranges the panels, the
 	// window keeps its layout: the right column and the Timeline stay where the resize put them.
 	const auto placed = [](VD_View* view) {

@@ -280,6 +280,11 @@ TEST_F(LibraryDividerTest, ThePointerOverTheDividerShowsAVerticalResizeCursor)
 	Pump();
 	VD_SplitView* split = fPanel->Split();
 	ASSERT_NE(split, nullptr);
+	// The divider inside the test's window, which the panel's first size overflows.
+	fPanel->SetSize(400, 480);
+	split->SetDividerPosition(60.0f);
+	split->LayoutPanes();
+	Pump();
 	const VD_Rect divider = split->DividerRect(0);
 	const VD_Point at = split->ViewToWindow(
 	    VD_Point((divider.left + divider.right) / 2, (divider.top + divider.bottom) / 2));
@@ -1084,4 +1089,22 @@ TEST_F(LibraryPanelTest, ThePanelsUpdateStaysInThePanel)
 	VD_Message update(1006);
 	fPanel->HandleMessage(&update);
 	EXPECT_EQ(fRoot->Count(1006), 0);
+}
+
+// At its first size, with nothing stored, the panel shows a page of the list's rows under the
+// controls above it, not two and a half; a size the floating window stored is kept.
+TEST_F(LibraryPanelTest, AtItsFirstSizeTheListShowsAPageOfRows)
+{
+	OpenPanel();
+	VD_Table* table = Content()->LibraryTable();
+	ASSERT_NE(table, nullptr);
+	DrawAll();
+	EXPECT_GE(table->RowsArea().Height(), 8 * table->RowHeight() - 1);
+	const int32_t first = fPanel->Height();
+	ClosePanel();
+	fApp->GetPrefs().Set("NewLibraryWnd_shape", "400 480");
+	OpenPanel();
+	EXPECT_EQ(fPanel->Height(), 480);
+	EXPECT_GT(first, 480);
+	fApp->GetPrefs().Remove("NewLibraryWnd_shape");
 }

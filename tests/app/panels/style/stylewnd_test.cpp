@@ -53,6 +53,7 @@
 #include "vd_widgets/controls/vd_checkbox.h"
 #include "vd_widgets/menus/vd_menu.h"
 #include "vd_widgets/menus/vd_popupmenu.h"
+#include "vd_widgets/tabs/vd_tabview.h"
 #include "vd_widgets/text/vd_textcontrol.h"
 #include "mainwindow/mainpanel.h"
 
@@ -893,6 +894,26 @@ TEST_F(StyleWndTest, AWorkAreaOf768DocksTheAdvancedPanel)
 	ASSERT_TRUE(panel->IsDocked());
 	EXPECT_TRUE(StyleWnd::Advanced());
 	EXPECT_NE(panel->NameField(), nullptr);
+}
+
+// On a 1366 x 768 screen the window a manager gives the program can have no room for the
+// advanced panel, though the work area is 768 high: docked, the panel takes its compact layout
+// and floating it again gives the advanced one back.
+TEST_F(StyleWndTest, AWindowWithoutRoomForTheAdvancedPanelDocksItCompact)
+{
+	vdp::SetWorkAreaOverride(0, 0, 1366, 768);
+	// The room the column gives: less than the advanced layout needs.
+	fMain->SetContentSize(1351, 400);
+	Open();
+	ASSERT_TRUE(panel->IsDocked());
+	EXPECT_FALSE(StyleWnd::Advanced());
+	EXPECT_EQ(panel->NameField(), nullptr);
+	EXPECT_TRUE(panel->ShouldUndockAdvanced());
+	Command(3673);
+	panel = dynamic_cast<StyleWnd*>(fMain->Panel(mainpanel::kStyle));
+	ASSERT_NE(panel, nullptr);
+	EXPECT_TRUE(panel->IsFloating());
+	EXPECT_TRUE(StyleWnd::Advanced());
 }
 
 TEST_F(StyleWndTest, AdvancedOnASmallWorkAreaAsksAndCancelKeepsTheCompactDockedPanel)
