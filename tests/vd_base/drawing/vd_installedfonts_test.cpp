@@ -1,6 +1,9 @@
 #include "vd_base/drawing/vd_installedfonts.h"
 
+#include "vd_base/drawing/vd_fontlibrary.h"
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -167,6 +170,29 @@ TEST_F(InstalledFonts, ConcurrentLookupsSeeOneScan)
 		thread.join();
 	EXPECT_EQ(found, std::vector<int32_t>(4, 1));
 	EXPECT_EQ(InstalledFontCount(), 2);
+}
+
+// The program shuts the font library down while its font scan may still run on a thread of its
+// own: the scan ends first, reading no face the shutdown frees, and the next scan lists the faces
+// again once the library is back.
+TEST_F(InstalledFonts, AShutdownEndsARunningScanFirst)
+{
+	namespace fs = std::filesystem;
+	for (int32_t i = 0; i < 300; i++)
+		fs::copy_file(sRegular, fFolder / ("Copy" + std::to_string(i) + ".ttf"));
+	for (int32_t round = 0; round < 4; round++) {
+		SCOPED_TRACE(round);
+		std::thread scan([] { ScanFonts(true); });
+		// Somewhere inside the scan, or before or after it.
+		std::this_thread::sleep_for(std::chrono::milliseconds(5 * round));
+		SetFontScansStopped(true);
+		ShutdownFontLibrary();
+		SetFontScansStopped(false);
+		scan.join();
+		ASSERT_TRUE(InitFontLibrary());
+		ScanFonts(true);
+		EXPECT_TRUE(FontExists("DejaVu Sans"));
+	}
 }
 
 // Installed fonts of every outline kind, linked into a fonts folder of our own: one entry per

@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "vd_base/drawing/vd_font.h"
+#include "vd_base/drawing/vd_fontlibrary.h"
 #include "vd_base/foundation/vd_diriterator.h"
 #include "vd_base/foundation/vd_locker.h"
 #include "vd_base/foundation/vd_mutexlock.h"
@@ -115,13 +116,21 @@ std::unique_ptr<VD_Font> LoadSystemFontFile(const char* fileName)
 	return nullptr;
 }
 
+namespace {
+
+// Set once the font library is about to shut down.
+std::atomic<bool> sScansStopped {false};
+
+} // namespace
+
 void ScanFonts(bool force)
 {
 	InstalledFonts& lists = Lists();
-	if (lists.scanned && !force)
+	if ((lists.scanned && !force) || sScansStopped.load())
 		return;
 	VD_MutexLock hold(lists.lock.Mutex());
-	if (!hold.IsHeld() || (lists.scanned && !force))
+	// Without the font library nothing would load: an empty list is no scan.
+	if (!hold.IsHeld() || (lists.scanned && !force) || sScansStopped.load() || !FontLibraryReady())
 		return;
 	lists.scanned = false;
 	lists.fileNames.clear();
@@ -133,6 +142,8 @@ void ScanFonts(bool force)
 	for (const VD_Path& folder : GetFontsFolders()) {
 		VD_DirIterator entries(folder.Buffer(), false);
 		while (const char* name = entries.Next()) {
+			if (sScansStopped.load())
+				return;
 			const VD_String fileName(name);
 			if (!IsFontFileExtension(VD_Path(fileName).Extension()))
 				continue;
@@ -151,6 +162,16 @@ void ScanFonts(bool force)
 		}
 	}
 	lists.scanned = true;
+}
+
+void SetFontScansStopped(bool stopped)
+{
+	sScansStopped.store(stopped);
+	if (!stopped)
+		return;
+	InstalledFonts& lists = Lists();
+	// Held by a running scan until it returns.
+	VD_MutexLock hold(lists.lock.Mutex());
 }
 
 bool FontExists(const char* faceName)

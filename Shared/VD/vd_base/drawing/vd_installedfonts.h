@@ -28,6 +28,10 @@ void SetFontsFolder(const char* folder);
 // collections and Type 1) by face name, one entry per name, leaving out faces without
 // outlines. Does nothing once done unless forced.
 void ScanFonts(bool force);
+// Stopped, ends a scan that runs (after the file in hand) and waits for it, and no scan starts
+// until scans are let go again: for the font library's shutdown, since a scan on its own thread
+// would read faces the shutdown frees.
+void SetFontScansStopped(bool stopped);
 // Whether a scanned face name equals the name byte for byte.
 [[nodiscard]] bool FontExists(const char* faceName);
 // The outline font of the scanned face of that name, or null.

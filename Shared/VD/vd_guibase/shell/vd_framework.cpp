@@ -14,6 +14,7 @@
 
 #include "vd_base/drawing/vd_blendtables.h"
 #include "vd_base/drawing/vd_fontlibrary.h"
+#include "vd_base/drawing/vd_installedfonts.h"
 #include "vd_base/drawing/vd_interfacefonts.h"
 #include "vd_base/drawing/vd_texturecache.h"
 #include "vd_base/drawing/vd_themecolors.h"
@@ -75,7 +76,9 @@ void ShutdownFramework()
 	StopTouchInput();
 	ShutdownAudio();
 	DestroyInterfaceFonts();
+	SetFontScansStopped(true);
 	ShutdownFontLibrary();
+	SetFontScansStopped(false);
 	DeleteImageCache();
 	DestroyStandardCursors();
 	FreeGLTextureCache();
