@@ -191,7 +191,7 @@ TEST_F(InstalledFonts, AShutdownEndsARunningScanFirst)
 		scan.join();
 		ASSERT_TRUE(InitFontLibrary());
 		ScanFonts(true);
-		EXPECT_TRUE(FontExists("DejaVu Sans"));
+		EXPECT_TRUE(FontExists("DejaVu Sans Bold"));
 	}
 }
 
