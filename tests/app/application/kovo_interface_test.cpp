@@ -2878,6 +2878,25 @@ protected:
 		return std::to_string(std::get<1>(GetParam())) + "x"
 		    + std::to_string(std::get<2>(GetParam())) + "x24";
 	}
+	// Starts the program without a document, the start screen or the Library, and waits for its
+	// main window once the splash has gone.
+	void StartUntitled(Window& main)
+	{
+		std::ofstream(SettingsFile(), std::ios::binary | std::ios::trunc)
+		    << "\"KovoVersion\"\t\"20220425\"\n\"AskToCopyAppFiles\"\t\"FALSE\"\n"
+		    << "\"WelcomeScreen\"\t\"FALSE\"\n\"LibraryDockingView_Open\"\t\"FALSE\"\n";
+		ASSERT_TRUE(Start({})) << Report();
+		main = 0;
+		const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+		while (main == 0 && std::chrono::steady_clock::now() < end) {
+			const auto shown = ShownWindows("Untitled.kovo - Kovo Vantor");
+			if (!shown.empty() && !SplashShown())
+				main = shown.front().first;
+			else
+				std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		}
+		ASSERT_NE(main, 0u) << Report();
+	}
 	// The root window's work area (left, top, right, bottom, inclusive); the screen without one.
 	std::vector<int> WorkArea()
 	{
@@ -2938,20 +2957,8 @@ class KovoUiDialogsOnLaptopScreenUnderOpenbox : public KovoUiDialogsOnLaptopScre
 
 TEST_P(KovoUiDialogsOnLaptopScreenUnderOpenbox, EveryDialogFitsTheWorkAreaAndItsOKClosesIt)
 {
-	std::ofstream(SettingsFile(), std::ios::binary | std::ios::trunc)
-	    << "\"KovoVersion\"\t\"20220425\"\n\"AskToCopyAppFiles\"\t\"FALSE\"\n"
-	    << "\"WelcomeScreen\"\t\"FALSE\"\n\"LibraryDockingView_Open\"\t\"FALSE\"\n";
-	ASSERT_TRUE(Start({})) << Report();
 	Window main = 0;
-	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-	while (main == 0 && std::chrono::steady_clock::now() < end) {
-		const auto shown = ShownWindows("Untitled.kovo - Kovo Vantor");
-		if (!shown.empty() && !SplashShown())
-			main = shown.front().first;
-		else
-			std::this_thread::sleep_for(std::chrono::milliseconds(100));
-	}
-	ASSERT_NE(main, 0u) << Report();
+	ASSERT_NO_FATAL_FAILURE(StartUntitled(main));
 	const std::vector<int> area = WorkArea();
 	const struct {
 		const char* title;
@@ -2970,8 +2977,9 @@ TEST_P(KovoUiDialogsOnLaptopScreenUnderOpenbox, EveryDialogFitsTheWorkAreaAndIts
 		        XWindowAttributes shape {};
 		        const auto opened = std::chrono::steady_clock::now() + std::chrono::seconds(30);
 		        while (menu == 0 && std::chrono::steady_clock::now() < opened) {
+			        // The menu, not a tool tip shown meanwhile: the Edit menu is tall.
 			        for (const auto& [window, attributes] : ShownWindows()) {
-				        if (attributes.override_redirect) {
+				        if (attributes.override_redirect && attributes.height > 150) {
 					        menu = window;
 					        shape = attributes;
 				        }
@@ -2979,6 +2987,8 @@ TEST_P(KovoUiDialogsOnLaptopScreenUnderOpenbox, EveryDialogFitsTheWorkAreaAndIts
 			        if (menu == 0)
 				        std::this_thread::sleep_for(std::chrono::milliseconds(100));
 		        }
+		        if (menu == 0)
+			        return;
 		        const std::pair<int, int> at = ClientCorner(menu);
 		        ClickAt(at.first + 60, at.second + shape.height - 17);
 	        }},
@@ -2990,6 +3000,9 @@ TEST_P(KovoUiDialogsOnLaptopScreenUnderOpenbox, EveryDialogFitsTheWorkAreaAndIts
 		// A key the manager gives a window that is not ready yet is lost: given again.
 		Window shown = 0;
 		for (int attempt = 0; attempt < 3 && shown == 0; attempt++) {
+			// A menu a lost click left open would take the next one.
+			if (attempt > 0)
+				Keys(main, "Escape");
 			dialog.open();
 			const auto opened = std::chrono::steady_clock::now() + std::chrono::seconds(20);
 			while (shown == 0 && std::chrono::steady_clock::now() < opened) {
@@ -3084,20 +3097,8 @@ TEST_P(KovoUiDialogsOnLaptopScreenUnderOpenbox, EveryDialogFitsTheWorkAreaAndIts
 // down as a person drags it.
 TEST_P(KovoUiDialogsOnLaptopScreen, TheStylePanelShowsItsLastRowsByTheLayoutOrTheDivider)
 {
-	std::ofstream(SettingsFile(), std::ios::binary | std::ios::trunc)
-	    << "\"KovoVersion\"\t\"20220425\"\n\"AskToCopyAppFiles\"\t\"FALSE\"\n"
-	    << "\"WelcomeScreen\"\t\"FALSE\"\n\"LibraryDockingView_Open\"\t\"FALSE\"\n";
-	ASSERT_TRUE(Start({})) << Report();
 	Window main = 0;
-	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-	while (main == 0 && std::chrono::steady_clock::now() < end) {
-		const auto shown = ShownWindows("Untitled.kovo - Kovo Vantor");
-		if (!shown.empty() && !SplashShown())
-			main = shown.front().first;
-		else
-			std::this_thread::sleep_for(std::chrono::milliseconds(100));
-	}
-	ASSERT_NE(main, 0u) << Report();
+	ASSERT_NO_FATAL_FAILURE(StartUntitled(main));
 	Raster screen = ScreenNow(main, "start");
 	ASSERT_GT(screen.width, 0);
 	const int edge = ViewRightEdge(screen);
