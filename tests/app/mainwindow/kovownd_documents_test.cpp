@@ -127,6 +127,23 @@ protected:
 		});
 	}
 
+	// Clicks the middle of the view twice, each drawing the layers again; an alert that comes of
+	// it within two seconds is answered and kept, else "(no alert open)" is.
+	void ClickTheViewTwice()
+	{
+		KovoView* view = fMain->GetMainLayer()->CurrentView();
+		ASSERT_NE(view, nullptr);
+		const VD_Point centre
+		    = view->ViewToWindow(VD_Point(view->Width() / 2, view->Height() / 2));
+		AnswerNextAlertBy(std::chrono::steady_clock::now() + std::chrono::seconds(2));
+		for (int32_t i = 0; i < 2; i++) {
+			fFake->InjectMouseDown(fMain->GetHWND(), 1, centre.x, centre.y);
+			fFake->InjectMouseUp(fMain->GetHWND(), 1, centre.x, centre.y);
+			Pump();
+		}
+		Pump();
+	}
+
 	// Answers every alert that opens until the flag is cleared, keeping each one's texts: a
 	// test that must see a single alert is not left waiting at a second.
 	void AnswerEveryAlert(const std::shared_ptr<bool>& armed)
@@ -291,16 +308,7 @@ TEST_F(MainWindowDocumentsTest, AFakeImageImportedIsToldOnceAndOpensNoConsole)
 	EXPECT_EQ(VD_LuaConsole::Instance(), nullptr);
 
 	// Clicks in the view draw the layer again; any alert they brought would be answered here.
-	KovoView* view = fMain->GetMainLayer()->CurrentView();
-	ASSERT_NE(view, nullptr);
-	const VD_Point centre = view->ViewToWindow(VD_Point(view->Width() / 2, view->Height() / 2));
-	AnswerNextAlertBy(std::chrono::steady_clock::now() + std::chrono::seconds(2));
-	for (int32_t i = 0; i < 2; i++) {
-		fFake->InjectMouseDown(fMain->GetHWND(), 1, centre.x, centre.y);
-		fFake->InjectMouseUp(fMain->GetHWND(), 1, centre.x, centre.y);
-		Pump();
-	}
-	Pump();
+	ASSERT_NO_FATAL_FAILURE(ClickTheViewTwice());
 	ASSERT_EQ(fAlerts.size(), 2u);
 	EXPECT_EQ(fAlerts[1], "(no alert open)");
 	EXPECT_EQ(VD_LuaConsole::Instance(), nullptr);
@@ -325,16 +333,7 @@ TEST_F(MainWindowDocumentsTest, AMissingFontIsToldOnceWithItsStandIn)
 	EXPECT_EQ(fAlerts[0].rfind(told, 0), 0u) << fAlerts[0];
 	EXPECT_NE(fAlerts[0].find("\" in its place."), std::string::npos) << fAlerts[0];
 
-	KovoView* view = fMain->GetMainLayer()->CurrentView();
-	ASSERT_NE(view, nullptr);
-	const VD_Point centre = view->ViewToWindow(VD_Point(view->Width() / 2, view->Height() / 2));
-	AnswerNextAlertBy(std::chrono::steady_clock::now() + std::chrono::seconds(2));
-	for (int32_t i = 0; i < 2; i++) {
-		fFake->InjectMouseDown(fMain->GetHWND(), 1, centre.x, centre.y);
-		fFake->InjectMouseUp(fMain->GetHWND(), 1, centre.x, centre.y);
-		Pump();
-	}
-	Pump();
+	ASSERT_NO_FATAL_FAILURE(ClickTheViewTwice());
 	ASSERT_EQ(fAlerts.size(), 2u);
 	EXPECT_EQ(fAlerts[1], "(no alert open)");
 	fDocumentsApp->mainWindow = nullptr;

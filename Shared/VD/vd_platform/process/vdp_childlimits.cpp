@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace vdp::limits {
@@ -146,20 +145,6 @@ void ResetSignals()
 	sigset_t none;
 	sigemptyset(&none);
 	(void)sigprocmask(SIG_SETMASK, &none, nullptr);
-}
-
-void CloseOtherDescriptors(std::vector<int> kept)
-{
-	std::sort(kept.begin(), kept.end());
-	unsigned int from = 3;
-	for (const int descriptor : kept) {
-		if (descriptor < int(from))
-			continue;
-		if (unsigned(descriptor) > from)
-			(void)syscall(SYS_close_range, from, unsigned(descriptor) - 1, 0);
-		from = unsigned(descriptor) + 1;
-	}
-	(void)syscall(SYS_close_range, from, ~0U, 0);
 }
 
 void NoCoreFiles()

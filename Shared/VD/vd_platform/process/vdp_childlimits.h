@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 // The bounds a process puts on itself before it runs work that may never finish (a decoder on a
 // hostile file): processor time, address space, and the signals and descriptors it keeps.
@@ -29,8 +28,6 @@ void LiftAddressSpaceLimit();
 // Every handler the process installed goes back to the default; SIGPIPE is ignored, so a peer
 // that is gone cannot end the process mid-write; nothing stays blocked.
 void ResetSignals();
-// Closes every descriptor above standard error but the kept ones.
-void CloseOtherDescriptors(std::vector<int> kept);
 // No core file: a crash on a hostile file is expected, and its memory is no one's business.
 void NoCoreFiles();
 

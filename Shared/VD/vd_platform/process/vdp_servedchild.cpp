@@ -10,7 +10,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -251,12 +250,10 @@ void NewFailed()
 
 bool Begin(int argc, char** argv)
 {
-	// A helper stuck in a library must not outlive the program; a parent that died before the
-	// signal was asked for leaves this helper to another, which it does not serve.
-	(void)prctl(PR_SET_PDEATHSIG, SIGKILL);
+	// StartChild asked for the parent-death signal and left nothing open but the socket; a
+	// parent that died before that leaves this helper to another, which it does not serve.
 	if (argc < 2 || std::strtol(argv[argc - 1], nullptr, 10) != long(getppid()))
 		return false;
-	limits::CloseOtherDescriptors({kSocket});
 	limits::ResetSignals();
 	limits::NoCoreFiles();
 	limits::RememberInheritedLimits();
