@@ -24,7 +24,7 @@
 
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
-#include "vd_media/movies/ffmpegwriter.h"
+#include "vd_media/movies/vd_ffmpeg_io_writer.h"
 
 extern char** environ;
 

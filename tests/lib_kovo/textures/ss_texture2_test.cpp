@@ -30,7 +30,7 @@
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_rect.h"
 #include "vd_base/foundation/vd_stringlist.h"
-#include "vd_media/movies/ffmpegwriter.h"
+#include "vd_media/movies/vd_ffmpeg_io_writer.h"
 #include "vd_media/pictures/vd_cachedimage.h"
 #include "vd_media/pictures/vd_imagefiles.h"
 

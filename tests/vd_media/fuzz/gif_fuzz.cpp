@@ -5,7 +5,7 @@
 
 #include "../../support/fuzz_scratch.h"
 #include "vd_base/drawing/vd_baseimage.h"
-#include "vd_media/movies/gifreader.h"
+#include "vd_media/movies/vd_gifreader.h"
 #include "vd_media/pictures/vd_imagefiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -5,7 +5,7 @@
 
 #include "../../support/fuzz_scratch.h"
 #include "vd_base/drawing/vd_baseimage.h"
-#include "vd_media/movies/ffmpegreader.h"
+#include "vd_media/movies/vd_ffmpeg_io_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -18,8 +18,8 @@
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/foundation/vd_error.h"
 #include "vd_base/foundation/vd_string.h"
-#include "vd_media/movies/ffmpegreader.h"
-#include "vd_media/movies/gifreader.h"
+#include "vd_media/movies/vd_ffmpeg_io_reader.h"
+#include "vd_media/movies/vd_gifreader.h"
 #include "vd_media/pictures/vd_imagefiles.h"
 #include "vd_media/media/vd_unloadablemedia.h"
 

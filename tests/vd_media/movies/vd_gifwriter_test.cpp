@@ -16,7 +16,7 @@
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_palette.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
-#include "vd_media/movies/gifreader.h"
+#include "vd_media/movies/vd_gifreader.h"
 #include "vd_media/pictures/vd_imagefiles.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_error.h"
 #include "vd_base/foundation/vd_pathlist.h"
-#include "vd_media/movies/ffmpegwriter.h"
+#include "vd_media/movies/vd_ffmpeg_io_writer.h"
 #include "vd_media/pictures/vd_imagefiles.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "vd_media/media/movie_test_util.h"
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_error.h"
-#include "vd_media/movies/ffmpegwriter.h"
+#include "vd_media/movies/vd_ffmpeg_io_writer.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "vd_base/foundation/vd_error.h"
 #include "vd_base/foundation/vd_path.h"
 #include "vd_base/foundation/vd_pathlist.h"
-#include "vd_media/movies/ffmpegreader.h"
-#include "vd_media/movies/gifreader.h"
+#include "vd_media/movies/vd_ffmpeg_io_reader.h"
+#include "vd_media/movies/vd_gifreader.h"
 #include "vd_media/movies/vd_imagesequencereader.h"
 #include "vd_media/media/vd_unloadablemedia.h"
 

@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "vd_base/foundation/vd_encoding.h"
-#include "vd_media/movies/ffmpegreader.h"
+#include "vd_media/movies/vd_ffmpeg_io_reader.h"
 #include "vd_media/sounds/vd_soundfile_p.h"
 #include "vd_media/media/vd_unloadablemedia.h"
 #include "vd_platform/memory/vdp_sharedblock.h"

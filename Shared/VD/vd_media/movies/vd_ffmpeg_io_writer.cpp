@@ -1,4 +1,4 @@
-#include "vd_media/movies/ffmpegwriter.h"
+#include "vd_media/movies/vd_ffmpeg_io_writer.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,7 +27,7 @@ extern "C" {
 
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
-#include "vd_media/movies/ffmpegsetup_p.h"
+#include "vd_media/movies/vd_ffmpeg_io_setup_p.h"
 #include "vd_media/movies/vd_finishfailure.h"
 #include "vd_media/movies/vd_movieformats.h"
 #include "vd_media/sounds/vd_soundclip16.h"

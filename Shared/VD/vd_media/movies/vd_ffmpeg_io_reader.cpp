@@ -1,4 +1,4 @@
-#include "vd_media/movies/ffmpegreader.h"
+#include "vd_media/movies/vd_ffmpeg_io_reader.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -24,7 +24,7 @@ extern "C" {
 #include "vd_base/foundation/vd_encoding.h"
 #include "vd_base/foundation/vd_error.h"
 #include "vd_base/foundation/vd_string.h"
-#include "vd_media/movies/ffmpegsetup_p.h"
+#include "vd_media/movies/vd_ffmpeg_io_setup_p.h"
 #include "vd_media/pictures/vd_imagefiles.h"
 #include "vd_media/sounds/vd_soundformat.h"
 #include "vd_platform/thread/vdp_thread.h"

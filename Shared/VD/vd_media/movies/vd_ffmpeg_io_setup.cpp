@@ -1,4 +1,4 @@
-#include "vd_media/movies/ffmpegsetup_p.h"
+#include "vd_media/movies/vd_ffmpeg_io_setup_p.h"
 
 #include <algorithm>
 #include <condition_variable>

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "vd_base/foundation/vd_path.h"
-#include "vd_media/movies/ffmpegoutputstream.h"
+#include "vd_media/movies/vd_ffmpeg_io_outputstream.h"
 #include "vd_media/movies/vd_mediabaseio.h"
 
 struct AVCodec;

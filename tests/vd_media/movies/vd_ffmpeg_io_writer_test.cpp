@@ -1,4 +1,4 @@
-#include "vd_media/movies/ffmpegwriter.h"
+#include "vd_media/movies/vd_ffmpeg_io_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_error.h"
 #include "vd_base/foundation/vd_string.h"
-#include "vd_media/movies/ffmpegreader.h"
+#include "vd_media/movies/vd_ffmpeg_io_reader.h"
 #include "vd_media/movies/vd_movieformats.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "vd_media/movies/gifreader.h"
+#include "vd_media/movies/vd_gifreader.h"
 
 #include <gtest/gtest.h>
 
