@@ -51,15 +51,6 @@ std::string SavePictureScene(const TempFolder& folder, const std::vector<std::st
 	return folder.Write("scene.kovoproj", SampleSceneJson(document, path.c_str()));
 }
 
-// Whether the rendered frame shows the stand-in decoder's pure red anywhere.
-bool ShowsRed(const std::string& frame)
-{
-	return ToolOutput(
-	           "convert " + ShellQuoted(frame) + " -alpha off -unique-colors txt:- 2>/dev/null")
-	           .find("#FF0000")
-	    != std::string::npos;
-}
-
 } // namespace
 
 // The stand-in decoder lies in one field of its picture answers at a time: the picture is refused

@@ -5,10 +5,13 @@
 //   sound-frames, sound-samples, sound-channels, sound-rate, sound-end, why-length, why-controls,
 //   sound-shrink (the samples' file cut to nothing once the program maps it), sound-mapped (a
 //   writable mapping of the samples kept past the answer), picture-width, picture-height,
-//   picture-rows, picture-depth.
-// With KOVO_STANDIN_KILL_FIRST, the first request for each picture ends the process by SIGKILL,
-// as an end from outside does (the file beside the picture, name + ".killed", tells it was
-// done).
+//   picture-rows, picture-depth; movie-size, movie-frames, movie-rate, movie-why-length (in a
+//   movie's open),
+//   frame-width, frame-rows, frame-height (in its frames).
+// A movie or GIF opens as 16 x 16 pixels of 4 frames at 24 per second, each frame red.
+// With KOVO_STANDIN_KILL_FIRST, the first request for each picture, and the first for a movie's
+// frame 1, ends the process by SIGKILL, as an end from outside does (the file beside the picture
+// or movie, name + ".killed", tells it was done).
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -44,17 +47,24 @@ bool WriteWhole(int descriptor, const void* data, size_t bytes)
 	    && pwrite(descriptor, data, bytes, 0) == ssize_t(bytes);
 }
 
+// Ends the process by SIGKILL the first time it is asked about the request's file.
+void KillFirstTime(const VD_DecodeRequest& request)
+{
+	if (std::getenv("KOVO_STANDIN_KILL_FIRST") == nullptr)
+		return;
+	const std::string mark = std::string(request.path) + ".killed";
+	if (access(mark.c_str(), F_OK) != 0) {
+		const int made = open(mark.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+		if (made >= 0)
+			close(made);
+		std::raise(SIGKILL);
+	}
+}
+
 void AnswerPicture(const VD_DecodeRequest& request, int block, VD_DecodeAnswer& answer)
 {
-	if (std::getenv("KOVO_STANDIN_KILL_FIRST") != nullptr) {
-		const std::string mark = std::string(request.path) + ".killed";
-		if (access(mark.c_str(), F_OK) != 0) {
-			const int made = open(mark.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-			if (made >= 0)
-				close(made);
-			std::raise(SIGKILL);
-		}
-	}
+	if (request.reader != VD_DecodeReader::kMovieFrame || request.maxSize == 1)
+		KillFirstTime(request);
 	// A red square of kSide pixels a side.
 	constexpr int32_t kSide = 16;
 	std::vector<uint32_t> red(kSide * kSide, 0xFFFF0000u);
@@ -81,11 +91,35 @@ void AnswerPicture(const VD_DecodeRequest& request, int block, VD_DecodeAnswer& 
 		answer.rowBytes = 4;
 	else if (lie == "picture-depth")
 		answer.depth = 7;
+	else if (lie == "frame-width" && request.reader == VD_DecodeReader::kMovieFrame)
+		answer.width = kSide - 1;
+	else if (lie == "frame-rows" && request.reader == VD_DecodeReader::kMovieFrame)
+		answer.rowBytes = 4;
+	else if (lie == "frame-height" && request.reader == VD_DecodeReader::kMovieFrame)
+		answer.height = 1 << 30;
 	else if (lie == "why-controls") {
 		// A refusal whose words would retitle and clear the terminal that shows them.
 		answer.status = kImageRefused;
 		answer.SetWhy("damaged \x1b]2;taken\x07 here \x1b[2J\xc2\x9b cut \xff end");
 	}
+}
+
+void AnswerMovieOpen(VD_DecodeAnswer& answer)
+{
+	answer.status = kImageRead;
+	answer.width = 16;
+	answer.height = 16;
+	answer.frameCount = 4;
+	answer.frameRate = 24.0f;
+	const std::string lie = Lie();
+	if (lie == "movie-size")
+		answer.width = answer.height = 100000;
+	else if (lie == "movie-frames")
+		answer.frameCount = -3;
+	else if (lie == "movie-rate")
+		answer.frameRate = -24.0f;
+	else if (lie == "movie-why-length")
+		answer.whyLength = 1 << 20;
 }
 
 // What lies after the answer: done once it is sent.
@@ -171,7 +205,11 @@ int main(int argc, char** argv)
 			switch (request.reader) {
 			case VD_DecodeReader::kPictureFile:
 			case VD_DecodeReader::kPictureInMemory:
+			case VD_DecodeReader::kMovieFrame:
 				AnswerPicture(request, block, answer);
+				break;
+			case VD_DecodeReader::kMovieOpen:
+				AnswerMovieOpen(answer);
 				break;
 			case VD_DecodeReader::kSoundFile:
 			case VD_DecodeReader::kSoundFile16:

@@ -25,3 +25,12 @@ inline std::string ProgramWithStandInDecoder(const TempFolder& folder)
 	std::filesystem::create_symlink(KOVO_STANDIN_DECODER, into / "kovo-decoder", error);
 	return error ? std::string() : copy.string();
 }
+
+// Whether a rendered frame shows the stand-in decoder's pure red anywhere.
+inline bool ShowsRed(const std::string& frame)
+{
+	return ToolOutput(
+	           "convert " + ShellQuoted(frame) + " -alpha off -unique-colors txt:- 2>/dev/null")
+	           .find("#FF0000")
+	    != std::string::npos;
+}

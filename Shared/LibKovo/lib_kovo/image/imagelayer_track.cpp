@@ -326,6 +326,14 @@ bool ImageLayer::_ReadMovieFrame(int32_t frame)
 			_NoteUnreadFile(int32_t(uint32_t(std::max(frame, 0)) % uint32_t(fImageList.Count())));
 		return false;
 	}
+	// A movie's frame its decoding process did not give (or gave only once a new process was
+	// started) is told with the movie; a missed one leaves the picture as it was.
+	if (!fMovie->FrameTrouble().empty()) {
+		fUnreadFrameFile = fSourceImage.Buffer();
+		fUnreadFrameReason = fMovie->FrameTrouble();
+	}
+	if (fMovie->FrameMissed())
+		return false;
 	if (fPremultipliedMovie)
 		fImage->Buffer()->UnpremultiplyTranslucent();
 	if (fToonEffect)

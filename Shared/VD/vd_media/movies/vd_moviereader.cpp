@@ -8,24 +8,18 @@
 #include "vd_base/foundation/vd_error.h"
 #include "vd_base/foundation/vd_path.h"
 #include "vd_base/foundation/vd_pathlist.h"
-#include "vd_media/movies/vd_ffmpeg_io_reader.h"
-#include "vd_media/movies/vd_gifreader.h"
 #include "vd_media/movies/vd_imagesequencereader.h"
+#include "vd_media/movies/vd_mediabaseio.h"
 #include "vd_media/media/vd_unloadablemedia.h"
+#include "vd_media/wall/vd_moviesession.h"
 
 namespace {
 
 // What a reader with nothing attached answers.
 constexpr int32_t kEmptySize = 32;
 constexpr float kEmptyFrameRate = 30.0f;
-
-// The back end's account of a failed open.
-const char* ReasonOf(const VD_MediaBaseIO& reader)
-{
-	const VD_Error* error = reader.LastError();
-	return error != nullptr && error->fMessage != nullptr ? error->fMessage->Buffer()
-	                                                      : "the file could not be decoded";
-}
+// The error record's code for a frame the decoding process did not give.
+constexpr int32_t kFrameFailed = 6402;
 
 } // namespace
 
@@ -50,43 +44,31 @@ bool VD_MovieReader::Open(const char* path)
 	if (!gif && !video)
 		return false;
 	errno = 0;
-	if (FILE* regular = OpenRegularFileForReading(path); regular != nullptr) {
-		std::fclose(regular);
-	} else {
+	FILE* regular = OpenRegularFileForReading(path);
+	if (regular == nullptr) {
 		const int cause = errno;
 		// Only a file that is there but is no regular file is worth a report.
-		if ((gif || video) && cause != ENOENT)
+		if (cause != ENOENT)
 			ReportUnloadableMedia(path, FileOpenFailureReason(path, cause).Buffer());
 		return false;
 	}
-	if (gif) {
-		fGif = std::make_unique<GIFReader>();
-		if (!fGif->Open(path)) {
-			ReportUnloadableMedia(path, ReasonOf(*fGif));
-			fGif.reset();
-			return false;
-		}
-		if (!fGif->PartlyReadReason().empty())
-			ReportPartlyReadMedia(fGif->PartlyReadReason().c_str());
-		fOpen = true;
-		return true;
+	auto session = std::make_unique<VD_MovieSession>();
+	const bool opened
+	    = session->Open(fileno(regular), path, gif ? VD_MovieKind::kGif : VD_MovieKind::kMovie);
+	std::fclose(regular);
+	if (!opened) {
+		if (session->FailurePasses())
+			ReportPassingMediaFailure();
+		ReportUnloadableMedia(path, session->Why().c_str());
+		return false;
 	}
-	if (video) {
-		fDecoder = std::make_unique<FFMPEGReader>();
-		if (!fDecoder->Open(path, true, false)) {
-			// The decoder's own words say more than its error record's.
-			const std::string& reason = fDecoder->FailureReason();
-			ReportUnloadableMedia(path, reason.empty() ? ReasonOf(*fDecoder) : reason.c_str());
-			fDecoder.reset();
-			return false;
-		}
-		// Shown as far as it decodes: the layer that shows it tells the rest.
-		if (!fDecoder->PartlyReadReason().empty())
-			ReportPartlyReadMedia(fDecoder->PartlyReadReason().c_str());
-		fOpen = true;
-		return true;
-	}
-	return false;
+	// Shown as far as it decodes: the layer that shows it tells the rest.
+	if (!session->Why().empty())
+		ReportPartlyReadMedia(session->Why().c_str());
+	fSession = std::move(session);
+	fRecord = std::make_unique<VD_MediaBaseIO>();
+	fOpen = true;
+	return true;
 }
 
 bool VD_MovieReader::OpenImageSequence(const VD_PathList& paths)
@@ -103,14 +85,10 @@ void VD_MovieReader::Close()
 		fSequence->Close();
 		fSequence.reset();
 	}
-	if (fGif != nullptr) {
-		fGif->Close();
-		fGif.reset();
-	}
-	if (fDecoder != nullptr) {
-		fDecoder->Close();
-		fDecoder.reset();
-	}
+	fSession.reset();
+	fRecord.reset();
+	fFrameTrouble.clear();
+	fFrameMissed = false;
 	fOpen = false;
 }
 
@@ -119,10 +97,17 @@ void VD_MovieReader::ReadFrame(int32_t frameNumber, VD_PixelBuffer& target, bool
 	bool ok = true;
 	if (fSequence != nullptr)
 		ok = fSequence->ReadFrame(frameNumber, target, keep);
-	if (fGif != nullptr)
-		fGif->ReadFrame(frameNumber, target);
-	if (fDecoder != nullptr)
-		fDecoder->ReadFrame(frameNumber, target);
+	fFrameTrouble.clear();
+	fFrameMissed = false;
+	if (fSession != nullptr) {
+		fFrameMissed = !fSession->ReadFrame(frameNumber, target);
+		if (fFrameMissed || !fSession->Why().empty())
+			fFrameTrouble = fSession->Why();
+		if (fFrameMissed && fSession->FailurePasses())
+			ReportPassingMediaFailure();
+		if (fFrameMissed)
+			fRecord->SetError(kFrameFailed, fFrameTrouble.c_str());
+	}
 	if (!ok)
 		throw OutOfMemory();
 }
@@ -131,10 +116,8 @@ int32_t VD_MovieReader::Width() const
 {
 	if (fSequence != nullptr)
 		return fSequence->Width();
-	if (fGif != nullptr)
-		return fGif->Width();
-	if (fDecoder != nullptr)
-		return fDecoder->Width();
+	if (fSession != nullptr)
+		return fSession->Width();
 	return kEmptySize;
 }
 
@@ -142,10 +125,8 @@ int32_t VD_MovieReader::Height() const
 {
 	if (fSequence != nullptr)
 		return fSequence->Height();
-	if (fGif != nullptr)
-		return fGif->Height();
-	if (fDecoder != nullptr)
-		return fDecoder->Height();
+	if (fSession != nullptr)
+		return fSession->Height();
 	return kEmptySize;
 }
 
@@ -153,10 +134,8 @@ int32_t VD_MovieReader::FrameCount() const
 {
 	if (fSequence != nullptr)
 		return fSequence->FrameCount();
-	if (fGif != nullptr)
-		return fGif->FrameCount();
-	if (fDecoder != nullptr)
-		return fDecoder->FrameCount();
+	if (fSession != nullptr)
+		return fSession->FrameCount();
 	return 1;
 }
 
@@ -164,10 +143,8 @@ float VD_MovieReader::FrameRate() const
 {
 	if (fSequence != nullptr)
 		return fSequence->FrameRate();
-	if (fGif != nullptr)
-		return fGif->FrameRate();
-	if (fDecoder != nullptr)
-		return fDecoder->FrameRate();
+	if (fSession != nullptr)
+		return fSession->FrameRate();
 	return kEmptyFrameRate;
 }
 
@@ -175,9 +152,12 @@ VD_Error* VD_MovieReader::LastError() const
 {
 	if (fSequence != nullptr)
 		return fSequence->LastError();
-	if (fGif != nullptr)
-		return fGif->LastError();
-	if (fDecoder != nullptr)
-		return fDecoder->LastError();
+	if (fRecord != nullptr)
+		return fRecord->LastError();
 	return nullptr;
+}
+
+int VD_MovieReader::DecoderProcess() const
+{
+	return fSession != nullptr ? int(fSession->DecoderProcess()) : 0;
 }

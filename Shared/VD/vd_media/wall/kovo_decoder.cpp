@@ -15,6 +15,7 @@
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_media/wall/vd_decoderequest.h"
 #include "vd_media/wall/vd_imagedecodewall.h"
+#include "vd_media/wall/vd_moviesession.h"
 #include "vd_media/sounds/vd_soundfile_p.h"
 #include "vd_platform/memory/vdp_sharedblock.h"
 #include "vd_platform/process/vdp_servedchild.h"
@@ -143,6 +144,10 @@ void Serve(const VD_DecodeRequest& request, const std::vector<int>& descriptors,
 	case VD_DecodeReader::kSoundFile16:
 	case VD_DecodeReader::kMovieSound:
 		ServeSound(request, file, dup(block), answer);
+		return;
+	case VD_DecodeReader::kMovieOpen:
+	case VD_DecodeReader::kMovieFrame:
+		VD_MovieSession::Serve(request, file >= 0 ? dup(file) : -1, dup(block), answer);
 		return;
 	case VD_DecodeReader::kTestHook:
 		if (!testHooks)

@@ -23,6 +23,11 @@ enum class VD_DecodeReader : uint32_t {
 	kSoundFile16,
 	// The sound of a movie through the movie decoder.
 	kMovieSound,
+	// A movie or an animated GIF (format a VD_MovieKind) opened for frame requests: the decoding
+	// process keeps it open until the next open, and answers its size, count and rate.
+	kMovieOpen,
+	// A picture of the movie held open (maxSize its frame number), as the movie shows it.
+	kMovieFrame,
 	// A behaviour a test asks for (a crash, a spin...); served only by a decoding process
 	// started with kDecoderTestHooksVariable set, never for a file.
 	kTestHook,
@@ -93,6 +98,9 @@ struct VD_DecodeAnswer {
 	VD_SoundFormat format;
 	int64_t samples = 0;
 	int32_t soundEnd = 0;
+	// Movies opened: the frames and their rate.
+	int32_t frameCount = 0;
+	float frameRate = 0;
 	// Why a picture was refused, or what is wrong with one still shown.
 	uint32_t whyLength = 0;
 	char why[1024] = {};
