@@ -1,7 +1,5 @@
 #include "vd_media/movies/vd_gifreader.h"
 
-#include <FreeImage.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -19,47 +17,10 @@
 
 namespace {
 
-constexpr unsigned kRedMask = 0x00FF0000;
-constexpr unsigned kGreenMask = 0x0000FF00;
-constexpr unsigned kBlueMask = 0x000000FF;
-// The most bytes of a damaged GIF's good frames read into memory to be shown.
-constexpr int64_t kMostPartBytes = int64_t(256) << 20;
 // A delay under two hundredths of a second is shown for ten by ffmpeg and by the browsers, whose
 // timing a GIF is made for.
 constexpr int32_t kShortestDelayHundredths = 2;
 constexpr int32_t kShortDelayShownHundredths = 10;
-
-// The value of an animation tag, when the page has one of the expected type; a file's tags are
-// outside input.
-const void* TagValue(FIBITMAP* page, const char* key, FREE_IMAGE_MDTYPE type, DWORD length)
-{
-	FITAG* tag = nullptr;
-	if (!FreeImage_GetMetadata(FIMD_ANIMATION, page, key, &tag) || tag == nullptr)
-		return nullptr;
-	if (FreeImage_GetTagType(tag) != type || FreeImage_GetTagCount(tag) < 1
-	    || FreeImage_GetTagLength(tag) < length)
-		return nullptr;
-	return FreeImage_GetTagValue(tag);
-}
-
-uint8_t DisposalOf(FIBITMAP* page)
-{
-	const void* value = TagValue(page, "DisposalMethod", FIDT_BYTE, 1);
-	const uint8_t disposal = value != nullptr ? *static_cast<const uint8_t*>(value) : 1;
-	return disposal >= GIFReader::kDisposalLeave && disposal <= GIFReader::kDisposalPrevious
-	    ? disposal
-	    : GIFReader::kDisposalLeave;
-}
-
-int32_t OffsetOf(FIBITMAP* page, const char* key)
-{
-	const void* value = TagValue(page, key, FIDT_SHORT, 2);
-	if (value == nullptr)
-		return 0;
-	int16_t offset = 0;
-	std::memcpy(&offset, value, sizeof(offset));
-	return offset;
-}
 
 // Reads past the next bytes of the file; false when it ends first. A file of many small blocks
 // is read, not sought through: each seek costs a call to the system.
@@ -377,9 +338,11 @@ struct GifScan {
 	// frames and where they end, for when the image library reads none of it; 0 otherwise.
 	int32_t wholeFrames = 0;
 	int64_t wholeBytes = 0;
+	// The blocks went on with a byte no block begins with, and no GIF was found after it.
+	bool stray = false;
 	// Frames whose blocks are whole but whose image data does not decode whole, in order, and
 	// why the first does not.
-	std::vector<GIFReader::DamagedFrame> damaged;
+	std::vector<GIFReader::ScannedFrame> damaged;
 	std::string firstDamage;
 	// Where the first frame not inside its screen lies.
 	std::string firstOutside;
@@ -576,12 +539,10 @@ GifScan ScanGif(const char* path)
 			const int64_t afterCodeSize = std::ftell(file.get());
 			constexpr int kLeastCodeSize = 1;
 			// The widest code size of 8-bit pixels; wider ones, up to what leaves room for a
-			// table, decode as the common decoders take them, drawn by the reader, for the image
-			// library refuses them.
+			// table, decode as the common decoders take them.
 			constexpr int kMostCodeSize = 8;
 			const bool decodable
 			    = codeSize >= kLeastCodeSize && codeSize <= LzwDecoder::kMostDecodableCodeSize;
-			const bool wideCodes = decodable && codeSize > kMostCodeSize;
 			walk->Start(decodable ? codeSize : kMostCodeSize, area, nullptr);
 			int64_t dataBytes = 0;
 			const bool whole = codeSize != EOF && DecodeImageData(file.get(), *walk, dataBytes);
@@ -616,16 +577,14 @@ GifScan ScanGif(const char* path)
 				NothingShownIsRefused(scan);
 				return scan;
 			}
-			// Frames of a GIF found further in the file are never the image library's.
-			const bool own = !why.empty() || !place.inside || segment > 0 || wideCodes;
-			if (own) {
+			{
 				if (scan.damaged.size() >= kMostDamagedFrames) {
 					breakOff(frame, goodBytes,
 					    why.empty() ? name + " is one too many frames drawn in part" : why);
 					NothingShownIsRefused(scan);
 					return scan;
 				}
-				GIFReader::DamagedFrame damaged;
+				GIFReader::ScannedFrame damaged;
 				damaged.frame = int32_t(std::min<int64_t>(frame - 1, INT32_MAX));
 				damaged.descriptor = descriptorAt;
 				damaged.control = control;
@@ -635,6 +594,8 @@ GifScan ScanGif(const char* path)
 				damaged.outside = !place.inside;
 				damaged.segment = int32_t(segment);
 				damaged.startsSegment = segment > 0 && !segmentHasFrame;
+				damaged.width = int32_t(LittleEndian16(descriptor + 4));
+				damaged.height = int32_t(LittleEndian16(descriptor + 6));
 				scan.damaged.push_back(damaged);
 				if (scan.firstDamage.empty() && !why.empty())
 					scan.firstDamage = why;
@@ -656,7 +617,7 @@ GifScan ScanGif(const char* path)
 			}
 			scan.delays.push_back(control ? delay : 0);
 			// A row of it shows.
-			if (!own || (decodable && place.rowPixels > 0 && walk->Covered() >= place.rowPixels))
+			if (decodable && place.rowPixels > 0 && walk->Covered() >= place.rowPixels)
 				scan.shownFrames++;
 			scan.frames = frame;
 			control = false;
@@ -675,6 +636,7 @@ GifScan ScanGif(const char* path)
 			            : "its blocks break off after frame " + std::to_string(frame - 1),
 			        std::ftell(file.get())))
 				continue;
+			scan.stray = introducer != EOF && !ended;
 			break;
 		}
 	}
@@ -685,58 +647,6 @@ GifScan ScanGif(const char* path)
 	}
 	NothingShownIsRefused(scan);
 	return scan;
-}
-
-// Composes the page onto the canvas with its top-left pixel at (left, top), a row at a time, each
-// row converted to 32 bits as the image library's raw conversion converts it: a frame as large
-// as the canvas needs no second canvas-sized copy.
-void ComposePage(FIBITMAP* page, VD_PixelBuffer& canvas, int32_t left, int32_t top)
-{
-	const int32_t width = int32_t(FreeImage_GetWidth(page));
-	const int32_t height = int32_t(FreeImage_GetHeight(page));
-	const unsigned bpp = FreeImage_GetBPP(page);
-	RGBQUAD* palette = FreeImage_GetPalette(page);
-	if (width <= 0 || (bpp <= 8 && palette == nullptr))
-		return;
-	std::vector<uint32_t> pixels(size_t(width), 0);
-	VD_PixelBuffer row;
-	row.data = reinterpret_cast<uint8_t*>(pixels.data());
-	row.width = width;
-	row.height = 1;
-	row.depth = 32;
-	row.bytesPerPixel = 4;
-	row.rowBytes = width * 4;
-	// Palette pages by their depth; the frame's transparent colour gives alpha 0.
-	using PaletteLine = void(DLL_CALLCONV*)(BYTE*, BYTE*, int, RGBQUAD*);
-	using MappedLine = void(DLL_CALLCONV*)(BYTE*, BYTE*, int, RGBQUAD*, BYTE*, int);
-	PaletteLine paletteLine = nullptr;
-	MappedLine mappedLine = nullptr;
-	if (bpp == 1) {
-		paletteLine = FreeImage_ConvertLine1To32;
-		mappedLine = FreeImage_ConvertLine1To32MapTransparency;
-	} else if (bpp == 4) {
-		paletteLine = FreeImage_ConvertLine4To32;
-		mappedLine = FreeImage_ConvertLine4To32MapTransparency;
-	} else if (bpp == 8) {
-		paletteLine = FreeImage_ConvertLine8To32;
-		mappedLine = FreeImage_ConvertLine8To32MapTransparency;
-	} else if (bpp != 24 && bpp != 32) {
-		return;
-	}
-	BYTE* table = FreeImage_IsTransparent(page) ? FreeImage_GetTransparencyTable(page) : nullptr;
-	const int count = table != nullptr ? int(FreeImage_GetTransparencyCount(page)) : 0;
-	for (int32_t y = 0; y < height; y++) {
-		BYTE* line = FreeImage_GetScanLine(page, height - 1 - y);
-		if (bpp == 24)
-			FreeImage_ConvertLine24To32(row.data, line, width);
-		else if (bpp == 32)
-			std::memcpy(row.data, line, size_t(width) * 4);
-		else if (table != nullptr)
-			mappedLine(row.data, line, width, palette, table, count);
-		else
-			paletteLine(row.data, line, width, palette);
-		row.CompositeOnto(canvas, left, top + y, true);
-	}
 }
 
 // The row of a frame the i-th decoded row is: interlaced frames come in four passes, every
@@ -853,12 +763,12 @@ std::string FramesNamed(const std::vector<int32_t>& frames, const char* one, con
 // Says which frames the reader draws in part: those shown only as far as they decode, after why
 // the first does not decode whole, and those clipped to the logical screen, after where the
 // first lies.
-std::string DamagedFramesNamed(const std::vector<GIFReader::DamagedFrame>& damaged,
+std::string DamagedFramesNamed(const std::vector<GIFReader::ScannedFrame>& damaged,
     const std::string& firstDamage, const std::string& firstOutside)
 {
 	std::vector<int32_t> inPart;
 	std::vector<int32_t> clipped;
-	for (const GIFReader::DamagedFrame& frame : damaged) {
+	for (const GIFReader::ScannedFrame& frame : damaged) {
 		if (frame.damagedData)
 			inPart.push_back(frame.frame);
 		if (frame.outside)
@@ -896,113 +806,54 @@ bool GIFReader::Open(const char* path)
 		SetError(kRefused, scan.refusal.c_str());
 		return false;
 	}
-	int32_t frames = -1;
-	if (scan.goodFrames > 0 || !scan.segments.empty()) {
-		// The image library gives no page of a file whose blocks break off: it is handed the
-		// good frames and the GIF's end.
-		if (!_OpenPart(path, scan.goodBytes))
-			return false;
+	// Every frame the scan read whole is drawn by the reader; where the blocks break off, the
+	// frames before, or those of GIFs found further in the file after them.
+	int64_t frames = scan.frames;
+	if (scan.goodFrames >= 0 && scan.segments.empty()) {
 		frames = scan.goodFrames;
 		fPartlyRead = scan.damage;
-	} else {
-		fBitmap = FreeImage_OpenMultiBitmap(FIF_GIF, path, FALSE, TRUE, FALSE, 0);
-		// The first page the library draws; one the reader draws is never handed to it, for it
-		// may be far larger than the screen.
-		int32_t probe = 0;
-		for (const DamagedFrame& damaged : scan.damaged) {
-			if (damaged.frame != probe)
-				break;
-			probe++;
-		}
-		bool paged = false;
-		if (fBitmap != nullptr && probe < scan.frames) {
-			FIBITMAP* page = FreeImage_LockPage(fBitmap, probe);
-			paged = page != nullptr;
-			if (page != nullptr)
-				FreeImage_UnlockPage(fBitmap, page, FALSE);
-		} else if (fBitmap != nullptr) {
-			paged = FreeImage_GetPageCount(fBitmap) > 0;
-		}
-		// Only frames the scan read whole are the library's: one it could not (its data cut
-		// short past the screen's edge) may claim any size, and the library would allocate it.
-		frames = int32_t(std::min<int64_t>(scan.frames, INT32_MAX));
-		// Whole frames followed by blocks no GIF has (another GIF's header, a stray byte) leave
-		// the library with no page at all: it is handed those frames alone.
-		if (!paged && scan.wholeFrames > 0) {
-			Close();
-			if (!_OpenPart(path, scan.wholeBytes))
-				return false;
-			frames = scan.wholeFrames;
-			fPartlyRead = "its blocks break off after frame " + std::to_string(scan.wholeFrames)
-			    + "; the frames from there on cannot be decoded";
-		}
+	} else if (!scan.segments.empty()) {
+		fPartlyRead = scan.damage;
+	} else if (scan.stray && scan.wholeFrames > 0) {
+		fPartlyRead = "its blocks break off after frame " + std::to_string(scan.wholeFrames)
+		    + "; the frames from there on cannot be decoded";
 	}
-	// Every frame the reader's own: the library need not read any.
-	const bool allOwn = scan.frames > 0 && scan.damaged.size() == size_t(scan.frames);
-	if (fBitmap == nullptr && !allOwn) {
-		Close();
-		SetError(kRefused, "its image data is damaged");
+	fPageCount = int32_t(std::min<int64_t>(frames, INT32_MAX));
+	if (fPageCount <= 0) {
+		SetError(kRefused, "its first frame could not be read");
 		return false;
 	}
-	fPageCount = fBitmap != nullptr ? FreeImage_GetPageCount(fBitmap) : 0;
-	if (frames >= 0)
-		fPageCount = std::min(fPageCount, frames);
-	// The frames of GIFs found further in the file follow the library's.
-	if (!scan.segments.empty() || allOwn)
-		fPageCount = int32_t(std::min<int64_t>(scan.frames, INT32_MAX));
 	fSegments.clear();
 	GIFReader::Segment own;
 	own.screenWidth = int32_t(scan.screenWidth);
 	own.screenHeight = int32_t(scan.screenHeight);
 	fSegments.push_back(own);
 	fSegments.insert(fSegments.end(), scan.segments.begin(), scan.segments.end());
-	for (const DamagedFrame& damaged : scan.damaged) {
+	for (const ScannedFrame& damaged : scan.damaged) {
 		if (damaged.frame < fPageCount)
-			fDamaged.push_back(damaged);
+			fFrames.push_back(damaged);
 	}
-	if (!fDamaged.empty()) {
-		if (!_OpenDamaged(path)) {
-			SetError(kRefused, "it could not be read");
-			Close();
-			return false;
-		}
-		const std::string shown = DamagedFramesNamed(fDamaged, scan.firstDamage, scan.firstOutside);
-		if (!shown.empty())
-			fPartlyRead = fPartlyRead.empty() ? shown : shown + "; " + fPartlyRead;
+	if (!_OpenSource(path)) {
+		SetError(kRefused, "it could not be read");
+		Close();
+		return false;
 	}
+	const std::string shown = DamagedFramesNamed(fFrames, scan.firstDamage, scan.firstOutside);
+	if (!shown.empty())
+		fPartlyRead = fPartlyRead.empty() ? shown : shown + "; " + fPartlyRead;
 	fFrameRate = kDefaultFrameRate;
 	fLastDisposal = kDisposalLeave;
 	fCurrentFrame = -1;
 	fScreenWidth = int32_t(scan.screenWidth);
 	fScreenHeight = int32_t(scan.screenHeight);
 	fCanvasIsFirstFrame = scan.firstInside;
-	if (_Damaged(0) != nullptr) {
-		// The image library is not asked for it: one outside the screen would be allocated whole.
-		const int32_t width = scan.firstInside ? scan.firstWidth : scan.firstScreenWidth;
-		const int32_t height = scan.firstInside ? scan.firstHeight : scan.firstScreenHeight;
-		if (fCanvas.Allocate(width, height, 32) != 0) {
-			Close();
-			return false;
-		}
-		if (scan.firstDelay > 0)
-			fFrameRate = 100.0f / float(scan.firstDelay);
-		_TimePages(scan.delays, scan.firstDelay);
-		return true;
-	}
-	FIBITMAP* page = fPageCount > 0 ? FreeImage_LockPage(fBitmap, 0) : nullptr;
-	if (page == nullptr) {
-		SetError(kRefused, "its first frame could not be read");
-		Close();
-		return false;
-	}
-	const int32_t width = int32_t(FreeImage_GetWidth(page));
-	const int32_t height = int32_t(FreeImage_GetHeight(page));
+	// The first frame is the canvas when it lies inside the screen, else the screen is.
+	const int32_t width = scan.firstInside ? scan.firstWidth : scan.firstScreenWidth;
+	const int32_t height = scan.firstInside ? scan.firstHeight : scan.firstScreenHeight;
 	if (fCanvas.Allocate(width, height, 32) != 0) {
-		FreeImage_UnlockPage(fBitmap, page, FALSE);
 		Close();
 		return false;
 	}
-	FreeImage_UnlockPage(fBitmap, page, FALSE);
 	// The first delay as it is shown; without one the default rate stands.
 	if (scan.firstDelay > 0)
 		fFrameRate = 100.0f / float(scan.firstDelay);
@@ -1077,32 +928,8 @@ int32_t GIFReader::_PageAt(int32_t frameNumber) const
 	return int32_t(std::max<std::ptrdiff_t>(after - fPageStarts.begin() - 1, 0));
 }
 
-bool GIFReader::_OpenPart(const char* path, int64_t bytes)
+bool GIFReader::_OpenSource(const char* path)
 {
-	// The part is held in memory while the GIF is open.
-	if (bytes > kMostPartBytes) {
-		SetError(kRefused,
-		    "its image data is damaged, and the frames before the damage are too large to keep");
-		Close();
-		return false;
-	}
-	std::unique_ptr<FILE, int (*)(FILE*)> file(OpenRegularFileForReading(path), std::fclose);
-	fGoodPart.assign(size_t(bytes) + 1, 0x3B);
-	if (!file || std::fread(fGoodPart.data(), 1, size_t(bytes), file.get()) != size_t(bytes)) {
-		SetError(kRefused, "it could not be read");
-		Close();
-		return false;
-	}
-	fGoodMemory = FreeImage_OpenMemory(fGoodPart.data(), DWORD(fGoodPart.size()));
-	fBitmap = fGoodMemory != nullptr ? FreeImage_LoadMultiBitmapFromMemory(FIF_GIF, fGoodMemory, 0)
-	                                 : nullptr;
-	return true;
-}
-
-bool GIFReader::_OpenDamaged(const char* path)
-{
-	// The file itself: frames of GIFs found further in it are not in the part the image library
-	// reads.
 	fSource = OpenRegularFileForReading(path);
 	fColorsSegment = -1;
 	return fSource != nullptr && _SegmentColors(0);
@@ -1125,11 +952,11 @@ bool GIFReader::_SegmentColors(int32_t segment)
 	return !fGlobalColors.empty();
 }
 
-const GIFReader::DamagedFrame* GIFReader::_Damaged(int32_t frameNumber) const
+const GIFReader::ScannedFrame* GIFReader::_Scanned(int32_t frameNumber) const
 {
-	const auto found = std::lower_bound(fDamaged.begin(), fDamaged.end(), frameNumber,
-	    [](const DamagedFrame& damaged, int32_t frame) { return damaged.frame < frame; });
-	return found != fDamaged.end() && found->frame == frameNumber ? &*found : nullptr;
+	const auto found = std::lower_bound(fFrames.begin(), fFrames.end(), frameNumber,
+	    [](const ScannedFrame& damaged, int32_t frame) { return damaged.frame < frame; });
+	return found != fFrames.end() && found->frame == frameNumber ? &*found : nullptr;
 }
 
 void GIFReader::_DisposeLast()
@@ -1141,7 +968,7 @@ void GIFReader::_DisposeLast()
 	}
 }
 
-void GIFReader::_RenderDamaged(const DamagedFrame& damaged)
+void GIFReader::_Compose(const ScannedFrame& damaged)
 {
 	if (!_SegmentColors(damaged.segment))
 		return;
@@ -1209,22 +1036,13 @@ void GIFReader::_RenderDamaged(const DamagedFrame& damaged)
 
 void GIFReader::Close()
 {
-	if (fBitmap != nullptr)
-		FreeImage_CloseMultiBitmap(fBitmap, 0);
-	fBitmap = nullptr;
-	// The memory a bitmap was read from outlives it.
-	if (fGoodMemory != nullptr)
-		FreeImage_CloseMemory(fGoodMemory);
-	fGoodMemory = nullptr;
 	if (fSource != nullptr)
 		std::fclose(fSource);
 	fSource = nullptr;
-	fDamaged.clear();
+	fFrames.clear();
 	fSegments.clear();
 	fColorsSegment = -1;
 	fGlobalColors.clear();
-	fGoodPart.clear();
-	fGoodPart.shrink_to_fit();
 	fPageStarts.clear();
 	fFrameCount = 0;
 }
@@ -1247,17 +1065,14 @@ void GIFReader::ReadFrame(int32_t frame, VD_PixelBuffer& target)
 		// Pages past the last cannot be locked: no need to try them one by one.
 		for (int32_t i = std::min(frameNumber - 1, fPageCount - 1); i > fCurrentFrame; i--) {
 			// A damaged frame covers only what decodes of it.
-			FIBITMAP* page = fBitmap != nullptr && _Damaged(i) == nullptr
-			    ? FreeImage_LockPage(fBitmap, i)
-			    : nullptr;
-			if (page == nullptr)
+			const ScannedFrame* frame = _Scanned(i);
+			if (frame == nullptr || frame->damagedData || frame->outside || frame->segment != 0)
 				continue;
-			fLastDisposal = kDisposalLeave;
-			const bool covers = DisposalOf(page) == kDisposalLeave
-			    && int32_t(FreeImage_GetWidth(page)) == fCanvas.Width()
-			    && int32_t(FreeImage_GetHeight(page)) == fCanvas.Height();
-			FreeImage_UnlockPage(fBitmap, page, FALSE);
+			const uint8_t disposal = uint8_t((frame->controlFlags >> 2) & 7);
+			const bool covers = (!frame->control || disposal <= kDisposalLeave)
+			    && frame->width == fCanvas.Width() && frame->height == fCanvas.Height();
 			if (covers) {
+				fLastDisposal = kDisposalLeave;
 				start = i;
 				break;
 			}
@@ -1274,37 +1089,11 @@ void GIFReader::ReadFrame(int32_t frame, VD_PixelBuffer& target)
 void GIFReader::RenderFrame(int32_t frameNumber, VD_PixelBuffer& target)
 {
 	if (frameNumber >= 0 && frameNumber < fPageCount) {
-		if (const DamagedFrame* damaged = _Damaged(frameNumber); damaged != nullptr) {
-			_RenderDamaged(*damaged);
+		if (const ScannedFrame* damaged = _Scanned(frameNumber); damaged != nullptr) {
+			_Compose(*damaged);
 			fCurrentFrame = frameNumber;
 			_CopyCanvas(target);
 			return;
-		}
-	}
-	FIBITMAP* page = fBitmap != nullptr && frameNumber >= 0 && frameNumber < fPageCount
-	    ? FreeImage_LockPage(fBitmap, frameNumber)
-	    : nullptr;
-	if (page != nullptr) {
-		const int32_t w = int32_t(FreeImage_GetWidth(page));
-		const int32_t h = int32_t(FreeImage_GetHeight(page));
-		if (w > fCanvas.Width() || h > fCanvas.Height()) {
-			FreeImage_UnlockPage(fBitmap, page, FALSE);
-			page = nullptr;
-		} else {
-			if (frameNumber > 0)
-				_DisposeLast();
-			const int32_t left = OffsetOf(page, "FrameLeft");
-			const int32_t top = OffsetOf(page, "FrameTop");
-			fLastDisposal = DisposalOf(page);
-			fLastRect.Set(left, top, left + w - 1, top + h - 1);
-			if (frameNumber == 0) {
-				FreeImage_ConvertToRawBits(fCanvas.Pixels(), page, fCanvas.RowBytes(), 32, kRedMask,
-				    kGreenMask, kBlueMask, TRUE);
-			} else if (left >= 0 && top >= 0 && left + w <= fCanvas.Width()
-			    && top + h <= fCanvas.Height()) {
-				ComposePage(page, *fCanvas.Buffer(), left, top);
-			}
-			FreeImage_UnlockPage(fBitmap, page, FALSE);
 		}
 	}
 	fCurrentFrame = frameNumber;

@@ -9,11 +9,10 @@
 #include "vd_base/foundation/vd_rect.h"
 #include "vd_media/movies/vd_mediabaseio.h"
 
-struct FIMULTIBITMAP;
-struct FIMEMORY;
 struct VD_PixelBuffer;
 
-// Plays an animated GIF: composes its frames one over the other on a canvas the size of the
+// Plays an animated GIF, or reads a still one, with a decoder of its own (a scan of its blocks,
+// then LZW): composes its frames one over the other on a canvas the size of the
 // first frame (of the logical screen when the first frame does not lie inside it), honouring each
 // frame's offset and its disposal to the background, and copies the canvas into the caller's
 // buffer. Stepping to the next frame composes that frame only. A frame whose image data is
@@ -62,11 +61,10 @@ public:
 	// left out, and why; empty when every frame is read.
 	const std::string& PartlyReadReason() const { return fPartlyRead; }
 
-	// A frame drawn by the reader's own decoder rather than by the image library: one whose
-	// blocks are whole but whose image data does not decode whole (the library fills what bad data
-	// leaves), or one that does not lie inside the logical screen (the library would allocate it
-	// whole).
-	struct DamagedFrame {
+	// A frame as the scan of the file's blocks found it, which the reader draws with its own
+	// decoder: where it lies, its graphic control, and whether its image data does not decode
+	// whole (drawn as far as it does) or it does not lie inside the logical screen (clipped).
+	struct ScannedFrame {
 		// Counted from 0.
 		int32_t frame = 0;
 		// Where its image descriptor begins, after the separator.
@@ -79,6 +77,9 @@ public:
 		bool damagedData = true;
 		// It does not lie inside the logical screen.
 		bool outside = false;
+		// Its size as its descriptor gives it.
+		int32_t width = 0;
+		int32_t height = 0;
 		// Of the GIFs in the file, the one it belongs to (0 for the file's own), and whether it
 		// is that GIF's first frame.
 		int32_t segment = 0;
@@ -101,22 +102,18 @@ private:
 	void _TimePages(const std::vector<int32_t>& delays, int32_t firstDelay);
 	// The image on screen at frame n's time; past the delays' span, past the last image.
 	int32_t _PageAt(int32_t frameNumber) const;
-	// Opens the file's first bytes followed by a GIF's end; false, closed and with the error
-	// record made, when they cannot be read.
-	bool _OpenPart(const char* path, int64_t bytes);
-	// Opens the source the damaged frames are read from.
-	bool _OpenDamaged(const char* path);
+	// Opens the file the frames are read from.
+	bool _OpenSource(const char* path);
 	// Takes the global colour table of the segment; false when it cannot be read.
 	bool _SegmentColors(int32_t segment);
-	// Of the damaged frames, the one of the number; null when the frame is whole.
-	const DamagedFrame* _Damaged(int32_t frameNumber) const;
-	// Composes what decodes of a damaged frame as RenderFrame composes a page; the first frame
+	// The frame of the number as the scan found it; null past the last.
+	const ScannedFrame* _Scanned(int32_t frameNumber) const;
+	// Composes what decodes of a frame onto the canvas; the first frame
 	// onto a canvas filled as the common decoders fill it.
-	void _RenderDamaged(const DamagedFrame& damaged);
+	void _Compose(const ScannedFrame& damaged);
 	// Clears the last frame's rectangle when it is disposed to the background.
 	void _DisposeLast();
 
-	FIMULTIBITMAP* fBitmap = nullptr;
 	float fFrameRate = kDefaultFrameRate;
 	int32_t fCurrentFrame = -1;
 	int32_t fPageCount = 0;
@@ -131,13 +128,8 @@ private:
 	VD_Rect fLastRect;
 	VD_BaseImage fCanvas;
 	std::string fPartlyRead;
-	// Of a GIF damaged after its first frame, the good frames and the GIF's end, and the image
-	// library's stream over them; empty and null otherwise. Frames of GIFs found further in the
-	// file are not in it.
-	std::vector<uint8_t> fGoodPart;
-	FIMEMORY* fGoodMemory = nullptr;
-	std::vector<DamagedFrame> fDamaged;
-	// The file, while there are damaged frames.
+	std::vector<ScannedFrame> fFrames;
+	// The file, while it is open.
 	FILE* fSource = nullptr;
 	// The file's GIF, then those found further in it.
 	std::vector<Segment> fSegments;
