@@ -90,7 +90,7 @@ TEST(RenderDecodedMovies, AnAnswerThatDoesNotHoldTogetherIsRefusedWithWhy)
 	};
 	const Lie lies[] = {{"movie-size", false}, {"movie-frames", false}, {"movie-rate", false},
 	    {"movie-why-length", false}, {"frame-width", true}, {"frame-rows", true},
-	    {"frame-height", true}};
+	    {"frame-height", true}, {"frame-offset", true}};
 	TempFolder programs;
 	const std::string program = ProgramWithStandInDecoder(programs);
 	ASSERT_NE(program, "");

@@ -7,7 +7,8 @@
 //   writable mapping of the samples kept past the answer), picture-width, picture-height,
 //   picture-rows, picture-depth; movie-size, movie-frames, movie-rate, movie-why-length (in a
 //   movie's open),
-//   frame-width, frame-rows, frame-height (in its frames).
+//   frame-width, frame-rows, frame-height, frame-offset (in its frames: pixels past the file's
+//   end).
 // A movie or GIF opens as 16 x 16 pixels of 4 frames at 24 per second, each frame red.
 // With KOVO_STANDIN_KILL_FIRST, the first request for each picture, and the first for a movie's
 // frame 1, ends the process by SIGKILL, as an end from outside does (the file beside the picture
@@ -97,6 +98,8 @@ void AnswerPicture(const VD_DecodeRequest& request, int block, VD_DecodeAnswer& 
 		answer.rowBytes = 4;
 	else if (lie == "frame-height" && request.reader == VD_DecodeReader::kMovieFrame)
 		answer.height = 1 << 30;
+	else if (lie == "frame-offset" && request.reader == VD_DecodeReader::kMovieFrame)
+		answer.offset = 4;
 	else if (lie == "why-controls") {
 		// A refusal whose words would retitle and clear the terminal that shows them.
 		answer.status = kImageRefused;

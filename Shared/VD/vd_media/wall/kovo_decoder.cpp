@@ -200,6 +200,8 @@ int main(int argc, char** argv)
 		for (const int descriptor : descriptors)
 			close(descriptor);
 		vdp::served::Answer(&answer, sizeof answer);
+		if (request.reader == VD_DecodeReader::kMovieFrame)
+			VD_MovieSession::DecodeAhead(request.cpuSeconds, request.memoryBytes);
 	}
 	return 0;
 }

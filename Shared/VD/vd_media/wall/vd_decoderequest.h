@@ -93,6 +93,8 @@ struct VD_DecodeAnswer {
 	int32_t height = 0;
 	int32_t depth = 0;
 	int32_t rowBytes = 0;
+	// Movie frames: where the pixels start in the memory file (a still's start it).
+	uint64_t offset = 0;
 	// Sounds: the format read, the samples the memory file holds and how the decode ended
 	// (DecodeEnd).
 	VD_SoundFormat format;

@@ -1,6 +1,8 @@
 #include "vd_media/wall/vd_moviesession.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,12 +34,21 @@ const char* DecoderName(VD_MovieKind kind)
 // decode is bounded as a still's is.
 const VD_ImageDecodeBounds kBounds;
 
-// The decoding process's side: the movie it holds open, and its descriptor.
+// The decoding process's side: the movie it holds open and its descriptor, and the memory file
+// its frames go to, mapped here once. The file holds two frames: the one answered last, which the
+// program copies out, and the next, decoded ahead while it does (a render asks for the frames in
+// order); each half remembers its frame.
 struct HeldMovie {
 	int file = -1;
 	VD_MovieKind kind = VD_MovieKind::kMovie;
 	std::unique_ptr<FFMPEGReader> movie;
 	std::unique_ptr<GIFReader> gif;
+	vdp::SharedBlock block;
+	ino_t blockFile = 0;
+	int32_t halfFrame[2] = {-1, -1};
+	// The half answered last, and the frame to decode ahead once answered (-1 for none).
+	int32_t answered = 0;
+	int32_t ahead = -1;
 
 	void Close()
 	{
@@ -46,11 +57,21 @@ struct HeldMovie {
 		if (file >= 0)
 			close(file);
 		file = -1;
+		Forget();
+	}
+	void Forget()
+	{
+		halfFrame[0] = halfFrame[1] = -1;
+		ahead = -1;
 	}
 	const VD_MediaBaseIO* Reader() const
 	{
 		return movie != nullptr ? static_cast<const VD_MediaBaseIO*>(movie.get()) : gif.get();
 	}
+	int32_t Width() const { return movie != nullptr ? movie->Width() : gif->Width(); }
+	int32_t Height() const { return movie != nullptr ? movie->Height() : gif->Height(); }
+	int32_t FrameCount() const { return movie != nullptr ? movie->FrameCount() : gif->FrameCount(); }
+	uint64_t HalfBytes() const { return uint64_t(Width()) * 4 * uint64_t(Height()); }
 };
 
 HeldMovie sHeld;
@@ -80,9 +101,6 @@ void ServeOpen(const VD_DecodeRequest& request, int file, VD_DecodeAnswer& answe
 			sHeld.Close();
 			return;
 		}
-		answer.width = sHeld.gif->Width();
-		answer.height = sHeld.gif->Height();
-		answer.frameCount = sHeld.gif->FrameCount();
 		answer.frameRate = sHeld.gif->FrameRate();
 		answer.SetWhy(sHeld.gif->PartlyReadReason());
 	} else if (sHeld.kind == VD_MovieKind::kMovie) {
@@ -96,9 +114,6 @@ void ServeOpen(const VD_DecodeRequest& request, int file, VD_DecodeAnswer& answe
 			sHeld.Close();
 			return;
 		}
-		answer.width = sHeld.movie->Width();
-		answer.height = sHeld.movie->Height();
-		answer.frameCount = sHeld.movie->FrameCount();
 		answer.frameRate = sHeld.movie->FrameRate();
 		answer.SetWhy(sHeld.movie->PartlyReadReason());
 	} else {
@@ -106,41 +121,103 @@ void ServeOpen(const VD_DecodeRequest& request, int file, VD_DecodeAnswer& answe
 		sHeld.Close();
 		return;
 	}
+	answer.width = sHeld.Width();
+	answer.height = sHeld.Height();
+	answer.frameCount = sHeld.FrameCount();
 	answer.status = kImageRead;
+}
+
+// Maps the memory file of the request (the session's, the same from one request to the next)
+// at two frames at least; false when it cannot be.
+bool MapFrames(int block)
+{
+	struct stat status {};
+	if (fstat(block, &status) != 0) {
+		close(block);
+		return false;
+	}
+	if (status.st_ino != sHeld.blockFile || !sHeld.block.IsValid()) {
+		sHeld.block = vdp::SharedBlock(block);
+		sHeld.blockFile = status.st_ino;
+		sHeld.Forget();
+	} else {
+		close(block);
+	}
+	const uint64_t wanted = 2 * sHeld.HalfBytes();
+	if (uint64_t(status.st_size) >= wanted)
+		return uint64_t(status.st_size) == sHeld.block.Size() || sHeld.block.MapWhole();
+	sHeld.Forget();
+	if (!sHeld.block.Resize(wanted))
+		return false;
+	// Every pixel is written: the new pages are made in one call rather than one fault each.
+	(void)madvise(sHeld.block.Data(), wanted, MADV_POPULATE_WRITE);
+	return true;
+}
+
+// Decodes frame n into the half; false, with why and the reader's error code, when the reader
+// gave no picture.
+bool DecodeInto(int32_t half, int32_t frameNumber, std::string& why, uint32_t& code)
+{
+	VD_PixelBuffer pixels;
+	pixels.data = static_cast<uint8_t*>(sHeld.block.Data()) + uint64_t(half) * sHeld.HalfBytes();
+	pixels.width = sHeld.Width();
+	pixels.height = sHeld.Height();
+	pixels.depth = 32;
+	pixels.bytesPerPixel = 4;
+	pixels.rowBytes = pixels.width * 4;
+	sHeld.halfFrame[half] = -1;
+	// A failure replaces the reader's error record: a record made meanwhile says it.
+	const VD_Error* before = sHeld.Reader()->LastError();
+	if (sHeld.movie != nullptr)
+		sHeld.movie->ReadFrame(frameNumber, pixels);
+	else
+		sHeld.gif->ReadFrame(frameNumber, pixels);
+	const VD_Error* after = sHeld.Reader()->LastError();
+	if (after != nullptr && after != before) {
+		why = ErrorText(after, "the frame could not be decoded");
+		code = uint32_t(after->fCode);
+		return false;
+	}
+	sHeld.halfFrame[half] = frameNumber;
+	return true;
 }
 
 void ServeFrame(const VD_DecodeRequest& request, int block, VD_DecodeAnswer& answer)
 {
+	answer.status = kImageRefused;
+	sHeld.ahead = -1;
 	if (sHeld.Reader() == nullptr) {
 		close(block);
-		answer.status = kImageRefused;
 		answer.SetWhy("the decoding process holds no movie open");
 		return;
 	}
-	VD_ImageDecodeWall::Serve(
-	    [&](VD_BaseImage& pixels, VD_ImageDecodeWall::Answer& told) {
-		    const int32_t width = sHeld.movie != nullptr ? sHeld.movie->Width() : sHeld.gif->Width();
-		    const int32_t height
-		        = sHeld.movie != nullptr ? sHeld.movie->Height() : sHeld.gif->Height();
-		    told.status = pixels.Allocate(width, height, 32);
-		    if (told.status != 0)
-			    return;
-		    // A failure replaces the reader's error record: a record made meanwhile says it.
-		    const VD_Error* before = sHeld.Reader()->LastError();
-		    if (sHeld.movie != nullptr)
-			    sHeld.movie->ReadFrame(request.maxSize, *pixels.Buffer());
-		    else
-			    sHeld.gif->ReadFrame(request.maxSize, *pixels.Buffer());
-		    const VD_Error* after = sHeld.Reader()->LastError();
-		    if (after != nullptr && after != before) {
-			    told.status = kImageRefused;
-			    told.why = ErrorText(after, "the frame could not be decoded");
-			    told.flags = uint32_t(after->fCode);
-			    return;
-		    }
-		    told.status = kImageRead;
-	    },
-	    block, answer);
+	if (!MapFrames(block)) {
+		answer.status = kImageMemoryShort;
+		answer.SetWhy("memory was short for its pixels");
+		return;
+	}
+	const int32_t frameNumber = std::max(request.maxSize, 0);
+	int32_t half = sHeld.halfFrame[0] == frameNumber ? 0 : sHeld.halfFrame[1] == frameNumber ? 1 : -1;
+	if (half < 0) {
+		// Into the half that does not hold the frame decoded ahead.
+		half = sHeld.halfFrame[0] == frameNumber + 1 ? 1 : 0;
+		std::string why;
+		uint32_t code = 0;
+		if (!DecodeInto(half, frameNumber, why, code)) {
+			answer.SetWhy(why);
+			answer.flags = code;
+			return;
+		}
+	}
+	answer.status = kImageRead;
+	answer.width = sHeld.Width();
+	answer.height = sHeld.Height();
+	answer.depth = 32;
+	answer.rowBytes = sHeld.Width() * 4;
+	answer.offset = uint64_t(half) * sHeld.HalfBytes();
+	sHeld.answered = half;
+	if (frameNumber + 1 < sHeld.FrameCount() && sHeld.halfFrame[1 - half] != frameNumber + 1)
+		sHeld.ahead = frameNumber + 1;
 }
 
 } // namespace
@@ -287,16 +364,18 @@ bool VD_MovieSession::_TakePicture(const VD_DecodeAnswer& answer, VD_PixelBuffer
 		return false;
 	const uint64_t rowBytes = uint32_t(answer.rowBytes);
 	const uint64_t total = rowBytes * uint64_t(uint32_t(answer.height));
+	const uint64_t mapped = fPixels.Size();
 	if (answer.width != fWidth || answer.height != fHeight || answer.depth != 32
-	    || rowBytes < uint64_t(fWidth) * 4 || total > fPixels.Size() || fPixels.Data() == nullptr)
+	    || rowBytes < uint64_t(fWidth) * 4 || rowBytes % 4 != 0 || answer.offset % 4 != 0
+	    || total > mapped || answer.offset > mapped - total || fPixels.Data() == nullptr)
 		return false;
-	const auto* from = static_cast<const uint8_t*>(fPixels.Data());
+	const auto* from = static_cast<const uint8_t*>(fPixels.Data()) + answer.offset;
 	target.EnsureRowBytes();
-	const size_t rowPixels = size_t(fWidth) * 4;
-	if (target.rowBytes == answer.rowBytes) {
+	if (uint64_t(target.rowBytes) == rowBytes) {
 		std::memcpy(target.data, from, size_t(total));
 		return true;
 	}
+	const size_t rowPixels = size_t(fWidth) * 4;
 	for (int32_t y = 0; y < fHeight; y++)
 		std::memcpy(target.data + int64_t(y) * target.rowBytes, from + uint64_t(y) * rowBytes, rowPixels);
 	return true;
@@ -356,4 +435,21 @@ void VD_MovieSession::Serve(
 	if (file >= 0)
 		close(file);
 	ServeFrame(request, block, answer);
+}
+
+void VD_MovieSession::DecodeAhead(int32_t cpuSeconds, uint64_t memoryBytes)
+{
+	if (sHeld.ahead < 0 || sHeld.Reader() == nullptr)
+		return;
+	const int32_t frameNumber = sHeld.ahead;
+	sHeld.ahead = -1;
+	// A request already waiting (a seek elsewhere) comes first.
+	pollfd waiting = {vdp::served::kSocket, POLLIN, 0};
+	if (poll(&waiting, 1, 0) != 0)
+		return;
+	// Bounded as a request is: the next one finds the process ended when this passes a bound.
+	vdp::served::BeginRequest(cpuSeconds, memoryBytes);
+	std::string why;
+	uint32_t code = 0;
+	(void)DecodeInto(1 - sHeld.answered, frameNumber, why, code);
 }

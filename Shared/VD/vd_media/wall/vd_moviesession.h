@@ -26,7 +26,7 @@ enum class VD_MovieKind : int32_t {
 // the frames asked of it (a seek, or the next one), as a player keeps its movie open: its
 // decoder state stays there, not in the program. Each picture comes back in a memory file both
 // sides map once, sealed against shrinking, and is checked against the mapping and the sizes
-// the open answered before it is copied out. A process that crashes, spins or runs past its
+// the open answered before it is copied out; the process decodes the next frame meanwhile. A process that crashes, spins or runs past its
 // bound costs that request: the next one starts another process and opens the movie again.
 //
 // One thread at a time.
@@ -66,6 +66,10 @@ public:
 	// descriptor (an open's) and block the memory file its pictures go to (the session's own,
 	// kept from one request to the next); closes both.
 	static void Serve(const VD_DecodeRequest& request, int file, int block, VD_DecodeAnswer& answer);
+	// In the decoding process, once a frame is answered: decodes the one after it into the other
+	// half of the memory file while the program copies this one out, within the bounds given,
+	// unless another request is already waiting.
+	static void DecodeAhead(int32_t cpuSeconds, uint64_t memoryBytes);
 
 private:
 	// Hands request to the process, starting one (and opening the movie in it) when none runs.
