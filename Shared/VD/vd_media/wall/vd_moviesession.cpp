@@ -43,7 +43,7 @@ struct HeldMovie {
 	VD_MovieKind kind = VD_MovieKind::kMovie;
 	std::unique_ptr<FFMPEGReader> movie;
 	std::unique_ptr<GIFReader> gif;
-	vdp::SharedBlock block;
+	vdp::SharedBlock block {-1};
 	ino_t blockFile = 0;
 	int32_t halfFrame[2] = {-1, -1};
 	// The half answered last, and the frame to decode ahead once answered (-1 for none).

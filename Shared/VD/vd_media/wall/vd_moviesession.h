@@ -84,7 +84,8 @@ private:
 	void _Drop();
 
 	std::unique_ptr<vdp::ServedChild> fChild;
-	vdp::SharedBlock fPixels;
+	// Made sealed against shrinking at the first open (a default block is not).
+	vdp::SharedBlock fPixels {-1};
 	int fFile = -1;
 	std::string fPath;
 	VD_MovieKind fKind = VD_MovieKind::kMovie;
