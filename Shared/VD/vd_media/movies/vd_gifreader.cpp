@@ -338,8 +338,9 @@ struct GifScan {
 	// frames and where they end, for when the image library reads none of it; 0 otherwise.
 	int32_t wholeFrames = 0;
 	int64_t wholeBytes = 0;
-	// The blocks went on with a byte no block begins with, and no GIF was found after it.
-	bool stray = false;
+	// The blocks break off (in a block, or at a byte no block begins with) and no GIF was found
+	// after them.
+	bool brokenOff = false;
 	// Frames whose blocks are whole but whose image data does not decode whole, in order, and
 	// why the first does not.
 	std::vector<GIFReader::ScannedFrame> damaged;
@@ -430,6 +431,8 @@ GifScan ScanGif(const char* path)
 	int32_t delay = 0;
 	int64_t goodBytes = 0;
 	bool ended = false;
+	// The file ends where a block would begin, after its last whole block.
+	bool endsAtBlock = false;
 	int64_t frame = 1;
 	// Past damage to the blocks, ffmpeg looks for another GIF's header: from where the frame's
 	// blocks began, or where the damage is while none of the GIF's frames has been read. Its
@@ -636,10 +639,11 @@ GifScan ScanGif(const char* path)
 			            : "its blocks break off after frame " + std::to_string(frame - 1),
 			        std::ftell(file.get())))
 				continue;
-			scan.stray = introducer != EOF && !ended;
+			endsAtBlock = introducer == EOF;
 			break;
 		}
 	}
+	scan.brokenOff = !ended && !endsAtBlock;
 	// A file whose blocks all read to its end needs no part of it kept.
 	if (ended || scan.wholeBytes <= 0) {
 		scan.wholeFrames = 0;
@@ -814,7 +818,7 @@ bool GIFReader::Open(const char* path)
 		fPartlyRead = scan.damage;
 	} else if (!scan.segments.empty()) {
 		fPartlyRead = scan.damage;
-	} else if (scan.stray && scan.wholeFrames > 0) {
+	} else if (scan.brokenOff && scan.wholeFrames > 0) {
 		fPartlyRead = "its blocks break off after frame " + std::to_string(scan.wholeFrames)
 		    + "; the frames from there on cannot be decoded";
 	}
