@@ -58,26 +58,6 @@ bool RunQuietly(const std::vector<std::string>& args)
 	    && WEXITSTATUS(status) == 0;
 }
 
-// The generated movie, made on first use and removed at exit.
-const std::string& MoviePath()
-{
-	static const std::string path = [] {
-		const std::string file
-		    = (std::filesystem::temp_directory_path() / "kovo_imagelayer_bench.mp4").string();
-		if (!RunQuietly({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-		        "testsrc2=size=1920x1080:rate=24", "-frames:v", std::to_string(kFrames), "-c:v",
-		        "mpeg4", "-q:v", "4", "-g", "12", file}))
-			std::abort();
-		std::atexit([] {
-			std::error_code error;
-			std::filesystem::remove(
-			    std::filesystem::temp_directory_path() / "kovo_imagelayer_bench.mp4", error);
-		});
-		return file;
-	}();
-	return path;
-}
-
 // A file made once by the ffmpeg command from a test source, removed at exit; name's extension
 // chooses the kind.
 std::string MadeFile(const std::string& name, const std::vector<std::string>& making)
@@ -99,6 +79,15 @@ std::string MadeFile(const std::string& name, const std::vector<std::string>& ma
 	}
 	sMade->push_back(file);
 	return file;
+}
+
+// The movie of the reader and layer benchmarks, made on first use.
+const std::string& MoviePath()
+{
+	static const std::string path = MadeFile("kovo_imagelayer_bench.mp4",
+	    {"testsrc2=size=1920x1080:rate=24", "-frames:v", std::to_string(kFrames), "-c:v", "mpeg4",
+	        "-q:v", "4", "-g", "12"});
+	return path;
 }
 
 const std::string& H264Path()
@@ -149,8 +138,10 @@ void BM_GifFramesDecodedHere(benchmark::State& state)
 }
 BENCHMARK(BM_GifFramesDecodedHere)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The layer's frames, from the decoding process: wall time, which counts that process's work.
-void LayerFrames(benchmark::State& state, const std::string& path, int32_t width, int32_t height)
+// The layer brought to each of frames document frames of its movie, at 24 frames per second: wall
+// time, which counts the decoding process's work.
+void LayerFrames(benchmark::State& state, const std::string& path, int32_t width, int32_t height,
+    int32_t frames)
 {
 	InitImageFiles();
 	KovoDoc document;
@@ -163,26 +154,26 @@ void LayerFrames(benchmark::State& state, const std::string& path, int32_t width
 	if (layer->LoadedImage() == nullptr || layer->PlaceholderName() != nullptr)
 		std::abort();
 	for (auto _ : state) {
-		for (int32_t frame = 1; frame <= kWalledFrames; frame++) {
+		for (int32_t frame = 1; frame <= frames; frame++) {
 			document.SetCurFrame(frame);
 			layer->SetCurFrame(frame, false, false);
 		}
-		if (layer->LastFrameRead() != kWalledFrames - 1)
+		if (layer->LastFrameRead() != frames - 1)
 			std::abort();
 		benchmark::DoNotOptimize(layer->LoadedImage());
 	}
-	state.SetItemsProcessed(state.iterations() * kWalledFrames);
+	state.SetItemsProcessed(state.iterations() * frames);
 }
 
 void BM_ImageLayerH264FramesFromDecoder(benchmark::State& state)
 {
-	LayerFrames(state, H264Path(), 1920, 1080);
+	LayerFrames(state, H264Path(), 1920, 1080, kWalledFrames);
 }
 BENCHMARK(BM_ImageLayerH264FramesFromDecoder)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ImageLayerGifFramesFromDecoder(benchmark::State& state)
 {
-	LayerFrames(state, GifPath(), 640, 480);
+	LayerFrames(state, GifPath(), 640, 480, kWalledFrames);
 }
 BENCHMARK(BM_ImageLayerGifFramesFromDecoder)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -207,27 +198,7 @@ BENCHMARK(BM_MovieReaderFrames)->Unit(benchmark::kMillisecond);
 
 void BM_ImageLayerMovieFrames(benchmark::State& state)
 {
-	InitImageFiles();
-	const std::string& path = MoviePath();
-	KovoDoc document;
-	document.SetShape(1920, 1080);
-	document.SetFps(24.0f);
-	auto owned = std::make_unique<ImageLayer>();
-	ImageLayer* layer = owned.get();
-	document.AddLayer(std::move(owned));
-	layer->SetSourceImage(path.c_str());
-	if (layer->LoadedImage() == nullptr || layer->PlaceholderName() != nullptr)
-		std::abort();
-	for (auto _ : state) {
-		for (int32_t frame = 1; frame <= kFrames; frame++) {
-			document.SetCurFrame(frame);
-			layer->SetCurFrame(frame, false, false);
-		}
-		if (layer->LastFrameRead() != kFrames - 1)
-			std::abort();
-		benchmark::DoNotOptimize(layer->LoadedImage());
-	}
-	state.SetItemsProcessed(state.iterations() * kFrames);
+	LayerFrames(state, MoviePath(), 1920, 1080, kFrames);
 }
 BENCHMARK(BM_ImageLayerMovieFrames)->Unit(benchmark::kMillisecond);
 

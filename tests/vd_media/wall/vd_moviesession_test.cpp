@@ -203,5 +203,6 @@ TEST_F(VD_MovieSessionTest, WhatCannotBeShownIsRefusedAndATargetOfAnotherSizeLef
 	VD_BaseImage other;
 	MakeSolid(other, kWidth - 1, kHeight, 0x11223344);
 	EXPECT_FALSE(session.ReadFrame(0, *other.Buffer()));
+	EXPECT_EQ(session.Why(), "");
 	EXPECT_EQ(PixelAt(other, 0, 0), 0x11223344u);
 }

@@ -383,9 +383,12 @@ bool VD_MovieSession::_TakePicture(const VD_DecodeAnswer& answer, VD_PixelBuffer
 
 bool VD_MovieSession::ReadFrame(int32_t frameNumber, VD_PixelBuffer& target)
 {
+	// A target of another size is the caller's slip, nothing to tell of the movie.
 	if (fFile < 0 || target.data == nullptr || target.width != fWidth || target.height != fHeight
-	    || target.depth != 32)
+	    || target.depth != 32) {
+		fWhy.clear();
 		return false;
+	}
 	VD_DecodeRequest request;
 	request.reader = VD_DecodeReader::kMovieFrame;
 	request.format = int32_t(fKind);
