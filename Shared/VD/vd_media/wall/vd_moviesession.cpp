@@ -7,11 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <vector>
 
-#include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/foundation/vd_error.h"
 #include "vd_base/foundation/vd_string.h"
@@ -33,6 +34,9 @@ const char* DecoderName(VD_MovieKind kind)
 // The pictures' bounds are the stills': a frame is a picture of the movie's size, and its
 // decode is bounded as a still's is.
 const VD_ImageDecodeBounds kBounds;
+// A decoding process that cannot be started is tried again after a pause, twice.
+constexpr int kStartTries = 3;
+constexpr int kStartPauseMilliseconds = 50;
 
 // The decoding process's side: the movie it holds open and its descriptor, and the memory file
 // its frames go to, mapped here once. The file holds two frames: the one answered last, which the
@@ -267,6 +271,9 @@ pid_t VD_MovieSession::DecoderProcess() const
 void VD_MovieSession::_Drop()
 {
 	fChild.reset();
+	// The process may have grown the memory file past any picture before it went: the next one
+	// gets a new file.
+	fPixels = NewDecoderBlock(true);
 }
 
 bool VD_MovieSession::_Ask(const VD_DecodeRequest& request, VD_DecodeAnswer& answer)
@@ -274,7 +281,12 @@ bool VD_MovieSession::_Ask(const VD_DecodeRequest& request, VD_DecodeAnswer& ans
 	if (fChild == nullptr || !fChild->IsRunning()) {
 		fChild.reset();
 		std::string why;
-		fChild = vdp::ServedChild::Start(DecoderExecutable(), {"kovo-decoder"}, why);
+		// A process limit is often reached only for a moment, while other processes run.
+		for (int tries = 0; fChild == nullptr && tries < kStartTries; tries++) {
+			if (tries > 0)
+				std::this_thread::sleep_for(std::chrono::milliseconds(kStartPauseMilliseconds << tries));
+			fChild = vdp::ServedChild::Start(DecoderExecutable(), {"kovo-decoder"}, why);
+		}
 		if (fChild == nullptr) {
 			fWhy = why.empty() ? "no process could be started to decode it" : why;
 			fPasses = true;
