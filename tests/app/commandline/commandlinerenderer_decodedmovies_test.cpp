@@ -60,7 +60,7 @@ std::string FrameFile(const TempFolder& folder, int32_t n)
 } // namespace
 
 // Every frame of a movie and of a GIF is the stand-in's red: the program decodes none itself.
-TEST(RenderDecodedMovies, TheFramesAreTheDecodingProcesss)
+TEST(RenderDecodedMovies, TheFramesComeFromTheDecodingProcess)
 {
 	TempFolder programs;
 	const std::string program = ProgramWithStandInDecoder(programs);

@@ -1,6 +1,7 @@
-// The decoding process: serves the program's requests to decode other people's pictures and
-// sounds, one at a time, each bounded by the request (see vdp::ServedChild). Started by the
-// program, never by a person.
+// The decoding process: serves the program's requests to decode other people's pictures,
+// sounds and movies, one at a time, each bounded by the request (see vdp::ServedChild); a movie
+// opened stays open for the frames asked of it (see VD_MovieSession). Started by the program,
+// never by a person.
 #include <FreeImage.h>
 
 #include <unistd.h>
@@ -196,7 +197,7 @@ int main(int argc, char** argv)
 			answer.SetWhy("the decoding process was asked something it does not know");
 		}
 		// The request's file and memory are let go before it is answered: nothing of one request
-		// stays in this process.
+		// stays in this process but the movie a session holds open, with its memory file.
 		for (const int descriptor : descriptors)
 			close(descriptor);
 		vdp::served::Answer(&answer, sizeof answer);
