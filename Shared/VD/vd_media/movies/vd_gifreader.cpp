@@ -69,8 +69,7 @@ public:
 // Decodes a frame's LZW codes as the common decoders do, stopping at the end code, at a code
 // that is not in the table or once the frame's area is covered; what it gives before it stops is
 // what they show of a damaged frame. Without a sink it keeps only each table entry's length, to
-// judge a frame's data before the image library allocates the frame: the library fills what bad
-// data leaves with the background.
+// judge a frame's data before its pixels are allocated.
 class LzwDecoder {
 public:
 	// The widest code a GIF has, and the widest first code size that leaves room for a table.
@@ -262,9 +261,10 @@ int64_t ColorTableBytes(uint8_t flags)
 	return (flags & kColorTableFlag) != 0 ? int64_t(3) << ((flags & 7) + 1) : 0;
 }
 
-// The most frames whose data is damaged that are drawn as far as they decode; those after them
-// are taken as the file's end.
-constexpr size_t kMostDamagedFrames = size_t(1) << 20;
+// The most frames a GIF is read with, each kept as the scan found it; those after them are taken
+// as the file's end. A frame takes twenty bytes of the file at least, so a file of fewer frames
+// than this is no more than a few tens of megabytes.
+constexpr size_t kMostFrames = size_t(1) << 20;
 
 // Where a frame is drawn, as the common decoders take its descriptor: a side of 0 or longer than
 // the logical screen's is the screen's, and rows that long are decoded; what reaches past the
@@ -323,27 +323,27 @@ struct GifScan {
 	int32_t firstDelay = 0;
 	// Each frame's delay in hundredths of a second (0 without a graphic control), in order.
 	std::vector<int32_t> delays;
-	// Frames whose blocks are read whole, and of them those that show something: the image
-	// library's pages, and the reader's own frames of which a row decodes.
+	// Frames whose blocks are read whole, and of them those that show something: a row of them
+	// decodes.
 	int64_t frames = 0;
 	int64_t shownFrames = 0;
 	// GIFs found further in the file past damage to its blocks; their frames follow.
 	std::vector<GIFReader::Segment> segments;
-	// -1: every frame the image library finds.
+	// -1: every frame read whole; else the frames before damage to the blocks.
 	int32_t goodFrames = -1;
 	// Where the data of the last good frame ends, with its goodFrames.
 	int64_t goodBytes = 0;
 	std::string damage;
 	// Of a GIF whose blocks break off or go on in a way no GIF does after whole frames, those
-	// frames and where they end, for when the image library reads none of it; 0 otherwise.
+	// frames and where they end; 0 otherwise.
 	int32_t wholeFrames = 0;
 	int64_t wholeBytes = 0;
 	// The blocks break off (in a block, or at a byte no block begins with) and no GIF was found
 	// after them.
 	bool brokenOff = false;
-	// Frames whose blocks are whole but whose image data does not decode whole, in order, and
-	// why the first does not.
-	std::vector<GIFReader::ScannedFrame> damaged;
+	// Every frame whose blocks are whole, in order, and why the first whose image data does not
+	// decode whole does not.
+	std::vector<GIFReader::ScannedFrame> kept;
 	std::string firstDamage;
 	// Where the first frame not inside its screen lies.
 	std::string firstOutside;
@@ -354,7 +354,7 @@ struct GifScan {
 void NothingShownIsRefused(GifScan& scan)
 {
 	if (!scan.refusal.empty() || scan.frames == 0 || scan.shownFrames > 0
-	    || scan.damaged.size() < size_t(scan.frames))
+	    || scan.kept.size() < size_t(scan.frames))
 		return;
 	scan.refusal = !scan.firstDamage.empty()
 	    ? scan.firstDamage
@@ -362,7 +362,7 @@ void NothingShownIsRefused(GifScan& scan)
 	        + " x " + std::to_string(scan.screenHeight) + " pixels";
 }
 
-// Scans every block of the GIF at path before the image library allocates anything: a 1 x 1
+// Scans every block of the GIF at path before any frame is allocated: a 1 x 1
 // screen may hold a 65535 x 65535 frame. A file that is not regular, or a logical screen over the
 // image size limit or without pixels, is refused. A frame whose data does not decode whole is
 // drawn as far as it does, and one that does not lie inside the screen is clipped to it, as the
@@ -471,7 +471,7 @@ GifScan ScanGif(const char* path)
 		    || !SkipBytes(file.get(), ColorTableBytes(screen[4])))
 			return false;
 		if (segment == 0) {
-			// The frames before are the image library's; none, and it is handed the header.
+			// The frames before are the file's own GIF's, none when it has no whole frame.
 			scan.goodFrames = int32_t(std::min<int64_t>(frame - 1, INT32_MAX));
 			scan.goodBytes = segmentHasFrame ? goodBytes : 13 + ColorTableBytes(header[10]);
 			scan.damage = why + "; from frame " + std::to_string(frame)
@@ -580,36 +580,34 @@ GifScan ScanGif(const char* path)
 				NothingShownIsRefused(scan);
 				return scan;
 			}
-			{
-				if (scan.damaged.size() >= kMostDamagedFrames) {
-					breakOff(frame, goodBytes,
-					    why.empty() ? name + " is one too many frames drawn in part" : why);
-					NothingShownIsRefused(scan);
-					return scan;
-				}
-				GIFReader::ScannedFrame damaged;
-				damaged.frame = int32_t(std::min<int64_t>(frame - 1, INT32_MAX));
-				damaged.descriptor = descriptorAt;
-				damaged.control = control;
-				damaged.controlFlags = controlFlags;
-				damaged.transparent = transparent;
-				damaged.damagedData = !why.empty();
-				damaged.outside = !place.inside;
-				damaged.segment = int32_t(segment);
-				damaged.startsSegment = segment > 0 && !segmentHasFrame;
-				damaged.width = int32_t(LittleEndian16(descriptor + 4));
-				damaged.height = int32_t(LittleEndian16(descriptor + 6));
-				scan.damaged.push_back(damaged);
-				if (scan.firstDamage.empty() && !why.empty())
-					scan.firstDamage = why;
-				if (scan.firstOutside.empty() && !place.inside)
-					scan.firstOutside = name + " is "
-					    + std::to_string(LittleEndian16(descriptor + 4)) + " x "
-					    + std::to_string(LittleEndian16(descriptor + 6)) + " pixels at "
-					    + std::to_string(place.left) + ", " + std::to_string(place.top)
-					    + ", past the logical screen of " + std::to_string(width) + " x "
-					    + std::to_string(height) + " pixels";
+			if (scan.kept.size() >= kMostFrames) {
+				breakOff(frame, goodBytes,
+				    why.empty() ? name + " is one frame too many" : why);
+				NothingShownIsRefused(scan);
+				return scan;
 			}
+			GIFReader::ScannedFrame scanned;
+			scanned.frame = int32_t(std::min<int64_t>(frame - 1, INT32_MAX));
+			scanned.descriptor = descriptorAt;
+			scanned.control = control;
+			scanned.controlFlags = controlFlags;
+			scanned.transparent = transparent;
+			scanned.damagedData = !why.empty();
+			scanned.outside = !place.inside;
+			scanned.segment = int32_t(segment);
+			scanned.startsSegment = segment > 0 && !segmentHasFrame;
+			scanned.width = int32_t(LittleEndian16(descriptor + 4));
+			scanned.height = int32_t(LittleEndian16(descriptor + 6));
+			scan.kept.push_back(scanned);
+			if (scan.firstDamage.empty() && !why.empty())
+				scan.firstDamage = why;
+			if (scan.firstOutside.empty() && !place.inside)
+				scan.firstOutside = name + " is "
+				    + std::to_string(LittleEndian16(descriptor + 4)) + " x "
+				    + std::to_string(LittleEndian16(descriptor + 6)) + " pixels at "
+				    + std::to_string(place.left) + ", " + std::to_string(place.top)
+				    + ", past the logical screen of " + std::to_string(width) + " x "
+				    + std::to_string(height) + " pixels";
 			if (frame == 1) {
 				scan.firstInside = place.inside;
 				scan.firstWidth = int32_t(LittleEndian16(descriptor + 4));
@@ -833,9 +831,9 @@ bool GIFReader::Open(const char* path)
 	own.screenHeight = int32_t(scan.screenHeight);
 	fSegments.push_back(own);
 	fSegments.insert(fSegments.end(), scan.segments.begin(), scan.segments.end());
-	for (const ScannedFrame& damaged : scan.damaged) {
-		if (damaged.frame < fPageCount)
-			fFrames.push_back(damaged);
+	for (const ScannedFrame& scanned : scan.kept) {
+		if (scanned.frame < fPageCount)
+			fFrames.push_back(scanned);
 	}
 	if (!_OpenSource(path)) {
 		SetError(kRefused, "it could not be read");
@@ -959,7 +957,7 @@ bool GIFReader::_SegmentColors(int32_t segment)
 const GIFReader::ScannedFrame* GIFReader::_Scanned(int32_t frameNumber) const
 {
 	const auto found = std::lower_bound(fFrames.begin(), fFrames.end(), frameNumber,
-	    [](const ScannedFrame& damaged, int32_t frame) { return damaged.frame < frame; });
+	    [](const ScannedFrame& scanned, int32_t frame) { return scanned.frame < frame; });
 	return found != fFrames.end() && found->frame == frameNumber ? &*found : nullptr;
 }
 
@@ -972,18 +970,18 @@ void GIFReader::_DisposeLast()
 	}
 }
 
-void GIFReader::_Compose(const ScannedFrame& damaged)
+void GIFReader::_Compose(const ScannedFrame& scanned)
 {
-	if (!_SegmentColors(damaged.segment))
+	if (!_SegmentColors(scanned.segment))
 		return;
-	const Segment& segment = fSegments[size_t(damaged.segment)];
+	const Segment& segment = fSegments[size_t(scanned.segment)];
 	// A GIF's first frame starts from a canvas filled as the common decoders fill it: with the
 	// background colour of the global table when the frame has no transparent colour, else
 	// transparent.
-	const bool first = damaged.frame == 0 || damaged.startsSegment;
+	const bool first = scanned.frame == 0 || scanned.startsSegment;
 	if (first) {
 		const bool transparentFirst
-		    = damaged.control && (damaged.controlFlags & kTransparentFlag) != 0;
+		    = scanned.control && (scanned.controlFlags & kTransparentFlag) != 0;
 		const uint32_t fill = (fGlobalFlags & kColorTableFlag) != 0 && !transparentFirst
 		        && int64_t(fBackgroundIndex) * 3 < ColorTableBytes(fGlobalFlags)
 		    ? fGlobalColors[fBackgroundIndex]
@@ -998,7 +996,7 @@ void GIFReader::_Compose(const ScannedFrame& damaged)
 		fLastDisposal = kDisposalLeave;
 	}
 	uint8_t descriptor[9];
-	if (std::fseek(fSource, long(damaged.descriptor), SEEK_SET) != 0
+	if (std::fseek(fSource, long(scanned.descriptor), SEEK_SET) != 0
 	    || std::fread(descriptor, 1, sizeof(descriptor), fSource) != sizeof(descriptor))
 		return;
 	// As the common decoders place it; one past the screen's edge changes nothing, the last
@@ -1007,15 +1005,15 @@ void GIFReader::_Compose(const ScannedFrame& damaged)
 	if (place.beyond)
 		return;
 	// The file's first frame inside the screen is the canvas.
-	const bool atOrigin = damaged.frame == 0 && fCanvasIsFirstFrame;
+	const bool atOrigin = scanned.frame == 0 && fCanvasIsFirstFrame;
 	const int32_t left = atOrigin ? 0 : int32_t(place.left);
 	const int32_t top = atOrigin ? 0 : int32_t(place.top);
 	const int32_t drawn = int32_t(place.drawnPixels);
 	const int32_t rows = int32_t(place.rows);
 	if (!first)
 		_DisposeLast();
-	const uint8_t disposal = uint8_t((damaged.controlFlags >> 2) & 7);
-	fLastDisposal = damaged.control && disposal >= kDisposalLeave && disposal <= kDisposalPrevious
+	const uint8_t disposal = uint8_t((scanned.controlFlags >> 2) & 7);
+	fLastDisposal = scanned.control && disposal >= kDisposalLeave && disposal <= kDisposalPrevious
 	    ? disposal
 	    : kDisposalLeave;
 	fLastRect.Set(left, top, left + drawn - 1, top + rows - 1);
@@ -1024,8 +1022,8 @@ void GIFReader::_Compose(const ScannedFrame& damaged)
 	    : fGlobalColors;
 	if (colors.empty())
 		return;
-	if (damaged.control && (damaged.controlFlags & kTransparentFlag) != 0)
-		colors[damaged.transparent] &= 0x00FFFFFFu;
+	if (scanned.control && (scanned.controlFlags & kTransparentFlag) != 0)
+		colors[scanned.transparent] &= 0x00FFFFFFu;
 	// No decoder starts from a code size that leaves no room for a table.
 	const int codeSize = std::fgetc(fSource);
 	if (codeSize < 1 || codeSize > LzwDecoder::kMostDecodableCodeSize)
@@ -1092,14 +1090,9 @@ void GIFReader::ReadFrame(int32_t frame, VD_PixelBuffer& target)
 
 void GIFReader::RenderFrame(int32_t frameNumber, VD_PixelBuffer& target)
 {
-	if (frameNumber >= 0 && frameNumber < fPageCount) {
-		if (const ScannedFrame* damaged = _Scanned(frameNumber); damaged != nullptr) {
-			_Compose(*damaged);
-			fCurrentFrame = frameNumber;
-			_CopyCanvas(target);
-			return;
-		}
-	}
+	// Past the last frame the canvas stays as it is.
+	if (const ScannedFrame* scanned = frameNumber < fPageCount ? _Scanned(frameNumber) : nullptr)
+		_Compose(*scanned);
 	fCurrentFrame = frameNumber;
 	_CopyCanvas(target);
 }

@@ -110,7 +110,7 @@ private:
 	const ScannedFrame* _Scanned(int32_t frameNumber) const;
 	// Composes what decodes of a frame onto the canvas; the first frame
 	// onto a canvas filled as the common decoders fill it.
-	void _Compose(const ScannedFrame& damaged);
+	void _Compose(const ScannedFrame& scanned);
 	// Clears the last frame's rectangle when it is disposed to the background.
 	void _DisposeLast();
 
