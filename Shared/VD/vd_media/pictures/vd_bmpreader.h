@@ -18,9 +18,9 @@ constexpr size_t kMostBmpFileBytes = size_t(8192) * 8192 * 4 + (size_t(1) << 20)
 // Decodes the file's bytes into image, (re)allocated 32 bits deep with straight alpha: palettes
 // of 1, 4 and 8 bits, run-length 4 and 8 bits, 16, 24 and 32 bits plain or under bit-field
 // masks. Alpha comes only from a non-zero alpha mask of bit-field data, as other readers take
-// it. 0; 0 with why set when the picture shows with something wrong (run-length data that ends
-// before the picture does, colour indices past the palette); -5 with why for a file that is no
-// BMP, a header no BMP has, or plain data that cannot fill the picture; -1 when the image
-// cannot be allocated.
+// it. kImageRead, with why set when the picture shows with something wrong (run-length data
+// that ends before the picture does, colour indices past the palette); kImageRefused with why
+// for a file that is no BMP, a header no BMP has, or plain data that cannot fill the picture;
+// kImageMemoryShort when the image cannot be allocated.
 [[nodiscard]] int32_t ReadBmpImage(
     const uint8_t* bytes, size_t size, VD_BaseImage& image, std::string& why);

@@ -106,7 +106,7 @@ int32_t VD_ImageCache::GetImage(
 			fHandedOut.push_back(image);
 			if (!(*found)->fPartlyRead.IsEmpty())
 				ReportPartlyReadMedia((*found)->fPartlyRead.Buffer());
-			return 0;
+			return kImageRead;
 		}
 		if (known) {
 			const auto refused = fRefused.find(identity);
@@ -179,7 +179,7 @@ int32_t VD_ImageCache::GetImage(
 	fHandedOut.push_back(image);
 	fCachedBytes += EntryBytes(*added);
 	Trim();
-	return 0;
+	return kImageRead;
 }
 
 void VD_ImageCache::_RememberRefusal(const Identity& identity, int32_t status, const char* reason)

@@ -23,6 +23,7 @@
 #include "vd_media/pictures/vd_exrreader.h"
 #include "vd_media/wall/vd_imagedecodewall.h"
 #include "vd_media/pictures/vd_imagefiles_p.h"
+#include "vd_media/pictures/vd_imagestatus.h"
 #include "vd_media/pictures/vd_jpegreader.h"
 #include "vd_media/pictures/vd_pngreader.h"
 #include "vd_media/pictures/vd_pngwriter.h"
@@ -159,19 +160,19 @@ bool Exceeds(const VD_PixelBuffer& pixels, int32_t maxSize)
 	VD_BaseImage scaled;
 	if (scaled.Allocate(newWidth, newHeight, 32) != 0) {
 		image.Free();
-		return -1;
+		return kImageMemoryShort;
 	}
 	source.BlitScaled(*scaled.Buffer(), 0, 0, newWidth, newHeight, true);
 	if (image.Allocate(newWidth, newHeight, 32) != 0)
-		return -1;
+		return kImageMemoryShort;
 	scaled.Buffer()->Blit(*image.Buffer(), 0, 0);
-	return 0;
+	return kImageRead;
 }
 
 [[nodiscard]] int32_t ScaleDown(VD_BaseImage& image, int32_t maxSize)
 {
 	if (!Exceeds(*image.Buffer(), maxSize))
-		return 0;
+		return kImageRead;
 	return ScaleInto(*image.Buffer(), image, maxSize);
 }
 
@@ -356,8 +357,7 @@ int32_t ReadFailed(int32_t status, std::string why)
 // a colour mode of its own.
 int32_t PhotoshopFailed(int32_t status, const char* path)
 {
-	constexpr int32_t kDamaged = -5;
-	if (status == kDamaged && sReadFailure.empty())
+	if (status == kImageRefused && sReadFailure.empty())
 		return ReadFailed(status, PhotoshopDamage(path));
 	return status;
 }
@@ -384,7 +384,7 @@ int32_t ReadPhotoshopMerged(const char* path, VD_BaseImage* image)
 	const int64_t width = int64_t(canvas.right) - canvas.left;
 	const int64_t height = int64_t(canvas.bottom) - canvas.top;
 	if (!IsAllowedSize(width, height))
-		return ReadFailed(-5, TooManyPixels(width, height));
+		return ReadFailed(kImageRefused, TooManyPixels(width, height));
 	const int32_t read = reader.ReadMergedPixels(*image);
 	if (read == 0)
 		NoteShortRows(reader);
@@ -442,7 +442,7 @@ int32_t SaveImageFile(const char* path, VD_BaseImage* image)
 {
 	const int format = ImageFormatForPath(path);
 	if (format == FIF_UNKNOWN)
-		return -8;
+		return kImageUnknownKind;
 
 	int flags = 0;
 	switch (format) {
@@ -471,7 +471,7 @@ int32_t SaveImageFile(const char* path, VD_BaseImage* image)
 	// FreeImage reads 32-bit words 0xAARRGGBB as they lie in memory: no channel swapping.
 	VD_PixelBuffer* buffer = image->Buffer();
 	if (!image->HasPixels() || (buffer->depth != 32 && buffer->depth != 24))
-		return -5;
+		return kImageRefused;
 	buffer->EnsureRowBytes();
 	// Rendered frames: our own writer is several times faster and its files no larger.
 	if (format == FIF_PNG && buffer->depth == 32)
@@ -479,26 +479,26 @@ int32_t SaveImageFile(const char* path, VD_BaseImage* image)
 	BitmapPtr bitmap(FreeImage_ConvertFromRawBits(buffer->data, buffer->width, buffer->height,
 	    buffer->rowBytes, buffer->depth, kRedMask, kGreenMask, kBlueMask, TRUE));
 	if (!bitmap)
-		return -5;
+		return kImageRefused;
 	FreeImage_SetTransparent(bitmap.get(), TRUE);
 
 	if (format == FIF_JPEG) {
 		bitmap.reset(FreeImage_ConvertTo24Bits(bitmap.get()));
 		if (!bitmap)
-			return -5;
+			return kImageRefused;
 	} else if (format == FIF_EXR) {
 		// Floating-point RGBA keeps the colours and the alpha (a single float channel would keep
 		// only grey).
 		bitmap.reset(FreeImage_ConvertToRGBAF(bitmap.get()));
 		if (!bitmap)
-			return -5;
+			return kImageRefused;
 	}
 
 	// The library's own file writer ignores short writes and the closing flush, so a full disk
 	// would pass as a saved file: every write goes through a checked stream instead.
 	CheckedFile file {std::fopen(path, "wb"), false};
 	if (file.stream == nullptr)
-		return -5;
+		return kImageRefused;
 	FreeImageIO io {};
 	io.write_proc = CheckedWrite;
 	io.seek_proc = CheckedSeek;
@@ -515,9 +515,9 @@ int32_t SaveImageFile(const char* path, VD_BaseImage* image)
 		const int cause = errno;
 		std::remove(path);
 		errno = cause;
-		return -5;
+		return kImageRefused;
 	}
-	return 0;
+	return kImageRead;
 }
 
 namespace {
@@ -540,13 +540,13 @@ int32_t ReadWithOwnReader(
 	case FIF_TIFF:
 		// Data too short for the picture is refused before the picture is allocated.
 		if (ProbeTiffFile(path, why) == VD_TiffRoute::kRefused)
-			return -5;
+			return kImageRefused;
 		return ReadTiffFile(path, image, why);
 	case FIF_BMP: {
 		std::vector<uint8_t> bytes;
 		if (!ReadWholeBmp(file, bytes)) {
 			why = "it could not be read whole";
-			return -5;
+			return kImageRefused;
 		}
 		return ReadBmpImage(bytes.data(), bytes.size(), image, why);
 	}
@@ -554,7 +554,7 @@ int32_t ReadWithOwnReader(
 		std::vector<uint8_t> bytes;
 		if (!ReadOwnTarga(file, bytes)) {
 			why = "it could not be read";
-			return -5;
+			return kImageRefused;
 		}
 		return ReadTargaImage(bytes.data(), bytes.size(), image, why);
 	}
@@ -576,40 +576,40 @@ int32_t DecodeWithLibrary(const char* path, int format, FILE* file, VD_BaseImage
 	}
 	BitmapPtr bitmap = LoadWithinLimit(static_cast<FREE_IMAGE_FORMAT>(format), file, why);
 	if (!bitmap)
-		return ReadFailed(-5, why);
+		return ReadFailed(kImageRefused, why);
 	const int width = static_cast<int>(FreeImage_GetWidth(bitmap.get()));
 	const int height = static_cast<int>(FreeImage_GetHeight(bitmap.get()));
 	if (width < 1 || height < 1)
-		return ReadFailed(-5, "the image has no pixels");
+		return ReadFailed(kImageRefused, "the image has no pixels");
 	// Only floating-point pixels, whose range is open, are tone-mapped: OpenEXR's.
 	const FREE_IMAGE_TYPE type = FreeImage_GetImageType(bitmap.get());
 	if (type == FIT_RGBF || type == FIT_RGBAF) {
 		if (image.Allocate(width, height, 32) != 0)
-			return ReadFailed(-1, PixelsMemoryShort(width, height));
+			return ReadFailed(kImageMemoryShort, PixelsMemoryShort(width, height));
 		ToneMapInPlace(bitmap.get(), *image.Buffer());
-		return 0;
+		return kImageRead;
 	}
 	if (FreeImage_GetBPP(bitmap.get()) > 32) {
 		bitmap.reset(FreeImage_ToneMapping(bitmap.get(), FITMO_REINHARD05, 0, 0));
 		if (!bitmap)
-			return ReadFailed(-5, "its pixels could not be converted");
+			return ReadFailed(kImageRefused, "its pixels could not be converted");
 	}
 	// 16-bit grey and the other non-standard types the raw conversion cannot read.
 	if (FreeImage_GetImageType(bitmap.get()) != FIT_BITMAP) {
 		bitmap.reset(FreeImage_ConvertToStandardType(bitmap.get(), TRUE));
 		if (!bitmap)
-			return ReadFailed(-5, "its pixels could not be converted");
+			return ReadFailed(kImageRefused, "its pixels could not be converted");
 	}
 
 	if (image.Allocate(width, height, 32) != 0)
-		return ReadFailed(-1, PixelsMemoryShort(width, height));
+		return ReadFailed(kImageMemoryShort, PixelsMemoryShort(width, height));
 	VD_PixelBuffer* buffer = image.Buffer();
 	FreeImage_ConvertToRawBits(
 	    buffer->data, bitmap.get(), buffer->rowBytes, 32, kRedMask, kGreenMask, kBlueMask, TRUE);
 	// 16-bit pixels (5-5-5 and 5-6-5) have no alpha, and come out with a zero alpha byte.
 	if (FreeImage_GetBPP(bitmap.get()) == 16)
 		MakeOpaque(*buffer);
-	return 0;
+	return kImageRead;
 }
 
 // What a decode behind the wall hands back besides its pixels: that it scaled them.
@@ -669,10 +669,10 @@ int32_t ReadImage(const char* path, VD_BaseImage* image, int32_t maxSize, bool& 
 	errno = 0;
 	FilePtr file(OpenRegularFileForReading(path), std::fclose);
 	if (!file)
-		return ReadFailed(-5, FileOpenFailureReason(path, errno).Buffer());
+		return ReadFailed(kImageRefused, FileOpenFailureReason(path, errno).Buffer());
 	const int format = ImageFormatForPath(path);
 	if (format == FIF_UNKNOWN)
-		return ReadFailed(-8, "its extension names no image kind this program reads");
+		return ReadFailed(kImageUnknownKind, "its extension names no image kind this program reads");
 	// The image library's Photoshop reader is not safe on damaged files.
 	if (format == FIF_PSD) {
 		file.reset();
@@ -706,7 +706,9 @@ namespace {
 // to the application, with why.
 int32_t UnloadableStatus(int32_t status, const VD_Path& file)
 {
-	if ((status == -5 || status == -8 || (status == -1 && !sReadFailure.empty())) && file.IsFile())
+	if ((status == kImageRefused || status == kImageUnknownKind
+	        || (status == kImageMemoryShort && !sReadFailure.empty()))
+	    && file.IsFile())
 		ReportUnloadableMedia(file.Buffer(),
 		    !sReadFailure.empty() ? sReadFailure.c_str() : "the file could not be decoded");
 	return status;
@@ -720,7 +722,7 @@ int32_t LoadImageFile(const char* path, VD_BaseImage* image, int32_t maxSize, bo
 	VD_Path filePath(path);
 	const bool layerPath = filePath.Length() > 0 && filePath.Buffer()[filePath.Length() - 1] == '*';
 	if (!filePath.IsFile() && !layerPath)
-		return -6;
+		return kImageMissing;
 
 	sReadFailure.clear();
 	VD_PsdLayerInfo layer;
@@ -751,7 +753,7 @@ int32_t LoadImageFile(const char* path, VD_BaseImage* image, int32_t maxSize, bo
 		FilePtr probe(OpenRegularFileForReading(filePath.Buffer()), std::fclose);
 		if (!probe) {
 			return UnloadableStatus(
-			    ReadFailed(-5, FileOpenFailureReason(filePath.Buffer(), errno).Buffer()), filePath);
+			    ReadFailed(kImageRefused, FileOpenFailureReason(filePath.Buffer(), errno).Buffer()), filePath);
 		}
 		probe.reset();
 		VD_PsdReader reader;
@@ -774,7 +776,7 @@ int32_t LoadImageFile(const char* path, VD_BaseImage* image, int32_t maxSize, bo
 			const int64_t width = int64_t(bounds.right) - bounds.left;
 			const int64_t height = int64_t(bounds.bottom) - bounds.top;
 			if (width * height > kMaxImageFilePixels)
-				status = ReadFailed(-5, TooManyPixels(width, height));
+				status = ReadFailed(kImageRefused, TooManyPixels(width, height));
 		}
 		if (status == 0)
 			status = reader.ReadLayerPixels(layer.layerIndex, *image, trim);
@@ -797,14 +799,14 @@ int32_t LoadImageFile(const char* path, VD_BaseImage* image, int32_t maxSize, bo
 		AttachCompanion(*image, filePath, maxSize, bleedTransparent, bounds);
 
 	if (maxSize > 0 && image->HasPixels() && ScaleDown(*image, maxSize) != 0)
-		return -1;
+		return kImageMemoryShort;
 	// Every fully transparent pixel takes the rounded average colour of its visible neighbours,
 	// so that filtering across the edge of a shape does not pull in black. Done on the pixels
 	// kept: the smoothed scale-down never takes a transparent pixel's colour into a visible one,
 	// and a tall, mostly clear file is far larger before it than after.
 	if (bleedTransparent && image->HasPixels() && image->BytesPerPixel() == 4)
 		image->Buffer()->BleedIntoTransparent();
-	return 0;
+	return kImageRead;
 }
 
 namespace {
@@ -815,15 +817,15 @@ int32_t DecodeImageData(const void* bytes, int64_t length, VD_BaseImage& image, 
 	const std::unique_ptr<FIMEMORY, MemoryDeleter> memory(FreeImage_OpenMemory(
 	    static_cast<BYTE*>(const_cast<void*>(bytes)), static_cast<DWORD>(length)));
 	if (!memory)
-		return -5;
+		return kImageRefused;
 	const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromMemory(memory.get(), 0);
 	if (format != FIF_JPEG && format != FIF_PNG)
-		return -5;
+		return kImageRefused;
 	// PNG through the same reader as a file's, so a picture reads alike wherever it is kept.
 	if (format == FIF_PNG) {
 		const FilePtr file(fmemopen(const_cast<void*>(bytes), size_t(length), "rb"), std::fclose);
 		if (!file)
-			return -5;
+			return kImageRefused;
 		std::string why;
 		const int32_t status = ReadPngFile(file.get(), image, why);
 		if (status != 0)
@@ -832,18 +834,18 @@ int32_t DecodeImageData(const void* bytes, int64_t length, VD_BaseImage& image, 
 	}
 	BitmapPtr header(FreeImage_LoadFromMemory(format, memory.get(), FIF_LOAD_NOPIXELS));
 	if (!header || !IsAllowedSize(FreeImage_GetWidth(header.get()), FreeImage_GetHeight(header.get())))
-		return -5;
+		return kImageRefused;
 	header.reset();
 	FreeImage_SeekMemory(memory.get(), 0, SEEK_SET);
 	BitmapPtr bitmap(FreeImage_LoadFromMemory(format, memory.get(), 0));
 	if (!bitmap)
-		return -5;
+		return kImageRefused;
 	const int width = static_cast<int>(FreeImage_GetWidth(bitmap.get()));
 	const int height = static_cast<int>(FreeImage_GetHeight(bitmap.get()));
 	if (width < 1 || height < 1 || FreeImage_GetImageType(bitmap.get()) != FIT_BITMAP)
-		return -5;
+		return kImageRefused;
 	if (image.Allocate(width, height, 32) != 0)
-		return -1;
+		return kImageMemoryShort;
 	VD_PixelBuffer* buffer = image.Buffer();
 	FreeImage_ConvertToRawBits(
 	    buffer->data, bitmap.get(), buffer->rowBytes, 32, kRedMask, kGreenMask, kBlueMask, TRUE);
@@ -852,7 +854,7 @@ int32_t DecodeImageData(const void* bytes, int64_t length, VD_BaseImage& image, 
 		MakeOpaque(*buffer);
 	if (maxSize > 0)
 		return ScaleDown(image, maxSize);
-	return 0;
+	return kImageRead;
 }
 
 } // namespace
@@ -860,7 +862,7 @@ int32_t DecodeImageData(const void* bytes, int64_t length, VD_BaseImage& image, 
 int32_t ReadImageData(const void* bytes, int64_t length, VD_BaseImage* image, int32_t maxSize)
 {
 	if (bytes == nullptr || image == nullptr || length <= 0 || length > int64_t(0x7FFFFFFF))
-		return -5;
+		return kImageRefused;
 	VD_DecodeRequest request;
 	request.reader = VD_DecodeReader::kPictureInMemory;
 	request.maxSize = maxSize;

@@ -16,9 +16,9 @@ class VD_Rect;
 // The layers of a Photoshop file as the program sees them: readable names, group paths, one
 // layer's pixels at a time, and the layer a saved reference means after the file was edited.
 //
-// Image status codes: 0 success, -5 a file that cannot be read or decoded, -20 to -25 a colour
-// mode that is not supported (CMYK, bitmap, greyscale, multichannel, duotone, Lab), -26 no such
-// layer.
+// Status results are VD_ImageStatus: kImageRefused for a file that cannot be read or decoded, a
+// colour-mode answer (kImageCmykMode ... kImageLabMode) for a mode that is not supported,
+// kImageNoSuchLayer for a layer index past the file's.
 // Why the reader refused a Photoshop file as damaged: it is no Photoshop file, or where the file
 // ends before the sections its header and lengths promise; "its data is damaged" when neither.
 std::string PhotoshopDamage(const char* path);

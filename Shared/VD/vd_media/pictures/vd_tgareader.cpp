@@ -8,6 +8,7 @@
 #include "vd_media/pictures/vd_byteorder.h"
 #include "vd_media/pictures/vd_imagefiles.h"
 #include "vd_media/pictures/vd_imagefiles_p.h"
+#include "vd_media/pictures/vd_imagestatus.h"
 
 namespace {
 
@@ -244,16 +245,16 @@ int32_t ReadTargaImage(const uint8_t* bytes, size_t size, VD_BaseImage& image, s
 	why.clear();
 	if (size < kHeaderBytes) {
 		why = "the file ends inside its header";
-		return -5;
+		return kImageRefused;
 	}
 	const Header h(bytes);
 	why = HeaderRefusal(h);
 	if (!why.empty())
-		return -5;
+		return kImageRefused;
 	const uint64_t dataStart = h.DataStart();
 	if (dataStart > size) {
 		why = "the file ends inside its image ID or colour map";
-		return -5;
+		return kImageRefused;
 	}
 	const uint64_t pixels = uint64_t(h.width * h.height);
 	const uint64_t pixelBytes = h.PixelBytes();
@@ -268,13 +269,13 @@ int32_t ReadTargaImage(const uint8_t* bytes, size_t size, VD_BaseImage& image, s
 	    + " ends before the " + std::to_string(pixels) + " pixels it declares";
 	if (held < fewest) {
 		why = shortfall;
-		return -5;
+		return kImageRefused;
 	}
 	const PixelFormat pixel(h,
 	    h.Kind() == kMapped ? ReadColourMap(h, bytes + kHeaderBytes + h.idBytes)
 	                        : std::vector<uint32_t>());
 	if (image.Allocate(int32_t(h.width), int32_t(h.height), 32) != 0)
-		return -1;
+		return kImageMemoryShort;
 	VD_PixelBuffer& buffer = *image.Buffer();
 	RowWriter out(buffer);
 	const uint8_t* data = bytes + dataStart;
@@ -307,12 +308,12 @@ int32_t ReadTargaImage(const uint8_t* bytes, size_t size, VD_BaseImage& image, s
 		if (done < pixels) {
 			why = shortfall;
 			image.Free();
-			return -5;
+			return kImageRefused;
 		}
 	}
 	TurnToCorner(buffer, h.descriptor);
 	if (pixel.Past() > 0)
 		why = std::to_string(pixel.Past()) + " of its pixels name colours past the "
 		    + std::to_string(pixel.MapEnd()) + " of its colour map, and show black instead";
-	return 0;
+	return kImageRead;
 }
