@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <vector>
 
 #include "vd_base/drawing/vd_baseimage.h"
@@ -257,7 +258,7 @@ bool DecodeRunLength(const uint8_t* data, size_t held, const BmpHeader& h, Palet
 
 } // namespace
 
-int32_t ReadBmpImage(const uint8_t* bytes, size_t size, VD_BaseImage& image, std::string& why)
+VD_ImageStatus ReadBmpImage(const uint8_t* bytes, size_t size, VD_BaseImage& image, std::string& why)
 {
 	BmpHeader h;
 	why = ReadHeaders(bytes, size, h);
@@ -342,4 +343,17 @@ int32_t ReadBmpImage(const uint8_t* bytes, size_t size, VD_BaseImage& image, std
 		    + std::to_string(palette.Declared())
 		    + " of its palette, and show its first colour instead";
 	return kImageRead;
+}
+
+VD_ImageStatus VD_BmpReader::Read(FILE* file, const char*, VD_BaseImage& image, std::string& why)
+{
+	// The whole file, unless it is larger than any BMP the reader takes.
+	const long size = RewoundFileSize(file);
+	if (size >= 0 && size_t(size) <= kMostBmpFileBytes) {
+		std::vector<uint8_t> bytes(static_cast<size_t>(size));
+		if (std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size())
+			return ReadBmpImage(bytes.data(), bytes.size(), image, why);
+	}
+	why = "it could not be read whole";
+	return kImageRefused;
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "vd_media/pictures/vd_stillreader.h"
+
 class VD_BaseImage;
 
 // BMP files of every header the common readers take: the 12-byte core header of OS/2 1.x, the
@@ -22,5 +24,12 @@ constexpr size_t kMostBmpFileBytes = size_t(8192) * 8192 * 4 + (size_t(1) << 20)
 // that ends before the picture does, colour indices past the palette); kImageRefused with why
 // for a file that is no BMP, a header no BMP has, or plain data that cannot fill the picture;
 // kImageMemoryShort when the image cannot be allocated.
-[[nodiscard]] int32_t ReadBmpImage(
+[[nodiscard]] VD_ImageStatus ReadBmpImage(
     const uint8_t* bytes, size_t size, VD_BaseImage& image, std::string& why);
+
+// The reader of BMP files: the whole file, through ReadBmpImage.
+class VD_BmpReader final : public VD_StillReader {
+public:
+	[[nodiscard]] VD_ImageStatus Read(
+	    FILE* file, const char* path, VD_BaseImage& image, std::string& why) override;
+};

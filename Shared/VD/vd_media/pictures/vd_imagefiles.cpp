@@ -29,6 +29,7 @@
 #include "vd_media/pictures/vd_pngwriter.h"
 #include "vd_media/pictures/vd_psdlayerinfo.h"
 #include "vd_media/pictures/vd_psdreader.h"
+#include "vd_media/pictures/vd_stillreader.h"
 #include "vd_media/pictures/vd_tgareader.h"
 #include "vd_media/pictures/vd_tiffreader.h"
 #include "vd_media/pictures/vd_tonemapper.h"
@@ -58,6 +59,8 @@ constexpr SaveFormat kSaveFormats[] = {
 };
 
 VD_String sPatternList;
+
+constexpr const char* kNoKindRead = "its extension names no image kind this program reads";
 
 // A file the image library writes through; failed records any short write or failed seek.
 struct CheckedFile {
@@ -143,7 +146,7 @@ bool Exceeds(const VD_PixelBuffer& pixels, int32_t maxSize)
 }
 
 // The source scaled to fit maxSize into image, which may hold the source itself.
-[[nodiscard]] int32_t ScaleInto(VD_PixelBuffer& source, VD_BaseImage& image, int32_t maxSize)
+[[nodiscard]] VD_ImageStatus ScaleInto(VD_PixelBuffer& source, VD_BaseImage& image, int32_t maxSize)
 {
 	const int32_t width = source.width;
 	const int32_t height = source.height;
@@ -169,7 +172,7 @@ bool Exceeds(const VD_PixelBuffer& pixels, int32_t maxSize)
 	return kImageRead;
 }
 
-[[nodiscard]] int32_t ScaleDown(VD_BaseImage& image, int32_t maxSize)
+[[nodiscard]] VD_ImageStatus ScaleDown(VD_BaseImage& image, int32_t maxSize)
 {
 	if (!Exceeds(*image.Buffer(), maxSize))
 		return kImageRead;
@@ -254,17 +257,10 @@ struct MemoryDeleter {
 
 // The file's header alone, checked against the size limit, then the whole image; null when the
 // header cannot be read or declares too many pixels, with why said.
-BitmapPtr LoadWithinLimit(FREE_IMAGE_FORMAT format, FILE* file, std::string& why)
+BitmapPtr LoadWithinLimit(FILE* file, const VD_LibraryDecode& decode, std::string& why)
 {
-	LibrarySource source {file, {}};
-	if (format == FIF_JPEG)
-		why = JpegHeaderRefusal(file, &source.hidden);
-	else if (format == FIF_EXR)
-		why = ExrHeaderRefusal(file);
-	else if (format == FIF_WEBP)
-		why = WebpHeaderRefusal(file);
-	if (!why.empty())
-		return nullptr;
+	const auto format = static_cast<FREE_IMAGE_FORMAT>(decode.format);
+	LibrarySource source {file, decode.hidden};
 	FreeImageIO io {&ReadFromFile, &WriteNothing, &SeekInFile, &TellInFile};
 	if (!FreeImage_FIFSupportsNoPixels(format)) {
 		why = "the image library cannot read its size before its pixels";
@@ -282,8 +278,8 @@ BitmapPtr LoadWithinLimit(FREE_IMAGE_FORMAT format, FILE* file, std::string& why
 		return nullptr;
 	}
 	header.reset();
-	if (format == FIF_WEBP) {
-		why = WebpDecodeRefusal(file);
+	if (decode.beforePixels != nullptr) {
+		why = decode.beforePixels(file);
 		if (!why.empty())
 			return nullptr;
 	}
@@ -291,47 +287,10 @@ BitmapPtr LoadWithinLimit(FREE_IMAGE_FORMAT format, FILE* file, std::string& why
 		why = std::strerror(errno);
 		return nullptr;
 	}
-	// JPEGs decoded with the accurate transform and smooth chroma, as other readers give them.
-	const int flags = format == FIF_JPEG ? JPEG_ACCURATE : 0;
-	BitmapPtr bitmap(FreeImage_LoadFromHandle(format, &io, &source, flags));
+	BitmapPtr bitmap(FreeImage_LoadFromHandle(format, &io, &source, decode.flags));
 	if (!bitmap)
 		why = "its image data is damaged";
 	return bitmap;
-}
-
-// The open file's size in bytes, with the file back at its start; -1 when it cannot be had.
-long RewoundFileSize(FILE* file)
-{
-	if (std::fseek(file, 0, SEEK_END) != 0)
-		return -1;
-	const long size = std::ftell(file);
-	if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0)
-		return -1;
-	return size;
-}
-
-// The whole of a BMP file, in bytes. False when the file cannot be read or is larger than any
-// BMP the reader takes.
-bool ReadWholeBmp(FILE* file, std::vector<uint8_t>& bytes)
-{
-	const long size = RewoundFileSize(file);
-	if (size < 0 || size_t(size) > kMostBmpFileBytes)
-		return false;
-	bytes.resize(size_t(size));
-	return std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
-}
-
-// The bytes of a Targa file its reader can use, all of them when the file is shorter. False when
-// the file cannot be read.
-bool ReadOwnTarga(FILE* file, std::vector<uint8_t>& bytes)
-{
-	uint8_t header[18] = {};
-	const size_t got = std::fread(header, 1, sizeof(header), file);
-	const long size = RewoundFileSize(file);
-	if (size < 0)
-		return false;
-	bytes.resize(std::min(size_t(size), TargaBytesNeeded(header, got)));
-	return std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
 }
 
 // Every pixel of a 32-bit buffer made opaque, its colour kept.
@@ -353,6 +312,13 @@ int32_t ReadFailed(int32_t status, std::string why)
 	return status;
 }
 
+// Pixels a reader kept though part of their data could not be read: told as read in part.
+void TellPartlyRead(const std::string& why)
+{
+	if (!why.empty())
+		ReportPartlyReadMedia(why.c_str());
+}
+
 // The status of a Photoshop file the reader refused, with why when it is damaged rather than of
 // a colour mode of its own.
 int32_t PhotoshopFailed(int32_t status, const char* path)
@@ -362,39 +328,53 @@ int32_t PhotoshopFailed(int32_t status, const char* path)
 	return status;
 }
 
-// Pixels the Photoshop reader kept though rows of their data ended early: told as read in part.
-void NoteShortRows(const VD_PsdReader& reader)
-{
-	const int64_t rows = reader.ShortRows();
-	if (rows > 0) {
-		const std::string why = "the compressed data of " + std::to_string(rows)
-		    + " of its rows ends before the row does; the rest of each is left empty";
-		ReportPartlyReadMedia(why.c_str());
-	}
-}
-
-// The merged image of a Photoshop file, through the program's own reader.
-int32_t ReadPhotoshopMerged(const char* path, VD_BaseImage* image)
-{
-	VD_PsdReader reader;
-	const int32_t status = reader.Open(path);
-	if (status != 0)
-		return PhotoshopFailed(status, path);
-	const VD_Rect canvas = reader.DocumentRect();
-	const int64_t width = int64_t(canvas.right) - canvas.left;
-	const int64_t height = int64_t(canvas.bottom) - canvas.top;
-	if (!IsAllowedSize(width, height))
-		return ReadFailed(kImageRefused, TooManyPixels(width, height));
-	const int32_t read = reader.ReadMergedPixels(*image);
-	if (read == 0)
-		NoteShortRows(reader);
-	if (read == 0 && reader.StandInShown())
-		ReportPartlyReadMedia("it was saved without its merged picture and its layers could not be "
-		                      "drawn in its place, so it shows the blank picture it keeps instead");
-	return PhotoshopFailed(read, path);
-}
-
 } // namespace
+
+VD_ImageStatus DecodeWithImageLibrary(
+    FILE* file, const VD_LibraryDecode& decode, VD_BaseImage& image, std::string& why)
+{
+	sFurthestRead = 0;
+	sNextProgressMark = kProgressBytes;
+	BitmapPtr bitmap = LoadWithinLimit(file, decode, why);
+	if (!bitmap)
+		return kImageRefused;
+	const int width = static_cast<int>(FreeImage_GetWidth(bitmap.get()));
+	const int height = static_cast<int>(FreeImage_GetHeight(bitmap.get()));
+	if (width < 1 || height < 1) {
+		why = "the image has no pixels";
+		return kImageRefused;
+	}
+	// Only floating-point pixels, whose range is open, are tone-mapped: OpenEXR's.
+	const FREE_IMAGE_TYPE type = FreeImage_GetImageType(bitmap.get());
+	if (type == FIT_RGBF || type == FIT_RGBAF) {
+		if (image.Allocate(width, height, 32) != 0) {
+			why = PixelsMemoryShort(width, height);
+			return kImageMemoryShort;
+		}
+		ToneMapInPlace(bitmap.get(), *image.Buffer());
+		return kImageRead;
+	}
+	if (FreeImage_GetBPP(bitmap.get()) > 32)
+		bitmap.reset(FreeImage_ToneMapping(bitmap.get(), FITMO_REINHARD05, 0, 0));
+	// 16-bit grey and the other non-standard types the raw conversion cannot read.
+	if (bitmap && FreeImage_GetImageType(bitmap.get()) != FIT_BITMAP)
+		bitmap.reset(FreeImage_ConvertToStandardType(bitmap.get(), TRUE));
+	if (!bitmap) {
+		why = "its pixels could not be converted";
+		return kImageRefused;
+	}
+	if (image.Allocate(width, height, 32) != 0) {
+		why = PixelsMemoryShort(width, height);
+		return kImageMemoryShort;
+	}
+	VD_PixelBuffer* buffer = image.Buffer();
+	FreeImage_ConvertToRawBits(
+	    buffer->data, bitmap.get(), buffer->rowBytes, 32, kRedMask, kGreenMask, kBlueMask, TRUE);
+	// 16-bit pixels (5-5-5 and 5-6-5) have no alpha, and come out with a zero alpha byte.
+	if (FreeImage_GetBPP(bitmap.get()) == 16)
+		MakeOpaque(*buffer);
+	return kImageRead;
+}
 
 void InitImageFiles()
 {
@@ -522,109 +502,49 @@ int32_t SaveImageFile(const char* path, VD_BaseImage* image)
 
 namespace {
 
-// Whether the program's own reader takes the format's files: the image library reads PNG more
-// slowly, and reads shapes of TIFF, BMP and Targa wrongly, refuses them or faults on them.
-bool HasOwnReader(int format)
-{
-	return format == FIF_PNG || format == FIF_TIFF || format == FIF_BMP || format == FIF_TARGA;
-}
-
-// A file of a format HasOwnReader takes, through that reader: its status, and why it was
-// refused or what is wrong with a picture still shown.
-int32_t ReadWithOwnReader(
-    const char* path, int format, FILE* file, VD_BaseImage& image, std::string& why)
+// The reader of a format's files (the image library's format code); null for a format with
+// none. The program's own readers take PNG, TIFF, BMP, Targa and Photoshop files: the image
+// library reads PNG more slowly, reads shapes of TIFF, BMP and Targa wrongly, refuses them or
+// faults on them, and is not safe on damaged Photoshop files. JPEG, WebP and OpenEXR files are
+// checked by their readers before the library decodes them.
+std::unique_ptr<VD_StillReader> NewStillReader(int format)
 {
 	switch (format) {
 	case FIF_PNG:
-		return ReadPngFile(file, image, why);
+		return std::make_unique<VD_PngReader>();
 	case FIF_TIFF:
-		// Data too short for the picture is refused before the picture is allocated.
-		if (ProbeTiffFile(path, why) == VD_TiffRoute::kRefused)
-			return kImageRefused;
-		return ReadTiffFile(path, image, why);
-	case FIF_BMP: {
-		std::vector<uint8_t> bytes;
-		if (!ReadWholeBmp(file, bytes)) {
-			why = "it could not be read whole";
-			return kImageRefused;
-		}
-		return ReadBmpImage(bytes.data(), bytes.size(), image, why);
-	}
-	default: {
-		std::vector<uint8_t> bytes;
-		if (!ReadOwnTarga(file, bytes)) {
-			why = "it could not be read";
-			return kImageRefused;
-		}
-		return ReadTargaImage(bytes.data(), bytes.size(), image, why);
-	}
+		return std::make_unique<VD_TiffReader>();
+	case FIF_BMP:
+		return std::make_unique<VD_BmpReader>();
+	case FIF_TARGA:
+		return std::make_unique<VD_TgaReader>();
+	case FIF_PSD:
+		return std::make_unique<VD_PsdReader>();
+	case FIF_JPEG:
+		return std::make_unique<VD_JpegReader>();
+	case FIF_WEBP:
+		return std::make_unique<VD_WebpReader>();
+	case FIF_EXR:
+		return std::make_unique<VD_ExrReader>();
+	default:
+		return nullptr;
 	}
 }
 
-// The tail of ReadImage that the outside libraries do, run behind the decode wall: file is open
-// on path, whose format is known and not Photoshop.
-int32_t DecodeWithLibrary(const char* path, int format, FILE* file, VD_BaseImage& image,
-    int32_t maxSize, bool& scaled)
+// The picture open as file, of the format given, through that format's reader.
+VD_ImageStatus ReadWithReader(
+    int format, FILE* file, const char* path, VD_BaseImage& image, std::string& why)
 {
-	sFurthestRead = 0;
-	sNextProgressMark = kProgressBytes;
-	std::string why;
-	if (HasOwnReader(format)) {
-		const int32_t status = ReadWithOwnReader(path, format, file, image, why);
-		// A picture shown with something wrong keeps why, to be told.
-		return ReadFailed(status, why);
+	const std::unique_ptr<VD_StillReader> reader = NewStillReader(format);
+	if (!reader) {
+		why = kNoKindRead;
+		return kImageUnknownKind;
 	}
-	BitmapPtr bitmap = LoadWithinLimit(static_cast<FREE_IMAGE_FORMAT>(format), file, why);
-	if (!bitmap)
-		return ReadFailed(kImageRefused, why);
-	const int width = static_cast<int>(FreeImage_GetWidth(bitmap.get()));
-	const int height = static_cast<int>(FreeImage_GetHeight(bitmap.get()));
-	if (width < 1 || height < 1)
-		return ReadFailed(kImageRefused, "the image has no pixels");
-	// Only floating-point pixels, whose range is open, are tone-mapped: OpenEXR's.
-	const FREE_IMAGE_TYPE type = FreeImage_GetImageType(bitmap.get());
-	if (type == FIT_RGBF || type == FIT_RGBAF) {
-		if (image.Allocate(width, height, 32) != 0)
-			return ReadFailed(kImageMemoryShort, PixelsMemoryShort(width, height));
-		ToneMapInPlace(bitmap.get(), *image.Buffer());
-		return kImageRead;
-	}
-	if (FreeImage_GetBPP(bitmap.get()) > 32) {
-		bitmap.reset(FreeImage_ToneMapping(bitmap.get(), FITMO_REINHARD05, 0, 0));
-		if (!bitmap)
-			return ReadFailed(kImageRefused, "its pixels could not be converted");
-	}
-	// 16-bit grey and the other non-standard types the raw conversion cannot read.
-	if (FreeImage_GetImageType(bitmap.get()) != FIT_BITMAP) {
-		bitmap.reset(FreeImage_ConvertToStandardType(bitmap.get(), TRUE));
-		if (!bitmap)
-			return ReadFailed(kImageRefused, "its pixels could not be converted");
-	}
-
-	if (image.Allocate(width, height, 32) != 0)
-		return ReadFailed(kImageMemoryShort, PixelsMemoryShort(width, height));
-	VD_PixelBuffer* buffer = image.Buffer();
-	FreeImage_ConvertToRawBits(
-	    buffer->data, bitmap.get(), buffer->rowBytes, 32, kRedMask, kGreenMask, kBlueMask, TRUE);
-	// 16-bit pixels (5-5-5 and 5-6-5) have no alpha, and come out with a zero alpha byte.
-	if (FreeImage_GetBPP(bitmap.get()) == 16)
-		MakeOpaque(*buffer);
-	return kImageRead;
+	return reader->Read(file, path, image, why);
 }
 
 // What a decode behind the wall hands back besides its pixels: that it scaled them.
 constexpr uint32_t kDecodeScaled = 1;
-
-// Why a decode failed or what is wrong with a picture still shown, in the program's words: the
-// libraries' own name functions and the file's path.
-std::string DecodeReport(int format, int32_t status)
-{
-	// The JPEG library reads what it can of a damaged or cut file and warns; the picture is
-	// shown, partly grey, and the file is told.
-	if (status == 0 && format == FIF_JPEG && !VD_ImageDecodeWall::FirstLibraryMessage().empty())
-		return kImageDataReadInPart;
-	return sReadFailure;
-}
 
 // The "Resources" folder beside the program, its links resolved; "" while there is none. Once
 // found it is kept.
@@ -672,11 +592,16 @@ int32_t ReadImage(const char* path, VD_BaseImage* image, int32_t maxSize, bool& 
 		return ReadFailed(kImageRefused, FileOpenFailureReason(path, errno).Buffer());
 	const int format = ImageFormatForPath(path);
 	if (format == FIF_UNKNOWN)
-		return ReadFailed(kImageUnknownKind, "its extension names no image kind this program reads");
-	// The image library's Photoshop reader is not safe on damaged files.
+		return ReadFailed(kImageUnknownKind, kNoKindRead);
+	// Photoshop files go to the program's own reader here, not behind the wall (the image
+	// library's is not safe on damaged files).
 	if (format == FIF_PSD) {
-		file.reset();
-		return ReadPhotoshopMerged(path, image);
+		std::string why;
+		const VD_ImageStatus status = ReadWithReader(format, file.get(), path, *image, why);
+		if (status != kImageRead)
+			return ReadFailed(status, why);
+		TellPartlyRead(why);
+		return kImageRead;
 	}
 	VD_DecodeRequest request;
 	request.reader = VD_DecodeReader::kPictureFile;
@@ -781,7 +706,7 @@ int32_t LoadImageFile(const char* path, VD_BaseImage* image, int32_t maxSize, bo
 		if (status == 0)
 			status = reader.ReadLayerPixels(layer.layerIndex, *image, trim);
 		if (status == 0)
-			NoteShortRows(reader);
+			TellPartlyRead(reader.PartlyReadWhy());
 		if (status != 0)
 			return UnloadableStatus(PhotoshopFailed(status, filePath.Buffer()), filePath);
 	} else {
@@ -790,8 +715,7 @@ int32_t LoadImageFile(const char* path, VD_BaseImage* image, int32_t maxSize, bo
 			return UnloadableStatus(status, filePath);
 		// Shown, but read only in part: the loader tells it, and the cache keeps it for every
 		// later layer given the picture.
-		if (!sReadFailure.empty())
-			ReportPartlyReadMedia(sReadFailure.c_str());
+		TellPartlyRead(sReadFailure);
 	}
 
 	// A scaled image keeps no companion.
@@ -811,8 +735,10 @@ int32_t LoadImageFile(const char* path, VD_BaseImage* image, int32_t maxSize, bo
 
 namespace {
 
-// ReadImageData's decode, behind the wall.
-int32_t DecodeImageData(const void* bytes, int64_t length, VD_BaseImage& image, int32_t maxSize)
+// ReadImageData's decode, behind the wall: the bytes as a memory file, through the same
+// readers as a file's, so a picture reads alike wherever it is kept.
+VD_ImageStatus DecodeImageData(
+    const void* bytes, int64_t length, VD_BaseImage& image, int32_t maxSize)
 {
 	const std::unique_ptr<FIMEMORY, MemoryDeleter> memory(FreeImage_OpenMemory(
 	    static_cast<BYTE*>(const_cast<void*>(bytes)), static_cast<DWORD>(length)));
@@ -821,40 +747,14 @@ int32_t DecodeImageData(const void* bytes, int64_t length, VD_BaseImage& image, 
 	const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromMemory(memory.get(), 0);
 	if (format != FIF_JPEG && format != FIF_PNG)
 		return kImageRefused;
-	// PNG through the same reader as a file's, so a picture reads alike wherever it is kept.
-	if (format == FIF_PNG) {
-		const FilePtr file(fmemopen(const_cast<void*>(bytes), size_t(length), "rb"), std::fclose);
-		if (!file)
-			return kImageRefused;
-		std::string why;
-		const int32_t status = ReadPngFile(file.get(), image, why);
-		if (status != 0)
-			return status;
-		return maxSize > 0 ? ScaleDown(image, maxSize) : 0;
-	}
-	BitmapPtr header(FreeImage_LoadFromMemory(format, memory.get(), FIF_LOAD_NOPIXELS));
-	if (!header || !IsAllowedSize(FreeImage_GetWidth(header.get()), FreeImage_GetHeight(header.get())))
+	const FilePtr file(fmemopen(const_cast<void*>(bytes), size_t(length), "rb"), std::fclose);
+	if (!file)
 		return kImageRefused;
-	header.reset();
-	FreeImage_SeekMemory(memory.get(), 0, SEEK_SET);
-	BitmapPtr bitmap(FreeImage_LoadFromMemory(format, memory.get(), 0));
-	if (!bitmap)
-		return kImageRefused;
-	const int width = static_cast<int>(FreeImage_GetWidth(bitmap.get()));
-	const int height = static_cast<int>(FreeImage_GetHeight(bitmap.get()));
-	if (width < 1 || height < 1 || FreeImage_GetImageType(bitmap.get()) != FIT_BITMAP)
-		return kImageRefused;
-	if (image.Allocate(width, height, 32) != 0)
-		return kImageMemoryShort;
-	VD_PixelBuffer* buffer = image.Buffer();
-	FreeImage_ConvertToRawBits(
-	    buffer->data, bitmap.get(), buffer->rowBytes, 32, kRedMask, kGreenMask, kBlueMask, TRUE);
-	// Formats without alpha come out with a zero alpha byte.
-	if (FreeImage_GetBPP(bitmap.get()) < 32)
-		MakeOpaque(*buffer);
-	if (maxSize > 0)
-		return ScaleDown(image, maxSize);
-	return kImageRead;
+	std::string why;
+	const VD_ImageStatus status = ReadWithReader(format, file.get(), "", image, why);
+	if (status != kImageRead)
+		return status;
+	return maxSize > 0 ? ScaleDown(image, maxSize) : kImageRead;
 }
 
 } // namespace
@@ -877,10 +777,6 @@ VD_ImageDecodeWall::Answer DecodePicture(const VD_DecodeRequest& request, FILE* 
 		told.status = DecodeImageData(bytes, length, image, request.maxSize);
 		return told;
 	}
-	sReadFailure.clear();
-	bool scaled = false;
-	told.status = DecodeWithLibrary(request.path, request.format, file, image, request.maxSize, scaled);
-	told.why = DecodeReport(request.format, told.status);
-	told.flags = scaled ? kDecodeScaled : 0;
+	told.status = ReadWithReader(request.format, file, request.path, image, told.why);
 	return told;
 }

@@ -7,10 +7,11 @@
 class VD_BaseImage;
 class VD_String;
 
-// Still-image files: PNG, TIFF, BMP, Targa and Photoshop read by the program's own readers (one
-// file a format, each holding all its checks), JPEG, WebP and OpenEXR through FreeImage, which
-// writes them all. Paths are UTF-8. Status results are VD_ImageStatus (vd_imagestatus.h): a file
-// that cannot be read, written or decoded is kImageRefused, a missing one kImageMissing.
+// Still-image files, each format read by its reader (a VD_StillReader, one file a format, each
+// holding all its checks): PNG, TIFF, BMP, Targa and Photoshop by the program's own decoders,
+// JPEG, WebP and OpenEXR checked and then decoded by FreeImage, which writes them all. Paths are
+// UTF-8. Status results are VD_ImageStatus (vd_imagestatus.h): a file that cannot be read,
+// written or decoded is kImageRefused, a missing one kImageMissing.
 
 // Once at start-up, before any other call below.
 void InitImageFiles();

@@ -285,7 +285,7 @@ bool DecodePng(png_structp png, png_infop info, PngRead& read, VD_BaseImage& ima
 
 } // namespace
 
-int32_t ReadPngFile(FILE* file, VD_BaseImage& image, std::string& why)
+VD_ImageStatus ReadPngFile(FILE* file, VD_BaseImage& image, std::string& why)
 {
 	why = PngRefusal(file);
 	if (!why.empty())
@@ -333,4 +333,9 @@ int32_t ReadPngFile(FILE* file, VD_BaseImage& image, std::string& why)
 	        + " rows";
 	why = "its image data is damaged or cut short " + where + ", so only part of it shows";
 	return kImageRead;
+}
+
+VD_ImageStatus VD_PngReader::Read(FILE* file, const char*, VD_BaseImage& image, std::string& why)
+{
+	return ReadPngFile(file, image, why);
 }

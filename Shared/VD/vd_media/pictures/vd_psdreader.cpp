@@ -18,6 +18,7 @@
 #include "vd_base/foundation/vd_rect.h"
 #include "vd_media/pictures/vd_byteorder.h"
 #include "vd_media/pictures/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles_p.h"
 #include "vd_media/pictures/vd_imagestatus.h"
 #include "vd_media/pictures/vd_psdlayerinfo.h"
 #include "vd_media/pictures/vd_psdparser.h"
@@ -39,7 +40,7 @@ constexpr uint32_t kClosedGroup = 2;
 constexpr uint32_t kGroupEndMarker = 3;
 
 // Codes for the colour modes that the parser refuses.
-int32_t CodeOfColorMode(int32_t mode)
+VD_ImageStatus CodeOfColorMode(int32_t mode)
 {
 	switch (mode) {
 	case 4:
@@ -273,12 +274,12 @@ VD_PsdReader::~VD_PsdReader()
 	fParser->Free();
 }
 
-int32_t VD_PsdReader::Open(const char* path)
+VD_ImageStatus VD_PsdReader::Open(const char* path)
 {
 	Close();
 	const int32_t result = fParser->Open(path);
 	if (result != VD_PsdParser::kOk) {
-		const int32_t code = CodeOfColorMode(fParser->ColorMode());
+		const VD_ImageStatus code = CodeOfColorMode(fParser->ColorMode());
 		fParser->Close();
 		return code;
 	}
@@ -399,7 +400,7 @@ VD_Rect VD_PsdReader::LayerBounds(int32_t index, bool tight)
 	return VD_Rect(left, top, right, bottom);
 }
 
-int32_t VD_PsdReader::ReadMergedPixels(VD_BaseImage& image)
+VD_ImageStatus VD_PsdReader::ReadMergedPixels(VD_BaseImage& image)
 {
 	fFlattenShortRows = -1;
 	fStandInShown = false;
@@ -515,7 +516,40 @@ int64_t VD_PsdReader::ShortRows() const
 	return fFlattenShortRows >= 0 ? fFlattenShortRows : fParser->ShortRows();
 }
 
-int32_t VD_PsdReader::ReadLayerPixels(int32_t index, VD_BaseImage& image, bool trim)
+std::string VD_PsdReader::PartlyReadWhy() const
+{
+	if (fStandInShown)
+		return "it was saved without its merged picture and its layers could not be drawn in its "
+		       "place, so it shows the blank picture it keeps instead";
+	const int64_t rows = ShortRows();
+	if (rows > 0)
+		return "the compressed data of " + std::to_string(rows)
+		    + " of its rows ends before the row does; the rest of each is left empty";
+	return {};
+}
+
+VD_ImageStatus VD_PsdReader::Read(FILE*, const char* path, VD_BaseImage& image, std::string& why)
+{
+	why.clear();
+	VD_ImageStatus status = Open(path);
+	if (status == kImageRead) {
+		const VD_Rect canvas = DocumentRect();
+		const int64_t width = int64_t(canvas.right) - canvas.left;
+		const int64_t height = int64_t(canvas.bottom) - canvas.top;
+		if (!IsAllowedSize(width, height)) {
+			why = TooManyPixels(width, height);
+			return kImageRefused;
+		}
+		status = ReadMergedPixels(image);
+	}
+	if (status == kImageRead)
+		why = PartlyReadWhy();
+	else if (status == kImageRefused)
+		why = PhotoshopDamage(path);
+	return status;
+}
+
+VD_ImageStatus VD_PsdReader::ReadLayerPixels(int32_t index, VD_BaseImage& image, bool trim)
 {
 	fFlattenShortRows = -1;
 	if (index < 0 || index >= LayerCount())

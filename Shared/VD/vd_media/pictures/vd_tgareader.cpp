@@ -1,6 +1,7 @@
 #include "vd_media/pictures/vd_tgareader.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "vd_base/drawing/vd_baseimage.h"
@@ -240,7 +241,7 @@ size_t TargaBytesNeeded(const uint8_t* bytes, size_t size)
 	return size_t(h.DataStart() + pixels * (h.PixelBytes() + (h.RunLength() ? 1 : 0)));
 }
 
-int32_t ReadTargaImage(const uint8_t* bytes, size_t size, VD_BaseImage& image, std::string& why)
+VD_ImageStatus ReadTargaImage(const uint8_t* bytes, size_t size, VD_BaseImage& image, std::string& why)
 {
 	why.clear();
 	if (size < kHeaderBytes) {
@@ -316,4 +317,19 @@ int32_t ReadTargaImage(const uint8_t* bytes, size_t size, VD_BaseImage& image, s
 		why = std::to_string(pixel.Past()) + " of its pixels name colours past the "
 		    + std::to_string(pixel.MapEnd()) + " of its colour map, and show black instead";
 	return kImageRead;
+}
+
+VD_ImageStatus VD_TgaReader::Read(FILE* file, const char*, VD_BaseImage& image, std::string& why)
+{
+	// The bytes the reader can use, all of them when the file is shorter.
+	uint8_t header[kHeaderBytes] = {};
+	const size_t got = std::fread(header, 1, sizeof(header), file);
+	const long size = RewoundFileSize(file);
+	if (size >= 0) {
+		std::vector<uint8_t> bytes(std::min(size_t(size), TargaBytesNeeded(header, got)));
+		if (std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size())
+			return ReadTargaImage(bytes.data(), bytes.size(), image, why);
+	}
+	why = "it could not be read";
+	return kImageRefused;
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "vd_media/pictures/vd_stillreader.h"
+
 class VD_BaseImage;
 
 // Targa files, which the general image library reads in wrong colours where their pixels or
@@ -25,5 +27,12 @@ size_t TargaBytesNeeded(const uint8_t* bytes, size_t size);
 // why set when pixels name colours past the colour map's end (shown black); kImageRefused with
 // why for data that cannot be read or cannot fill the picture; kImageMemoryShort when the image
 // cannot be allocated.
-[[nodiscard]] int32_t ReadTargaImage(
+[[nodiscard]] VD_ImageStatus ReadTargaImage(
     const uint8_t* bytes, size_t size, VD_BaseImage& image, std::string& why);
+
+// The reader of Targa files: the bytes TargaBytesNeeded names, through ReadTargaImage.
+class VD_TgaReader final : public VD_StillReader {
+public:
+	[[nodiscard]] VD_ImageStatus Read(
+	    FILE* file, const char* path, VD_BaseImage& image, std::string& why) override;
+};

@@ -689,7 +689,7 @@ VD_TiffRoute ProbeTiffFile(const char* path, std::string& why)
 	return why.empty() ? VD_TiffRoute::kOwn : VD_TiffRoute::kRefused;
 }
 
-int32_t ReadTiffFile(const char* path, VD_BaseImage& image, std::string& why)
+VD_ImageStatus ReadTiffFile(const char* path, VD_BaseImage& image, std::string& why)
 {
 	why.clear();
 	TiffMessages messages;
@@ -770,4 +770,12 @@ int32_t ReadTiffFile(const char* path, VD_BaseImage& image, std::string& why)
 	    && extraCount > 0 && extraTypes != nullptr && extraTypes[0] != EXTRASAMPLE_UNSPECIFIED)
 		buffer.UnpremultiplyTranslucent();
 	return kImageRead;
+}
+
+VD_ImageStatus VD_TiffReader::Read(FILE*, const char* path, VD_BaseImage& image, std::string& why)
+{
+	// Data too short for the picture is refused before the picture is allocated.
+	if (ProbeTiffFile(path, why) == VD_TiffRoute::kRefused)
+		return kImageRefused;
+	return ReadTiffFile(path, image, why);
 }
