@@ -265,10 +265,8 @@ std::string ExrHeaderRefusal(FILE* file)
 
 VD_ImageStatus VD_ExrReader::Read(FILE* file, const char*, VD_BaseImage& image, std::string& why)
 {
-	why = ExrHeaderRefusal(file);
-	if (!why.empty())
-		return kImageRefused;
 	VD_LibraryDecode decode;
 	decode.format = FIF_EXR;
+	decode.beforeHeader = &ExrHeaderRefusal;
 	return DecodeWithImageLibrary(file, decode, image, why);
 }

@@ -259,6 +259,11 @@ struct MemoryDeleter {
 // header cannot be read or declares too many pixels, with why said.
 BitmapPtr LoadWithinLimit(FILE* file, const VD_LibraryDecode& decode, std::string& why)
 {
+	if (decode.beforeHeader != nullptr) {
+		why = decode.beforeHeader(file);
+		if (!why.empty())
+			return nullptr;
+	}
 	const auto format = static_cast<FREE_IMAGE_FORMAT>(decode.format);
 	LibrarySource source {file, decode.hidden};
 	FreeImageIO io {&ReadFromFile, &WriteNothing, &SeekInFile, &TellInFile};

@@ -77,6 +77,9 @@ struct VD_LibraryDecode {
 	int flags = 0;
 	// File offsets of bytes the library is not shown: each reads as "X".
 	std::vector<long> hidden;
+	// Before the library reads the header: why the file may not be handed to it, or "" (the
+	// file left at its start). None when null.
+	std::string (*beforeHeader)(FILE* file) = nullptr;
 	// Once the header's size is found allowed, before any pixel is decoded: why the file is
 	// refused, or "" (the file left at its start). None when null.
 	std::string (*beforePixels)(FILE* file) = nullptr;

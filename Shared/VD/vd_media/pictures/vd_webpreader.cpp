@@ -95,11 +95,9 @@ std::string WebpDecodeRefusal(FILE* file)
 
 VD_ImageStatus VD_WebpReader::Read(FILE* file, const char*, VD_BaseImage& image, std::string& why)
 {
-	why = WebpHeaderRefusal(file);
-	if (!why.empty())
-		return kImageRefused;
 	VD_LibraryDecode decode;
 	decode.format = FIF_WEBP;
+	decode.beforeHeader = &WebpHeaderRefusal;
 	decode.beforePixels = &WebpDecodeRefusal;
 	return DecodeWithImageLibrary(file, decode, image, why);
 }
