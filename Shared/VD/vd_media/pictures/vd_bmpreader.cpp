@@ -258,7 +258,8 @@ bool DecodeRunLength(const uint8_t* data, size_t held, const BmpHeader& h, Palet
 
 } // namespace
 
-VD_ImageStatus ReadBmpImage(const uint8_t* bytes, size_t size, VD_BaseImage& image, std::string& why)
+VD_ImageStatus ReadBmpImage(
+    const uint8_t* bytes, size_t size, VD_BaseImage& image, std::string& why)
 {
 	BmpHeader h;
 	why = ReadHeaders(bytes, size, h);

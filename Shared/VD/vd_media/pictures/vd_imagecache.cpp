@@ -155,7 +155,7 @@ int32_t VD_ImageCache::GetImage(
 
 	// Taken before the mark goes: a waiter finds the entry or the refusal once it wakes.
 	VD_MutexLock lock(fLock.Mutex());
-	if (result != 0) {
+	if (result != kImageRead) {
 		// Only what the file caused is remembered; a passing cause is told, and the next request
 		// tries the file again.
 		if (known && !passing)

@@ -191,7 +191,7 @@ void AttachCompanion(VD_BaseImage& image, const VD_Path& path, int32_t maxSize,
 	auto companion = std::make_unique<VD_BaseImage>();
 	if (LoadImageFile(companionPath.Buffer(), companion.get(), maxSize * 2, bleedTransparent,
 	        nullptr, true, bounds)
-	    != 0)
+	    != kImageRead)
 		return;
 	image.SetHiResImage(companion.release());
 }
@@ -682,13 +682,13 @@ int32_t LoadImageFile(const char* path, VD_BaseImage* image, int32_t maxSize, bo
 		errno = 0;
 		FilePtr probe(OpenRegularFileForReading(filePath.Buffer()), std::fclose);
 		if (!probe) {
-			return UnloadableStatus(
-			    ReadFailed(kImageRefused, FileOpenFailureReason(filePath.Buffer(), errno).Buffer()), filePath);
+			const VD_String why = FileOpenFailureReason(filePath.Buffer(), errno);
+			return UnloadableStatus(ReadFailed(kImageRefused, why.Buffer()), filePath);
 		}
 		probe.reset();
 		VD_PsdReader reader;
 		const int32_t status = reader.Open(filePath.Buffer());
-		if (status != 0)
+		if (status != kImageRead)
 			return UnloadableStatus(PhotoshopFailed(status, filePath.Buffer()), filePath);
 		const int32_t index = reader.FindLayer(layer);
 		if (index >= 0)
@@ -701,22 +701,22 @@ int32_t LoadImageFile(const char* path, VD_BaseImage* image, int32_t maxSize, bo
 	if (photoshop && layer.layerIndex >= 0) {
 		VD_PsdReader reader;
 		int32_t status = reader.Open(filePath.Buffer());
-		if (status == 0) {
+		if (status == kImageRead) {
 			const VD_Rect bounds = reader.LayerBounds(layer.layerIndex, false);
 			const int64_t width = int64_t(bounds.right) - bounds.left;
 			const int64_t height = int64_t(bounds.bottom) - bounds.top;
 			if (width * height > kMaxImageFilePixels)
 				status = ReadFailed(kImageRefused, TooManyPixels(width, height));
 		}
-		if (status == 0)
+		if (status == kImageRead)
 			status = reader.ReadLayerPixels(layer.layerIndex, *image, trim);
-		if (status == 0)
+		if (status == kImageRead)
 			TellPartlyRead(reader.PartlyReadWhy());
-		if (status != 0)
+		if (status != kImageRead)
 			return UnloadableStatus(PhotoshopFailed(status, filePath.Buffer()), filePath);
 	} else {
 		const int32_t status = ReadImage(filePath.Buffer(), image, maxSize, readScaled, bounds);
-		if (status != 0)
+		if (status != kImageRead)
 			return UnloadableStatus(status, filePath);
 		// Shown, but read only in part: the loader tells it, and the cache keeps it for every
 		// later layer given the picture.
@@ -727,7 +727,7 @@ int32_t LoadImageFile(const char* path, VD_BaseImage* image, int32_t maxSize, bo
 	if (!readScaled)
 		AttachCompanion(*image, filePath, maxSize, bleedTransparent, bounds);
 
-	if (maxSize > 0 && image->HasPixels() && ScaleDown(*image, maxSize) != 0)
+	if (maxSize > 0 && image->HasPixels() && ScaleDown(*image, maxSize) != kImageRead)
 		return kImageMemoryShort;
 	// Every fully transparent pixel takes the rounded average colour of its visible neighbours,
 	// so that filtering across the edge of a shape does not pull in black. Done on the pixels

@@ -31,7 +31,8 @@ const char* SaveFormatName(int32_t index);
 // Writes a 32-bit image in the format the extension names.
 [[nodiscard]] int32_t SaveImageFile(const char* path, VD_BaseImage* image);
 // The most pixels an image file may declare to be decoded: 8192 x 8192, 256 MB at 32 bits, the
-// thumbnail handler's limit too. A file declaring more is refused (kImageRefused) before any decoding.
+// thumbnail handler's limit too. A file declaring more is refused (kImageRefused) before any
+// decoding.
 constexpr int64_t kMaxImageFilePixels = int64_t(8192) * 8192;
 
 // Decodes a regular file into image, (re)allocated 32 bits deep with straight alpha; Photoshop

@@ -389,7 +389,7 @@ VD_Rect VD_PsdReader::LayerBounds(int32_t index, bool tight)
 	fParser->LayerRect(index, left, top, right, bottom);
 	if (tight) {
 		VD_BaseImage image;
-		if (ReadLayerPixels(index, image, false) == 0) {
+		if (ReadLayerPixels(index, image, false) == kImageRead) {
 			const VD_Rect r = OpaqueRect(*image.Buffer());
 			if ((r.left != r.right || r.top != r.bottom)
 			    && (int64_t(r.right) - r.left != int64_t(right) - left
@@ -498,7 +498,7 @@ bool VD_PsdReader::_FlattenLayers(VD_BaseImage& canvas)
 		if (bounds.right <= bounds.left || bounds.bottom <= bounds.top || !shown(i))
 			continue;
 		VD_BaseImage layer;
-		if (ReadLayerPixels(i, layer, false) != 0)
+		if (ReadLayerPixels(i, layer, false) != kImageRead)
 			return false;
 		shortRows += fParser->ShortRows();
 		if (groupOpacities[size_t(i)] < 255)

@@ -241,7 +241,8 @@ size_t TargaBytesNeeded(const uint8_t* bytes, size_t size)
 	return size_t(h.DataStart() + pixels * (h.PixelBytes() + (h.RunLength() ? 1 : 0)));
 }
 
-VD_ImageStatus ReadTargaImage(const uint8_t* bytes, size_t size, VD_BaseImage& image, std::string& why)
+VD_ImageStatus ReadTargaImage(
+    const uint8_t* bytes, size_t size, VD_BaseImage& image, std::string& why)
 {
 	why.clear();
 	if (size < kHeaderBytes) {

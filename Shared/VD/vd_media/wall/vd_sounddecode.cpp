@@ -202,7 +202,8 @@ DecodeEnd ReadIntoBlock(
 	const int64_t channels = format.channels;
 	const int64_t limitSamples = limit * channels;
 	progress.allowMemory(uint64_t(limitSamples) * sizeof(Sample));
-	const int64_t blockFrames = std::max<int64_t>(1, kBlockSamples / std::max<int64_t>(channels, 1));
+	const int64_t blockFrames
+	    = std::max<int64_t>(1, kBlockSamples / std::max<int64_t>(channels, 1));
 	int64_t held = 0;
 	int64_t capacity = 0;
 	std::unique_ptr<FrameReader<Sample>> reader;
