@@ -29,9 +29,9 @@
 #include <thread>
 #include <vector>
 
-#include "vd_media/sounds/vd_soundfile_p.h"
 #include "vd_media/wall/vd_decoderequest.h"
 #include "vd_media/wall/vd_imagedecodewall.h"
+#include "vd_media/wall/vd_sounddecode.h"
 #include "vd_platform/process/vdp_servedchild.h"
 
 namespace {

@@ -26,6 +26,19 @@ struct PictureRead {
 	std::string why;
 };
 
+// The image's 0xAARRGGBB pixels row by row.
+inline std::vector<uint32_t> PixelsOf(VD_BaseImage& image)
+{
+	std::vector<uint32_t> pixels;
+	const VD_PixelBuffer& buffer = *image.Buffer();
+	for (int32_t y = 0; y < buffer.height; y++) {
+		const auto* row
+		    = reinterpret_cast<const uint32_t*>(buffer.data + ptrdiff_t(y) * buffer.rowBytes);
+		pixels.insert(pixels.end(), row, row + buffer.width);
+	}
+	return pixels;
+}
+
 // The bytes written as a file of the name given and loaded as an image layer loads it.
 inline PictureRead ReadPictureBytes(const std::string& bytes, const std::string& name)
 {
@@ -37,13 +50,7 @@ inline PictureRead ReadPictureBytes(const std::string& bytes, const std::string&
 	ClearLastPartlyReadMediaReason();
 	result.status = LoadImageFile(folder.File(name).c_str(), &image, 0, false, nullptr, false);
 	result.why = result.status == 0 ? LastPartlyReadMediaReason() : LastUnloadableMediaReason();
-	if (result.status == 0) {
-		const VD_PixelBuffer& buffer = *image.Buffer();
-		for (int32_t y = 0; y < buffer.height; y++) {
-			const auto* row
-			    = reinterpret_cast<const uint32_t*>(buffer.data + ptrdiff_t(y) * buffer.rowBytes);
-			result.pixels.insert(result.pixels.end(), row, row + buffer.width);
-		}
-	}
+	if (result.status == 0)
+		result.pixels = PixelsOf(image);
 	return result;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <vector>
 
 #include "vd_base/drawing/vd_baseimage.h"
@@ -9,6 +10,7 @@
 #include "vd_media/pictures/vd_byteorder.h"
 #include "vd_media/pictures/vd_imagefiles.h"
 #include "vd_media/pictures/vd_imagefiles_p.h"
+#include "vd_media/pictures/vd_imagestatus.h"
 
 namespace {
 
@@ -256,14 +258,15 @@ bool DecodeRunLength(const uint8_t* data, size_t held, const BmpHeader& h, Palet
 
 } // namespace
 
-int32_t ReadBmpImage(const uint8_t* bytes, size_t size, VD_BaseImage& image, std::string& why)
+VD_ImageStatus ReadBmpImage(
+    const uint8_t* bytes, size_t size, VD_BaseImage& image, std::string& why)
 {
 	BmpHeader h;
 	why = ReadHeaders(bytes, size, h);
 	if (why.empty())
 		why = PictureRefusal(h);
 	if (!why.empty())
-		return -5;
+		return kImageRefused;
 	const int64_t width = h.width;
 	const int64_t height = h.height;
 	const uint32_t bits = h.bits;
@@ -279,7 +282,7 @@ int32_t ReadBmpImage(const uint8_t* bytes, size_t size, VD_BaseImage& image, std
 		const int count = h.compression == kAlphaBitFields || h.infoBytes >= 56 ? 4 : 3;
 		if (kFileHeaderBytes + kInfoHeaderBytes + 4 * size_t(count) > size) {
 			why = "the file ends inside its header";
-			return -5;
+			return kImageRefused;
 		}
 		for (int i = 0; i < count; i++)
 			masks[i] = Little(bytes + kFileHeaderBytes + kInfoHeaderBytes + 4 * size_t(i), 4);
@@ -292,23 +295,23 @@ int32_t ReadBmpImage(const uint8_t* bytes, size_t size, VD_BaseImage& image, std
 
 	if (h.dataStart >= size) {
 		why = "it holds no pixel data";
-		return -5;
+		return kImageRefused;
 	}
 	const uint8_t* data = bytes + h.dataStart;
 	const size_t held = size - size_t(h.dataStart);
 	const int64_t rowBytes = (width * bits + 31) / 32 * 4;
 	if (!h.RunLength() && held < uint64_t(rowBytes * height)) {
 		why = PixelDataShortfall(held, uint64_t(rowBytes * height), width, height);
-		return -5;
+		return kImageRefused;
 	}
 	Palette palette(bytes, size, h);
 	if (bits <= 8 && palette.Declared() == 0) {
 		why = "its palette holds no colours";
-		return -5;
+		return kImageRefused;
 	}
 	if (image.Allocate(int32_t(width), int32_t(height), 32) != 0) {
 		why = PixelsMemoryShort(width, height);
-		return -1;
+		return kImageMemoryShort;
 	}
 	VD_PixelBuffer& buffer = *image.Buffer();
 	// Row y of the file, counted as stored, is row `Row(y)` of the picture.
@@ -340,5 +343,18 @@ int32_t ReadBmpImage(const uint8_t* bytes, size_t size, VD_BaseImage& image, std
 		why = std::to_string(palette.Past()) + " of its pixels name colours past the "
 		    + std::to_string(palette.Declared())
 		    + " of its palette, and show its first colour instead";
-	return 0;
+	return kImageRead;
+}
+
+VD_ImageStatus VD_BmpReader::Read(FILE* file, const char*, VD_BaseImage& image, std::string& why)
+{
+	// The whole file, unless it is larger than any BMP the reader takes.
+	const long size = RewoundFileSize(file);
+	if (size >= 0 && size_t(size) <= kMostBmpFileBytes) {
+		std::vector<uint8_t> bytes(static_cast<size_t>(size));
+		if (std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size())
+			return ReadBmpImage(bytes.data(), bytes.size(), image, why);
+	}
+	why = "it could not be read whole";
+	return kImageRefused;
 }

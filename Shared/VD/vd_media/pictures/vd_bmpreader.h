@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "vd_media/pictures/vd_stillreader.h"
+
 class VD_BaseImage;
 
 // BMP files of every header the common readers take: the 12-byte core header of OS/2 1.x, the
@@ -18,9 +20,16 @@ constexpr size_t kMostBmpFileBytes = size_t(8192) * 8192 * 4 + (size_t(1) << 20)
 // Decodes the file's bytes into image, (re)allocated 32 bits deep with straight alpha: palettes
 // of 1, 4 and 8 bits, run-length 4 and 8 bits, 16, 24 and 32 bits plain or under bit-field
 // masks. Alpha comes only from a non-zero alpha mask of bit-field data, as other readers take
-// it. 0; 0 with why set when the picture shows with something wrong (run-length data that ends
-// before the picture does, colour indices past the palette); -5 with why for a file that is no
-// BMP, a header no BMP has, or plain data that cannot fill the picture; -1 when the image
-// cannot be allocated.
-[[nodiscard]] int32_t ReadBmpImage(
+// it. kImageRead, with why set when the picture shows with something wrong (run-length data
+// that ends before the picture does, colour indices past the palette); kImageRefused with why
+// for a file that is no BMP, a header no BMP has, or plain data that cannot fill the picture;
+// kImageMemoryShort when the image cannot be allocated.
+[[nodiscard]] VD_ImageStatus ReadBmpImage(
     const uint8_t* bytes, size_t size, VD_BaseImage& image, std::string& why);
+
+// The reader of BMP files: the whole file, through ReadBmpImage.
+class VD_BmpReader final : public VD_StillReader {
+public:
+	[[nodiscard]] VD_ImageStatus Read(
+	    FILE* file, const char* path, VD_BaseImage& image, std::string& why) override;
+};

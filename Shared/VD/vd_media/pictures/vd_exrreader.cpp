@@ -1,5 +1,7 @@
 #include "vd_media/pictures/vd_exrreader.h"
 
+#include <FreeImage.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
@@ -259,4 +261,12 @@ std::string ExrHeaderRefusal(FILE* file)
 {
 	std::string why = SignatureRefusal(file, "OpenEXR", "\x76\x2F\x31\x01", 4);
 	return why.empty() ? AttributeRefusal(file) : why;
+}
+
+VD_ImageStatus VD_ExrReader::Read(FILE* file, const char*, VD_BaseImage& image, std::string& why)
+{
+	VD_LibraryDecode decode;
+	decode.format = FIF_EXR;
+	decode.beforeHeader = &ExrHeaderRefusal;
+	return DecodeWithImageLibrary(file, decode, image, why);
 }

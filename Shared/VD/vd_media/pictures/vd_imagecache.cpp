@@ -106,7 +106,7 @@ int32_t VD_ImageCache::GetImage(
 			fHandedOut.push_back(image);
 			if (!(*found)->fPartlyRead.IsEmpty())
 				ReportPartlyReadMedia((*found)->fPartlyRead.Buffer());
-			return 0;
+			return kImageRead;
 		}
 		if (known) {
 			const auto refused = fRefused.find(identity);
@@ -155,7 +155,7 @@ int32_t VD_ImageCache::GetImage(
 
 	// Taken before the mark goes: a waiter finds the entry or the refusal once it wakes.
 	VD_MutexLock lock(fLock.Mutex());
-	if (result != 0) {
+	if (result != kImageRead) {
 		// Only what the file caused is remembered; a passing cause is told, and the next request
 		// tries the file again.
 		if (known && !passing)
@@ -179,7 +179,7 @@ int32_t VD_ImageCache::GetImage(
 	fHandedOut.push_back(image);
 	fCachedBytes += EntryBytes(*added);
 	Trim();
-	return 0;
+	return kImageRead;
 }
 
 void VD_ImageCache::_RememberRefusal(const Identity& identity, int32_t status, const char* reason)

@@ -47,8 +47,8 @@ public:
 	VD_ImageCache& operator=(const VD_ImageCache&) = delete;
 
 	// Makes image show the entry for path (and layerRef, the text of one Photoshop layer),
-	// loading the file on a miss (limited to maxSize, 0 for none). 0, or the loader's status
-	// with image left empty.
+	// loading the file on a miss (limited to maxSize, 0 for none). kImageRead, or the loader's
+	// status with image left empty.
 	[[nodiscard]] int32_t GetImage(
 	    const char* path, VD_CachedImage* image, int32_t maxSize, VD_String* layerRef, bool trim);
 	// Takes a sharing image off the handed-out list, or deletes an entry.

@@ -23,11 +23,13 @@
 #include "vd_media/pictures/vd_exrreader.h"
 #include "vd_media/wall/vd_imagedecodewall.h"
 #include "vd_media/pictures/vd_imagefiles_p.h"
+#include "vd_media/pictures/vd_imagestatus.h"
 #include "vd_media/pictures/vd_jpegreader.h"
 #include "vd_media/pictures/vd_pngreader.h"
 #include "vd_media/pictures/vd_pngwriter.h"
 #include "vd_media/pictures/vd_psdlayerinfo.h"
 #include "vd_media/pictures/vd_psdreader.h"
+#include "vd_media/pictures/vd_stillreader.h"
 #include "vd_media/pictures/vd_tgareader.h"
 #include "vd_media/pictures/vd_tiffreader.h"
 #include "vd_media/pictures/vd_tonemapper.h"
@@ -57,6 +59,8 @@ constexpr SaveFormat kSaveFormats[] = {
 };
 
 VD_String sPatternList;
+
+constexpr const char* kNoKindRead = "its extension names no image kind this program reads";
 
 // A file the image library writes through; failed records any short write or failed seek.
 struct CheckedFile {
@@ -142,7 +146,7 @@ bool Exceeds(const VD_PixelBuffer& pixels, int32_t maxSize)
 }
 
 // The source scaled to fit maxSize into image, which may hold the source itself.
-[[nodiscard]] int32_t ScaleInto(VD_PixelBuffer& source, VD_BaseImage& image, int32_t maxSize)
+[[nodiscard]] VD_ImageStatus ScaleInto(VD_PixelBuffer& source, VD_BaseImage& image, int32_t maxSize)
 {
 	const int32_t width = source.width;
 	const int32_t height = source.height;
@@ -159,19 +163,19 @@ bool Exceeds(const VD_PixelBuffer& pixels, int32_t maxSize)
 	VD_BaseImage scaled;
 	if (scaled.Allocate(newWidth, newHeight, 32) != 0) {
 		image.Free();
-		return -1;
+		return kImageMemoryShort;
 	}
 	source.BlitScaled(*scaled.Buffer(), 0, 0, newWidth, newHeight, true);
 	if (image.Allocate(newWidth, newHeight, 32) != 0)
-		return -1;
+		return kImageMemoryShort;
 	scaled.Buffer()->Blit(*image.Buffer(), 0, 0);
-	return 0;
+	return kImageRead;
 }
 
-[[nodiscard]] int32_t ScaleDown(VD_BaseImage& image, int32_t maxSize)
+[[nodiscard]] VD_ImageStatus ScaleDown(VD_BaseImage& image, int32_t maxSize)
 {
 	if (!Exceeds(*image.Buffer(), maxSize))
-		return 0;
+		return kImageRead;
 	return ScaleInto(*image.Buffer(), image, maxSize);
 }
 
@@ -187,7 +191,7 @@ void AttachCompanion(VD_BaseImage& image, const VD_Path& path, int32_t maxSize,
 	auto companion = std::make_unique<VD_BaseImage>();
 	if (LoadImageFile(companionPath.Buffer(), companion.get(), maxSize * 2, bleedTransparent,
 	        nullptr, true, bounds)
-	    != 0)
+	    != kImageRead)
 		return;
 	image.SetHiResImage(companion.release());
 }
@@ -253,17 +257,15 @@ struct MemoryDeleter {
 
 // The file's header alone, checked against the size limit, then the whole image; null when the
 // header cannot be read or declares too many pixels, with why said.
-BitmapPtr LoadWithinLimit(FREE_IMAGE_FORMAT format, FILE* file, std::string& why)
+BitmapPtr LoadWithinLimit(FILE* file, const VD_LibraryDecode& decode, std::string& why)
 {
-	LibrarySource source {file, {}};
-	if (format == FIF_JPEG)
-		why = JpegHeaderRefusal(file, &source.hidden);
-	else if (format == FIF_EXR)
-		why = ExrHeaderRefusal(file);
-	else if (format == FIF_WEBP)
-		why = WebpHeaderRefusal(file);
-	if (!why.empty())
-		return nullptr;
+	if (decode.beforeHeader != nullptr) {
+		why = decode.beforeHeader(file);
+		if (!why.empty())
+			return nullptr;
+	}
+	const auto format = static_cast<FREE_IMAGE_FORMAT>(decode.format);
+	LibrarySource source {file, decode.hidden};
 	FreeImageIO io {&ReadFromFile, &WriteNothing, &SeekInFile, &TellInFile};
 	if (!FreeImage_FIFSupportsNoPixels(format)) {
 		why = "the image library cannot read its size before its pixels";
@@ -281,8 +283,8 @@ BitmapPtr LoadWithinLimit(FREE_IMAGE_FORMAT format, FILE* file, std::string& why
 		return nullptr;
 	}
 	header.reset();
-	if (format == FIF_WEBP) {
-		why = WebpDecodeRefusal(file);
+	if (decode.beforePixels != nullptr) {
+		why = decode.beforePixels(file);
 		if (!why.empty())
 			return nullptr;
 	}
@@ -290,47 +292,10 @@ BitmapPtr LoadWithinLimit(FREE_IMAGE_FORMAT format, FILE* file, std::string& why
 		why = std::strerror(errno);
 		return nullptr;
 	}
-	// JPEGs decoded with the accurate transform and smooth chroma, as other readers give them.
-	const int flags = format == FIF_JPEG ? JPEG_ACCURATE : 0;
-	BitmapPtr bitmap(FreeImage_LoadFromHandle(format, &io, &source, flags));
+	BitmapPtr bitmap(FreeImage_LoadFromHandle(format, &io, &source, decode.flags));
 	if (!bitmap)
 		why = "its image data is damaged";
 	return bitmap;
-}
-
-// The open file's size in bytes, with the file back at its start; -1 when it cannot be had.
-long RewoundFileSize(FILE* file)
-{
-	if (std::fseek(file, 0, SEEK_END) != 0)
-		return -1;
-	const long size = std::ftell(file);
-	if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0)
-		return -1;
-	return size;
-}
-
-// The whole of a BMP file, in bytes. False when the file cannot be read or is larger than any
-// BMP the reader takes.
-bool ReadWholeBmp(FILE* file, std::vector<uint8_t>& bytes)
-{
-	const long size = RewoundFileSize(file);
-	if (size < 0 || size_t(size) > kMostBmpFileBytes)
-		return false;
-	bytes.resize(size_t(size));
-	return std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
-}
-
-// The bytes of a Targa file its reader can use, all of them when the file is shorter. False when
-// the file cannot be read.
-bool ReadOwnTarga(FILE* file, std::vector<uint8_t>& bytes)
-{
-	uint8_t header[18] = {};
-	const size_t got = std::fread(header, 1, sizeof(header), file);
-	const long size = RewoundFileSize(file);
-	if (size < 0)
-		return false;
-	bytes.resize(std::min(size_t(size), TargaBytesNeeded(header, got)));
-	return std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
 }
 
 // Every pixel of a 32-bit buffer made opaque, its colour kept.
@@ -352,49 +317,69 @@ int32_t ReadFailed(int32_t status, std::string why)
 	return status;
 }
 
+// Pixels a reader kept though part of their data could not be read: told as read in part.
+void TellPartlyRead(const std::string& why)
+{
+	if (!why.empty())
+		ReportPartlyReadMedia(why.c_str());
+}
+
 // The status of a Photoshop file the reader refused, with why when it is damaged rather than of
 // a colour mode of its own.
 int32_t PhotoshopFailed(int32_t status, const char* path)
 {
-	constexpr int32_t kDamaged = -5;
-	if (status == kDamaged && sReadFailure.empty())
+	if (status == kImageRefused && sReadFailure.empty())
 		return ReadFailed(status, PhotoshopDamage(path));
 	return status;
 }
 
-// Pixels the Photoshop reader kept though rows of their data ended early: told as read in part.
-void NoteShortRows(const VD_PsdReader& reader)
-{
-	const int64_t rows = reader.ShortRows();
-	if (rows > 0) {
-		const std::string why = "the compressed data of " + std::to_string(rows)
-		    + " of its rows ends before the row does; the rest of each is left empty";
-		ReportPartlyReadMedia(why.c_str());
-	}
-}
-
-// The merged image of a Photoshop file, through the program's own reader.
-int32_t ReadPhotoshopMerged(const char* path, VD_BaseImage* image)
-{
-	VD_PsdReader reader;
-	const int32_t status = reader.Open(path);
-	if (status != 0)
-		return PhotoshopFailed(status, path);
-	const VD_Rect canvas = reader.DocumentRect();
-	const int64_t width = int64_t(canvas.right) - canvas.left;
-	const int64_t height = int64_t(canvas.bottom) - canvas.top;
-	if (!IsAllowedSize(width, height))
-		return ReadFailed(-5, TooManyPixels(width, height));
-	const int32_t read = reader.ReadMergedPixels(*image);
-	if (read == 0)
-		NoteShortRows(reader);
-	if (read == 0 && reader.StandInShown())
-		ReportPartlyReadMedia("it was saved without its merged picture and its layers could not be "
-		                      "drawn in its place, so it shows the blank picture it keeps instead");
-	return PhotoshopFailed(read, path);
-}
-
 } // namespace
+
+VD_ImageStatus DecodeWithImageLibrary(
+    FILE* file, const VD_LibraryDecode& decode, VD_BaseImage& image, std::string& why)
+{
+	sFurthestRead = 0;
+	sNextProgressMark = kProgressBytes;
+	BitmapPtr bitmap = LoadWithinLimit(file, decode, why);
+	if (!bitmap)
+		return kImageRefused;
+	const int width = static_cast<int>(FreeImage_GetWidth(bitmap.get()));
+	const int height = static_cast<int>(FreeImage_GetHeight(bitmap.get()));
+	if (width < 1 || height < 1) {
+		why = "the image has no pixels";
+		return kImageRefused;
+	}
+	// Only floating-point pixels, whose range is open, are tone-mapped: OpenEXR's.
+	const FREE_IMAGE_TYPE type = FreeImage_GetImageType(bitmap.get());
+	if (type == FIT_RGBF || type == FIT_RGBAF) {
+		if (image.Allocate(width, height, 32) != 0) {
+			why = PixelsMemoryShort(width, height);
+			return kImageMemoryShort;
+		}
+		ToneMapInPlace(bitmap.get(), *image.Buffer());
+		return kImageRead;
+	}
+	if (FreeImage_GetBPP(bitmap.get()) > 32)
+		bitmap.reset(FreeImage_ToneMapping(bitmap.get(), FITMO_REINHARD05, 0, 0));
+	// 16-bit grey and the other non-standard types the raw conversion cannot read.
+	if (bitmap && FreeImage_GetImageType(bitmap.get()) != FIT_BITMAP)
+		bitmap.reset(FreeImage_ConvertToStandardType(bitmap.get(), TRUE));
+	if (!bitmap) {
+		why = "its pixels could not be converted";
+		return kImageRefused;
+	}
+	if (image.Allocate(width, height, 32) != 0) {
+		why = PixelsMemoryShort(width, height);
+		return kImageMemoryShort;
+	}
+	VD_PixelBuffer* buffer = image.Buffer();
+	FreeImage_ConvertToRawBits(
+	    buffer->data, bitmap.get(), buffer->rowBytes, 32, kRedMask, kGreenMask, kBlueMask, TRUE);
+	// 16-bit pixels (5-5-5 and 5-6-5) have no alpha, and come out with a zero alpha byte.
+	if (FreeImage_GetBPP(bitmap.get()) == 16)
+		MakeOpaque(*buffer);
+	return kImageRead;
+}
 
 void InitImageFiles()
 {
@@ -442,7 +427,7 @@ int32_t SaveImageFile(const char* path, VD_BaseImage* image)
 {
 	const int format = ImageFormatForPath(path);
 	if (format == FIF_UNKNOWN)
-		return -8;
+		return kImageUnknownKind;
 
 	int flags = 0;
 	switch (format) {
@@ -471,7 +456,7 @@ int32_t SaveImageFile(const char* path, VD_BaseImage* image)
 	// FreeImage reads 32-bit words 0xAARRGGBB as they lie in memory: no channel swapping.
 	VD_PixelBuffer* buffer = image->Buffer();
 	if (!image->HasPixels() || (buffer->depth != 32 && buffer->depth != 24))
-		return -5;
+		return kImageRefused;
 	buffer->EnsureRowBytes();
 	// Rendered frames: our own writer is several times faster and its files no larger.
 	if (format == FIF_PNG && buffer->depth == 32)
@@ -479,26 +464,26 @@ int32_t SaveImageFile(const char* path, VD_BaseImage* image)
 	BitmapPtr bitmap(FreeImage_ConvertFromRawBits(buffer->data, buffer->width, buffer->height,
 	    buffer->rowBytes, buffer->depth, kRedMask, kGreenMask, kBlueMask, TRUE));
 	if (!bitmap)
-		return -5;
+		return kImageRefused;
 	FreeImage_SetTransparent(bitmap.get(), TRUE);
 
 	if (format == FIF_JPEG) {
 		bitmap.reset(FreeImage_ConvertTo24Bits(bitmap.get()));
 		if (!bitmap)
-			return -5;
+			return kImageRefused;
 	} else if (format == FIF_EXR) {
 		// Floating-point RGBA keeps the colours and the alpha (a single float channel would keep
 		// only grey).
 		bitmap.reset(FreeImage_ConvertToRGBAF(bitmap.get()));
 		if (!bitmap)
-			return -5;
+			return kImageRefused;
 	}
 
 	// The library's own file writer ignores short writes and the closing flush, so a full disk
 	// would pass as a saved file: every write goes through a checked stream instead.
 	CheckedFile file {std::fopen(path, "wb"), false};
 	if (file.stream == nullptr)
-		return -5;
+		return kImageRefused;
 	FreeImageIO io {};
 	io.write_proc = CheckedWrite;
 	io.seek_proc = CheckedSeek;
@@ -515,116 +500,56 @@ int32_t SaveImageFile(const char* path, VD_BaseImage* image)
 		const int cause = errno;
 		std::remove(path);
 		errno = cause;
-		return -5;
+		return kImageRefused;
 	}
-	return 0;
+	return kImageRead;
 }
 
 namespace {
 
-// Whether the program's own reader takes the format's files: the image library reads PNG more
-// slowly, and reads shapes of TIFF, BMP and Targa wrongly, refuses them or faults on them.
-bool HasOwnReader(int format)
-{
-	return format == FIF_PNG || format == FIF_TIFF || format == FIF_BMP || format == FIF_TARGA;
-}
-
-// A file of a format HasOwnReader takes, through that reader: its status, and why it was
-// refused or what is wrong with a picture still shown.
-int32_t ReadWithOwnReader(
-    const char* path, int format, FILE* file, VD_BaseImage& image, std::string& why)
+// The reader of a format's files (the image library's format code); null for a format with
+// none. The program's own readers take PNG, TIFF, BMP, Targa and Photoshop files: the image
+// library reads PNG more slowly, reads shapes of TIFF, BMP and Targa wrongly, refuses them or
+// faults on them, and is not safe on damaged Photoshop files. JPEG, WebP and OpenEXR files are
+// checked by their readers before the library decodes them.
+std::unique_ptr<VD_StillReader> NewStillReader(int format)
 {
 	switch (format) {
 	case FIF_PNG:
-		return ReadPngFile(file, image, why);
+		return std::make_unique<VD_PngReader>();
 	case FIF_TIFF:
-		// Data too short for the picture is refused before the picture is allocated.
-		if (ProbeTiffFile(path, why) == VD_TiffRoute::kRefused)
-			return -5;
-		return ReadTiffFile(path, image, why);
-	case FIF_BMP: {
-		std::vector<uint8_t> bytes;
-		if (!ReadWholeBmp(file, bytes)) {
-			why = "it could not be read whole";
-			return -5;
-		}
-		return ReadBmpImage(bytes.data(), bytes.size(), image, why);
-	}
-	default: {
-		std::vector<uint8_t> bytes;
-		if (!ReadOwnTarga(file, bytes)) {
-			why = "it could not be read";
-			return -5;
-		}
-		return ReadTargaImage(bytes.data(), bytes.size(), image, why);
-	}
+		return std::make_unique<VD_TiffReader>();
+	case FIF_BMP:
+		return std::make_unique<VD_BmpReader>();
+	case FIF_TARGA:
+		return std::make_unique<VD_TgaReader>();
+	case FIF_PSD:
+		return std::make_unique<VD_PsdReader>();
+	case FIF_JPEG:
+		return std::make_unique<VD_JpegReader>();
+	case FIF_WEBP:
+		return std::make_unique<VD_WebpReader>();
+	case FIF_EXR:
+		return std::make_unique<VD_ExrReader>();
+	default:
+		return nullptr;
 	}
 }
 
-// The tail of ReadImage that the outside libraries do, run behind the decode wall: file is open
-// on path, whose format is known and not Photoshop.
-int32_t DecodeWithLibrary(const char* path, int format, FILE* file, VD_BaseImage& image,
-    int32_t maxSize, bool& scaled)
+// The picture open as file, of the format given, through that format's reader.
+VD_ImageStatus ReadWithReader(
+    int format, FILE* file, const char* path, VD_BaseImage& image, std::string& why)
 {
-	sFurthestRead = 0;
-	sNextProgressMark = kProgressBytes;
-	std::string why;
-	if (HasOwnReader(format)) {
-		const int32_t status = ReadWithOwnReader(path, format, file, image, why);
-		// A picture shown with something wrong keeps why, to be told.
-		return ReadFailed(status, why);
+	const std::unique_ptr<VD_StillReader> reader = NewStillReader(format);
+	if (!reader) {
+		why = kNoKindRead;
+		return kImageUnknownKind;
 	}
-	BitmapPtr bitmap = LoadWithinLimit(static_cast<FREE_IMAGE_FORMAT>(format), file, why);
-	if (!bitmap)
-		return ReadFailed(-5, why);
-	const int width = static_cast<int>(FreeImage_GetWidth(bitmap.get()));
-	const int height = static_cast<int>(FreeImage_GetHeight(bitmap.get()));
-	if (width < 1 || height < 1)
-		return ReadFailed(-5, "the image has no pixels");
-	// Only floating-point pixels, whose range is open, are tone-mapped: OpenEXR's.
-	const FREE_IMAGE_TYPE type = FreeImage_GetImageType(bitmap.get());
-	if (type == FIT_RGBF || type == FIT_RGBAF) {
-		if (image.Allocate(width, height, 32) != 0)
-			return ReadFailed(-1, PixelsMemoryShort(width, height));
-		ToneMapInPlace(bitmap.get(), *image.Buffer());
-		return 0;
-	}
-	if (FreeImage_GetBPP(bitmap.get()) > 32) {
-		bitmap.reset(FreeImage_ToneMapping(bitmap.get(), FITMO_REINHARD05, 0, 0));
-		if (!bitmap)
-			return ReadFailed(-5, "its pixels could not be converted");
-	}
-	// 16-bit grey and the other non-standard types the raw conversion cannot read.
-	if (FreeImage_GetImageType(bitmap.get()) != FIT_BITMAP) {
-		bitmap.reset(FreeImage_ConvertToStandardType(bitmap.get(), TRUE));
-		if (!bitmap)
-			return ReadFailed(-5, "its pixels could not be converted");
-	}
-
-	if (image.Allocate(width, height, 32) != 0)
-		return ReadFailed(-1, PixelsMemoryShort(width, height));
-	VD_PixelBuffer* buffer = image.Buffer();
-	FreeImage_ConvertToRawBits(
-	    buffer->data, bitmap.get(), buffer->rowBytes, 32, kRedMask, kGreenMask, kBlueMask, TRUE);
-	// 16-bit pixels (5-5-5 and 5-6-5) have no alpha, and come out with a zero alpha byte.
-	if (FreeImage_GetBPP(bitmap.get()) == 16)
-		MakeOpaque(*buffer);
-	return 0;
+	return reader->Read(file, path, image, why);
 }
 
 // What a decode behind the wall hands back besides its pixels: that it scaled them.
 constexpr uint32_t kDecodeScaled = 1;
-
-// Why a decode failed or what is wrong with a picture still shown, in the program's words: the
-// libraries' own name functions and the file's path.
-std::string DecodeReport(int format, int32_t status)
-{
-	// The JPEG library reads what it can of a damaged or cut file and warns; the picture is
-	// shown, partly grey, and the file is told.
-	if (status == 0 && format == FIF_JPEG && !VD_ImageDecodeWall::FirstLibraryMessage().empty())
-		return kImageDataReadInPart;
-	return sReadFailure;
-}
 
 // The "Resources" folder beside the program, its links resolved; "" while there is none. Once
 // found it is kept.
@@ -669,14 +594,19 @@ int32_t ReadImage(const char* path, VD_BaseImage* image, int32_t maxSize, bool& 
 	errno = 0;
 	FilePtr file(OpenRegularFileForReading(path), std::fclose);
 	if (!file)
-		return ReadFailed(-5, FileOpenFailureReason(path, errno).Buffer());
+		return ReadFailed(kImageRefused, FileOpenFailureReason(path, errno).Buffer());
 	const int format = ImageFormatForPath(path);
 	if (format == FIF_UNKNOWN)
-		return ReadFailed(-8, "its extension names no image kind this program reads");
-	// The image library's Photoshop reader is not safe on damaged files.
+		return ReadFailed(kImageUnknownKind, kNoKindRead);
+	// Photoshop files go to the program's own reader here, not behind the wall (the image
+	// library's is not safe on damaged files).
 	if (format == FIF_PSD) {
-		file.reset();
-		return ReadPhotoshopMerged(path, image);
+		std::string why;
+		const VD_ImageStatus status = ReadWithReader(format, file.get(), path, *image, why);
+		if (status != kImageRead)
+			return ReadFailed(status, why);
+		TellPartlyRead(why);
+		return kImageRead;
 	}
 	VD_DecodeRequest request;
 	request.reader = VD_DecodeReader::kPictureFile;
@@ -706,7 +636,9 @@ namespace {
 // to the application, with why.
 int32_t UnloadableStatus(int32_t status, const VD_Path& file)
 {
-	if ((status == -5 || status == -8 || (status == -1 && !sReadFailure.empty())) && file.IsFile())
+	if ((status == kImageRefused || status == kImageUnknownKind
+	        || (status == kImageMemoryShort && !sReadFailure.empty()))
+	    && file.IsFile())
 		ReportUnloadableMedia(file.Buffer(),
 		    !sReadFailure.empty() ? sReadFailure.c_str() : "the file could not be decoded");
 	return status;
@@ -720,7 +652,7 @@ int32_t LoadImageFile(const char* path, VD_BaseImage* image, int32_t maxSize, bo
 	VD_Path filePath(path);
 	const bool layerPath = filePath.Length() > 0 && filePath.Buffer()[filePath.Length() - 1] == '*';
 	if (!filePath.IsFile() && !layerPath)
-		return -6;
+		return kImageMissing;
 
 	sReadFailure.clear();
 	VD_PsdLayerInfo layer;
@@ -750,13 +682,13 @@ int32_t LoadImageFile(const char* path, VD_BaseImage* image, int32_t maxSize, bo
 		errno = 0;
 		FilePtr probe(OpenRegularFileForReading(filePath.Buffer()), std::fclose);
 		if (!probe) {
-			return UnloadableStatus(
-			    ReadFailed(-5, FileOpenFailureReason(filePath.Buffer(), errno).Buffer()), filePath);
+			const VD_String why = FileOpenFailureReason(filePath.Buffer(), errno);
+			return UnloadableStatus(ReadFailed(kImageRefused, why.Buffer()), filePath);
 		}
 		probe.reset();
 		VD_PsdReader reader;
 		const int32_t status = reader.Open(filePath.Buffer());
-		if (status != 0)
+		if (status != kImageRead)
 			return UnloadableStatus(PhotoshopFailed(status, filePath.Buffer()), filePath);
 		const int32_t index = reader.FindLayer(layer);
 		if (index >= 0)
@@ -769,90 +701,65 @@ int32_t LoadImageFile(const char* path, VD_BaseImage* image, int32_t maxSize, bo
 	if (photoshop && layer.layerIndex >= 0) {
 		VD_PsdReader reader;
 		int32_t status = reader.Open(filePath.Buffer());
-		if (status == 0) {
+		if (status == kImageRead) {
 			const VD_Rect bounds = reader.LayerBounds(layer.layerIndex, false);
 			const int64_t width = int64_t(bounds.right) - bounds.left;
 			const int64_t height = int64_t(bounds.bottom) - bounds.top;
 			if (width * height > kMaxImageFilePixels)
-				status = ReadFailed(-5, TooManyPixels(width, height));
+				status = ReadFailed(kImageRefused, TooManyPixels(width, height));
 		}
-		if (status == 0)
+		if (status == kImageRead)
 			status = reader.ReadLayerPixels(layer.layerIndex, *image, trim);
-		if (status == 0)
-			NoteShortRows(reader);
-		if (status != 0)
+		if (status == kImageRead)
+			TellPartlyRead(reader.PartlyReadWhy());
+		if (status != kImageRead)
 			return UnloadableStatus(PhotoshopFailed(status, filePath.Buffer()), filePath);
 	} else {
 		const int32_t status = ReadImage(filePath.Buffer(), image, maxSize, readScaled, bounds);
-		if (status != 0)
+		if (status != kImageRead)
 			return UnloadableStatus(status, filePath);
 		// Shown, but read only in part: the loader tells it, and the cache keeps it for every
 		// later layer given the picture.
-		if (!sReadFailure.empty())
-			ReportPartlyReadMedia(sReadFailure.c_str());
+		TellPartlyRead(sReadFailure);
 	}
 
 	// A scaled image keeps no companion.
 	if (!readScaled)
 		AttachCompanion(*image, filePath, maxSize, bleedTransparent, bounds);
 
-	if (maxSize > 0 && image->HasPixels() && ScaleDown(*image, maxSize) != 0)
-		return -1;
+	if (maxSize > 0 && image->HasPixels() && ScaleDown(*image, maxSize) != kImageRead)
+		return kImageMemoryShort;
 	// Every fully transparent pixel takes the rounded average colour of its visible neighbours,
 	// so that filtering across the edge of a shape does not pull in black. Done on the pixels
 	// kept: the smoothed scale-down never takes a transparent pixel's colour into a visible one,
 	// and a tall, mostly clear file is far larger before it than after.
 	if (bleedTransparent && image->HasPixels() && image->BytesPerPixel() == 4)
 		image->Buffer()->BleedIntoTransparent();
-	return 0;
+	return kImageRead;
 }
 
 namespace {
 
-// ReadImageData's decode, behind the wall.
-int32_t DecodeImageData(const void* bytes, int64_t length, VD_BaseImage& image, int32_t maxSize)
+// ReadImageData's decode, behind the wall: the bytes as a memory file, through the same
+// readers as a file's, so a picture reads alike wherever it is kept.
+VD_ImageStatus DecodeImageData(
+    const void* bytes, int64_t length, VD_BaseImage& image, int32_t maxSize)
 {
 	const std::unique_ptr<FIMEMORY, MemoryDeleter> memory(FreeImage_OpenMemory(
 	    static_cast<BYTE*>(const_cast<void*>(bytes)), static_cast<DWORD>(length)));
 	if (!memory)
-		return -5;
+		return kImageRefused;
 	const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromMemory(memory.get(), 0);
 	if (format != FIF_JPEG && format != FIF_PNG)
-		return -5;
-	// PNG through the same reader as a file's, so a picture reads alike wherever it is kept.
-	if (format == FIF_PNG) {
-		const FilePtr file(fmemopen(const_cast<void*>(bytes), size_t(length), "rb"), std::fclose);
-		if (!file)
-			return -5;
-		std::string why;
-		const int32_t status = ReadPngFile(file.get(), image, why);
-		if (status != 0)
-			return status;
-		return maxSize > 0 ? ScaleDown(image, maxSize) : 0;
-	}
-	BitmapPtr header(FreeImage_LoadFromMemory(format, memory.get(), FIF_LOAD_NOPIXELS));
-	if (!header || !IsAllowedSize(FreeImage_GetWidth(header.get()), FreeImage_GetHeight(header.get())))
-		return -5;
-	header.reset();
-	FreeImage_SeekMemory(memory.get(), 0, SEEK_SET);
-	BitmapPtr bitmap(FreeImage_LoadFromMemory(format, memory.get(), 0));
-	if (!bitmap)
-		return -5;
-	const int width = static_cast<int>(FreeImage_GetWidth(bitmap.get()));
-	const int height = static_cast<int>(FreeImage_GetHeight(bitmap.get()));
-	if (width < 1 || height < 1 || FreeImage_GetImageType(bitmap.get()) != FIT_BITMAP)
-		return -5;
-	if (image.Allocate(width, height, 32) != 0)
-		return -1;
-	VD_PixelBuffer* buffer = image.Buffer();
-	FreeImage_ConvertToRawBits(
-	    buffer->data, bitmap.get(), buffer->rowBytes, 32, kRedMask, kGreenMask, kBlueMask, TRUE);
-	// Formats without alpha come out with a zero alpha byte.
-	if (FreeImage_GetBPP(bitmap.get()) < 32)
-		MakeOpaque(*buffer);
-	if (maxSize > 0)
-		return ScaleDown(image, maxSize);
-	return 0;
+		return kImageRefused;
+	const FilePtr file(fmemopen(const_cast<void*>(bytes), size_t(length), "rb"), std::fclose);
+	if (!file)
+		return kImageRefused;
+	std::string why;
+	const VD_ImageStatus status = ReadWithReader(format, file.get(), "", image, why);
+	if (status != kImageRead)
+		return status;
+	return maxSize > 0 ? ScaleDown(image, maxSize) : kImageRead;
 }
 
 } // namespace
@@ -860,7 +767,7 @@ int32_t DecodeImageData(const void* bytes, int64_t length, VD_BaseImage& image, 
 int32_t ReadImageData(const void* bytes, int64_t length, VD_BaseImage* image, int32_t maxSize)
 {
 	if (bytes == nullptr || image == nullptr || length <= 0 || length > int64_t(0x7FFFFFFF))
-		return -5;
+		return kImageRefused;
 	VD_DecodeRequest request;
 	request.reader = VD_DecodeReader::kPictureInMemory;
 	request.maxSize = maxSize;
@@ -875,10 +782,6 @@ VD_ImageDecodeWall::Answer DecodePicture(const VD_DecodeRequest& request, FILE* 
 		told.status = DecodeImageData(bytes, length, image, request.maxSize);
 		return told;
 	}
-	sReadFailure.clear();
-	bool scaled = false;
-	told.status = DecodeWithLibrary(request.path, request.format, file, image, request.maxSize, scaled);
-	told.why = DecodeReport(request.format, told.status);
-	told.flags = scaled ? kDecodeScaled : 0;
+	told.status = ReadWithReader(request.format, file, request.path, image, told.why);
 	return told;
 }

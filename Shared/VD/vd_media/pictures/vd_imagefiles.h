@@ -7,11 +7,11 @@
 class VD_BaseImage;
 class VD_String;
 
-// Still-image files: PNG, TIFF, BMP, Targa and Photoshop read by the program's own readers (one
-// file a format, each holding all its checks), JPEG, WebP and OpenEXR through FreeImage, which
-// writes them all. Paths are UTF-8. Status results: 0
-// success, -1 out of memory, -5 a file that cannot be read, written or decoded, -6 a missing
-// file, -8 an unknown extension; Photoshop layers add -20 to -26.
+// Still-image files, each format read by its reader (a VD_StillReader, one file a format, each
+// holding all its checks): PNG, TIFF, BMP, Targa and Photoshop by the program's own decoders,
+// JPEG, WebP and OpenEXR checked and then decoded by FreeImage, which writes them all. Paths are
+// UTF-8. Status results are VD_ImageStatus (vd_imagestatus.h): a file that cannot be read,
+// written or decoded is kImageRefused, a missing one kImageMissing.
 
 // Once at start-up, before any other call below.
 void InitImageFiles();
@@ -31,7 +31,8 @@ const char* SaveFormatName(int32_t index);
 // Writes a 32-bit image in the format the extension names.
 [[nodiscard]] int32_t SaveImageFile(const char* path, VD_BaseImage* image);
 // The most pixels an image file may declare to be decoded: 8192 x 8192, 256 MB at 32 bits, the
-// thumbnail handler's limit too. A file declaring more is unreadable (-5) before any decoding.
+// thumbnail handler's limit too. A file declaring more is refused (kImageRefused) before any
+// decoding.
 constexpr int64_t kMaxImageFilePixels = int64_t(8192) * 8192;
 
 // Decodes a regular file into image, (re)allocated 32 bits deep with straight alpha; Photoshop
@@ -47,7 +48,7 @@ constexpr int64_t kMaxImageFilePixels = int64_t(8192) * 8192;
 [[nodiscard]] int32_t LoadImageFile(const char* path, VD_BaseImage* image, int32_t maxSize,
     bool bleedTransparent, VD_String* layerRef, bool trim, const VD_ImageDecodeBounds& bounds = {});
 // Decodes a JPEG or PNG held in memory (a package's preview) under the same pixel limit, scaled
-// down to fit maxSize when maxSize > 0. Nothing touches the disk; -5 for bytes that do not
-// decode or declare too many pixels.
+// down to fit maxSize when maxSize > 0. Nothing touches the disk; kImageRefused for bytes that
+// do not decode or declare too many pixels.
 [[nodiscard]] int32_t ReadImageData(
     const void* bytes, int64_t length, VD_BaseImage* image, int32_t maxSize);

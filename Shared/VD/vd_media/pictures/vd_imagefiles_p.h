@@ -4,8 +4,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "vd_media/pictures/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagestatus.h"
+
+class VD_BaseImage;
 
 // Whether a picture of this size may be read: some pixels, and no more than kMaxImageFilePixels.
 inline bool IsAllowedSize(int64_t width, int64_t height)
@@ -54,3 +58,35 @@ inline std::string PixelDataShortfall(uint64_t held, uint64_t need, int64_t widt
 // The text of a picture shown though part of its data could not be read.
 constexpr const char* kImageDataReadInPart
     = "its image data is damaged or cut short, so only part of it shows";
+
+// The open file's size in bytes, with the file back at its start; -1 when it cannot be had.
+inline long RewoundFileSize(FILE* file)
+{
+	if (std::fseek(file, 0, SEEK_END) != 0)
+		return -1;
+	const long size = std::ftell(file);
+	if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0)
+		return -1;
+	return size;
+}
+
+// How a reader has the image library decode a file it has checked.
+struct VD_LibraryDecode {
+	// The image library's format code and load flags.
+	int format = 0;
+	int flags = 0;
+	// File offsets of bytes the library is not shown: each reads as "X".
+	std::vector<long> hidden;
+	// Before the library reads the header: why the file may not be handed to it, or "" (the
+	// file left at its start). None when null.
+	std::string (*beforeHeader)(FILE* file) = nullptr;
+	// Once the header's size is found allowed, before any pixel is decoded: why the file is
+	// refused, or "" (the file left at its start). None when null.
+	std::string (*beforePixels)(FILE* file) = nullptr;
+};
+
+// The image library's decode of the file open as file, from its start, into image (32 bits deep,
+// straight alpha): its header first, checked against kMaxImageFilePixels, then its pixels,
+// floating-point ones tone-mapped. Progress is told as the library reads further into the file.
+[[nodiscard]] VD_ImageStatus DecodeWithImageLibrary(
+    FILE* file, const VD_LibraryDecode& decode, VD_BaseImage& image, std::string& why);

@@ -1,10 +1,13 @@
 #include "vd_media/pictures/vd_jpegreader.h"
 
+#include <FreeImage.h>
+
 #include <cstdint>
 #include <cstring>
 
 #include "vd_media/pictures/vd_byteorder.h"
 #include "vd_media/pictures/vd_imagefiles_p.h"
+#include "vd_media/wall/vd_imagedecodewall.h"
 
 namespace {
 
@@ -82,4 +85,21 @@ std::string JpegHeaderRefusal(FILE* file, std::vector<long>* profileNames)
 {
 	std::string why = SignatureRefusal(file, "JPEG", "\xFF\xD8\xFF", 3);
 	return why.empty() ? FrameRefusal(file, profileNames) : why;
+}
+
+VD_ImageStatus VD_JpegReader::Read(FILE* file, const char*, VD_BaseImage& image, std::string& why)
+{
+	VD_LibraryDecode decode;
+	decode.format = FIF_JPEG;
+	// The accurate transform and smooth chroma, as other readers give them.
+	decode.flags = JPEG_ACCURATE;
+	why = JpegHeaderRefusal(file, &decode.hidden);
+	if (!why.empty())
+		return kImageRefused;
+	const VD_ImageStatus status = DecodeWithImageLibrary(file, decode, image, why);
+	// The JPEG library reads what it can of a damaged or cut file and warns; the picture is
+	// shown, partly grey, and the file is told.
+	if (status == kImageRead && !VD_ImageDecodeWall::FirstLibraryMessage().empty())
+		why = kImageDataReadInPart;
+	return status;
 }

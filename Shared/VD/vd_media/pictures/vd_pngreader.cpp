@@ -16,6 +16,7 @@
 #include "vd_media/wall/vd_imagedecodewall.h"
 #include "vd_media/pictures/vd_imagefiles.h"
 #include "vd_media/pictures/vd_imagefiles_p.h"
+#include "vd_media/pictures/vd_imagestatus.h"
 
 namespace {
 
@@ -284,11 +285,11 @@ bool DecodePng(png_structp png, png_infop info, PngRead& read, VD_BaseImage& ima
 
 } // namespace
 
-int32_t ReadPngFile(FILE* file, VD_BaseImage& image, std::string& why)
+VD_ImageStatus ReadPngFile(FILE* file, VD_BaseImage& image, std::string& why)
 {
 	why = PngRefusal(file);
 	if (!why.empty())
-		return -5;
+		return kImageRefused;
 	PngRead read;
 	PngDestroyer libpng {
 	    png_create_read_struct(PNG_LIBPNG_VER_STRING, &read, &KeepError, &KeepWarning), nullptr};
@@ -296,7 +297,7 @@ int32_t ReadPngFile(FILE* file, VD_BaseImage& image, std::string& why)
 		libpng.info = png_create_info_struct(libpng.png);
 	if (libpng.info == nullptr) {
 		why = "memory was short for the PNG library";
-		return -1;
+		return kImageMemoryShort;
 	}
 	png_set_read_fn(libpng.png, file, &ReadFromFile);
 	// Image data is asked for in small pieces, so a file cut inside it loses at most one
@@ -309,21 +310,21 @@ int32_t ReadPngFile(FILE* file, VD_BaseImage& image, std::string& why)
 		else if (read.gammaSkipped)
 			why = "the part of it giving its gamma is damaged and was left out, so its colours may "
 			      "show too dark or too light";
-		return 0;
+		return kImageRead;
 	}
 	if (read.tooLarge) {
 		why = TooManyPixels(read.width, read.height);
-		return -5;
+		return kImageRefused;
 	}
 	if (read.memoryShort) {
 		why = PixelsMemoryShort(read.width, read.height);
-		return -1;
+		return kImageMemoryShort;
 	}
 	// libpng's own words name its functions and chunks; the program says what they mean.
 	if (read.pass == 0 || (read.pass == 1 && read.rowsRead == 0)) {
 		image.Free();
 		why = read.pass == 0 ? "its header is damaged" : "its image data is damaged";
-		return -5;
+		return kImageRefused;
 	}
 	// Shown as far as it was read, as a cut JPEG is.
 	const std::string where = read.interlaced
@@ -331,5 +332,10 @@ int32_t ReadPngFile(FILE* file, VD_BaseImage& image, std::string& why)
 	    : "after " + std::to_string(read.rowsRead) + " of its " + std::to_string(read.height)
 	        + " rows";
 	why = "its image data is damaged or cut short " + where + ", so only part of it shows";
-	return 0;
+	return kImageRead;
+}
+
+VD_ImageStatus VD_PngReader::Read(FILE* file, const char*, VD_BaseImage& image, std::string& why)
+{
+	return ReadPngFile(file, image, why);
 }

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "vd_media/pictures/vd_stillreader.h"
+
 class VD_BaseImage;
 
 // PNG files through libpng, their samples taken as stored: the file's gamma, chromaticities and
@@ -16,7 +18,14 @@ class VD_BaseImage;
 // file holds (libpng allocates a chunk's declared length before reading it), or when its image
 // data cannot fill the picture its header declares (the picture would be allocated before the
 // data is found short). The size is checked against kMaxImageFilePixels from the header, before
-// any pixel is allocated. 0 when read; 0 with why set when its data ends or is damaged after
-// some rows were read, which are kept (the rest transparent); -5 with why when not one row could
-// be read; -1 with why when the image cannot be allocated.
-[[nodiscard]] int32_t ReadPngFile(FILE* file, VD_BaseImage& image, std::string& why);
+// any pixel is allocated. kImageRead, with why set when its data ends or is damaged after some
+// rows were read, which are kept (the rest transparent); kImageRefused with why when not one row
+// could be read; kImageMemoryShort with why when the image cannot be allocated.
+[[nodiscard]] VD_ImageStatus ReadPngFile(FILE* file, VD_BaseImage& image, std::string& why);
+
+// The reader of PNG files, through ReadPngFile.
+class VD_PngReader final : public VD_StillReader {
+public:
+	[[nodiscard]] VD_ImageStatus Read(
+	    FILE* file, const char* path, VD_BaseImage& image, std::string& why) override;
+};

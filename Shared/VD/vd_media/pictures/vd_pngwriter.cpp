@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "vd_base/drawing/vd_pixelbuffer.h"
+#include "vd_media/pictures/vd_imagestatus.h"
 
 namespace {
 
@@ -326,14 +327,14 @@ int32_t WriteBytes(const char* path, const std::vector<uint8_t>& bytes)
 {
 	std::FILE* file = std::fopen(path, "wb");
 	if (file == nullptr)
-		return -5;
+		return kImageRefused;
 	const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
 	const bool closed = std::fclose(file) == 0;
 	if (!written || !closed) {
 		std::remove(path);
-		return -5;
+		return kImageRefused;
 	}
-	return 0;
+	return kImageRead;
 }
 
 } // namespace
@@ -342,7 +343,7 @@ int32_t WritePngFile(const char* path, const VD_PixelBuffer& buffer, const PngOp
 {
 	std::vector<uint8_t> bytes;
 	if (!EncodePng(buffer, bytes, options))
-		return -5;
+		return kImageRefused;
 	return WriteBytes(path, bytes);
 }
 
@@ -366,6 +367,6 @@ int32_t WritePngFile(const char* path, const VD_PixelBuffer& buffer)
 {
 	std::vector<uint8_t> bytes;
 	if (!EncodePngFile(buffer, bytes))
-		return -5;
+		return kImageRefused;
 	return WriteBytes(path, bytes);
 }

@@ -36,8 +36,8 @@ struct PngOptions {
 [[nodiscard]] bool EncodePng(const VD_PixelBuffer& buffer, std::vector<uint8_t>& out,
     const PngOptions& options = PngOptions());
 
-// Writes the buffer as a PNG file with the options given: 0, or -5 when it cannot be encoded or
-// written whole (a partial file is removed).
+// Writes the buffer as a PNG file with the options given: kImageRead, or kImageRefused when it
+// cannot be encoded or written whole (a partial file is removed).
 [[nodiscard]] int32_t WritePngFile(const char* path, const VD_PixelBuffer& buffer,
     const PngOptions& options);
 // As above with the default options; a picture they pack poorly (more than an eighth of its

@@ -18,13 +18,13 @@
 #include "vd_base/foundation/vd_rect.h"
 #include "vd_media/pictures/vd_byteorder.h"
 #include "vd_media/pictures/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagefiles_p.h"
+#include "vd_media/pictures/vd_imagestatus.h"
 #include "vd_media/pictures/vd_psdlayerinfo.h"
 #include "vd_media/pictures/vd_psdparser.h"
 
 namespace {
 
-constexpr int32_t kBadFile = -5;
-constexpr int32_t kNoSuchLayer = -26;
 // The largest layer read into memory at once: 2^28 pixels (1 GiB). Bigger rectangles come only
 // from damaged files, and allocating them would exhaust memory before any pixel is checked.
 constexpr int64_t kMaxLayerPixels = int64_t(1) << 28;
@@ -40,23 +40,23 @@ constexpr uint32_t kClosedGroup = 2;
 constexpr uint32_t kGroupEndMarker = 3;
 
 // Codes for the colour modes that the parser refuses.
-int32_t CodeOfColorMode(int32_t mode)
+VD_ImageStatus CodeOfColorMode(int32_t mode)
 {
 	switch (mode) {
 	case 4:
-		return -20; // CMYK
+		return kImageCmykMode;
 	case 0:
-		return -21; // bitmap
+		return kImageBitmapMode;
 	case 1:
-		return -22; // greyscale
+		return kImageGreyscaleMode;
 	case 7:
-		return -23; // multichannel
+		return kImageMultichannelMode;
 	case 8:
-		return -24; // duotone
+		return kImageDuotoneMode;
 	case 9:
-		return -25; // Lab
+		return kImageLabMode;
 	default:
-		return kBadFile;
+		return kImageRefused;
 	}
 }
 
@@ -274,17 +274,17 @@ VD_PsdReader::~VD_PsdReader()
 	fParser->Free();
 }
 
-int32_t VD_PsdReader::Open(const char* path)
+VD_ImageStatus VD_PsdReader::Open(const char* path)
 {
 	Close();
 	const int32_t result = fParser->Open(path);
 	if (result != VD_PsdParser::kOk) {
-		const int32_t code = CodeOfColorMode(fParser->ColorMode());
+		const VD_ImageStatus code = CodeOfColorMode(fParser->ColorMode());
 		fParser->Close();
 		return code;
 	}
 	fPath.Set(path);
-	return 0;
+	return kImageRead;
 }
 
 void VD_PsdReader::Close()
@@ -389,7 +389,7 @@ VD_Rect VD_PsdReader::LayerBounds(int32_t index, bool tight)
 	fParser->LayerRect(index, left, top, right, bottom);
 	if (tight) {
 		VD_BaseImage image;
-		if (ReadLayerPixels(index, image, false) == 0) {
+		if (ReadLayerPixels(index, image, false) == kImageRead) {
 			const VD_Rect r = OpaqueRect(*image.Buffer());
 			if ((r.left != r.right || r.top != r.bottom)
 			    && (int64_t(r.right) - r.left != int64_t(right) - left
@@ -400,7 +400,7 @@ VD_Rect VD_PsdReader::LayerBounds(int32_t index, bool tight)
 	return VD_Rect(left, top, right, bottom);
 }
 
-int32_t VD_PsdReader::ReadMergedPixels(VD_BaseImage& image)
+VD_ImageStatus VD_PsdReader::ReadMergedPixels(VD_BaseImage& image)
 {
 	fFlattenShortRows = -1;
 	fStandInShown = false;
@@ -409,19 +409,19 @@ int32_t VD_PsdReader::ReadMergedPixels(VD_BaseImage& image)
 	fParser->CanvasSize(width, height);
 	if (width == 0 || height == 0 || width > kMaxLayerSide || height > kMaxLayerSide
 	    || int64_t(width) * height > kMaxLayerPixels)
-		return kBadFile;
+		return kImageRefused;
 	if (image.Allocate(int32_t(width), int32_t(height), 32) != 0)
-		return kBadFile;
+		return kImageRefused;
 	image.Fill(rgb_color {0, 0, 0, 0});
 	// A file saved without its composite keeps a blank stand-in: its layers are flattened
 	// instead, when they can be.
 	if (!fParser->MergedStored() && _FlattenLayers(image))
-		return 0;
+		return kImageRead;
 	fStandInShown = !fParser->MergedStored();
 	image.Fill(rgb_color {0, 0, 0, 0});
 	VD_PixelBuffer& buffer = *image.Buffer();
 	if (fParser->ReadLayer(-1, buffer.data, buffer.rowBytes) != VD_PsdParser::kOk)
-		return kBadFile;
+		return kImageRefused;
 	// The parser leaves alpha, red, green, blue in memory; the framework keeps 0xAARRGGBB words.
 	// The merged image's translucent colours are stored blended over white: the white is taken
 	// out again, as other readers do.
@@ -439,7 +439,7 @@ int32_t VD_PsdReader::ReadMergedPixels(VD_BaseImage& image)
 			}
 		}
 	}
-	return 0;
+	return kImageRead;
 }
 
 std::vector<int32_t> VD_PsdReader::_GroupOpacities() const
@@ -498,7 +498,7 @@ bool VD_PsdReader::_FlattenLayers(VD_BaseImage& canvas)
 		if (bounds.right <= bounds.left || bounds.bottom <= bounds.top || !shown(i))
 			continue;
 		VD_BaseImage layer;
-		if (ReadLayerPixels(i, layer, false) != 0)
+		if (ReadLayerPixels(i, layer, false) != kImageRead)
 			return false;
 		shortRows += fParser->ShortRows();
 		if (groupOpacities[size_t(i)] < 255)
@@ -516,11 +516,44 @@ int64_t VD_PsdReader::ShortRows() const
 	return fFlattenShortRows >= 0 ? fFlattenShortRows : fParser->ShortRows();
 }
 
-int32_t VD_PsdReader::ReadLayerPixels(int32_t index, VD_BaseImage& image, bool trim)
+std::string VD_PsdReader::PartlyReadWhy() const
+{
+	if (fStandInShown)
+		return "it was saved without its merged picture and its layers could not be drawn in its "
+		       "place, so it shows the blank picture it keeps instead";
+	const int64_t rows = ShortRows();
+	if (rows > 0)
+		return "the compressed data of " + std::to_string(rows)
+		    + " of its rows ends before the row does; the rest of each is left empty";
+	return {};
+}
+
+VD_ImageStatus VD_PsdReader::Read(FILE*, const char* path, VD_BaseImage& image, std::string& why)
+{
+	why.clear();
+	VD_ImageStatus status = Open(path);
+	if (status == kImageRead) {
+		const VD_Rect canvas = DocumentRect();
+		const int64_t width = int64_t(canvas.right) - canvas.left;
+		const int64_t height = int64_t(canvas.bottom) - canvas.top;
+		if (!IsAllowedSize(width, height)) {
+			why = TooManyPixels(width, height);
+			return kImageRefused;
+		}
+		status = ReadMergedPixels(image);
+	}
+	if (status == kImageRead)
+		why = PartlyReadWhy();
+	else if (status == kImageRefused)
+		why = PhotoshopDamage(path);
+	return status;
+}
+
+VD_ImageStatus VD_PsdReader::ReadLayerPixels(int32_t index, VD_BaseImage& image, bool trim)
 {
 	fFlattenShortRows = -1;
 	if (index < 0 || index >= LayerCount())
-		return kNoSuchLayer;
+		return kImageNoSuchLayer;
 	int32_t left, top, right, bottom;
 	fParser->LayerRect(index, left, top, right, bottom);
 	const int64_t width = int64_t(right) - left;
@@ -528,17 +561,17 @@ int32_t VD_PsdReader::ReadLayerPixels(int32_t index, VD_BaseImage& image, bool t
 	if (width <= 0 || height <= 0) {
 		// Group records and other empty layers give a small transparent image.
 		if (image.Allocate(32, 32, 32) != 0)
-			return kBadFile;
+			return kImageRefused;
 		image.Fill(rgb_color {0, 0, 0, 0});
-		return 0;
+		return kImageRead;
 	}
 	if (width > kMaxLayerSide || height > kMaxLayerSide || width * height > kMaxLayerPixels)
-		return kBadFile;
+		return kImageRefused;
 	if (image.Allocate(int32_t(width) + 1, int32_t(height) + 1, 32) != 0)
-		return kBadFile;
+		return kImageRefused;
 	VD_PixelBuffer& buffer = *image.Buffer();
 	if (fParser->ReadLayer(index, buffer.data, buffer.rowBytes) != VD_PsdParser::kOk)
-		return kBadFile;
+		return kImageRefused;
 
 	// The parser leaves alpha, red, green, blue in memory; the framework keeps 0xAARRGGBB words.
 	for (int32_t y = 0; y < buffer.height; y++) {
@@ -558,13 +591,13 @@ int32_t VD_PsdReader::ReadLayerPixels(int32_t index, VD_BaseImage& image, bool t
 			VD_BaseImage copy;
 			copy.CopyFrom(image);
 			if (!copy.HasPixels())
-				return kBadFile;
+				return kImageRefused;
 			if (image.Allocate(r.right - r.left + 1, r.bottom - r.top + 1, 32) != 0)
-				return kBadFile;
+				return kImageRefused;
 			copy.Buffer()->Blit(*image.Buffer(), -r.left, -r.top);
 		}
 	}
-	return 0;
+	return kImageRead;
 }
 
 void VD_PsdReader::DescribeLayer(int32_t index, VD_PsdLayerInfo& info) const

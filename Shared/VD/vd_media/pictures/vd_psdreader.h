@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "vd_base/foundation/vd_path.h"
+#include "vd_media/pictures/vd_stillreader.h"
 
 class VD_BaseImage;
 class VD_PsdLayerInfo;
@@ -16,21 +17,23 @@ class VD_Rect;
 // The layers of a Photoshop file as the program sees them: readable names, group paths, one
 // layer's pixels at a time, and the layer a saved reference means after the file was edited.
 //
-// Image status codes: 0 success, -5 a file that cannot be read or decoded, -20 to -25 a colour
-// mode that is not supported (CMYK, bitmap, greyscale, multichannel, duotone, Lab), -26 no such
-// layer.
+// Status results are VD_ImageStatus: kImageRefused for a file that cannot be read or decoded, a
+// colour-mode answer (kImageCmykMode ... kImageLabMode) for a mode that is not supported,
+// kImageNoSuchLayer for a layer index past the file's.
 // Why the reader refused a Photoshop file as damaged: it is no Photoshop file, or where the file
 // ends before the sections its header and lengths promise; "its data is damaged" when neither.
 std::string PhotoshopDamage(const char* path);
 
-class VD_PsdReader {
+// As a still reader, the file's merged image (ReadMergedPixels) by its path, which must name a
+// file on disk.
+class VD_PsdReader final : public VD_StillReader {
 public:
 	VD_PsdReader();
-	~VD_PsdReader();
+	~VD_PsdReader() override;
 	VD_PsdReader(const VD_PsdReader&) = delete;
 	VD_PsdReader& operator=(const VD_PsdReader&) = delete;
 
-	[[nodiscard]] int32_t Open(const char* path);
+	[[nodiscard]] VD_ImageStatus Open(const char* path);
 	void Close();
 
 	VD_Path Path() const;
@@ -55,16 +58,24 @@ public:
 	VD_Rect LayerBounds(int32_t index, bool tight);
 	// The layer's pixels (32-bit, straight alpha, opacity applied) with one transparent column
 	// and row added; trim keeps only the visible part with a margin.
-	[[nodiscard]] int32_t ReadLayerPixels(int32_t index, VD_BaseImage& image, bool trim);
+	[[nodiscard]] VD_ImageStatus ReadLayerPixels(int32_t index, VD_BaseImage& image, bool trim);
 	// The merged image the file stores, canvas-sized (32-bit, straight alpha); when the file
 	// says it stores none but a blank stand-in, its visible layers flattened instead.
-	[[nodiscard]] int32_t ReadMergedPixels(VD_BaseImage& image);
+	[[nodiscard]] VD_ImageStatus ReadMergedPixels(VD_BaseImage& image);
 	// Rows of the pixels read last whose compressed data ended before the row did: the picture
 	// holds what they gave, the rest of each row left empty.
 	int64_t ShortRows() const;
 	// Whether the merged pixels read last are the blank stand-in of a file saved without its
 	// merged image, whose layers could not be flattened in its place.
 	bool StandInShown() const { return fStandInShown; }
+	// What is wrong with the pixels read last though they show (short rows, the stand-in), ""
+	// when nothing is.
+	std::string PartlyReadWhy() const;
+
+	// Opens path and reads its merged image, its size checked against kMaxImageFilePixels; a
+	// damaged file is refused with why (PhotoshopDamage).
+	[[nodiscard]] VD_ImageStatus Read(
+	    FILE* file, const char* path, VD_BaseImage& image, std::string& why) override;
 
 	void DescribeLayer(int32_t index, VD_PsdLayerInfo& info) const;
 	// -1 when nothing matches; with several matches the one nearest to hint (the first when

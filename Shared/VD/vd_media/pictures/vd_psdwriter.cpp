@@ -9,6 +9,7 @@
 #include "vd_base/foundation/rgb_color.h"
 #include "vd_base/foundation/vd_encoding.h"
 #include "vd_media/pictures/vd_byteorder.h"
+#include "vd_media/pictures/vd_imagestatus.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ int32_t VD_PsdWriter::Open(const char* path)
 	(void)CloseFile();
 	fWriteFailed = false;
 	fFile = OpenFileUtf8(path, "wb");
-	return fFile != nullptr ? 0 : -5;
+	return fFile != nullptr ? kImageRead : kImageRefused;
 }
 
 void VD_PsdWriter::Begin(int32_t width, int32_t height)
@@ -206,10 +207,10 @@ void VD_PsdWriter::Finish()
 int32_t VD_PsdWriter::CloseFile()
 {
 	if (fFile == nullptr)
-		return 0;
+		return kImageRead;
 	const bool closed = fclose(fFile) == 0;
 	fFile = nullptr;
-	return closed && !fWriteFailed ? 0 : -5;
+	return closed && !fWriteFailed ? kImageRead : kImageRefused;
 }
 
 void VD_PsdWriter::WriteInt32(uint32_t value)

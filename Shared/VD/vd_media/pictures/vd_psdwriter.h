@@ -19,7 +19,7 @@ public:
 	VD_PsdWriter(const VD_PsdWriter&) = delete;
 	VD_PsdWriter& operator=(const VD_PsdWriter&) = delete;
 
-	// 0, or -5 when the file cannot be created.
+	// kImageRead, or kImageRefused when the file cannot be created.
 	[[nodiscard]] int32_t Open(const char* path);
 	void Begin(int32_t width, int32_t height);
 	// opacity 0 ... 255; a layer id of -1 or more is stored in a "lyid" block; flags is the
@@ -34,7 +34,8 @@ public:
 	void WriteChannel(VD_PixelBuffer& buffer, int32_t channelId);
 	// Completes the file, which stays open.
 	void Finish();
-	// 0, or -5 when any write since Open failed or the file could not be closed.
+	// kImageRead, or kImageRefused when any write since Open failed or the file could not be
+	// closed.
 	int32_t CloseFile();
 
 	void WriteInt32(uint32_t value);

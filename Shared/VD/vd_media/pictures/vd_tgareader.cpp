@@ -1,6 +1,7 @@
 #include "vd_media/pictures/vd_tgareader.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "vd_base/drawing/vd_baseimage.h"
@@ -8,6 +9,7 @@
 #include "vd_media/pictures/vd_byteorder.h"
 #include "vd_media/pictures/vd_imagefiles.h"
 #include "vd_media/pictures/vd_imagefiles_p.h"
+#include "vd_media/pictures/vd_imagestatus.h"
 
 namespace {
 
@@ -239,21 +241,22 @@ size_t TargaBytesNeeded(const uint8_t* bytes, size_t size)
 	return size_t(h.DataStart() + pixels * (h.PixelBytes() + (h.RunLength() ? 1 : 0)));
 }
 
-int32_t ReadTargaImage(const uint8_t* bytes, size_t size, VD_BaseImage& image, std::string& why)
+VD_ImageStatus ReadTargaImage(
+    const uint8_t* bytes, size_t size, VD_BaseImage& image, std::string& why)
 {
 	why.clear();
 	if (size < kHeaderBytes) {
 		why = "the file ends inside its header";
-		return -5;
+		return kImageRefused;
 	}
 	const Header h(bytes);
 	why = HeaderRefusal(h);
 	if (!why.empty())
-		return -5;
+		return kImageRefused;
 	const uint64_t dataStart = h.DataStart();
 	if (dataStart > size) {
 		why = "the file ends inside its image ID or colour map";
-		return -5;
+		return kImageRefused;
 	}
 	const uint64_t pixels = uint64_t(h.width * h.height);
 	const uint64_t pixelBytes = h.PixelBytes();
@@ -268,13 +271,13 @@ int32_t ReadTargaImage(const uint8_t* bytes, size_t size, VD_BaseImage& image, s
 	    + " ends before the " + std::to_string(pixels) + " pixels it declares";
 	if (held < fewest) {
 		why = shortfall;
-		return -5;
+		return kImageRefused;
 	}
 	const PixelFormat pixel(h,
 	    h.Kind() == kMapped ? ReadColourMap(h, bytes + kHeaderBytes + h.idBytes)
 	                        : std::vector<uint32_t>());
 	if (image.Allocate(int32_t(h.width), int32_t(h.height), 32) != 0)
-		return -1;
+		return kImageMemoryShort;
 	VD_PixelBuffer& buffer = *image.Buffer();
 	RowWriter out(buffer);
 	const uint8_t* data = bytes + dataStart;
@@ -307,12 +310,27 @@ int32_t ReadTargaImage(const uint8_t* bytes, size_t size, VD_BaseImage& image, s
 		if (done < pixels) {
 			why = shortfall;
 			image.Free();
-			return -5;
+			return kImageRefused;
 		}
 	}
 	TurnToCorner(buffer, h.descriptor);
 	if (pixel.Past() > 0)
 		why = std::to_string(pixel.Past()) + " of its pixels name colours past the "
 		    + std::to_string(pixel.MapEnd()) + " of its colour map, and show black instead";
-	return 0;
+	return kImageRead;
+}
+
+VD_ImageStatus VD_TgaReader::Read(FILE* file, const char*, VD_BaseImage& image, std::string& why)
+{
+	// The bytes the reader can use, all of them when the file is shorter.
+	uint8_t header[kHeaderBytes] = {};
+	const size_t got = std::fread(header, 1, sizeof(header), file);
+	const long size = RewoundFileSize(file);
+	if (size >= 0) {
+		std::vector<uint8_t> bytes(std::min(size_t(size), TargaBytesNeeded(header, got)));
+		if (std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size())
+			return ReadTargaImage(bytes.data(), bytes.size(), image, why);
+	}
+	why = "it could not be read";
+	return kImageRefused;
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "vd_media/pictures/vd_stillreader.h"
+
 class VD_BaseImage;
 
 // Targa files, which the general image library reads in wrong colours where their pixels or
@@ -21,8 +23,16 @@ size_t TargaBytesNeeded(const uint8_t* bytes, size_t size);
 // colour-mapped (8- or 16-bit indices into 15-, 16-, 24- or 32-bit entries), true-colour (15,
 // 16, 24 and 32 bits) and grey (8 bits, 16 with alpha), plain or run-length, from any of the
 // four corners. Alpha comes from 32-bit pixels and entries, from the top bit of 16-bit pixels
-// and the second byte of 16-bit grey when the header gives them attribute bits. 0; 0 with why
-// set when pixels name colours past the colour map's end (shown black); -5 with why for data that
-// cannot be read or cannot fill the picture; -1 when the image cannot be allocated.
-[[nodiscard]] int32_t ReadTargaImage(
+// and the second byte of 16-bit grey when the header gives them attribute bits. kImageRead, with
+// why set when pixels name colours past the colour map's end (shown black); kImageRefused with
+// why for data that cannot be read or cannot fill the picture; kImageMemoryShort when the image
+// cannot be allocated.
+[[nodiscard]] VD_ImageStatus ReadTargaImage(
     const uint8_t* bytes, size_t size, VD_BaseImage& image, std::string& why);
+
+// The reader of Targa files: the bytes TargaBytesNeeded names, through ReadTargaImage.
+class VD_TgaReader final : public VD_StillReader {
+public:
+	[[nodiscard]] VD_ImageStatus Read(
+	    FILE* file, const char* path, VD_BaseImage& image, std::string& why) override;
+};

@@ -20,6 +20,7 @@
 #include "vd_media/wall/vd_imagedecodewall.h"
 #include "vd_media/pictures/vd_imagefiles.h"
 #include "vd_media/pictures/vd_imagefiles_p.h"
+#include "vd_media/pictures/vd_imagestatus.h"
 
 namespace {
 
@@ -688,41 +689,41 @@ VD_TiffRoute ProbeTiffFile(const char* path, std::string& why)
 	return why.empty() ? VD_TiffRoute::kOwn : VD_TiffRoute::kRefused;
 }
 
-int32_t ReadTiffFile(const char* path, VD_BaseImage& image, std::string& why)
+VD_ImageStatus ReadTiffFile(const char* path, VD_BaseImage& image, std::string& why)
 {
 	why.clear();
 	TiffMessages messages;
 	int64_t fileSize = 0;
 	TiffPtr tiff = OpenTiff(path, messages, fileSize, why);
 	if (!tiff)
-		return -5;
+		return kImageRefused;
 	uint32_t width = 0;
 	uint32_t height = 0;
 	TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width);
 	TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height);
 	if (width == 0 || height == 0) {
 		why = "the image has no pixels";
-		return -5;
+		return kImageRefused;
 	}
 	if (int64_t(width) * height > kMaxImageFilePixels) {
 		why = TooManyPixels(width, height);
-		return -5;
+		return kImageRefused;
 	}
 	const bool bySamples = ReadBySamples(tiff.get());
 	MendYCbCrFields(tiff.get());
 	char refusal[1024] = {};
 	if (!bySamples && TIFFRGBAImageOK(tiff.get(), refusal) == 0) {
 		why = KindRefusal(tiff.get());
-		return -5;
+		return kImageRefused;
 	}
 	if (bySamples) {
 		why = ChunkTooLarge(tiff.get());
 		if (!why.empty())
-			return -5;
+			return kImageRefused;
 	}
 	if (image.Allocate(int32_t(width), int32_t(height), 32) != 0) {
 		why = PixelsMemoryShort(width, height);
-		return -1;
+		return kImageMemoryShort;
 	}
 	VD_PixelBuffer& buffer = *image.Buffer();
 	if (bySamples) {
@@ -730,10 +731,10 @@ int32_t ReadTiffFile(const char* path, VD_BaseImage& image, std::string& why)
 		why = ReadSamples(tiff.get(), width, height, buffer, messages, partly);
 		if (why.empty()) {
 			why = partly;
-			return 0;
+			return kImageRead;
 		}
 		image.Free();
-		return -5;
+		return kImageRefused;
 	}
 	// Rows and columns as stored, as other readers show them: the orientation field is not
 	// applied. libtiff flips the rows and columns of the transposed orientations as it flips
@@ -752,7 +753,7 @@ int32_t ReadTiffFile(const char* path, VD_BaseImage& image, std::string& why)
 	if (!TIFFReadRGBAImageOriented(tiff.get(), width, height, raster, asStored, 0)) {
 		image.Free();
 		why = kDamaged;
-		return -5;
+		return kImageRefused;
 	}
 	why = ReadWholeTold(messages, false);
 	// libtiff gives red in the low byte; the program keeps 0xAARRGGBB words.
@@ -768,5 +769,13 @@ int32_t ReadTiffFile(const char* path, VD_BaseImage& image, std::string& why)
 	if (TIFFGetField(tiff.get(), TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes) != 0
 	    && extraCount > 0 && extraTypes != nullptr && extraTypes[0] != EXTRASAMPLE_UNSPECIFIED)
 		buffer.UnpremultiplyTranslucent();
-	return 0;
+	return kImageRead;
+}
+
+VD_ImageStatus VD_TiffReader::Read(FILE*, const char* path, VD_BaseImage& image, std::string& why)
+{
+	// Data too short for the picture is refused before the picture is allocated.
+	if (ProbeTiffFile(path, why) == VD_TiffRoute::kRefused)
+		return kImageRefused;
+	return ReadTiffFile(path, image, why);
 }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "vd_media/pictures/vd_stillreader.h"
+
 class VD_BaseImage;
 
 // TIFF files through libtiff, every shape the common readers read: grey, palette, RGB, CMYK,
@@ -25,7 +27,15 @@ enum class VD_TiffRoute {
 VD_TiffRoute ProbeTiffFile(const char* path, std::string& why);
 
 // Reads the first image into image, (re)allocated 32 bits deep with straight alpha, its rows and
-// columns as stored. 0; 0 with why set when strips or tiles could not be decoded, whose pixels
-// are left clear and the rest shown; -5 with why when libtiff cannot read it; -1 when the image
-// cannot be allocated.
-[[nodiscard]] int32_t ReadTiffFile(const char* path, VD_BaseImage& image, std::string& why);
+// columns as stored. kImageRead, with why set when strips or tiles could not be decoded, whose
+// pixels are left clear and the rest shown; kImageRefused with why when libtiff cannot read it;
+// kImageMemoryShort when the image cannot be allocated.
+[[nodiscard]] VD_ImageStatus ReadTiffFile(const char* path, VD_BaseImage& image, std::string& why);
+
+// The reader of TIFF files by their path, which must name a file on disk: ProbeTiffFile,
+// then ReadTiffFile.
+class VD_TiffReader final : public VD_StillReader {
+public:
+	[[nodiscard]] VD_ImageStatus Read(
+	    FILE* file, const char* path, VD_BaseImage& image, std::string& why) override;
+};

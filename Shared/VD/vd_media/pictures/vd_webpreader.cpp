@@ -1,5 +1,6 @@
 #include "vd_media/pictures/vd_webpreader.h"
 
+#include <FreeImage.h>
 #include <webp/decode.h>
 
 #include <algorithm>
@@ -90,4 +91,13 @@ std::string WebpDecodeRefusal(FILE* file)
 	default:
 		return "its image data is damaged";
 	}
+}
+
+VD_ImageStatus VD_WebpReader::Read(FILE* file, const char*, VD_BaseImage& image, std::string& why)
+{
+	VD_LibraryDecode decode;
+	decode.format = FIF_WEBP;
+	decode.beforeHeader = &WebpHeaderRefusal;
+	decode.beforePixels = &WebpDecodeRefusal;
+	return DecodeWithImageLibrary(file, decode, image, why);
 }

@@ -14,15 +14,9 @@
 #include <utility>
 
 #include "vd_base/foundation/vd_encoding.h"
-#include "vd_media/movies/vd_ffmpeg_io_reader.h"
 #include "vd_media/sounds/vd_soundfile_p.h"
 #include "vd_media/media/vd_unloadablemedia.h"
 #include "vd_platform/memory/vdp_sharedblock.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
 
 namespace {
 
@@ -34,8 +28,6 @@ constexpr float kNoMaximum = -1000000.0f;
 // The movie decoder's working memory in its child: the sound of a movie is not limited in
 // length, and its reader grows one array of samples by copying.
 constexpr uint64_t kMovieDecoderMemory = uint64_t(4) << 30;
-// Packets decoded between two tellings of progress.
-constexpr int32_t kPacketsPerTell = 64;
 
 // A zero-filled array, or null when memory is short.
 std::unique_ptr<float[]> NewSamples(uint64_t count)
@@ -331,45 +323,4 @@ bool VD_SoundClip::_LoadWithMovieDecoder(const char* path, std::string* refusal)
 		fFormat.frames = 0;
 	}
 	return true;
-}
-
-DecodeEnd DecodeMovieSound(int file, const char* name, vdp::SharedBlock& block,
-    VD_SoundFormat& format, const DecodeProgress& progress)
-{
-	FFMPEGReader reader;
-	if (!reader.OpenDescriptor(file, name, false, true) || reader.AudioDecoder() == nullptr) {
-		// A movie without sound opens, and is a sound of nothing.
-		FFMPEGReader pictures;
-		if (!pictures.OpenDescriptor(file, name, true, false))
-			return DecodeEnd::kNotOpened;
-		format = VD_SoundFormat();
-		return block.Resize(0) ? DecodeEnd::kRead : DecodeEnd::kOutOfMemory;
-	}
-	progress.tell();
-	// The reader's own loop, telling progress as packets go by.
-	AVPacket* packet = av_packet_alloc();
-	if (packet == nullptr)
-		return DecodeEnd::kOutOfMemory;
-	int32_t packets = 0;
-	while (av_read_frame(reader.Input(), packet) >= 0) {
-		int32_t status = 0;
-		if (packet->stream_index == reader.AudioStreamIndex())
-			status = reader.DecodePacket(reader.AudioDecoder(), packet);
-		av_packet_unref(packet);
-		if (status < 0)
-			break;
-		if (++packets % kPacketsPerTell == 0)
-			progress.tell();
-	}
-	av_packet_free(&packet);
-	// Decoders with delay still hold the end of the sound.
-	(void)reader.DecodePacket(reader.AudioDecoder(), nullptr);
-	reader.AudioFormat(format);
-	const uint64_t bytes = uint64_t(reader.SampleCount()) * sizeof(float);
-	progress.allowMemory(bytes);
-	if (!block.Resize(bytes))
-		return DecodeEnd::kOutOfMemory;
-	if (bytes > 0)
-		std::memcpy(block.Data(), reader.Samples(), bytes);
-	return DecodeEnd::kRead;
 }

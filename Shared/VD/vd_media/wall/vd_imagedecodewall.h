@@ -5,20 +5,10 @@
 #include <functional>
 #include <string>
 
+#include "vd_media/pictures/vd_imagestatus.h"
 #include "vd_media/wall/vd_decoderequest.h"
 
 class VD_BaseImage;
-
-// The picture loader's answers.
-enum VD_ImageStatus : int32_t {
-	kImageRead = 0,
-	// Memory was short for the picture or its decoding.
-	kImageMemoryShort = -1,
-	// The file is refused: damaged, of a shape no reader takes, or its decoding failed.
-	kImageRefused = -5,
-	// Its extension names no kind of picture the program reads.
-	kImageUnknownKind = -8,
-};
 
 // How far a walled decode may go between two reports of progress, and how much memory it may
 // take. A loaded machine gets several times what the slowest step of a valid picture takes; the
@@ -44,7 +34,7 @@ class VD_ImageDecodeWall {
 public:
 	// What a decode tells its caller besides the pixels.
 	struct Answer {
-		// A loader status: VD_ImageStatus, or a reader's own.
+		// A loader status (VD_ImageStatus).
 		int32_t status = kImageRefused;
 		// Why the file was refused; with kImageRead, what is wrong with a file still shown (a
 		// picture cut short), "" when nothing is.
