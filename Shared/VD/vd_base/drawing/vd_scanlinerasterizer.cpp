@@ -6,7 +6,8 @@
 // pointers: a counting pass on the row, then a short sort of each row. The sweep then walks the
 // sorted cells of a row keeping the running sum of covers: a cell's own pixel gets
 // (cover * 512 - area) / 512, the run up to the next cell gets the cover alone, so interior
-// pixels cost one span and no per-pixel work.
+// pixels cost one span and no per-pixel work. CompositeOnto runs the same sweep straight onto
+// another buffer, compositing a colour through the coverage a cleared buffer would have held.
 
 #include "vd_base/drawing/vd_scanlinerasterizer.h"
 
@@ -294,29 +295,28 @@ void VD_ScanlineRasterizer::CompositeOnto(const VD_CoverageComposite& through)
 	};
 	const uint32_t rgb = through.rgb;
 	const uint32_t solid = (rgb & 0x00FFFFFF) | 0xFF000000;
+	const int32_t dx = through.dx;
 	Sweep(
 	    next, fEvenOdd, through.left, through.right,
 	    [&](int32_t y) {
 		    if (y < through.top || y >= through.bottom)
 			    return static_cast<uint32_t*>(nullptr);
-		    // Indexed by the coverage column: the row starts dx pixels before the dest row.
 		    return reinterpret_cast<uint32_t*>(
-		               through.data + ptrdiff_t(y + through.dy) * through.rowBytes)
-		        + through.dx;
+		        through.data + ptrdiff_t(y + through.dy) * through.rowBytes);
 	    },
-	    [&](uint32_t* pixels, int32_t x, uint32_t coverage) {
+	    [&](uint32_t* row, int32_t x, uint32_t coverage) {
 		    const uint32_t sa = painted(coverage);
 		    if (sa != 0)
-			    pixels[x] = CompositeCoveragePixel(pixels[x], sa, rgb, true);
+			    row[x + dx] = CompositeCoveragePixel(row[x + dx], sa, rgb, true);
 	    },
-	    [&](uint32_t* pixels, int32_t from, int32_t to, uint32_t coverage) {
+	    [&](uint32_t* row, int32_t from, int32_t to, uint32_t coverage) {
 		    const uint32_t sa = painted(coverage);
 		    if (sa == 255) {
-			    std::fill(pixels + from, pixels + to, solid);
+			    std::fill(row + (from + dx), row + (to + dx), solid);
 			    return;
 		    }
-		    for (int32_t x = from; sa != 0 && x < to; x++)
-			    pixels[x] = CompositeCoveragePixel(pixels[x], sa, rgb, true);
+		    for (int32_t x = from + dx; sa != 0 && x < to + dx; x++)
+			    row[x] = CompositeCoveragePixel(row[x], sa, rgb, true);
 	    });
 }
 
