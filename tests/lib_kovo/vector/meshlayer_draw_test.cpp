@@ -1421,7 +1421,8 @@ void AddCrowd(MeshLayer& layer, uint8_t alpha = 255)
 {
 	for (int32_t i = 0; i < 9; i++) {
 		const VD_Vector2 centre(-1.4f + 0.36f * float(i), 0.7f * std::sin(float(i)));
-		const rgb_color fill {uint8_t(40 + 23 * i), uint8_t(200 - 17 * i), uint8_t(90 + 11 * i), alpha};
+		const rgb_color fill {
+		    uint8_t(40 + 23 * i), uint8_t(200 - 17 * i), uint8_t(90 + 11 * i), alpha};
 		const rgb_color line {uint8_t(20 * i), 30, uint8_t(250 - 20 * i), alpha};
 		AddPolygon(layer, centre, 0.3f + 0.05f * float(i % 3), 5 + i % 4, 0.3f * float(i), fill,
 		    line, i % 3 == 0 ? 0.0f : 0.02f + 0.01f * float(i % 2), i % 4 == 1);
@@ -1442,97 +1443,111 @@ std::vector<Scene> Scenes(const std::string& texturePath)
 	crayon.fFillStyle = RS_FILL_CRAYON;
 	crayon.fLineStyle = 5;
 	std::vector<Scene> scenes = {
-	    {"opaque shapes over other content", [](KovoDoc& d) {
-		     AddSquareBelow(d);
-		     AddCrowd(*AddVectorLayer(d));
-	     }},
-	    {"partly transparent colours", [](KovoDoc& d) {
-		     AddSquareBelow(d);
-		     AddCrowd(*AddVectorLayer(d), 140);
-	     }},
-	    {"fills only, then lines only", [](KovoDoc& d) {
-		     MeshLayer& layer = *AddVectorLayer(d);
-		     AddCrowd(layer);
-		     for (int32_t s = 0; s < layer.Mesh()->CountShapes(); s++) {
-			     K_Shape* shape = layer.Mesh()->Shape(s);
-			     shape->fHasOutline = s % 2 == 0 && shape->fMyStyle.fLineWidth > 0.0f;
-			     shape->fHasFill = s % 2 != 0;
-		     }
-	     }},
-	    {"shared edges", [](KovoDoc& d) {
-		     MeshLayer& layer = *AddVectorLayer(d);
-		     K_Mesh& mesh = *layer.Mesh();
-		     const int32_t shared = AddMeshPolygon(mesh, {{0.05f, -0.6f}, {-0.1f, 0.7f}}, false);
-		     const int32_t left = AddMeshPolygon(mesh, {{-0.1f, 0.7f}, {-0.9f, 0.5f}, {-0.7f, -0.6f}, {0.05f, -0.6f}}, false);
-		     const int32_t right = AddMeshPolygon(mesh, {{0.05f, -0.6f}, {0.8f, -0.4f}, {0.6f, 0.6f}, {-0.1f, 0.7f}}, false);
-		     const rgb_color colours[] = {{200, 30, 30, 255}, {30, 30, 200, 255}};
-		     for (int32_t side = 0; side < 2; side++) {
-			     K_Shape* shape = mesh.AddShape(std::make_unique<K_Shape>(0));
-			     shape->AddEdge(shared, 0);
-			     for (int32_t e = 0; e < 3; e++)
-				     shape->AddEdge(side == 0 ? left : right, e);
-			     shape->fHasFill = true;
-			     shape->fHasOutline = side == 1;
-			     shape->fMyStyle.fLineWidth = 0.015f;
-			     SetColour(shape->fMyStyle.fFillCol, colours[side]);
-			     SetColour(shape->fMyStyle.fLineCol, rgb_color {0, 0, 0, 255});
-		     }
-	     }},
-	    {"layer opacity", [](KovoDoc& d) {
-		     AddSquareBelow(d);
-		     MeshLayer& layer = *AddVectorLayer(d);
-		     AddCrowd(layer);
-		     layer.fAlpha.SetValue(0, 0.6f);
-	     }},
-	    {"turned layer", [](KovoDoc& d) {
-		     MeshLayer& layer = *AddVectorLayer(d);
-		     AddCrowd(layer);
-		     layer.fRotationZ.SetValue(0, 0.37f);
-		     layer.fScale.SetValue(0, VD_Vector3(1.3f, 0.8f, 1.0f));
-	     }},
-	    {"tilted in depth", [](KovoDoc& d) {
-		     MeshLayer& layer = *AddVectorLayer(d);
-		     AddCrowd(layer);
-		     layer.fRotationX.SetValue(0, 1.2f);
-		     layer.fTranslation.SetValue(0, VD_Vector3(0.0f, 0.0f, 1.5f));
-	     }},
-	    {"layer blur, shadow and shading", [](KovoDoc& d) {
-		     AddSquareBelow(d);
-		     MeshLayer& layer = *AddVectorLayer(d);
-		     AddCrowd(layer);
-		     layer.fBlur.SetValue(0, 2.0f);
-		     layer.fLayerShadow.SetValue(0, true);
-		     layer.fLayerShading.SetValue(0, true);
-	     }},
-	    {"gradient fill and line effects", [](KovoDoc& d) {
-		     MeshLayer& layer = *AddVectorLayer(d);
-		     AddCrowd(layer);
-		     for (int32_t s = 0; s < layer.Mesh()->CountShapes(); s += 2)
-			     layer.Mesh()->Shape(s)->fMyStyle.SetFillEffect(std::make_unique<SS_Gradient>());
-		     layer.Mesh()->Shape(1)->fMyStyle.SetLineEffect(std::make_unique<SS_Gradient>());
-	     }},
-	    {"point colours", [](KovoDoc& d) {
-		     MeshLayer& layer = *AddVectorLayer(d);
-		     AddCrowd(layer);
-		     for (int32_t i = 0; i < layer.Mesh()->CountPoints(); i += 3) {
-			     K_Point* point = layer.Mesh()->Point(i);
-			     point->fColored = true;
-			     SetColour(point->fColor, rgb_color {250, 250, 0, 255});
-			     point->fColorStrength.SetValue(0, 1.0f);
-		     }
-	     }},
-	    {"noisy edges", [](KovoDoc& d) {
-		     MeshLayer& layer = *AddVectorLayer(d);
-		     AddCrowd(layer);
-		     layer.fNoisyShapes = true;
-		     layer.fNoisyLines = true;
-		     layer.fNoiseAmp = 0.02f;
-	     }},
-	    {"fill texture", [texturePath](KovoDoc& d) {
-		     MeshLayer& layer = *AddVectorLayer(d);
-		     AddCrowd(layer);
-		     layer.SetFillTexture(texturePath.c_str());
-	     }},
+	    {"opaque shapes over other content",
+	        [](KovoDoc& d) {
+		        AddSquareBelow(d);
+		        AddCrowd(*AddVectorLayer(d));
+	        }},
+	    {"partly transparent colours",
+	        [](KovoDoc& d) {
+		        AddSquareBelow(d);
+		        AddCrowd(*AddVectorLayer(d), 140);
+	        }},
+	    {"fills only, then lines only",
+	        [](KovoDoc& d) {
+		        MeshLayer& layer = *AddVectorLayer(d);
+		        AddCrowd(layer);
+		        for (int32_t s = 0; s < layer.Mesh()->CountShapes(); s++) {
+			        K_Shape* shape = layer.Mesh()->Shape(s);
+			        shape->fHasOutline = s % 2 == 0 && shape->fMyStyle.fLineWidth > 0.0f;
+			        shape->fHasFill = s % 2 != 0;
+		        }
+	        }},
+	    {"shared edges",
+	        [](KovoDoc& d) {
+		        MeshLayer& layer = *AddVectorLayer(d);
+		        K_Mesh& mesh = *layer.Mesh();
+		        const int32_t shared = AddMeshPolygon(mesh, {{0.05f, -0.6f}, {-0.1f, 0.7f}}, false);
+		        const int32_t left = AddMeshPolygon(
+		            mesh, {{-0.1f, 0.7f}, {-0.9f, 0.5f}, {-0.7f, -0.6f}, {0.05f, -0.6f}}, false);
+		        const int32_t right = AddMeshPolygon(
+		            mesh, {{0.05f, -0.6f}, {0.8f, -0.4f}, {0.6f, 0.6f}, {-0.1f, 0.7f}}, false);
+		        const rgb_color colours[] = {{200, 30, 30, 255}, {30, 30, 200, 255}};
+		        for (int32_t side = 0; side < 2; side++) {
+			        K_Shape* shape = mesh.AddShape(std::make_unique<K_Shape>(0));
+			        shape->AddEdge(shared, 0);
+			        for (int32_t e = 0; e < 3; e++)
+				        shape->AddEdge(side == 0 ? left : right, e);
+			        shape->fHasFill = true;
+			        shape->fHasOutline = side == 1;
+			        shape->fMyStyle.fLineWidth = 0.015f;
+			        SetColour(shape->fMyStyle.fFillCol, colours[side]);
+			        SetColour(shape->fMyStyle.fLineCol, rgb_color {0, 0, 0, 255});
+		        }
+	        }},
+	    {"layer opacity",
+	        [](KovoDoc& d) {
+		        AddSquareBelow(d);
+		        MeshLayer& layer = *AddVectorLayer(d);
+		        AddCrowd(layer);
+		        layer.fAlpha.SetValue(0, 0.6f);
+	        }},
+	    {"turned layer",
+	        [](KovoDoc& d) {
+		        MeshLayer& layer = *AddVectorLayer(d);
+		        AddCrowd(layer);
+		        layer.fRotationZ.SetValue(0, 0.37f);
+		        layer.fScale.SetValue(0, VD_Vector3(1.3f, 0.8f, 1.0f));
+	        }},
+	    {"tilted in depth",
+	        [](KovoDoc& d) {
+		        MeshLayer& layer = *AddVectorLayer(d);
+		        AddCrowd(layer);
+		        layer.fRotationX.SetValue(0, 1.2f);
+		        layer.fTranslation.SetValue(0, VD_Vector3(0.0f, 0.0f, 1.5f));
+	        }},
+	    {"layer blur, shadow and shading",
+	        [](KovoDoc& d) {
+		        AddSquareBelow(d);
+		        MeshLayer& layer = *AddVectorLayer(d);
+		        AddCrowd(layer);
+		        layer.fBlur.SetValue(0, 2.0f);
+		        layer.fLayerShadow.SetValue(0, true);
+		        layer.fLayerShading.SetValue(0, true);
+	        }},
+	    {"gradient fill and line effects",
+	        [](KovoDoc& d) {
+		        MeshLayer& layer = *AddVectorLayer(d);
+		        AddCrowd(layer);
+		        for (int32_t s = 0; s < layer.Mesh()->CountShapes(); s += 2)
+			        layer.Mesh()->Shape(s)->fMyStyle.SetFillEffect(std::make_unique<SS_Gradient>());
+		        layer.Mesh()->Shape(1)->fMyStyle.SetLineEffect(std::make_unique<SS_Gradient>());
+	        }},
+	    {"point colours",
+	        [](KovoDoc& d) {
+		        MeshLayer& layer = *AddVectorLayer(d);
+		        AddCrowd(layer);
+		        for (int32_t i = 0; i < layer.Mesh()->CountPoints(); i += 3) {
+			        K_Point* point = layer.Mesh()->Point(i);
+			        point->fColored = true;
+			        SetColour(point->fColor, rgb_color {250, 250, 0, 255});
+			        point->fColorStrength.SetValue(0, 1.0f);
+		        }
+	        }},
+	    {"noisy edges",
+	        [](KovoDoc& d) {
+		        MeshLayer& layer = *AddVectorLayer(d);
+		        AddCrowd(layer);
+		        layer.fNoisyShapes = true;
+		        layer.fNoisyLines = true;
+		        layer.fNoiseAmp = 0.02f;
+	        }},
+	    {"fill texture",
+	        [texturePath](KovoDoc& d) {
+		        MeshLayer& layer = *AddVectorLayer(d);
+		        AddCrowd(layer);
+		        layer.SetFillTexture(texturePath.c_str());
+	        }},
 	    {"no anti-aliasing", [](KovoDoc& d) { AddCrowd(*AddVectorLayer(d)); },
 	        [](ExportSettings& s) { s.antialiasing = false; }},
 	    {"draw mode", [](KovoDoc& d) { AddCrowd(*AddVectorLayer(d)); },
@@ -1541,10 +1556,11 @@ std::vector<Scene> Scenes(const std::string& texturePath)
 		        s.shapeEffects = false;
 		        s.layerEffects = false;
 	        }},
-	    {"lines cut out", [](KovoDoc& d) {
-		     AddSquareBelow(d);
-		     AddCrowd(*AddVectorLayer(d));
-	     },
+	    {"lines cut out",
+	        [](KovoDoc& d) {
+		        AddSquareBelow(d);
+		        AddCrowd(*AddVectorLayer(d));
+	        },
 	        [](ExportSettings& s) { s.excludeLines = true; }},
 	    {"hatched render style", [](KovoDoc& d) { AddCrowd(*AddVectorLayer(d)); },
 	        [](ExportSettings& s) { s.renderStyle = &hatched; }},
@@ -1634,8 +1650,7 @@ protected:
 			scene.options(settings);
 		KovoRenderMgr manager;
 		manager.Begin(&settings);
-		while (manager.RenderNext()) {
-		}
+		while (manager.RenderNext()) { }
 		std::vector<uint32_t> pixels;
 		VD_PixelBuffer& frame = *target.Buffer();
 		frame.EnsureRowBytes();

@@ -699,9 +699,9 @@ TEST(GraphicsShapes, BoundsTrackingWidensByHalfThePen)
 	EXPECT_EQ(maxY, -1000000.0f);
 }
 
-// Random outlines, some even-odd stars, some reaching past the target: a fill painted through
-// gives the pixels painting white coverage into the cleared box and compositing it would, for
-// boxes and offsets that cut the box off at either buffer's edges.
+// Random outlines, self-crossing ones (even-odd) and ones reaching past the target among them:
+// a fill painted through gives the pixels painting white coverage into the cleared box and
+// compositing it would, for boxes and offsets that cut the box off at either buffer's edges.
 TEST(GraphicsShapes, FillPaintedThroughMatchesTheCoverageComposite)
 {
 	const uint32_t seed = std::random_device {}();
@@ -736,8 +736,9 @@ TEST(GraphicsShapes, FillPaintedThroughMatchesTheCoverageComposite)
 			for (int32_t x = 0; x < kWide; x++)
 				Pixel32(*garbage.image, x, y) = anyPixel(random);
 		int32_t a = edge(random), b = edge(random), c = edge(random), d = edge(random);
-		const VD_Rect box(std::clamp(std::min(a, b), 0, kWide - 1), std::clamp(std::min(c, d), 0, kHigh - 1),
-		    std::clamp(std::max(a, b), 0, kWide - 1), std::clamp(std::max(c, d), 0, kHigh - 1));
+		const VD_Rect box(std::clamp(std::min(a, b), 0, kWide - 1),
+		    std::clamp(std::min(c, d), 0, kHigh - 1), std::clamp(std::max(a, b), 0, kWide - 1),
+		    std::clamp(std::max(c, d), 0, kHigh - 1));
 		const int32_t dx = shift(random), dy = shift(random);
 		const uint32_t rgb = anyPixel(random) & 0x00FFFFFFu;
 		std::vector<VD_Vector2> points(size_t(corners(random)));
@@ -746,7 +747,9 @@ TEST(GraphicsShapes, FillPaintedThroughMatchesTheCoverageComposite)
 
 		for (int32_t y = 0; y < kHigh; y++)
 			for (int32_t x = 0; x < kWide; x++)
-				Pixel32(*coverage.image, x, y) = InRect(x, y, box.left, box.top, box.right, box.bottom) ? 0u : anyPixel(random);
+				Pixel32(*coverage.image, x, y)
+				    = InRect(x, y, box.left, box.top, box.right, box.bottom) ? 0u
+				                                                             : anyPixel(random);
 		ASSERT_TRUE(through.BeginCompositeThrough(*actual.image->Buffer(), dx, dy, box, rgb));
 		buffered.BeginShape();
 		through.BeginShape();
@@ -759,7 +762,8 @@ TEST(GraphicsShapes, FillPaintedThroughMatchesTheCoverageComposite)
 		EXPECT_TRUE(through.EndCompositeThrough());
 		VD_PixelBuffer region;
 		ASSERT_EQ(coverage.image->Buffer()->SubBuffer(box, region, true), 0);
-		CompositeCoverageOnto(region, rgb, *expected.image->Buffer(), box.left + dx, box.top + dy, true);
+		CompositeCoverageOnto(
+		    region, rgb, *expected.image->Buffer(), box.left + dx, box.top + dy, true);
 		int32_t differing = 0;
 		for (int32_t y = 0; y < 36; y++)
 			for (int32_t x = 0; x < 40; x++)
@@ -783,7 +787,8 @@ TEST(GraphicsShapes, PaintingThroughRefusesWhatItCannotFollow)
 		Canvas canvas(40, 40);
 		Canvas dest(40, 40, 0xFF000000u);
 		canvas.graphics->SetHighQuality(true);
-		ASSERT_TRUE(canvas.graphics->BeginCompositeThrough(*dest.image->Buffer(), 0, 0, box, 0xFF0000u));
+		ASSERT_TRUE(
+		    canvas.graphics->BeginCompositeThrough(*dest.image->Buffer(), 0, 0, box, 0xFF0000u));
 		square(*canvas.graphics, 4.0f);
 		square(*canvas.graphics, 14.0f);
 		EXPECT_FALSE(canvas.graphics->EndCompositeThrough());
@@ -795,7 +800,8 @@ TEST(GraphicsShapes, PaintingThroughRefusesWhatItCannotFollow)
 		Canvas canvas(40, 40);
 		Canvas dest(40, 40, 0xFF000000u);
 		canvas.graphics->SetHighQuality(true);
-		ASSERT_TRUE(canvas.graphics->BeginCompositeThrough(*dest.image->Buffer(), 0, 0, box, 0xFF0000u));
+		ASSERT_TRUE(
+		    canvas.graphics->BeginCompositeThrough(*dest.image->Buffer(), 0, 0, box, 0xFF0000u));
 		canvas.graphics->SetHighQuality(false);
 		square(*canvas.graphics, 4.0f);
 		EXPECT_FALSE(canvas.graphics->EndCompositeThrough());
@@ -806,7 +812,8 @@ TEST(GraphicsShapes, PaintingThroughRefusesWhatItCannotFollow)
 		Canvas canvas(40, 40);
 		Canvas dest(40, 40, 0xFF000000u);
 		canvas.graphics->SetHighQuality(true);
-		ASSERT_TRUE(canvas.graphics->BeginCompositeThrough(*dest.image->Buffer(), 0, 0, box, 0xFF0000u));
+		ASSERT_TRUE(
+		    canvas.graphics->BeginCompositeThrough(*dest.image->Buffer(), 0, 0, box, 0xFF0000u));
 		canvas.graphics->SetMaskMode(VD_Graphics::kMaskHatchFill);
 		square(*canvas.graphics, 4.0f);
 		EXPECT_FALSE(canvas.graphics->EndCompositeThrough());
@@ -814,12 +821,15 @@ TEST(GraphicsShapes, PaintingThroughRefusesWhatItCannotFollow)
 	}
 	Canvas canvas(40, 40);
 	Canvas dest(40, 40);
-	EXPECT_FALSE(canvas.graphics->BeginCompositeThrough(*dest.image->Buffer(), 0, 0, box, 0xFF0000u));
+	EXPECT_FALSE(
+	    canvas.graphics->BeginCompositeThrough(*dest.image->Buffer(), 0, 0, box, 0xFF0000u));
 	canvas.graphics->SetHighQuality(true);
 	Canvas narrow(40, 40, 0, 8);
-	EXPECT_FALSE(canvas.graphics->BeginCompositeThrough(*narrow.image->Buffer(), 0, 0, box, 0xFF0000u));
+	EXPECT_FALSE(
+	    canvas.graphics->BeginCompositeThrough(*narrow.image->Buffer(), 0, 0, box, 0xFF0000u));
 	canvas.graphics->SetOutlineCurves(true);
-	EXPECT_FALSE(canvas.graphics->BeginCompositeThrough(*dest.image->Buffer(), 0, 0, box, 0xFF0000u));
+	EXPECT_FALSE(
+	    canvas.graphics->BeginCompositeThrough(*dest.image->Buffer(), 0, 0, box, 0xFF0000u));
 }
 
 } // namespace

@@ -1067,7 +1067,8 @@ void MeshLayer::DrawPass(KovoDoc* document, VD_Graphics& graphics, VD_PixelBuffe
 			const bool textured = texture != nullptr && PrepareTexture(texturePath, *texture);
 			const bool erases = !fillPass && settings.excludeLines;
 			const bool remapsAlpha = colour.a < 255 && !alphaInStamps;
-			const bool plain = !ownColours && effects.empty() && !textured && !erases && !remapsAlpha;
+			const bool plain
+			    = !ownColours && effects.empty() && !textured && !erases && !remapsAlpha;
 			graphics.SetColor(255, 255, 255, alphaInStamps ? paint.line.a : 255);
 			if (fillPass && plain && fillThrough
 			    && graphics.BeginCompositeThrough(target, offset, offset, rect, rgb)) {

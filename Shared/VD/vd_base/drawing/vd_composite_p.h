@@ -29,7 +29,8 @@ bool CompositeRowHasAVX2();
 void CompositeCoverageRow(
     uint32_t* dest, const uint32_t* coverage, int32_t count, uint32_t rgb, bool accumulateAlpha);
 // One pixel of CompositeCoverageRow: dest under rgb at coverage sa (1..255).
-inline uint32_t CompositeCoveragePixel(uint32_t dest, uint32_t sa, uint32_t rgb, bool accumulateAlpha)
+inline uint32_t CompositeCoveragePixel(
+    uint32_t dest, uint32_t sa, uint32_t rgb, bool accumulateAlpha)
 {
 	const uint32_t colour = rgb & 0x00FFFFFF;
 	if (sa == 255)

@@ -290,9 +290,8 @@ void VD_ScanlineRasterizer::CompositeOnto(const VD_CoverageComposite& through)
 	if (next == nullptr || through.right <= through.left || through.bottom <= through.top)
 		return;
 	// Opaque white painted over a cleared pixel: the coverage byte the pixel would hold.
-	const auto painted = [](uint32_t coverage) {
-		return coverage == 255 ? 255u : (coverage * 255u * 255u) >> 16;
-	};
+	const auto painted
+	    = [](uint32_t coverage) { return coverage == 255 ? 255u : (coverage * 255u * 255u) >> 16; };
 	const uint32_t rgb = through.rgb;
 	const uint32_t solid = (rgb & 0x00FFFFFF) | 0xFF000000;
 	const int32_t dx = through.dx;
