@@ -782,7 +782,30 @@ TEST(GraphicsShapes, PaintingThroughRefusesWhatItCannotFollow)
 		AddSquare(g, from, from, from + 20.0f, from + 20.0f);
 		(void)g.EndShape();
 	};
+	const struct {
+		const char* name;
+		std::function<void(VD_Graphics&)> change;
+	} refusals[] = {
+	    {"high quality turned off", [](VD_Graphics& g) { g.SetHighQuality(false); }},
+	    {"another mask mode", [](VD_Graphics& g) { g.SetMaskMode(VD_Graphics::kMaskHatchFill); }},
+	    {"outline strokes", [](VD_Graphics& g) { g.SetOutlineCurves(true); }},
+	};
+	for (const auto& refusal : refusals) {
+		SCOPED_TRACE(refusal.name);
+		Canvas canvas(40, 40);
+		Canvas dest(40, 40, 0xFF000000u);
+		VD_Graphics& g = *canvas.graphics;
+		g.SetHighQuality(true);
+		ASSERT_TRUE(g.BeginCompositeThrough(*dest.image->Buffer(), 0, 0, box, 0xFF0000u));
+		refusal.change(g);
+		g.BeginShape();
+		g.AddCircle(VD_Vector2(20.0f, 20.0f), 12.0f);
+		(void)g.EndShape();
+		EXPECT_FALSE(g.EndCompositeThrough());
+		EXPECT_EQ(dest.CountNot(0xFF000000u), 0);
+	}
 	{
+		// The first shape has gone through by the time the second is refused.
 		SCOPED_TRACE("a second shape");
 		Canvas canvas(40, 40);
 		Canvas dest(40, 40, 0xFF000000u);
@@ -794,30 +817,6 @@ TEST(GraphicsShapes, PaintingThroughRefusesWhatItCannotFollow)
 		EXPECT_FALSE(canvas.graphics->EndCompositeThrough());
 		EXPECT_EQ(dest.At(30, 30), 0xFF000000u);
 		EXPECT_EQ(dest.At(8, 8), 0xFFFF0000u);
-	}
-	{
-		SCOPED_TRACE("high quality turned off");
-		Canvas canvas(40, 40);
-		Canvas dest(40, 40, 0xFF000000u);
-		canvas.graphics->SetHighQuality(true);
-		ASSERT_TRUE(
-		    canvas.graphics->BeginCompositeThrough(*dest.image->Buffer(), 0, 0, box, 0xFF0000u));
-		canvas.graphics->SetHighQuality(false);
-		square(*canvas.graphics, 4.0f);
-		EXPECT_FALSE(canvas.graphics->EndCompositeThrough());
-		EXPECT_EQ(dest.CountNot(0xFF000000u), 0);
-	}
-	{
-		SCOPED_TRACE("another mask mode");
-		Canvas canvas(40, 40);
-		Canvas dest(40, 40, 0xFF000000u);
-		canvas.graphics->SetHighQuality(true);
-		ASSERT_TRUE(
-		    canvas.graphics->BeginCompositeThrough(*dest.image->Buffer(), 0, 0, box, 0xFF0000u));
-		canvas.graphics->SetMaskMode(VD_Graphics::kMaskHatchFill);
-		square(*canvas.graphics, 4.0f);
-		EXPECT_FALSE(canvas.graphics->EndCompositeThrough());
-		EXPECT_EQ(dest.CountNot(0xFF000000u), 0);
 	}
 	Canvas canvas(40, 40);
 	Canvas dest(40, 40);

@@ -651,8 +651,9 @@ void VD_Graphics::_ColorFill(bool masked, int32_t firstRow, int32_t lastRow)
 	// The coverage painter writes 32-bit pixels only; other targets take the span walk.
 	if (fThroughOn) {
 		// One shape alone goes through, painted as the coverage painter would.
+		// Outline strokes of its own would follow the fill: another painter's work.
 		if (fThroughShapes != 1 || masked || !fHighQuality || !fCoverage || !fRowTable
-		    || fTarget.bytesPerPixel != 4) {
+		    || fTarget.bytesPerPixel != 4 || (fOutlineCurves && fCurveCount > 0)) {
 			fThroughRefused = true;
 			return;
 		}
