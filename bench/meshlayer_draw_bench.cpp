@@ -1,11 +1,13 @@
 // A vector layer of 200 filled and outlined shapes with 5,000 points in all, drawn shape by shape
-// into a full-HD frame in software, as the render passes of a document draw it.
+// into a full-HD frame in software, as the render passes of a document draw it; range(0) 0 leaves
+// the outlines off, so that only opaque fills are drawn.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 
 #include "lib_kovo/render/exportsettings.h"
 #include "lib_kovo/geometry/k_mesh.h"
+#include "lib_kovo/geometry/k_shape.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/vector/meshlayer.h"
 #include "vd_base/drawing/vd_baseimage.h"
@@ -27,6 +29,8 @@ void BM_DrawVectorLayer(benchmark::State& state)
 	layer->SetImmuneToCamera(true);
 	// Closed, slightly wavy rings of points, each one filled and outlined shape.
 	benchshapes::AddWavyOutlinedRings(*layer->Mesh(), kShapes, kPointsPerShape);
+	for (int32_t i = 0; state.range(0) == 0 && i < layer->Mesh()->CountShapes(); i++)
+		layer->Mesh()->Shape(i)->fHasOutline = false;
 
 	VD_BaseImage target, working, scratch;
 	if (target.Allocate(kWidth, kHeight, 32) != 0 || working.Allocate(kWidth, kHeight, 32) != 0) {
@@ -58,4 +62,4 @@ void BM_DrawVectorLayer(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_DrawVectorLayer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawVectorLayer)->ArgName("outlined")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);

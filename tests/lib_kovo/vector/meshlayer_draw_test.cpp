@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,14 +17,21 @@
 
 #include "lib_kovo/geometry_test_util.h"
 #include "lib_kovo/geometry/brush.h"
+#include "lib_kovo/render/exportformat.h"
 #include "lib_kovo/render/exportsettings.h"
+#include "lib_kovo/render/kovorendermgr.h"
 #include "lib_kovo/geometry/k_shape.h"
 #include "lib_kovo/styles/k_shapestyle.h"
 #include "lib_kovo/styles/k_style.h"
 #include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/group/grouplayer.h"
+#include "lib_kovo/meshlayer_test_util.h"
+#include "lib_kovo/shapeeffects/ss_gradient.h"
+#include "lib_kovo/vector/meshlayer_draw_p.h"
 #include "lib_kovo/render/kovorenderstyle.h"
 #include "lib_kovo/render_test_layer.h"
 #include "vd_base/drawing/vd_baseimage.h"
+#include "vd_base/drawing/vd_blendmode.h"
 #include "vd_base/drawing/vd_graphics.h"
 #include "vd_base/drawing/xgraphics.h"
 #include "vd_base/foundation/vd_bbox.h"
@@ -1361,3 +1370,322 @@ TEST_F(MeshLayerDraw, PointColoursShowNearTheirPoints)
 	}
 	EXPECT_EQ(Alpha(AtWorld(0.0f, 0.0f)), 255u);
 }
+
+namespace {
+
+// Documents of vector layers over other content, each rendered as the command line renders one
+// frame, with fills painted straight onto the frame and through the coverage buffer: every pixel
+// must come out the same.
+constexpr int32_t kSceneWidth = 120;
+constexpr int32_t kSceneHeight = 80;
+
+struct Scene {
+	const char* name;
+	std::function<void(KovoDoc&)> build;
+	std::function<void(ExportSettings&)> options = {};
+};
+
+MeshLayer* AddVectorLayer(KovoDoc& document, GroupLayer* group = nullptr)
+{
+	auto owned = std::make_unique<MeshLayer>();
+	MeshLayer* layer = owned.get();
+	if (group != nullptr)
+		group->AddLayer(std::move(owned), true);
+	else
+		document.AddLayer(std::move(owned));
+	return layer;
+}
+
+// A closed polygon of n corners about (cx, cy), turned by turn radians; a star alternates the
+// radius. A line width of 0 leaves the outline off, a fill alpha of 0 the fill.
+K_Shape* AddPolygon(MeshLayer& layer, VD_Vector2 centre, float radius, int32_t n, float turn,
+    rgb_color fill, rgb_color line, float lineWidth, bool star = false)
+{
+	std::vector<VD_Vector2> corners;
+	for (int32_t i = 0; i < n; i++) {
+		const float angle = turn + 6.2831853f * float(i) / float(n);
+		const float r = star && (i & 1) != 0 ? radius * 0.4f : radius;
+		corners.emplace_back(centre.x + r * std::cos(angle), centre.y + r * std::sin(angle));
+	}
+	K_Mesh& mesh = *layer.Mesh();
+	K_Shape* shape = AddMeshShape(mesh, AddMeshPolygon(mesh, corners, true), fill.a > 0);
+	shape->fHasOutline = lineWidth > 0.0f;
+	shape->fMyStyle.fLineWidth = lineWidth;
+	SetColour(shape->fMyStyle.fFillCol, fill);
+	SetColour(shape->fMyStyle.fLineCol, line);
+	return shape;
+}
+
+// Overlapping opaque shapes, outlined and not, some reaching past the frame's edges.
+void AddCrowd(MeshLayer& layer, uint8_t alpha = 255)
+{
+	for (int32_t i = 0; i < 9; i++) {
+		const VD_Vector2 centre(-1.4f + 0.36f * float(i), 0.7f * std::sin(float(i)));
+		const rgb_color fill {
+		    uint8_t(40 + 23 * i), uint8_t(200 - 17 * i), uint8_t(90 + 11 * i), alpha};
+		const rgb_color line {uint8_t(20 * i), 30, uint8_t(250 - 20 * i), alpha};
+		AddPolygon(layer, centre, 0.3f + 0.05f * float(i % 3), 5 + i % 4, 0.3f * float(i), fill,
+		    line, i % 3 == 0 ? 0.0f : 0.02f + 0.01f * float(i % 2), i % 4 == 1);
+	}
+}
+
+// An opaque image-like square underneath, drawn straight into the frame.
+void AddSquareBelow(KovoDoc& document)
+{
+	document.AddLayer(std::make_unique<SquareLayer>());
+}
+
+std::vector<Scene> Scenes(const std::string& texturePath)
+{
+	static KovoRenderStyle hatched;
+	hatched.fFillStyle = RS_FILL_HATCHED;
+	static KovoRenderStyle crayon;
+	crayon.fFillStyle = RS_FILL_CRAYON;
+	crayon.fLineStyle = 5;
+	std::vector<Scene> scenes = {
+	    {"opaque shapes over other content",
+	        [](KovoDoc& d) {
+		        AddSquareBelow(d);
+		        AddCrowd(*AddVectorLayer(d));
+	        }},
+	    {"partly transparent colours",
+	        [](KovoDoc& d) {
+		        AddSquareBelow(d);
+		        AddCrowd(*AddVectorLayer(d), 140);
+	        }},
+	    {"fills only, then lines only",
+	        [](KovoDoc& d) {
+		        MeshLayer& layer = *AddVectorLayer(d);
+		        AddCrowd(layer);
+		        for (int32_t s = 0; s < layer.Mesh()->CountShapes(); s++) {
+			        K_Shape* shape = layer.Mesh()->Shape(s);
+			        shape->fHasOutline = s % 2 == 0 && shape->fMyStyle.fLineWidth > 0.0f;
+			        shape->fHasFill = s % 2 != 0;
+		        }
+	        }},
+	    {"shared edges",
+	        [](KovoDoc& d) {
+		        MeshLayer& layer = *AddVectorLayer(d);
+		        K_Mesh& mesh = *layer.Mesh();
+		        const int32_t shared = AddMeshPolygon(mesh, {{0.05f, -0.6f}, {-0.1f, 0.7f}}, false);
+		        const int32_t left = AddMeshPolygon(
+		            mesh, {{-0.1f, 0.7f}, {-0.9f, 0.5f}, {-0.7f, -0.6f}, {0.05f, -0.6f}}, false);
+		        const int32_t right = AddMeshPolygon(
+		            mesh, {{0.05f, -0.6f}, {0.8f, -0.4f}, {0.6f, 0.6f}, {-0.1f, 0.7f}}, false);
+		        const rgb_color colours[] = {{200, 30, 30, 255}, {30, 30, 200, 255}};
+		        for (int32_t side = 0; side < 2; side++) {
+			        K_Shape* shape = mesh.AddShape(std::make_unique<K_Shape>(0));
+			        shape->AddEdge(shared, 0);
+			        for (int32_t e = 0; e < 3; e++)
+				        shape->AddEdge(side == 0 ? left : right, e);
+			        shape->fHasFill = true;
+			        shape->fHasOutline = side == 1;
+			        shape->fMyStyle.fLineWidth = 0.015f;
+			        SetColour(shape->fMyStyle.fFillCol, colours[side]);
+			        SetColour(shape->fMyStyle.fLineCol, rgb_color {0, 0, 0, 255});
+		        }
+	        }},
+	    {"layer opacity",
+	        [](KovoDoc& d) {
+		        AddSquareBelow(d);
+		        MeshLayer& layer = *AddVectorLayer(d);
+		        AddCrowd(layer);
+		        layer.fAlpha.SetValue(0, 0.6f);
+	        }},
+	    {"turned layer",
+	        [](KovoDoc& d) {
+		        MeshLayer& layer = *AddVectorLayer(d);
+		        AddCrowd(layer);
+		        layer.fRotationZ.SetValue(0, 0.37f);
+		        layer.fScale.SetValue(0, VD_Vector3(1.3f, 0.8f, 1.0f));
+	        }},
+	    {"tilted in depth",
+	        [](KovoDoc& d) {
+		        MeshLayer& layer = *AddVectorLayer(d);
+		        AddCrowd(layer);
+		        layer.fRotationX.SetValue(0, 1.2f);
+		        layer.fTranslation.SetValue(0, VD_Vector3(0.0f, 0.0f, 1.5f));
+	        }},
+	    {"layer blur, shadow and shading",
+	        [](KovoDoc& d) {
+		        AddSquareBelow(d);
+		        MeshLayer& layer = *AddVectorLayer(d);
+		        AddCrowd(layer);
+		        layer.fBlur.SetValue(0, 2.0f);
+		        layer.fLayerShadow.SetValue(0, true);
+		        layer.fLayerShading.SetValue(0, true);
+	        }},
+	    {"gradient fill and line effects",
+	        [](KovoDoc& d) {
+		        MeshLayer& layer = *AddVectorLayer(d);
+		        AddCrowd(layer);
+		        for (int32_t s = 0; s < layer.Mesh()->CountShapes(); s += 2)
+			        layer.Mesh()->Shape(s)->fMyStyle.SetFillEffect(std::make_unique<SS_Gradient>());
+		        layer.Mesh()->Shape(1)->fMyStyle.SetLineEffect(std::make_unique<SS_Gradient>());
+	        }},
+	    {"point colours",
+	        [](KovoDoc& d) {
+		        MeshLayer& layer = *AddVectorLayer(d);
+		        AddCrowd(layer);
+		        for (int32_t i = 0; i < layer.Mesh()->CountPoints(); i += 3) {
+			        K_Point* point = layer.Mesh()->Point(i);
+			        point->fColored = true;
+			        SetColour(point->fColor, rgb_color {250, 250, 0, 255});
+			        point->fColorStrength.SetValue(0, 1.0f);
+		        }
+	        }},
+	    {"noisy edges",
+	        [](KovoDoc& d) {
+		        MeshLayer& layer = *AddVectorLayer(d);
+		        AddCrowd(layer);
+		        layer.fNoisyShapes = true;
+		        layer.fNoisyLines = true;
+		        layer.fNoiseAmp = 0.02f;
+	        }},
+	    {"fill texture",
+	        [texturePath](KovoDoc& d) {
+		        MeshLayer& layer = *AddVectorLayer(d);
+		        AddCrowd(layer);
+		        layer.SetFillTexture(texturePath.c_str());
+	        }},
+	    {"no anti-aliasing", [](KovoDoc& d) { AddCrowd(*AddVectorLayer(d)); },
+	        [](ExportSettings& s) { s.antialiasing = false; }},
+	    {"draw mode", [](KovoDoc& d) { AddCrowd(*AddVectorLayer(d)); },
+	        [](ExportSettings& s) {
+		        s.useDrawMode = true;
+		        s.shapeEffects = false;
+		        s.layerEffects = false;
+	        }},
+	    {"lines cut out",
+	        [](KovoDoc& d) {
+		        AddSquareBelow(d);
+		        AddCrowd(*AddVectorLayer(d));
+	        },
+	        [](ExportSettings& s) { s.excludeLines = true; }},
+	    {"hatched render style", [](KovoDoc& d) { AddCrowd(*AddVectorLayer(d)); },
+	        [](ExportSettings& s) { s.renderStyle = &hatched; }},
+	    {"crayon render style", [](KovoDoc& d) { AddCrowd(*AddVectorLayer(d)); },
+	        [](ExportSettings& s) { s.renderStyle = &crayon; }},
+	    {"not premultiplied", [](KovoDoc& d) { AddCrowd(*AddVectorLayer(d), 200); },
+	        [](ExportSettings& s) { s.dontPremultiply = true; }},
+	};
+	for (const int32_t mode : {BM_MULTIPLY, BM_SCREEN, BM_ADD, BM_DIFFERENCE, BM_OVERLAY}) {
+		scenes.push_back({"blend mode", [mode](KovoDoc& d) {
+			                  AddSquareBelow(d);
+			                  MeshLayer& layer = *AddVectorLayer(d);
+			                  AddCrowd(layer);
+			                  layer.SetBlendingMode(mode);
+		                  }});
+	}
+	for (const int32_t groupMask : {GROUP_MASK_HIDE_ALL, GROUP_MASK_SHOW_ALL}) {
+		scenes.push_back({"masked group", [groupMask](KovoDoc& d) {
+			                  auto owned = std::make_unique<GroupLayer>();
+			                  GroupLayer* group = owned.get();
+			                  d.AddLayer(std::move(owned));
+			                  group->SetGroupMask(groupMask);
+			                  MeshLayer& mask = *AddVectorLayer(d, group);
+			                  AddPolygon(mask, VD_Vector2(0.2f, 0.1f), 0.7f, 7, 0.2f,
+			                      rgb_color {255, 255, 255, 255}, rgb_color {0, 0, 0, 255}, 0.0f);
+			                  mask.SetMaskingMode(
+			                      groupMask == GROUP_MASK_HIDE_ALL ? MM_ADD_MASK : MM_SUB_MASK);
+			                  MeshLayer& masked = *AddVectorLayer(d, group);
+			                  AddCrowd(masked);
+			                  masked.SetMaskingMode(MM_MASKED);
+			                  MeshLayer& unmasked = *AddVectorLayer(d, group);
+			                  AddCrowd(unmasked);
+			                  unmasked.SetMaskingMode(MM_NOTMASKED);
+		                  }});
+	}
+	return scenes;
+}
+
+class FillsThrough : public ::testing::Test {
+protected:
+	static void SetUpTestSuite() { InitImageFiles(); }
+
+	void SetUp() override
+	{
+		ASSERT_NE(mkdtemp(folder), nullptr);
+		texturePath = std::string(folder) + "/grain.png";
+		VD_BaseImage grain;
+		ASSERT_EQ(grain.Allocate(8, 8, 32), 0);
+		VD_PixelBuffer& pixels = *grain.Buffer();
+		pixels.EnsureRowBytes();
+		for (int32_t y = 0; y < 8; y++) {
+			for (int32_t x = 0; x < 8; x++) {
+				reinterpret_cast<uint32_t*>(pixels.data + y * pixels.rowBytes)[x]
+				    = 0xFF000000u | uint32_t((x * 37 + y * 91) % 256) * 0x010101u;
+			}
+		}
+		ASSERT_EQ(SaveImageFile(texturePath.c_str(), &grain), 0);
+	}
+
+	void TearDown() override
+	{
+		meshlayer_draw::SetFillsThrough(true);
+		std::remove(texturePath.c_str());
+		rmdir(folder);
+	}
+
+	// Frame 1 of the scene's document, rendered into memory as the command line renders.
+	static std::vector<uint32_t> Render(const Scene& scene, bool through)
+	{
+		meshlayer_draw::SetFillsThrough(through);
+		KovoDoc document;
+		document.SetDimensions(kSceneWidth, kSceneHeight);
+		document.SetBackCol(rgb_color {250, 240, 200, 255});
+		document.SetStartFrame(1);
+		document.SetEndFrame(1);
+		scene.build(document);
+		VD_BaseImage target;
+		EXPECT_EQ(target.Allocate(kSceneWidth, kSceneHeight, 32), 0);
+		ExportSettings settings;
+		settings.Reset();
+		settings.document = &document;
+		settings.targetImage = &target;
+		settings.outputFormat = ExportFormat::ParseKey("Image|PNG");
+		settings.startFrame = 1;
+		settings.endFrame = 1;
+		if (scene.options)
+			scene.options(settings);
+		KovoRenderMgr manager;
+		manager.Begin(&settings);
+		while (manager.RenderNext()) { }
+		std::vector<uint32_t> pixels;
+		VD_PixelBuffer& frame = *target.Buffer();
+		frame.EnsureRowBytes();
+		for (int32_t y = 0; y < frame.height; y++) {
+			const auto* row = reinterpret_cast<const uint32_t*>(frame.data + y * frame.rowBytes);
+			pixels.insert(pixels.end(), row, row + frame.width);
+		}
+		return pixels;
+	}
+
+	char folder[32] = "/tmp/kovo_through_XXXXXX";
+	std::string texturePath;
+};
+
+TEST_F(FillsThrough, EveryPixelIsTheOneTheCoverageBufferGives)
+{
+	for (const Scene& scene : Scenes(texturePath)) {
+		SCOPED_TRACE(scene.name);
+		const std::vector<uint32_t> buffered = Render(scene, false);
+		const std::vector<uint32_t> through = Render(scene, true);
+		ASSERT_EQ(buffered.size(), size_t(kSceneWidth) * kSceneHeight);
+		ASSERT_EQ(through.size(), buffered.size());
+		int32_t differing = 0;
+		size_t first = 0;
+		for (size_t i = 0; i < buffered.size(); i++) {
+			if (buffered[i] != through[i] && differing++ == 0)
+				first = i;
+		}
+		EXPECT_EQ(differing, 0) << "first at (" << first % kSceneWidth << ", "
+		                        << first / kSceneWidth << "): " << std::hex << buffered[first]
+		                        << " buffered, " << through[first] << " through";
+		// The scene shows something beyond the background.
+		EXPECT_NE(std::count(buffered.begin(), buffered.end(), buffered[0]),
+		    std::ptrdiff_t(buffered.size()));
+	}
+}
+
+} // namespace

@@ -14,6 +14,7 @@
 
 #include "vd_base/drawing/graphics_test_util.h"
 #include "vd_base/drawing/vd_blendpixel.h"
+#include "vd_base/drawing/vd_coveragecomposite.h"
 #include "vd_base/drawing/vd_rasterpolygon.h"
 #include "vd_base/foundation/vd_matrix.h"
 
@@ -696,6 +697,138 @@ TEST(GraphicsShapes, BoundsTrackingWidensByHalfThePen)
 	g.GetBounds(minX, minY, maxX, maxY);
 	EXPECT_EQ(minX, 1000000.0f);
 	EXPECT_EQ(maxY, -1000000.0f);
+}
+
+// Random outlines, self-crossing ones (even-odd) and ones reaching past the target among them:
+// a fill painted through gives the pixels painting white coverage into the cleared box and
+// compositing it would, for boxes and offsets that cut the box off at either buffer's edges.
+TEST(GraphicsShapes, FillPaintedThroughMatchesTheCoverageComposite)
+{
+	const uint32_t seed = std::random_device {}();
+	std::printf("FillPaintedThroughMatchesTheCoverageComposite seed %" PRIu32 "\n", seed);
+	std::mt19937 random(seed);
+	std::uniform_real_distribution<float> across(-8.0f, 58.0f);
+	std::uniform_int_distribution<int32_t> corners(3, 9);
+	std::uniform_int_distribution<int32_t> shift(-10, 10);
+	std::uniform_int_distribution<int32_t> edge(-2, 52);
+	std::uniform_int_distribution<uint32_t> anyPixel;
+	constexpr int32_t kWide = 50;
+	constexpr int32_t kHigh = 44;
+	Canvas coverage(kWide, kHigh);
+	Canvas garbage(kWide, kHigh);
+	GraphicsProbe& buffered = *coverage.graphics;
+	GraphicsProbe& through = *garbage.graphics;
+	buffered.SetHighQuality(true);
+	through.SetHighQuality(true);
+	buffered.SetColor(255, 255, 255, 255);
+	for (int32_t round = 0; round < 300; round++) {
+		SCOPED_TRACE(round);
+		Canvas expected(40, 36);
+		for (int32_t y = 0; y < 36; y++)
+			for (int32_t x = 0; x < 40; x++)
+				Pixel32(*expected.image, x, y) = round % 4 == 0 ? 0u : anyPixel(random);
+		Canvas actual(40, 36);
+		for (int32_t y = 0; y < 36; y++)
+			for (int32_t x = 0; x < 40; x++)
+				Pixel32(*actual.image, x, y) = expected.At(x, y);
+		// What the through renderer's own buffer holds never matters.
+		for (int32_t y = 0; y < kHigh; y++)
+			for (int32_t x = 0; x < kWide; x++)
+				Pixel32(*garbage.image, x, y) = anyPixel(random);
+		int32_t a = edge(random), b = edge(random), c = edge(random), d = edge(random);
+		const VD_Rect box(std::clamp(std::min(a, b), 0, kWide - 1),
+		    std::clamp(std::min(c, d), 0, kHigh - 1), std::clamp(std::max(a, b), 0, kWide - 1),
+		    std::clamp(std::max(c, d), 0, kHigh - 1));
+		const int32_t dx = shift(random), dy = shift(random);
+		const uint32_t rgb = anyPixel(random) & 0x00FFFFFFu;
+		std::vector<VD_Vector2> points(size_t(corners(random)));
+		for (VD_Vector2& p : points)
+			p = VD_Vector2(across(random), across(random));
+
+		for (int32_t y = 0; y < kHigh; y++)
+			for (int32_t x = 0; x < kWide; x++)
+				Pixel32(*coverage.image, x, y)
+				    = InRect(x, y, box.left, box.top, box.right, box.bottom) ? 0u
+				                                                             : anyPixel(random);
+		ASSERT_TRUE(through.BeginCompositeThrough(*actual.image->Buffer(), dx, dy, box, rgb));
+		buffered.BeginShape();
+		through.BeginShape();
+		for (size_t i = 0; i < points.size(); i++) {
+			buffered.AddEdge(points[i], points[(i + 1) % points.size()], -1.0f, -1.0f);
+			through.AddEdge(points[i], points[(i + 1) % points.size()], -1.0f, -1.0f);
+		}
+		(void)buffered.EndShape();
+		(void)through.EndShape();
+		EXPECT_TRUE(through.EndCompositeThrough());
+		VD_PixelBuffer region;
+		ASSERT_EQ(coverage.image->Buffer()->SubBuffer(box, region, true), 0);
+		CompositeCoverageOnto(
+		    region, rgb, *expected.image->Buffer(), box.left + dx, box.top + dy, true);
+		int32_t differing = 0;
+		for (int32_t y = 0; y < 36; y++)
+			for (int32_t x = 0; x < 40; x++)
+				differing += actual.At(x, y) != expected.At(x, y);
+		ASSERT_EQ(differing, 0);
+	}
+}
+
+// Painting through takes one high-quality colour fill: anything else is refused and leaves dest
+// as it was, and a renderer that paints otherwise never begins.
+TEST(GraphicsShapes, PaintingThroughRefusesWhatItCannotFollow)
+{
+	const VD_Rect box(0, 0, 39, 39);
+	const auto square = [](VD_Graphics& g, float from) {
+		g.BeginShape();
+		AddSquare(g, from, from, from + 20.0f, from + 20.0f);
+		(void)g.EndShape();
+	};
+	const struct {
+		const char* name;
+		std::function<void(VD_Graphics&)> change;
+	} refusals[] = {
+	    {"high quality turned off", [](VD_Graphics& g) { g.SetHighQuality(false); }},
+	    {"another mask mode", [](VD_Graphics& g) { g.SetMaskMode(VD_Graphics::kMaskHatchFill); }},
+	    {"outline strokes", [](VD_Graphics& g) { g.SetOutlineCurves(true); }},
+	};
+	for (const auto& refusal : refusals) {
+		SCOPED_TRACE(refusal.name);
+		Canvas canvas(40, 40);
+		Canvas dest(40, 40, 0xFF000000u);
+		VD_Graphics& g = *canvas.graphics;
+		g.SetHighQuality(true);
+		ASSERT_TRUE(g.BeginCompositeThrough(*dest.image->Buffer(), 0, 0, box, 0xFF0000u));
+		refusal.change(g);
+		g.BeginShape();
+		g.AddCircle(VD_Vector2(20.0f, 20.0f), 12.0f);
+		(void)g.EndShape();
+		EXPECT_FALSE(g.EndCompositeThrough());
+		EXPECT_EQ(dest.CountNot(0xFF000000u), 0);
+	}
+	{
+		// The first shape has gone through by the time the second is refused.
+		SCOPED_TRACE("a second shape");
+		Canvas canvas(40, 40);
+		Canvas dest(40, 40, 0xFF000000u);
+		canvas.graphics->SetHighQuality(true);
+		ASSERT_TRUE(
+		    canvas.graphics->BeginCompositeThrough(*dest.image->Buffer(), 0, 0, box, 0xFF0000u));
+		square(*canvas.graphics, 4.0f);
+		square(*canvas.graphics, 14.0f);
+		EXPECT_FALSE(canvas.graphics->EndCompositeThrough());
+		EXPECT_EQ(dest.At(30, 30), 0xFF000000u);
+		EXPECT_EQ(dest.At(8, 8), 0xFFFF0000u);
+	}
+	Canvas canvas(40, 40);
+	Canvas dest(40, 40);
+	EXPECT_FALSE(
+	    canvas.graphics->BeginCompositeThrough(*dest.image->Buffer(), 0, 0, box, 0xFF0000u));
+	canvas.graphics->SetHighQuality(true);
+	Canvas narrow(40, 40, 0, 8);
+	EXPECT_FALSE(
+	    canvas.graphics->BeginCompositeThrough(*narrow.image->Buffer(), 0, 0, box, 0xFF0000u));
+	canvas.graphics->SetOutlineCurves(true);
+	EXPECT_FALSE(
+	    canvas.graphics->BeginCompositeThrough(*dest.image->Buffer(), 0, 0, box, 0xFF0000u));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "lib_kovo/vector/meshlayer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include "lib_kovo/styles/k_style.h"
 #include "lib_kovo/shapeeffects/ss_crayon.h"
 #include "lib_kovo/shapeeffects/ss_vertexgradient.h"
+#include "lib_kovo/vector/meshlayer_draw_p.h"
 #include "lib_kovo/vector/meshlayer_edges_p.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/bones/kovolayer_bones_p.h"
@@ -41,6 +43,26 @@
 #include "vd_base/foundation/vd_rect.h"
 #include "vd_base/foundation/vd_vector2.h"
 #include "vd_base/foundation/vd_vector3.h"
+
+namespace meshlayer_draw {
+
+namespace {
+
+std::atomic<bool> sFillsThrough {true};
+
+} // namespace
+
+void SetFillsThrough(bool on)
+{
+	sFillsThrough.store(on, std::memory_order_relaxed);
+}
+
+bool FillsThrough()
+{
+	return sFillsThrough.load(std::memory_order_relaxed);
+}
+
+} // namespace meshlayer_draw
 
 namespace {
 
@@ -691,19 +713,25 @@ void MeshLayer::DrawPass(KovoDoc* document, VD_Graphics& graphics, VD_PixelBuffe
 	const float noisePixels = std::round(paint.noiseAmp * docHeight * pixelFactor);
 	const int32_t noiseTime = paint.animatedNoise ? fCurFrame / paint.noiseInterval : 0;
 	bool profileStrokes = false;
+	// Seam strokes hide the anti-aliased gap along edges shared with earlier fills.
+	const auto seamEdge = [&](int32_t e, int32_t& curveID, int32_t& segment) -> K_Curve* {
+		shape->GetEdge(e, curveID, segment);
+		K_Curve* curve = fMesh->Curve(curveID);
+		if (pass == 0 || !IsEdgeDrawable(curve, segment) || HasCurveEndMark(*curve, segment)
+		    || !fFillEdges.index.SharedWithEarlierFill(*fMesh, pass, curveID, segment))
+			return nullptr;
+		return curve;
+	};
 	auto fillShape = [&](VD_Graphics& g) {
 		XGraphics* const patterned = dynamic_cast<XGraphics*>(&g);
 		// The coverage rasteriser cannot join patterned edges with the edges of another curve.
 		const bool highQuality = g.IsHighQuality();
 		if (highQuality && patterned != nullptr && MixesProfileCurves(*fMesh, *shape, document))
 			g.SetHighQuality(false);
-		// Seam strokes hide the anti-aliased gap along edges shared with earlier fills.
 		for (int32_t e = 0; pass > 0 && e < shape->CountEdges(); e++) {
 			int32_t curveID = -1, segment = -1;
-			shape->GetEdge(e, curveID, segment);
-			K_Curve* curve = fMesh->Curve(curveID);
-			if (!IsEdgeDrawable(curve, segment) || HasCurveEndMark(*curve, segment)
-			    || !fFillEdges.index.SharedWithEarlierFill(*fMesh, pass, curveID, segment))
+			K_Curve* curve = seamEdge(e, curveID, segment);
+			if (curve == nullptr)
 				continue;
 			VD_Vector2 cp[4];
 			curve->GetControlPoints(segment, cp);
@@ -981,6 +1009,14 @@ void MeshLayer::DrawPass(KovoDoc* document, VD_Graphics& graphics, VD_PixelBuffe
 		// Effects of shapes moved by bones get more room around the shape.
 		const float effectMargin = ShapeHasBoundPoints(shape) ? 2.0f : 1.25f;
 		const bool patternedShape = stamper != nullptr && HasProfileEdges(*fMesh, *shape, document);
+		// A fill painted as one shape, of one colour, with nothing drawn before or after it in
+		// the pass, can go straight onto the target: the seams, the noise (its random steps
+		// would be taken again by a second try) and patterned edges keep it in the buffer.
+		bool fillThrough = meshlayer_draw::FillsThrough() && !paint.noisyFills && !patternedShape;
+		for (int32_t e = 0; fillThrough && pass > 0 && e < shape->CountEdges(); e++) {
+			int32_t curveID = -1, segment = -1;
+			fillThrough = seamEdge(e, curveID, segment) == nullptr;
+		}
 		VD_BaseImage ownScratch;
 		VD_BaseImage spareImage;
 		for (int32_t p = 0; ready && p <= lastPass; p++) {
@@ -1019,16 +1055,9 @@ void MeshLayer::DrawPass(KovoDoc* document, VD_Graphics& graphics, VD_PixelBuffe
 			if (rect.right < rect.left || rect.bottom < rect.top
 			    || working.SubBuffer(rect, region, true) != 0)
 				continue;
-			for (int32_t y = 0; y < region.height; y++)
-				std::memset(region.data + y * region.rowBytes, 0, size_t(region.width) * 4);
-			const bool alphaInStamps = !fillPass && stampAlpha;
-			graphics.SetColor(255, 255, 255, alphaInStamps ? paint.line.a : 255);
-			if (fillPass)
-				fillShape(graphics);
-			else
-				strokeShape(graphics);
-
 			const rgb_color colour = fillPass ? paint.fill : paint.line;
+			const uint32_t rgb = (uint32_t(colour.r) << 16) | (uint32_t(colour.g) << 8) | colour.b;
+			const bool alphaInStamps = !fillPass && stampAlpha;
 			const bool ownColours
 			    = !fillPass && brushStrokes && stamper != nullptr && paint.OwnBrushColors();
 			const VD_Path& texturePath = fillPass ? fFillTexturePath : fLineTexturePath;
@@ -1038,10 +1067,25 @@ void MeshLayer::DrawPass(KovoDoc* document, VD_Graphics& graphics, VD_PixelBuffe
 			const bool textured = texture != nullptr && PrepareTexture(texturePath, *texture);
 			const bool erases = !fillPass && settings.excludeLines;
 			const bool remapsAlpha = colour.a < 255 && !alphaInStamps;
-			if (!ownColours && effects.empty() && !textured && !erases && !remapsAlpha) {
+			const bool plain
+			    = !ownColours && effects.empty() && !textured && !erases && !remapsAlpha;
+			graphics.SetColor(255, 255, 255, alphaInStamps ? paint.line.a : 255);
+			if (fillPass && plain && fillThrough
+			    && graphics.BeginCompositeThrough(target, offset, offset, rect, rgb)) {
+				fillShape(graphics);
+				// Refused, the fill painted nothing and takes the buffer below.
+				if (graphics.EndCompositeThrough())
+					continue;
+			}
+			for (int32_t y = 0; y < region.height; y++)
+				std::memset(region.data + y * region.rowBytes, 0, size_t(region.width) * 4);
+			if (fillPass)
+				fillShape(graphics);
+			else
+				strokeShape(graphics);
+
+			if (plain) {
 				// Nothing works on the coloured pixels: colour and composite in one pass.
-				const uint32_t rgb
-				    = (uint32_t(colour.r) << 16) | (uint32_t(colour.g) << 8) | colour.b;
 				CompositeCoverageOnto(
 				    region, rgb, target, rect.left + offset, rect.top + offset, true);
 				continue;

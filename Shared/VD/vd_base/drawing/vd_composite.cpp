@@ -68,25 +68,11 @@ void CompositeRowReference(
 void CompositeCoverageRowScalar(
     uint32_t* dest, const uint32_t* coverage, int32_t count, uint32_t rgb, bool accumulateAlpha)
 {
-	const uint8_t* m = gMultiplyTable.data();
-	const uint32_t r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
 	const uint32_t colour = rgb & 0x00FFFFFF;
 	const auto one = [&](int32_t i) {
 		const uint32_t sa = (coverage[i] >> 16) & 0xFF;
-		if (sa == 0)
-			return;
-		const uint32_t d = dest[i];
-		if (sa == 255) {
-			dest[i] = colour | (accumulateAlpha ? 0xFF000000 : (d & 0xFF000000));
-			return;
-		}
-		const uint8_t* ms = m + sa * 256;
-		const uint8_t* md = m + (255 - sa) * 256;
-		uint32_t da = d >> 24;
-		if (accumulateAlpha)
-			da += ms[255 - da];
-		dest[i] = (da << 24) | (uint32_t(ms[r] + md[(d >> 16) & 0xFF]) << 16)
-		    | (uint32_t(ms[g] + md[(d >> 8) & 0xFF]) << 8) | uint32_t(ms[b] + md[d & 0xFF]);
+		if (sa != 0)
+			dest[i] = CompositeCoveragePixel(dest[i], sa, rgb, accumulateAlpha);
 	};
 	// Coverage is mostly runs of nothing and of everything: blocks of four that are all one or
 	// the other take one test.

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "vd_base/drawing/vd_blendtables.h"
+
 // Row kernels of the compositing operations: count 32-bit pixels of a straight-colour source row
 // over a destination row. The VD_PixelBuffer operations clip and place; these do the pixels.
 
@@ -26,6 +28,22 @@ bool CompositeRowHasAVX2();
 // and then CompositeRow would.
 void CompositeCoverageRow(
     uint32_t* dest, const uint32_t* coverage, int32_t count, uint32_t rgb, bool accumulateAlpha);
+// One pixel of CompositeCoverageRow: dest under rgb at coverage sa (1..255).
+inline uint32_t CompositeCoveragePixel(
+    uint32_t dest, uint32_t sa, uint32_t rgb, bool accumulateAlpha)
+{
+	const uint32_t colour = rgb & 0x00FFFFFF;
+	if (sa == 255)
+		return colour | (accumulateAlpha ? 0xFF000000 : (dest & 0xFF000000));
+	const uint8_t* ms = gMultiplyTable.data() + sa * 256;
+	const uint8_t* md = gMultiplyTable.data() + (255 - sa) * 256;
+	uint32_t da = dest >> 24;
+	if (accumulateAlpha)
+		da += ms[255 - da];
+	return (da << 24) | (uint32_t(ms[(rgb >> 16) & 0xFF] + md[(dest >> 16) & 0xFF]) << 16)
+	    | (uint32_t(ms[(rgb >> 8) & 0xFF] + md[(dest >> 8) & 0xFF]) << 8)
+	    | uint32_t(ms[rgb & 0xFF] + md[dest & 0xFF]);
+}
 // The plain version: the coverage coloured, then CompositeRowReference.
 void CompositeCoverageRowReference(
     uint32_t* dest, const uint32_t* coverage, int32_t count, uint32_t rgb, bool accumulateAlpha);

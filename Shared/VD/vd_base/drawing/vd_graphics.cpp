@@ -185,6 +185,9 @@ void VD_Graphics::WidenBounds(float x, float y, float margin)
 
 void VD_Graphics::SetHighQuality(bool on)
 {
+	// The other painters write where painting through cannot follow.
+	if (!on && fThroughOn)
+		fThroughRefused = true;
 	fHighQuality = on;
 	fCoverage.reset();
 	fRowTable.reset();

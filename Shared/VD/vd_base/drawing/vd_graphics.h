@@ -18,6 +18,7 @@ class VD_Font;
 class VD_Raster;
 class VD_RowTable;
 class VD_ScanlineRasterizer;
+struct VD_CoverageComposite;
 class VD_Vector3;
 struct VD_RasterPolygon;
 
@@ -104,6 +105,15 @@ public:
 	virtual void BeginShape();
 	// True when the outline was closed.
 	virtual bool EndShape();
+	// Between these, the high-quality colour fill of one shape goes straight onto dest in colour
+	// rgb (0x00RRGGBB), the very pixels painting its coverage in opaque white into the cleared box
+	// of the target and compositing the box onto dest at (box.left + dx, box.top + dy) would give.
+	// False, with nothing begun, where this renderer paints its fills some other way.
+	virtual bool BeginCompositeThrough(
+	    VD_PixelBuffer& dest, int32_t dx, int32_t dy, const VD_Rect& box, uint32_t rgb);
+	// False when the shape needed another way of painting, or more than one shape came: a shape
+	// refused paints nothing onto dest.
+	bool EndCompositeThrough();
 	// Set by this renderer's hatch fill when a shape's outline is not closed (a row with an odd
 	// number of crossings); callers clear it before drawing and read it afterwards. Each renderer
 	// keeps its own, so render workers never touch another's.
@@ -488,6 +498,11 @@ protected:
 	bool fBuildingStroke = false;
 	std::unique_ptr<VD_RowTable> fRowTable;
 	std::unique_ptr<VD_ScanlineRasterizer> fCoverage;
+	// Where the fill goes while painting through, and what came of the shapes meanwhile.
+	std::unique_ptr<VD_CoverageComposite> fThrough;
+	bool fThroughOn = false;
+	bool fThroughRefused = false;
+	int32_t fThroughShapes = 0;
 	struct _ShapeBatch;
 	struct _KeptShape;
 	struct _KeptStroke;

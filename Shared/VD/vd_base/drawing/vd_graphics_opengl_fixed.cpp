@@ -451,6 +451,12 @@ void VD_Graphics_OpenGL_Fixed::AddBezierEdges(const VD_Vector2 curve[4])
 	VD_Graphics::AddBezierEdges(curve);
 }
 
+bool VD_Graphics_OpenGL_Fixed::BeginCompositeThrough(
+    VD_PixelBuffer& dest, int32_t dx, int32_t dy, const VD_Rect& box, uint32_t rgb)
+{
+	return !useOpenGL && VD_Graphics::BeginCompositeThrough(dest, dx, dy, box, rgb);
+}
+
 bool VD_Graphics_OpenGL_Fixed::EndShape()
 {
 	if (!useOpenGL)

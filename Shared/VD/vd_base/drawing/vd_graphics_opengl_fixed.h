@@ -56,6 +56,9 @@ public:
 	void Clear(rgb_color color) override;
 	void BeginShape() override;
 	bool EndShape() override;
+	// OpenGL fills paint in the context, never through.
+	bool BeginCompositeThrough(
+	    VD_PixelBuffer& dest, int32_t dx, int32_t dy, const VD_Rect& box, uint32_t rgb) override;
 	void SelectionRect(const VD_Rect& rect, bool invert) override;
 	void DimRect(const VD_Rect& rect) override;
 	void DrawFatLine(

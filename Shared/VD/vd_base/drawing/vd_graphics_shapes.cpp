@@ -530,8 +530,43 @@ bool VD_Graphics::_OddRowInRange() const
 	return false;
 }
 
+bool VD_Graphics::BeginCompositeThrough(
+    VD_PixelBuffer& dest, int32_t dx, int32_t dy, const VD_Rect& box, uint32_t rgb)
+{
+	dest.EnsureRowBytes();
+	if (fThroughOn || !fHighQuality || !fCoverage || !fRowTable || fTarget.data == nullptr
+	    || fTarget.bytesPerPixel != 4 || fMaskMode != kMaskColorFill || fOutlineCurves || fBatch
+	    || dest.data == nullptr || dest.depth != 32 || dest.bytesPerPixel != 4)
+		return false;
+	if (!fThrough)
+		fThrough = std::make_unique<VD_CoverageComposite>();
+	// The box as painted: inside the target, and inside dest once moved.
+	VD_CoverageComposite& through = *fThrough;
+	through.data = dest.data;
+	through.rowBytes = dest.rowBytes;
+	through.dx = dx;
+	through.dy = dy;
+	through.left = std::max({box.left, 0, -dx});
+	through.top = std::max({box.top, 0, -dy});
+	through.right = std::min({box.right + 1, fTarget.width, dest.width - dx});
+	through.bottom = std::min({box.bottom + 1, fTarget.height, dest.height - dy});
+	through.rgb = rgb & 0x00FFFFFF;
+	fThroughOn = true;
+	fThroughRefused = false;
+	fThroughShapes = 0;
+	return true;
+}
+
+bool VD_Graphics::EndCompositeThrough()
+{
+	fThroughOn = false;
+	return !fThroughRefused && fThroughShapes <= 1;
+}
+
 bool VD_Graphics::EndShape()
 {
+	if (fThroughOn)
+		fThroughShapes++;
 	if (fBatch && fBatch->open) {
 		for (int32_t k = 0; k + 1 < fClipPointCount; k += 2)
 			AddEdge(fClipPoints[k], fClipPoints[k + 1], -1.0f, -1.0f);
@@ -576,9 +611,13 @@ bool VD_Graphics::EndShape()
 	const int32_t first = std::max(fRowFirst, fClipRect.top);
 	const int32_t last = std::min(fRowLast, fClipRect.bottom);
 	const uint32_t mode = fMaskMode;
+	if (fThroughOn && mode != kMaskColorFill) {
+		fThroughRefused = true;
+		return closed;
+	}
 	if (mode == kMaskColorFill) {
 		_ColorFill(false, first, last);
-		if (fHighQuality && fOutlineCurves && fCurveCount > 0) {
+		if (fHighQuality && fOutlineCurves && fCurveCount > 0 && !fThroughOn) {
 			// The strokes build shapes of their own, which reset the curve store.
 			const std::vector<CurveRecord> curves(fCurves.get(), fCurves.get() + fCurveCount);
 			const bool noiseOn = fNoiseCurveOn;
@@ -610,6 +649,17 @@ bool VD_Graphics::EndShape()
 void VD_Graphics::_ColorFill(bool masked, int32_t firstRow, int32_t lastRow)
 {
 	// The coverage painter writes 32-bit pixels only; other targets take the span walk.
+	if (fThroughOn) {
+		// One shape alone goes through, painted as the coverage painter would.
+		// Outline strokes of its own would follow the fill: another painter's work.
+		if (fThroughShapes != 1 || masked || !fHighQuality || !fCoverage || !fRowTable
+		    || fTarget.bytesPerPixel != 4 || (fOutlineCurves && fCurveCount > 0)) {
+			fThroughRefused = true;
+			return;
+		}
+		fCoverage->CompositeOnto(*fThrough);
+		return;
+	}
 	if (fHighQuality && fCoverage && fRowTable && !masked && fTarget.bytesPerPixel == 4) {
 		fCoverage->Render(*fRowTable, fColor);
 		return;

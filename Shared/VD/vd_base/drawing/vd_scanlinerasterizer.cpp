@@ -6,16 +6,19 @@
 // pointers: a counting pass on the row, then a short sort of each row. The sweep then walks the
 // sorted cells of a row keeping the running sum of covers: a cell's own pixel gets
 // (cover * 512 - area) / 512, the run up to the next cell gets the cover alone, so interior
-// pixels cost one span and no per-pixel work.
+// pixels cost one span and no per-pixel work. CompositeOnto runs the same sweep straight onto
+// another buffer, compositing a colour through the coverage a cleared buffer would have held.
 
 #include "vd_base/drawing/vd_scanlinerasterizer.h"
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
 #include "vd_base/drawing/vd_cellsort_p.h"
+#include "vd_base/drawing/vd_composite_p.h"
 #include "vd_base/drawing/vd_rowtable.h"
 #include "vd_base/drawing/vd_scanlinepaint_p.h"
 #include "vd_base/foundation/rgb_color.h"
@@ -209,17 +212,15 @@ VD_CoverageCell* const* VD_ScanlineRasterizer::SortedCells()
 	return fCellCount != 0 ? fSorted.get() : nullptr;
 }
 
-void VD_ScanlineRasterizer::Render(const VD_RowTable& table, rgb_color color)
+namespace {
+
+// Walks the sorted cells row by row with the running sum of covers, handing each touched pixel
+// of columns [left, right) to pixel(row, x, coverage) and each run between cells to
+// span(row, from, to, coverage); row(y) gives the row's pixels, null for rows not painted.
+template <typename Row, typename Pixel, typename Span>
+inline void Sweep(VD_CoverageCell* const* next, bool evenOdd, int32_t left, int32_t right,
+    Row&& rowAt, Pixel&& pixel, Span&& span)
 {
-	VD_CoverageCell* const* next = SortedCells();
-	if (next == nullptr)
-		return;
-	const int32_t width = static_cast<int32_t>(table.Width());
-	const int32_t height = static_cast<int32_t>(table.Height());
-	const uint32_t packedColor = uint32_t(color.a) << 24 | uint32_t(color.r) << 16
-	    | uint32_t(color.g) << 8 | uint32_t(color.b);
-	const int32_t alpha = color.a;
-	const bool evenOdd = fEvenOdd;
 	// Covers of a closed contour cancel at the end of every row, so the sum runs on.
 	int32_t cover = 0;
 	int32_t row = kNoCell;
@@ -237,25 +238,85 @@ void VD_ScanlineRasterizer::Render(const VD_RowTable& table, rgb_color color)
 		}
 		if (y != row) {
 			row = y;
-			pixels = y >= 0 && y < height ? reinterpret_cast<uint32_t*>(table.Row(uint32_t(y)))
-			                              : nullptr;
+			pixels = rowAt(y);
 		}
 		if (area != 0) {
 			const uint32_t coverage = MappedCoverage((cover * 512 - area) >> 9, evenOdd);
-			if (coverage != 0 && pixels != nullptr && x >= 0 && x < width)
-				pixels[x] = BlendCoveragePixel32(pixels[x], packedColor, int32_t(coverage) * alpha);
+			if (coverage != 0 && pixels != nullptr && x >= left && x < right)
+				pixel(pixels, x, coverage);
 			x++;
 		}
 		if (cell == nullptr)
 			break;
 		if (cell->x > x && pixels != nullptr) {
 			const uint32_t coverage = MappedCoverage(cover, evenOdd);
-			const int32_t from = std::max(x, 0);
-			const int32_t to = std::min<int32_t>(cell->x, width);
+			const int32_t from = std::max(x, left);
+			const int32_t to = std::min<int32_t>(cell->x, right);
 			if (coverage != 0 && to > from)
-				BlendSolidSpan32(pixels + from, to - from, packedColor, int32_t(coverage) * alpha);
+				span(pixels, from, to, coverage);
 		}
 	}
+}
+
+} // namespace
+
+void VD_ScanlineRasterizer::Render(const VD_RowTable& table, rgb_color color)
+{
+	VD_CoverageCell* const* next = SortedCells();
+	if (next == nullptr)
+		return;
+	const int32_t width = static_cast<int32_t>(table.Width());
+	const int32_t height = static_cast<int32_t>(table.Height());
+	const uint32_t packedColor = uint32_t(color.a) << 24 | uint32_t(color.r) << 16
+	    | uint32_t(color.g) << 8 | uint32_t(color.b);
+	const int32_t alpha = color.a;
+	Sweep(
+	    next, fEvenOdd, 0, width,
+	    [&](int32_t y) {
+		    return y >= 0 && y < height ? reinterpret_cast<uint32_t*>(table.Row(uint32_t(y)))
+		                                : nullptr;
+	    },
+	    [&](uint32_t* pixels, int32_t x, uint32_t coverage) {
+		    pixels[x] = BlendCoveragePixel32(pixels[x], packedColor, int32_t(coverage) * alpha);
+	    },
+	    [&](uint32_t* pixels, int32_t from, int32_t to, uint32_t coverage) {
+		    BlendSolidSpan32(pixels + from, to - from, packedColor, int32_t(coverage) * alpha);
+	    });
+}
+
+void VD_ScanlineRasterizer::CompositeOnto(const VD_CoverageComposite& through)
+{
+	VD_CoverageCell* const* next = SortedCells();
+	if (next == nullptr || through.right <= through.left || through.bottom <= through.top)
+		return;
+	// Opaque white painted over a cleared pixel: the coverage byte the pixel would hold.
+	const auto painted
+	    = [](uint32_t coverage) { return coverage == 255 ? 255u : (coverage * 255u * 255u) >> 16; };
+	const uint32_t rgb = through.rgb;
+	const uint32_t solid = (rgb & 0x00FFFFFF) | 0xFF000000;
+	const int32_t dx = through.dx;
+	Sweep(
+	    next, fEvenOdd, through.left, through.right,
+	    [&](int32_t y) {
+		    if (y < through.top || y >= through.bottom)
+			    return static_cast<uint32_t*>(nullptr);
+		    return reinterpret_cast<uint32_t*>(
+		        through.data + ptrdiff_t(y + through.dy) * through.rowBytes);
+	    },
+	    [&](uint32_t* row, int32_t x, uint32_t coverage) {
+		    const uint32_t sa = painted(coverage);
+		    if (sa != 0)
+			    row[x + dx] = CompositeCoveragePixel(row[x + dx], sa, rgb, true);
+	    },
+	    [&](uint32_t* row, int32_t from, int32_t to, uint32_t coverage) {
+		    const uint32_t sa = painted(coverage);
+		    if (sa == 255) {
+			    std::fill(row + (from + dx), row + (to + dx), solid);
+			    return;
+		    }
+		    for (int32_t x = from + dx; sa != 0 && x < to + dx; x++)
+			    row[x] = CompositeCoveragePixel(row[x], sa, rgb, true);
+	    });
 }
 
 void VD_ScanlineRasterizer::_AllocateBlock()

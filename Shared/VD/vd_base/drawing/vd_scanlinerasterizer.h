@@ -18,6 +18,22 @@ struct VD_CoverageCell {
 	int32_t area;
 };
 
+// Where a shape's colour goes straight onto a 32-bit buffer: the pixel of coverage column x and row
+// y is dest's (x + dx, y + dy). Only coverage pixels in [left, right) x [top, bottom) are painted;
+// the box must land inside dest.
+struct VD_CoverageComposite {
+	uint8_t* data = nullptr;
+	int32_t rowBytes = 0;
+	int32_t dx = 0;
+	int32_t dy = 0;
+	int32_t left = 0;
+	int32_t top = 0;
+	int32_t right = 0;
+	int32_t bottom = 0;
+	// 0x00RRGGBB, as pixels hold it.
+	uint32_t rgb = 0;
+};
+
 // Area-coverage rasteriser of anti-aliased fills. Contours are given as lines in 24.8 fixed
 // point (1/256 pixel, within +-23000 pixels); Render sorts the touched cells, sweeps them into
 // runs of coverage per row and paints the runs in one colour, clipped to the table. The fill
@@ -40,6 +56,9 @@ public:
 	// calls. Null when the shape has no cells.
 	VD_CoverageCell* const* SortedCells();
 	void Render(const VD_RowTable& table, rgb_color color);
+	// What Render in opaque white into a cleared 32-bit buffer, followed by CompositeCoverageOnto
+	// of the box onto the dest (alpha accumulated), would paint, without the buffer.
+	void CompositeOnto(const VD_CoverageComposite& through);
 
 	// Raw coverage 0..255 to the coverage painted.
 	static uint8_t MapCoverage(uint32_t raw);
