@@ -5039,3 +5039,98 @@ TEST_F(KovoUiOnDisplay, ASecondBatchExportStartHandsItsDocumentToTheFirst)
 	fDisplay.RequestClose(window);
 	EXPECT_EQ(Wait(std::chrono::seconds(30)), 0) << fErr;
 }
+
+// ---- The panels at a first start ----
+
+// A first start on a laptop's screen and on a larger one, under openbox and fluxbox: no panel
+// sizes stored, the Kind column of the Layers panel shown.
+class KovoUiPanelsAtFirstStart
+    : public KovoUiSmallWindow,
+      public ::testing::WithParamInterface<std::tuple<TestWindowManager, int, int>> {
+protected:
+	TestWindowManager Manager() const override { return std::get<0>(GetParam()); }
+	std::string ScreenSize() const override
+	{
+		return std::to_string(std::get<1>(GetParam())) + "x"
+		    + std::to_string(std::get<2>(GetParam())) + "x24";
+	}
+	// The program on the document (the untitled one when empty) in a window of the size it
+	// chooses, once the splash has gone; 0 when it did not show.
+	Window StartFresh(const std::string& document, const std::string& title)
+	{
+		std::ofstream(SettingsFile(), std::ios::binary | std::ios::trunc)
+		    << "\"KovoVersion\"\t\"20220425\"\n\"AskToCopyAppFiles\"\t\"FALSE\"\n"
+		    << "\"WelcomeScreen\"\t\"FALSE\"\n\"LibraryDockingView_Open\"\t\"FALSE\"\n"
+		    << "\"NoShowLayerKindColumn\"\t\"FALSE\"\n";
+		if (!Start(document.empty() ? std::vector<std::string> {} : std::vector {document}))
+			return 0;
+		const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+		while (std::chrono::steady_clock::now() < end) {
+			const auto shown = ShownWindows(title);
+			if (!shown.empty() && !SplashShown())
+				return shown.front().first;
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		}
+		return 0;
+	}
+};
+
+// The Layers panel's selected row right of the view: the rows of its highlight (the theme's
+// #69A9A1) and the highlight's right end. A text cut by the panel's edge reaches that end; a
+// whole one stops short of it.
+TEST_P(KovoUiPanelsAtFirstStart, TheLayersPanelShowsItsKindColumnWhole)
+{
+	const Window main = StartFresh("", "Untitled.kovo - Kovo Vantor");
+	ASSERT_NE(main, 0u) << Report();
+	const uint8_t highlight[3] = {0x69, 0xA9, 0xA1};
+	int edge = -1;
+	int top = -1;
+	int bottom = -1;
+	int right = -1;
+	const auto findRow = [&](const Raster& now) {
+		edge = ViewRightEdge(now);
+		top = bottom = right = -1;
+		if (edge < 0)
+			return false;
+		for (int y = now.height / 2; y < now.height; y++) {
+			int run = 0;
+			int end = -1;
+			for (int x = edge + 1; x < now.width; x++) {
+				if (Distance(now.At(x, y), highlight) <= 24) {
+					run++;
+					end = x;
+				}
+			}
+			if (run >= 100) {
+				top = top < 0 ? y : top;
+				bottom = y;
+				right = std::max(right, end);
+			} else if (top >= 0) {
+				break;
+			}
+		}
+		return bottom - top >= 10;
+	};
+	const Raster screen = ScreenShowing(main, "first_start", findRow, std::chrono::seconds(30));
+	ASSERT_TRUE(findRow(screen)) << "no selected Layers row seen right of the view";
+	// The row's texts are dark on the highlight: the rightmost of them.
+	int ink = -1;
+	for (int y = top + 2; y <= bottom - 2; y++) {
+		for (int x = edge + 1; x <= right; x++) {
+			const uint8_t* pixel = screen.At(x, y);
+			if (std::max({pixel[0], pixel[1], pixel[2]}) < 60)
+				ink = std::max(ink, x);
+		}
+	}
+	ASSERT_GT(ink, edge) << "no text on the selected row";
+	EXPECT_LT(ink, right - 4) << "the row's last text runs to the panel's edge";
+	ASSERT_FALSE(Ended().has_value()) << Report();
+	Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, KovoUiPanelsAtFirstStart,
+    ::testing::Values(std::tuple(TestWindowManager::kOpenbox, 1280, 720),
+        std::tuple(TestWindowManager::kOpenbox, 1366, 768),
+        std::tuple(TestWindowManager::kOpenbox, 1920, 1080),
+        std::tuple(TestWindowManager::kFluxbox, 1280, 720),
+        std::tuple(TestWindowManager::kFluxbox, 1366, 768)));
