@@ -577,9 +577,10 @@ void LayerWnd::_FitFirstWidth()
 	const VD_ScrollBar* bar = fTable->VerticalScrollBar();
 	const int32_t beside
 	    = Width() - fTable->RowsArea().Width() - (bar != nullptr ? bar->Width() : 0);
-	// However long the names, the view keeps two thirds of the window.
+	// However long the names, the right column takes at most a quarter of the window: the view
+	// and the Timeline keep room for their bars (at 1000 wide, the width the Style panel gives).
 	const int32_t wanted
-	    = std::min(columns + beside + GetScrollBarThickness(), main->Bounds().Width() / 3);
+	    = std::min(columns + beside + GetScrollBarThickness(), main->Bounds().Width() / 4);
 	if (wanted <= Width())
 		return;
 	SetSize(wanted, Height());

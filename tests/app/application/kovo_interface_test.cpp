@@ -5078,20 +5078,7 @@ protected:
 		if (corner.first < -1 || !xtest::WindowAttributes(fDisplay, window, attributes))
 			return false;
 		long extents[4] = {0, 0, 0, 0};
-		const Atom atom = XInternAtom(fDisplay, "_NET_FRAME_EXTENTS", True);
-		Atom type = None;
-		int format = 0;
-		unsigned long count = 0;
-		unsigned long after = 0;
-		unsigned char* data = nullptr;
-		if (atom != None
-		    && XGetWindowProperty(fDisplay, window, atom, 0, 4, False, XA_CARDINAL, &type, &format,
-		           &count, &after, &data)
-		        == Success
-		    && data != nullptr && format == 32 && count == 4)
-			std::memcpy(extents, data, sizeof(extents));
-		if (data != nullptr)
-			XFree(data);
+		(void)xtest::CardinalProperty(fDisplay, window, "_NET_FRAME_EXTENTS", extents, 4);
 		std::vector<int> frame;
 		if (!FrameRect(window, frame))
 			return false;

@@ -667,10 +667,13 @@ TEST_P(FirstSizeUpkeepTest, TheLayersPanelShowsItsColumnsWhole)
 		EXPECT_LE(table->ColumnRect(i).right - 1, rows.right);
 	}
 	EXPECT_EQ(table->HorizontalScrollBar(), nullptr);
-	// The view keeps the rest of the window.
-	EXPECT_LE(layers->Width(), GetParam().first / 3);
+	// The view and the Timeline keep the rest of the window.
+	const int32_t most = GetParam().first / 4;
+	EXPECT_LE(layers->Width(), most);
 
-	// Layers added until the rows scroll: the panel stays, and so does the Kind column.
+	// Layers added until the rows scroll: the panel stays, and so does the Kind column where the
+	// panel could take room for the scroll bar (the sample's tree asks for more than a quarter
+	// of 1280).
 	const int32_t width = layers->Width();
 	for (int32_t added = 0; added < 30 && table->VerticalScrollBar() == nullptr; added++) {
 		LayersCommand(LayerWnd::kVectorLayer);
@@ -678,7 +681,9 @@ TEST_P(FirstSizeUpkeepTest, TheLayersPanelShowsItsColumnsWhole)
 	}
 	ASSERT_NE(table->VerticalScrollBar(), nullptr);
 	EXPECT_EQ(layers->Width(), width);
-	EXPECT_LE(table->ColumnRectForColumn(kind).right - 1, table->RowsArea().right);
+	if (width < most) {
+		EXPECT_LE(table->ColumnRectForColumn(kind).right - 1, table->RowsArea().right);
+	}
 }
 
 // A width stored by an earlier run is the user's: the next start takes it as it is.
