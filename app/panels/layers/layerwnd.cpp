@@ -17,6 +17,7 @@
 #include "vd_base/drawing/vd_imageops.h"
 #include "vd_base/drawing/vd_themecolors.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
+#include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_localize.h"
 #include "vd_guibase/shell/vd_resourceimages.h"
 #include "vd_guibase/shell/vd_wnd.h"
@@ -112,11 +113,14 @@ const char* const LayerWnd::kIconNames[kIconCount] = {"visible_icon", "follow_pa
 
 LayerWnd::LayerWnd(KovoWnd* owner, KovoDoc* document)
     : VD_DockingView(Localize("/Windows/Layers/Title=Layers"), VD_Rect(600, 450, 832, 706), true,
-        kPaletteWindowKind,
-        owner, "LayerWnd")
+        kPaletteWindowKind, owner, "LayerWnd")
     , fOwner(owner)
 {
 	SetTabGroupName("kDockingTabGroupName_LayerWnd");
+	// The docked shape is stored when the main window goes: none means the panel's first size.
+	const VD_Message* prefs
+	    = VD_App::Instance() != nullptr ? &VD_App::Instance()->GetPrefs() : nullptr;
+	fFirstWidthPending = prefs == nullptr || !prefs->HasKey("LayerWnd_docked_shape");
 	SetSize(233, 257);
 	_LoadIcons();
 	for (const LayerWndAction& action : kLayerWndActions) {

@@ -403,6 +403,9 @@ public:
 private:
 	// At a row reload: the Kind column fits its texts until the user sizes it.
 	void _FitKindColumn();
+	// At the first reload docked with a document, when no docked width was stored: the panel
+	// (and so the right column) widens once to show its columns whole.
+	void _FitFirstWidth();
 	void _LoadIcons();
 	void _BuildButtons();
 	void _BuildNewLayerMenu();
@@ -506,6 +509,8 @@ private:
 	std::vector<std::unique_ptr<VD_PictureBadge>> fBadges;
 
 	int32_t fReloadSuspended = 0;
+	// Until the first fit: the panel has no docked width of its own yet.
+	bool fFirstWidthPending = false;
 	bool fReloadPending = false;
 	bool fLayerChange = false;
 	bool fFiltering = false;
@@ -628,8 +633,8 @@ public:
 	void RevealSourceMedia();
 	void OpenSourceMedia();
 	// The source file of an image or audio layer; empty for any other layer.
-	static void GetSourceMedia(KovoLayer* layer, VD_Path& path,
-	    std::shared_ptr<VD_FileRef>* fileRef, VD_String& kindWord);
+	static void GetSourceMedia(
+	    KovoLayer* layer, VD_Path& path, std::shared_ptr<VD_FileRef>* fileRef, VD_String& kindWord);
 	// Opens a picture, movie or sound file with the desktop's program; any other file (or one
 	// that is not a regular file) only has its folder revealed. True when the program opened.
 	static bool OpenMediaFile(const char* path);

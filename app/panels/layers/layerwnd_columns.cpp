@@ -561,6 +561,33 @@ void LayerWnd::_FitKindColumn()
 	AutoSizeColumn(fTable->ColumnByID("Kind"), false);
 }
 
+void LayerWnd::_FitFirstWidth()
+{
+	auto* main = dynamic_cast<MainLayer*>(DockedLayer());
+	if (!fFirstWidthPending || main == nullptr || fDoc == nullptr || fTable == nullptr
+	    || fTable->ColumnCount() == 0)
+		return;
+	fFirstWidthPending = false;
+	fTable->UpdateLayout();
+	int32_t columns = 0;
+	for (int32_t i = 0; i < fTable->ColumnCount(); i++)
+		columns += fTable->ColumnAt(i)->width;
+	// What the table and its frame take beside the rows, and room for a vertical scroll bar
+	// whether the rows need one now or only once layers are added.
+	const VD_ScrollBar* bar = fTable->VerticalScrollBar();
+	const int32_t beside
+	    = Width() - fTable->RowsArea().Width() - (bar != nullptr ? bar->Width() : 0);
+	// However long the names, the right column takes at most a quarter of the window: the view
+	// and the Timeline keep room for their bars (at 1000 wide, the width the Style panel gives).
+	const int32_t wanted
+	    = std::min(columns + beside + GetScrollBarThickness(), main->Bounds().Width() / 4);
+	if (wanted <= Width())
+		return;
+	SetSize(wanted, Height());
+	main->PanelResized(this);
+	fTable->UpdateLayout();
+}
+
 int32_t LayerWnd::HeightForRows(int32_t rows) const
 {
 	if (fTable == nullptr)

@@ -252,6 +252,7 @@ void LayerWnd::ReloadLayers()
 		fTable->UpdateLayout();
 		fTable->Refresh();
 	}
+	_FitFirstWidth();
 	if (editing != nullptr && fTable->VisibleIndexOfItem(editing) >= 0)
 		RevealLayerRow(editing);
 	LayerWndReloading() = false;

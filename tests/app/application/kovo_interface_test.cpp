@@ -41,9 +41,12 @@
 #include "application/instancemessages.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/group/grouplayer.h"
+#include "lib_kovo/image/imagelayer.h"
 #include "lib_kovo/layers/kovolayer.h"
+#include "lib_kovo/text/textlayer.h"
 #include "samplescene.h"
 #include "test_picture.h"
+#include "vd_media/media/movie_test_util.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/foundation/vd_message.h"
 #include "vd_platform/process/vdp_instancechannel.h"
@@ -5039,3 +5042,294 @@ TEST_F(KovoUiOnDisplay, ASecondBatchExportStartHandsItsDocumentToTheFirst)
 	fDisplay.RequestClose(window);
 	EXPECT_EQ(Wait(std::chrono::seconds(30)), 0) << fErr;
 }
+
+// ---- The panels at a first start ----
+
+// A first start on a laptop's screen and on a larger one, under openbox and fluxbox: no panel
+// sizes stored, the Kind column of the Layers panel shown.
+class KovoUiPanelsAtFirstStart : public KovoUiDialogsOnLaptopScreen {
+protected:
+	// The program on the document (the untitled one when empty) in a window of the size it
+	// chooses, once the splash has gone; 0 when it did not show.
+	Window StartFresh(const std::string& document, const std::string& title)
+	{
+		std::ofstream(SettingsFile(), std::ios::binary | std::ios::trunc)
+		    << "\"KovoVersion\"\t\"20220425\"\n\"AskToCopyAppFiles\"\t\"FALSE\"\n"
+		    << "\"WelcomeScreen\"\t\"FALSE\"\n\"LibraryDockingView_Open\"\t\"FALSE\"\n"
+		    << "\"NoShowLayerKindColumn\"\t\"FALSE\"\n";
+		if (!Start(document.empty() ? std::vector<std::string> {} : std::vector {document}))
+			return 0;
+		const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+		while (std::chrono::steady_clock::now() < end) {
+			const auto shown = ShownWindows(title);
+			if (!shown.empty() && !SplashShown())
+				return shown.front().first;
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		}
+		return 0;
+	}
+	// What the window covers of the screen once placed: its client area and the decorations
+	// the manager puts around it (_NET_FRAME_EXTENTS: a title bar may stand outside the frame
+	// window, as fluxbox's does), left, top, right, bottom inclusive.
+	bool DecoratedRect(Window window, std::vector<int>& rect)
+	{
+		const std::pair<int, int> corner = SteadyCorner(window);
+		XWindowAttributes attributes {};
+		if (corner.first < -1 || !xtest::WindowAttributes(fDisplay, window, attributes))
+			return false;
+		long extents[4] = {0, 0, 0, 0};
+		(void)xtest::CardinalProperty(fDisplay, window, "_NET_FRAME_EXTENTS", extents, 4);
+		std::vector<int> frame;
+		if (!FrameRect(window, frame))
+			return false;
+		rect = {std::min(frame[0], corner.first - int(extents[0])),
+		    std::min(frame[1], corner.second - int(extents[2])),
+		    std::max(frame[2], corner.first + attributes.width - 1 + int(extents[1])),
+		    std::max(frame[3], corner.second + attributes.height - 1 + int(extents[3]))};
+		return true;
+	}
+};
+
+// The Layers panel's selected row right of the view: the rows of its highlight (the theme's
+// #69A9A1) and the highlight's right end. A text cut by the panel's edge reaches that end; a
+// whole one stops short of it.
+TEST_P(KovoUiPanelsAtFirstStart, TheLayersPanelShowsItsKindColumnWhole)
+{
+	const Window main = StartFresh("", "Untitled.kovo - Kovo Vantor");
+	ASSERT_NE(main, 0u) << Report();
+	const uint8_t highlight[3] = {0x69, 0xA9, 0xA1};
+	int edge = -1;
+	int top = -1;
+	int bottom = -1;
+	int right = -1;
+	const auto findRow = [&](const Raster& now) {
+		edge = ViewRightEdge(now);
+		top = bottom = right = -1;
+		if (edge < 0)
+			return false;
+		for (int y = now.height / 2; y < now.height; y++) {
+			int run = 0;
+			int end = -1;
+			for (int x = edge + 1; x < now.width; x++) {
+				if (Distance(now.At(x, y), highlight) <= 24) {
+					run++;
+					end = x;
+				}
+			}
+			if (run >= 100) {
+				top = top < 0 ? y : top;
+				bottom = y;
+				right = std::max(right, end);
+			} else if (top >= 0) {
+				break;
+			}
+		}
+		return bottom - top >= 10;
+	};
+	const Raster screen = ScreenShowing(main, "first_start", findRow, std::chrono::seconds(30));
+	ASSERT_TRUE(findRow(screen)) << "no selected Layers row seen right of the view";
+	// The row's texts are dark on the highlight: the rightmost of them.
+	int ink = -1;
+	for (int y = top + 2; y <= bottom - 2; y++) {
+		for (int x = edge + 1; x <= right; x++) {
+			const uint8_t* pixel = screen.At(x, y);
+			if (std::max({pixel[0], pixel[1], pixel[2]}) < 60)
+				ink = std::max(ink, x);
+		}
+	}
+	ASSERT_GT(ink, edge) << "no text on the selected row";
+	EXPECT_LT(ink, right - 4) << "the row's last text runs to the panel's edge";
+	ASSERT_FALSE(Ended().has_value()) << Report();
+	Stop();
+}
+
+// A document with text, a picture filling its frame, a movie and a sound, opened at a first
+// start; Export Animation, Preview and Insert Object (File > Import > Kovo Object, the chooser
+// answering with another document) opened and closed one after another as a person does. While
+// each is open, the view shows what it showed before wherever the window does not cover it.
+TEST_P(KovoUiPanelsAtFirstStart, TheViewKeepsItsPictureWhileEachMediaWindowIsOpen)
+{
+	for (const char* tool : {"ffmpeg", "convert"}) {
+		if (!KovoUiHasTool(tool))
+			KOVO_SKIP_MISSING() << tool << " is not installed (scripts/install-deps test)";
+	}
+	const std::string picture = fFolder.File("frame.png");
+	(void)ToolOutput("convert -size 1280x720 gradient:red-blue -fill yellow -draw "
+	                 "'circle 200,360 200,200' "
+	    + ShellQuoted(picture) + " 2>/dev/null");
+	const std::string movie = fFolder.File("bars.mp4");
+	(void)ToolOutput("ffmpeg -loglevel error -y -f lavfi -i testsrc=size=320x240:rate=24 -t 2 "
+	                 "-pix_fmt yuv420p "
+	    + ShellQuoted(movie) + " 2>/dev/null");
+	ASSERT_TRUE(
+	    std::filesystem::is_regular_file(picture) && std::filesystem::is_regular_file(movie));
+	const std::string sound = fFolder.File("tone.wav");
+	std::vector<int16_t> samples(8000);
+	for (size_t i = 0; i < samples.size(); i++)
+		samples[i] = (i / 9) % 2 != 0 ? 8000 : -8000;
+	ASSERT_TRUE(WriteWav16(sound, 1, 8000, samples));
+	const std::string path = fFolder.File("media.kovoproj");
+	{
+		std::unique_ptr<KovoDoc> document = KovoDoc::CreateFromFile(KOVO_SAMPLE);
+		ASSERT_FALSE(document->LoadFailed());
+		for (const std::string& file : {picture, movie}) {
+			auto image = std::make_unique<ImageLayer>();
+			image->SetSourceImage(file.c_str());
+			image->SetName(std::filesystem::path(file).filename().c_str());
+			ASSERT_TRUE(document->AddLayer(std::move(image)));
+		}
+		auto audio = std::make_unique<AudioLayer>();
+		(void)audio->SetAudioFile(sound.c_str(), false, true, nullptr);
+		ASSERT_TRUE(document->AddLayer(std::move(audio)));
+		auto text = std::make_unique<TextLayer>();
+		InsertTextParams params = text->GetTextSettings();
+		params.Text.Set("Kovo");
+		text->SetTextParams(&params);
+		ASSERT_TRUE(document->AddLayer(std::move(text)));
+		ASSERT_EQ(document->SaveToFile(path.c_str(), 3, "", false, nullptr, 0, false), 0);
+	}
+	// The chooser the program starts answers with another document.
+	const std::string source = fFolder.File("source.kovoproj");
+	std::filesystem::copy_file(KOVO_SAMPLE, source);
+	const std::string chooser = fFolder.Folder("chooser") + "/zenity";
+	std::ofstream(chooser) << "#!/bin/sh\necho " << ShellQuoted(source) << "\n";
+	std::filesystem::permissions(chooser, std::filesystem::perms::owner_all);
+	const char* search = std::getenv("PATH");
+	fEnvironment["PATH"]
+	    = fFolder.File("chooser") + ":" + (search != nullptr ? search : "/usr/bin:/bin");
+
+	const Window main = StartFresh(path, "media.kovoproj - Kovo Vantor");
+	ASSERT_NE(main, 0u) << Report();
+	// The view: the box its red outline draws.
+	const auto viewBox = [](const Raster& now) {
+		std::vector<int> box = {-1, -1, ViewRightEdge(now), -1};
+		const int middle = box[2] - 20;
+		for (int y = 0; middle > 0 && y < now.height; y++) {
+			if (Reddish(now.At(middle, y))) {
+				box[1] = box[1] < 0 ? y : box[1];
+				box[3] = y;
+			}
+		}
+		for (int x = 0; box[1] >= 0 && x < box[2] && box[0] < 0; x++) {
+			if (Reddish(now.At(x, (box[1] + box[3]) / 2)))
+				box[0] = x;
+		}
+		return box;
+	};
+	// The picture's yellow disc, inside the frame, away from the view's outline.
+	const auto showsPicture = [&](const Raster& now) {
+		const std::vector<int> box = viewBox(now);
+		if (box[0] < 0 || box[3] - box[1] < 50)
+			return false;
+		int yellow = 0;
+		for (int y = box[1] + 2; y < box[3] - 1; y++) {
+			for (int x = box[0] + 2; x < box[2] - 1; x++) {
+				const uint8_t* pixel = now.At(x, y);
+				yellow += pixel[0] > 200 && pixel[1] > 200 && pixel[2] < 80 ? 1 : 0;
+			}
+		}
+		return yellow > 100;
+	};
+	const Raster before
+	    = ScreenShowing(main, "media_before", showsPicture, std::chrono::seconds(30));
+	ASSERT_TRUE(showsPicture(before)) << "the view does not show the picture";
+	const std::vector<int> box = viewBox(before);
+	const std::pair<int, int> corner = ClientCorner(main);
+
+	const auto menuItem = [&](int aboveTop, int minHeight) {
+		Window menu = 0;
+		XWindowAttributes shape {};
+		const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+		while (menu == 0 && std::chrono::steady_clock::now() < end) {
+			for (const auto& [window, attributes] : ShownWindows()) {
+				if (attributes.override_redirect && attributes.height > minHeight
+				    && attributes.height < 2 * minHeight + 200)
+					menu = window;
+				if (menu == window)
+					shape = attributes;
+			}
+			if (menu == 0)
+				std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		}
+		if (menu == 0)
+			return false;
+		const std::pair<int, int> at = ClientCorner(menu);
+		ClickAt(at.first + 60, at.second + aboveTop);
+		return true;
+	};
+	const struct {
+		const char* title;
+		std::function<void()> open;
+	} windows[] = {
+	    {"Export Animation", [&] { Keys(main, "ctrl+e"); }},
+	    {"Insert Object",
+	        [&] {
+		        // File > Import, the File menu's ninth group, then its second item.
+		        ClickAt(corner.first + 18, corner.second + 12);
+		        if (menuItem(372, 400))
+			        (void)menuItem(40, 200);
+	        }},
+	    {"Render...done!", [&] { Keys(main, "ctrl+r"); }},
+	};
+	for (const auto& each : windows) {
+		SCOPED_TRACE(each.title);
+		Window shown = 0;
+		for (int attempt = 0; attempt < 3 && shown == 0; attempt++) {
+			if (attempt > 0)
+				Keys(main, "Escape");
+			each.open();
+			const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+			while (shown == 0 && std::chrono::steady_clock::now() < end) {
+				const auto found = ShownWindows(each.title);
+				if (!found.empty())
+					shown = found.front().first;
+				else
+					std::this_thread::sleep_for(std::chrono::milliseconds(100));
+			}
+		}
+		ASSERT_NE(shown, 0u) << "it did not open; " << Report();
+		std::vector<int> frame;
+		ASSERT_TRUE(DecoratedRect(shown, frame));
+		const Raster open = ScreenNow(main, std::string("media_") + each.title);
+		ASSERT_EQ(open.width, before.width);
+		ASSERT_EQ(open.height, before.height);
+		// The view's pixels that the window does not cover, as they were.
+		long uncovered = 0;
+		long changed = 0;
+		std::vector<int> where = {open.width, open.height, -1, -1};
+		for (int y = box[1]; y <= box[3]; y++) {
+			for (int x = box[0]; x <= box[2]; x++) {
+				const int sx = corner.first + x;
+				const int sy = corner.second + y;
+				if (sx >= frame[0] && sx <= frame[2] && sy >= frame[1] && sy <= frame[3])
+					continue;
+				uncovered++;
+				if (std::memcmp(open.At(x, y), before.At(x, y), 3) == 0)
+					continue;
+				changed++;
+				where = {std::min(where[0], x), std::min(where[1], y), std::max(where[2], x),
+				    std::max(where[3], y)};
+			}
+		}
+		EXPECT_EQ(changed, 0) << "of " << uncovered << " pixels of the view left uncovered, from ("
+		                      << where[0] << ", " << where[1] << ") to (" << where[2] << ", "
+		                      << where[3] << "); the view (" << box[0] << ", " << box[1]
+		                      << ") to (" << box[2] << ", " << box[3] << "), the window's frame ("
+		                      << frame[0] << ", " << frame[1] << ") to (" << frame[2] << ", "
+		                      << frame[3] << ") on the screen";
+		Keys(shown, "Escape");
+		ASSERT_TRUE(Gone(each.title)) << Report();
+		const Raster after
+		    = ScreenShowing(main, std::string("media_after_") + each.title, showsPicture);
+		EXPECT_TRUE(showsPicture(after)) << "the view does not show the picture again";
+	}
+	ASSERT_FALSE(Ended().has_value()) << Report();
+	Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, KovoUiPanelsAtFirstStart,
+    ::testing::Values(std::tuple(TestWindowManager::kOpenbox, 1280, 720),
+        std::tuple(TestWindowManager::kOpenbox, 1366, 768),
+        std::tuple(TestWindowManager::kOpenbox, 1920, 1080),
+        std::tuple(TestWindowManager::kFluxbox, 1280, 720),
+        std::tuple(TestWindowManager::kFluxbox, 1366, 768)));

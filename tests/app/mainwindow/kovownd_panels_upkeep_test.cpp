@@ -35,6 +35,7 @@
 #include "panels/tools/toolwnd.h"
 #include "panels/tools/toolwnd_fixture.h"
 #include "samplescene.h"
+#include "support/skip_missing.h"
 #include "test_picture.h"
 #include "vd_base/foundation/vd_arraylist.h"
 #include "vd_platform/window/vdp_windowsystemfake.h"
@@ -125,6 +126,9 @@ protected:
 		RegisterStylePanel();
 		fScripts.Load(UpkeepTools());
 		fMain->GetMainLayer()->SetScriptManager(fScripts.bed.manager.get());
+		BeforeOpening();
+		if (IsSkipped() || HasFatalFailure())
+			return;
 		// The sample as the program opens it: from its file, through File > Open.
 		fSamplePath = fFolder.Folder("sample") + "/sample.kovoproj";
 		std::unique_ptr<KovoDoc> sample = BuildSampleScene();
@@ -137,8 +141,8 @@ protected:
 		rig->Expand(true);
 		// The second tool is for vector layers only: a change of the current layer's kind
 		// changes the tools shown.
-		ASSERT_EQ(fScripts.bed.Run("function T1:IsRelevant(si) return si:DrawingMesh() ~= nil end"),
-		    "");
+		ASSERT_EQ(
+		    fScripts.bed.Run("function T1:IsRelevant(si) return si:DrawingMesh() ~= nil end"), "");
 		for (int32_t command : {3684, 3685, 3686, 3687})
 			Command(command);
 		ASSERT_NE(Layers(), nullptr);
@@ -155,6 +159,9 @@ protected:
 		Prefs().Remove("NameColumnAutosizes");
 		KovoWndCommandFixture::TearDown();
 	}
+
+	// What a fixture sets before the sample opens and the panels are made.
+	virtual void BeforeOpening() { }
 
 	LayerWnd* Layers() const { return dynamic_cast<LayerWnd*>(fMain->Panel(mainpanel::kLayers)); }
 	TimelineWnd* Timeline() const
@@ -257,7 +264,8 @@ protected:
 		}
 		if (TimelineWnd* timeline = Timeline()) {
 			const VD_Rect area = timeline->ChannelAreaRect();
-			ClickAt(*timeline, VD_Point(timeline->FrameX(12), area.top + TimelineWnd::kRowHeight / 2));
+			ClickAt(
+			    *timeline, VD_Point(timeline->FrameX(12), area.top + TimelineWnd::kRowHeight / 2));
 		}
 		DrawWindow();
 	}
@@ -618,6 +626,89 @@ TEST_F(PanelUpkeepTest, AtSmallSizesEveryBarControlFitsAndTheLayersPanelShowsFiv
 
 } // namespace
 
+// The Layers panel at its first size, as a first start makes it: no docked width stored, the
+// Kind column shown, the names sized to fit, the interface's own font, a laptop's window or a
+// larger one.
+class FirstSizeUpkeepTest : public PanelUpkeepTest,
+                            public ::testing::WithParamInterface<std::pair<int32_t, int32_t>> {
+protected:
+	void BeforeOpening() override
+	{
+		// The window is made again with the fonts: its widgets keep the ones they were made with.
+		fFake->InjectClose(fMain->GetHWND());
+		Pump();
+		if (!UseInstalledFonts())
+			KOVO_SKIP_MISSING() << "no installed interface font (scripts/install-deps)";
+		Prefs().Set("NameColumnAutosizes", true);
+		Prefs().Set("NoShowLayerKindColumn", false);
+		Prefs().Remove("LayerWnd_docked_shape");
+		OpenMainWindow();
+		fMain->GetMainLayer()->SetScriptManager(fScripts.bed.manager.get());
+		fMain->SetContentSize(GetParam().first, GetParam().second);
+		Pump();
+	}
+};
+
+// Every column lies whole inside the panel, the Kind column as wide as its widest text, and no
+// horizontal scroll bar is needed; a vertical one can come without cutting the Kind column.
+TEST_P(FirstSizeUpkeepTest, TheLayersPanelShowsItsColumnsWhole)
+{
+	LayerWnd* layers = Layers();
+	VD_Table* table = layers->Table();
+	DrawWindow();
+	VD_TableColumn* kind = table->ColumnByID("Kind");
+	ASSERT_NE(kind, nullptr);
+	EXPECT_GE(kind->width, layers->KindColumnWidth(nullptr) + 2 * table->CellMargin());
+	// A column's rectangle reaches to the next column's left edge: its last pixel is one before.
+	const VD_Rect rows = table->RowsArea();
+	for (int32_t i = 0; i < table->ColumnCount(); i++) {
+		SCOPED_TRACE(table->ColumnAt(i)->identifier.Buffer());
+		EXPECT_GE(table->ColumnRect(i).left, rows.left);
+		EXPECT_LE(table->ColumnRect(i).right - 1, rows.right);
+	}
+	EXPECT_EQ(table->HorizontalScrollBar(), nullptr);
+	// The view and the Timeline keep the rest of the window.
+	const int32_t most = GetParam().first / 4;
+	EXPECT_LE(layers->Width(), most);
+
+	// Layers added until the rows scroll: the panel stays, and so does the Kind column where the
+	// panel could take room for the scroll bar (the sample's tree asks for more than a quarter
+	// of 1280).
+	const int32_t width = layers->Width();
+	for (int32_t added = 0; added < 30 && table->VerticalScrollBar() == nullptr; added++) {
+		LayersCommand(LayerWnd::kVectorLayer);
+		DrawWindow();
+	}
+	ASSERT_NE(table->VerticalScrollBar(), nullptr);
+	EXPECT_EQ(layers->Width(), width);
+	if (width < most) {
+		EXPECT_LE(table->ColumnRectForColumn(kind).right - 1, table->RowsArea().right);
+	}
+}
+
+// A width stored by an earlier run is the user's: the next start takes it as it is.
+TEST_P(FirstSizeUpkeepTest, AStoredWidthIsKeptAtTheNextStart)
+{
+	const int32_t stored = MainLayer::MinRightColumnWidth;
+	ASSERT_LT(stored, Layers()->Width());
+	fFake->InjectClose(fMain->GetHWND());
+	Pump();
+	Prefs().Set("LayerWnd_docked_shape", VD_Point(stored, 257));
+	OpenMainWindow();
+	fMain->GetMainLayer()->SetScriptManager(fScripts.bed.manager.get());
+	fMain->SetContentSize(GetParam().first, GetParam().second);
+	Command(3111, fSamplePath);
+	for (int32_t command : {3684, 3685, 3686, 3687})
+		Command(command);
+	ASSERT_NE(Layers(), nullptr);
+	ASSERT_TRUE(Layers()->IsDocked());
+	DrawWindow();
+	EXPECT_EQ(Layers()->Width(), stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, FirstSizeUpkeepTest,
+    ::testing::Values(std::pair(1280, 720), std::pair(1366, 768), std::pair(1920, 1080)));
+
 TEST_F(PanelUpkeepTest, TheSequencersMediaButtonsAreEnabledExactlyWhenTheirCommandsActAsInTheMenu)
 {
 	AudioLevelDlog::RegisterMaker();
@@ -831,8 +922,8 @@ TEST_F(PanelUpkeepTest, AChangeOfTheToolsThatApplyUpdatesTheWholeTimeline)
 	mainpanel::SetMaker(mainpanel::kTimeline, &MakeUpkeepTimelineRecorder);
 	Command(3686);
 	ASSERT_NE(fMain->Panel(mainpanel::kTimeline), nullptr);
-	ASSERT_EQ(fScripts.bed.Run("function T1:IsRelevant(si) return si.layer:Name() ~= 'Arm' end"),
-	    "");
+	ASSERT_EQ(
+	    fScripts.bed.Run("function T1:IsRelevant(si) return si.layer:Name() ~= 'Arm' end"), "");
 	UpkeepTimelineRecorder::Codes().clear();
 	ClickRow("Arm");
 	const std::vector<int32_t>& codes = UpkeepTimelineRecorder::Codes();

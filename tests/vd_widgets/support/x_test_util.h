@@ -112,6 +112,30 @@ inline bool WindowManagerRuns(Display* display)
 	return named;
 }
 
+// The first count values of the window's 32-bit CARDINAL property of that name; false when the
+// window has none of that many (the values are then left as they were).
+inline bool CardinalProperty(
+    Display* display, Window window, const char* name, long* values, unsigned long count)
+{
+	VanishedWindowsTolerated tolerated(display);
+	const Atom atom = XInternAtom(display, name, True);
+	Atom type = None;
+	int format = 0;
+	unsigned long found = 0;
+	unsigned long after = 0;
+	unsigned char* data = nullptr;
+	const bool read = atom != None
+	    && XGetWindowProperty(display, window, atom, 0, long(count), False, XA_CARDINAL, &type,
+	           &format, &found, &after, &data)
+	        == Success
+	    && data != nullptr && format == 32 && found == count;
+	if (read)
+		std::memcpy(values, data, count * sizeof(long));
+	if (data != nullptr)
+		XFree(data);
+	return read && !tolerated.MetAVanishedWindow();
+}
+
 // The window's parent; 0 when the window has gone.
 inline Window ParentOf(Display* display, Window window)
 {
