@@ -4960,7 +4960,9 @@ TEST_F(KovoUiOnDisplay, ADoubleClickOnANoteRowOpensItsNotePageAndTheTypedTextIsS
 		dialog = KovoUiFindWindow(fChild, "Layer Settings", std::chrono::seconds(8));
 	}
 	ASSERT_NE(dialog, 0u);
-	// The note text has the focus with all of it selected: typing replaces it.
+	// The note text has the focus with all of it selected: typing replaces it. Keys typed before
+	// the dialog holds the focus go to the main window on a busy machine.
+	(void)ToolOutput("xdotool windowfocus --sync " + std::to_string(dialog));
 	(void)ToolOutput("xdotool type --delay 50 " + ShellQuoted("He said \"hi\""));
 	(void)ToolOutput("xdotool key Return");
 	EXPECT_TRUE(KovoUiWaitForWindowCount(fChild, 1, std::chrono::seconds(20)));
