@@ -2951,11 +2951,7 @@ protected:
 	}
 };
 
-// Under fluxbox a dialog is at times placed a title bar lower than asked, its bottom under the
-// toolbar: tested under openbox until that is mended.
-class KovoUiDialogsOnLaptopScreenUnderOpenbox : public KovoUiDialogsOnLaptopScreen {};
-
-TEST_P(KovoUiDialogsOnLaptopScreenUnderOpenbox, EveryDialogFitsTheWorkAreaAndItsOKClosesIt)
+TEST_P(KovoUiDialogsOnLaptopScreen, EveryDialogFitsTheWorkAreaAndItsOKClosesIt)
 {
 	Window main = 0;
 	ASSERT_NO_FATAL_FAILURE(StartUntitled(main));
@@ -3173,10 +3169,6 @@ TEST_P(KovoUiDialogsOnLaptopScreen, TheStylePanelShowsItsLastRowsByTheLayoutOrTh
 	ASSERT_FALSE(Ended().has_value()) << Report();
 	Stop();
 }
-
-INSTANTIATE_TEST_SUITE_P(Screens, KovoUiDialogsOnLaptopScreenUnderOpenbox,
-    ::testing::Values(std::tuple(TestWindowManager::kOpenbox, 1280, 720),
-        std::tuple(TestWindowManager::kOpenbox, 1366, 768)));
 
 INSTANTIATE_TEST_SUITE_P(Screens, KovoUiDialogsOnLaptopScreen,
     ::testing::Values(std::tuple(TestWindowManager::kOpenbox, 1280, 720),
