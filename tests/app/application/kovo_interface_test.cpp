@@ -3170,11 +3170,21 @@ TEST_P(KovoUiDialogsOnLaptopScreen, TheStylePanelShowsItsLastRowsByTheLayoutOrTh
 	Stop();
 }
 
+std::string LaptopScreenName(
+    const ::testing::TestParamInfo<std::tuple<TestWindowManager, int, int>>& info)
+{
+	return std::string(
+	           std::get<0>(info.param) == TestWindowManager::kFluxbox ? "Fluxbox" : "Openbox")
+	    + "At" + std::to_string(std::get<1>(info.param)) + "x"
+	    + std::to_string(std::get<2>(info.param));
+}
+
 INSTANTIATE_TEST_SUITE_P(Screens, KovoUiDialogsOnLaptopScreen,
     ::testing::Values(std::tuple(TestWindowManager::kOpenbox, 1280, 720),
         std::tuple(TestWindowManager::kOpenbox, 1366, 768),
         std::tuple(TestWindowManager::kFluxbox, 1280, 720),
-        std::tuple(TestWindowManager::kFluxbox, 1366, 768)));
+        std::tuple(TestWindowManager::kFluxbox, 1366, 768)),
+    LaptopScreenName);
 
 // A close of the main window (its close box, as the window manager asks it) or a session's end
 // (SIGTERM) while one of the program's modal runs is open ends that run first, as its Cancel

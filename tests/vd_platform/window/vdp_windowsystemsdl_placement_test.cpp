@@ -288,9 +288,10 @@ TEST_P(SdlPlacementTest, TheClientAreaEndsWhereTheWindowWasAskedToBe)
 	EXPECT_TRUE(PumpUntil([&] {
 		return ClientCorner(*window) == asked && window->X() == asked.first
 		    && window->Y() == asked.second;
-	})) << "the client area lies at " << ClientCorner(*window).first << ", "
-	    << ClientCorner(*window).second << " (the window says " << window->X() << ", "
-	    << window->Y() << "), not at " << asked.first << ", " << asked.second;
+	})) << "the client area lies at "
+	    << ClientCorner(*window).first << ", " << ClientCorner(*window).second
+	    << " (the window says " << window->X() << ", " << window->Y() << "), not at " << asked.first
+	    << ", " << asked.second;
 }
 
 INSTANTIATE_TEST_SUITE_P(Managers, SdlPlacementTest,

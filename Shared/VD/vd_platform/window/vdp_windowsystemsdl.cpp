@@ -383,9 +383,9 @@ bool PlaceShownClientArea(SDL_Window* window, int32_t x, int32_t y)
 	unsigned long count = 0;
 	unsigned long after = 0;
 	unsigned char* data = nullptr;
-	if (XGetWindowProperty(display, xwindow, extentsAtom, 0, 4, False, XA_CARDINAL, &type,
-	        &format, &count, &after, &data)
-	        != Success)
+	if (XGetWindowProperty(display, xwindow, extentsAtom, 0, 4, False, XA_CARDINAL, &type, &format,
+	        &count, &after, &data)
+	    != Success)
 		return true;
 	if (data == nullptr || type == None) {
 		if (data != nullptr)
