@@ -863,10 +863,9 @@ SdlNativeWindow* SdlWindowOfX(Display* display, ::Window xwindow)
 // their owner again.
 void RestateOwners(const XPropertyEvent& event)
 {
-	static Atom sManagedState = None;
-	if (sManagedState == None)
-		sManagedState = XInternAtom(event.display, "WM_STATE", False);
-	if (event.atom != sManagedState || event.state != PropertyNewValue)
+	// Each display numbers its atoms its own way (Xlib keeps the names it has asked for).
+	if (event.state != PropertyNewValue
+	    || event.atom != XInternAtom(event.display, "WM_STATE", False))
 		return;
 	SdlNativeWindow* managed = SdlWindowOfX(event.display, event.window);
 	if (managed == nullptr)
