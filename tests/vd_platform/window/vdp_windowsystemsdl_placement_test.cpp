@@ -19,7 +19,6 @@
 
 #include "support/skip_missing.h"
 #include "vd_platform/fs/scoped_environment.h"
-#include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/window/vdp_nativewindow.h"
 #include "vd_widgets/support/private_display.h"
 
@@ -28,6 +27,7 @@
 #include <X11/Xlib.h>
 
 #include "vd_widgets/support/x_test_util.h"
+#include "vd_platform/window/sdl_display_pump.h"
 
 namespace {
 
@@ -217,30 +217,17 @@ protected:
 	{
 		// The manager first: its frames go, the windows go back to the root.
 		fManager.reset();
-		if (fInstalled) {
-			for (vdp::NativeWindow* window : vdp::NativeWindow::LiveWindows())
-				vdp::NativeWindow::Destroy(window);
-			while (vdp::MessagePump::Shared().PumpOne(false)) { }
-			(void)vdp::WindowSystem::Install(nullptr);
-		}
+		if (fInstalled)
+			sdltest::UninstallWindowSystem();
 		if (fX != nullptr)
 			XCloseDisplay(fX);
 		fScreen.Stop();
 	}
 
-	// Pumps until the condition holds; false once the time has passed.
 	bool PumpUntil(const std::function<bool()>& condition,
 	    std::chrono::seconds limit = std::chrono::seconds(30))
 	{
-		const auto deadline = std::chrono::steady_clock::now() + limit;
-		while (!condition()) {
-			if (std::chrono::steady_clock::now() > deadline)
-				return false;
-			XSync(fX, False);
-			while (vdp::MessagePump::Shared().PumpOne(false)) { }
-			std::this_thread::sleep_for(std::chrono::milliseconds(5));
-		}
-		return true;
+		return sdltest::PumpUntil(fX, condition, limit);
 	}
 
 	// The client area's corner on the root, as the server has it.
