@@ -2954,11 +2954,7 @@ protected:
 	}
 };
 
-// Under fluxbox a dialog is at times placed a title bar lower than asked, its bottom under the
-// toolbar: tested under openbox until that is mended.
-class KovoUiDialogsOnLaptopScreenUnderOpenbox : public KovoUiDialogsOnLaptopScreen {};
-
-TEST_P(KovoUiDialogsOnLaptopScreenUnderOpenbox, EveryDialogFitsTheWorkAreaAndItsOKClosesIt)
+TEST_P(KovoUiDialogsOnLaptopScreen, EveryDialogFitsTheWorkAreaAndItsOKClosesIt)
 {
 	Window main = 0;
 	ASSERT_NO_FATAL_FAILURE(StartUntitled(main));
@@ -3177,15 +3173,21 @@ TEST_P(KovoUiDialogsOnLaptopScreen, TheStylePanelShowsItsLastRowsByTheLayoutOrTh
 	Stop();
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, KovoUiDialogsOnLaptopScreenUnderOpenbox,
-    ::testing::Values(std::tuple(TestWindowManager::kOpenbox, 1280, 720),
-        std::tuple(TestWindowManager::kOpenbox, 1366, 768)));
+std::string LaptopScreenName(
+    const ::testing::TestParamInfo<std::tuple<TestWindowManager, int, int>>& info)
+{
+	return std::string(
+	           std::get<0>(info.param) == TestWindowManager::kFluxbox ? "Fluxbox" : "Openbox")
+	    + "At" + std::to_string(std::get<1>(info.param)) + "x"
+	    + std::to_string(std::get<2>(info.param));
+}
 
 INSTANTIATE_TEST_SUITE_P(Screens, KovoUiDialogsOnLaptopScreen,
     ::testing::Values(std::tuple(TestWindowManager::kOpenbox, 1280, 720),
         std::tuple(TestWindowManager::kOpenbox, 1366, 768),
         std::tuple(TestWindowManager::kFluxbox, 1280, 720),
-        std::tuple(TestWindowManager::kFluxbox, 1366, 768)));
+        std::tuple(TestWindowManager::kFluxbox, 1366, 768)),
+    LaptopScreenName);
 
 // A close of the main window (its close box, as the window manager asks it) or a session's end
 // (SIGTERM) while one of the program's modal runs is open ends that run first, as its Cancel

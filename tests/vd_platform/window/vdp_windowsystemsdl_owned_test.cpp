@@ -9,13 +9,11 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "support/skip_missing.h"
 #include "vd_platform/fs/scoped_environment.h"
-#include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/window/vdp_keyboard.h"
 #include "vd_platform/window/vdp_mouse.h"
 #include "vd_platform/window/vdp_nativewindow.h"
@@ -26,6 +24,7 @@
 #include <X11/extensions/XTest.h>
 
 #include "vd_widgets/support/x_test_util.h"
+#include "vd_platform/window/sdl_display_pump.h"
 
 namespace {
 
@@ -54,12 +53,8 @@ protected:
 
 	void TearDown() override
 	{
-		if (fInstalled) {
-			for (vdp::NativeWindow* window : vdp::NativeWindow::LiveWindows())
-				vdp::NativeWindow::Destroy(window);
-			while (vdp::MessagePump::Shared().PumpOne(false)) { }
-			(void)vdp::WindowSystem::Install(nullptr);
-		}
+		if (fInstalled)
+			sdltest::UninstallWindowSystem();
 		vdp::Mouse::ReleaseAll();
 		vdp::Keyboard::ReleaseAll();
 		if (fX != nullptr)
@@ -67,19 +62,10 @@ protected:
 		fScreen.Stop();
 	}
 
-	// Pumps until the condition holds; false once the time has passed.
 	bool PumpUntil(const std::function<bool()>& condition,
 	    std::chrono::seconds limit = std::chrono::seconds(60))
 	{
-		const auto deadline = std::chrono::steady_clock::now() + limit;
-		while (!condition()) {
-			if (std::chrono::steady_clock::now() > deadline)
-				return false;
-			XSync(fX, False);
-			while (vdp::MessagePump::Shared().PumpOne(false)) { }
-			std::this_thread::sleep_for(std::chrono::milliseconds(5));
-		}
-		return true;
+		return sdltest::PumpUntil(fX, condition, limit);
 	}
 
 	::Window ServerId(const vdp::NativeWindow& window) const

@@ -358,6 +358,14 @@ private:
 				if (mkdtemp(home.data()) == nullptr)
 					return "no folder for fluxbox";
 				fManagerHome = home;
+				// Its style's wallpaper fails to set on Xvfb, and the message saying so would
+				// stand in the middle of the screen over the windows tested: no wallpaper.
+				std::error_code failed;
+				std::filesystem::create_directory(home + "/.fluxbox", failed);
+				if (std::FILE* overlay = std::fopen((home + "/.fluxbox/overlay").c_str(), "w")) {
+					std::fputs("background: none\n", overlay);
+					std::fclose(overlay);
+				}
 			}
 			options.environment["HOME"] = fManagerHome;
 			words = {"fluxbox"};

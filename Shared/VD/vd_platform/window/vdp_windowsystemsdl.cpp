@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -64,8 +65,9 @@ constexpr char kWindowDataName[] = "vdp";
 
 // On X11: tells the window manager what the caption of a window not yet mapped offers.
 void DeclareCaptionFunctions(SDL_Window* window, const WindowParams& params);
-// On X11 under a window manager: puts the client area of a window just shown at the corner.
-void PlaceShownClientArea(SDL_Window* window, int32_t x, int32_t y);
+// On X11 under a window manager: puts the client area of a window just shown at the corner;
+// false when the manager has not yet said how large the frame is (placed once it has).
+bool PlaceShownClientArea(SDL_Window* window, int32_t x, int32_t y);
 // On X11: maps the window within kSdlMapLimit; false when it is not mapped in time.
 bool MapWithinLimit(SDL_Window* window, const std::string& title, bool& overdue);
 // On X11: takes back the showing of a window SDL has not seen mapped.
@@ -114,6 +116,17 @@ public:
 	bool IsValid() const { return fWindow != nullptr; }
 	SDL_Window* Handle() const { return fWindow; }
 
+	// The window manager has said how large the frame is: a window shown before that goes where
+	// it was asked to be shown.
+	void FrameExtentsKnown()
+	{
+		if (!fPlaceOnExtents)
+			return;
+		const std::pair<int32_t, int32_t> at = *fPlaceOnExtents;
+		fPlaceOnExtents.reset();
+		(void)PlaceShownClientArea(fWindow, at.first, at.second);
+	}
+
 	static SdlNativeWindow* FromId(uint32_t id)
 	{
 		SDL_Window* window = SDL_GetWindowFromID(id);
@@ -148,8 +161,8 @@ protected:
 		if (mapping && !MapWithinLimit(fWindow, Title(), fMapOverdue))
 			return;
 		SDL_ShowWindow(fWindow);
-		if (mapping)
-			PlaceShownClientArea(fWindow, fShowAt.first, fShowAt.second);
+		if (mapping && !PlaceShownClientArea(fWindow, fShowAt.first, fShowAt.second))
+			fPlaceOnExtents = fShowAt;
 		if (!activate)
 			return;
 		SDL_RaiseWindow(fWindow);
@@ -162,6 +175,7 @@ protected:
 		// A window manager lets go of the window at its frame's corner: the next showing puts
 		// the client area back where it is now.
 		fShowAt = {X(), Y()};
+		fPlaceOnExtents.reset();
 		// SDL leaves alone a window it has not seen mapped, which the window manager would map
 		// later all the same.
 		if (std::exchange(fMapOverdue, false)
@@ -179,6 +193,9 @@ protected:
 		SDL_SetWindowSize(fWindow, width, height);
 		if ((SDL_GetWindowFlags(fWindow) & SDL_WINDOW_SHOWN) == 0)
 			fShowAt = {x, y};
+		// Moved before the frame's size is known, the frame's corner went there.
+		else if (fPlaceOnExtents)
+			fPlaceOnExtents = {x, y};
 	}
 
 	// The window manager sizes the window; its events report the new frame.
@@ -269,6 +286,9 @@ private:
 	std::pair<int32_t, int32_t> fShowAt {X(), Y()};
 	// Shown, but not mapped by the window manager within the limit.
 	bool fMapOverdue = false;
+	// Shown before the manager said how large its frame is: where the client area goes once it
+	// has.
+	std::optional<std::pair<int32_t, int32_t>> fPlaceOnExtents;
 };
 
 // The X connection and window of an SDL window on the X11 driver; false on other drivers.
@@ -330,31 +350,47 @@ void DeclareCaptionFunctions(SDL_Window* window, const WindowParams& params)
 	    reinterpret_cast<const unsigned char*>(hints), 5);
 }
 
-void PlaceShownClientArea(SDL_Window* window, int32_t x, int32_t y)
+bool PlaceShownClientArea(SDL_Window* window, int32_t x, int32_t y)
 {
 	// A window manager puts its frame's corner where an unmapped window asks to be (SDL knows
 	// the frame's size only once the window is shown and takes it off later moves), so the client
 	// area, whose position the window reports and saves, would show a title bar lower at every
-	// start. Once framed, the manager has said how large its frame is: the frame goes so that
-	// the client area lies at the corner asked for.
+	// start. Once framed, the manager says how large its frame is: the frame goes so that the
+	// client area lies at the corner asked for. Some managers (fluxbox) say it only a moment
+	// after they map the window.
 	Display* display = nullptr;
 	::Window xwindow = 0;
 	if (!X11Handles(window, display, xwindow))
-		return;
+		return true;
 	XSync(display, False);
-	const Atom extentsAtom = XInternAtom(display, "_NET_FRAME_EXTENTS", True);
-	if (extentsAtom == None)
-		return;
+	XWindowAttributes attributes {};
+	if (XGetWindowAttributes(display, xwindow, &attributes) == 0 || attributes.override_redirect)
+		return true;
+	// A window no manager has taken into a frame has no frame to allow for.
+	::Window root = 0;
+	::Window parent = 0;
+	::Window* children = nullptr;
+	unsigned int childCount = 0;
+	if (XQueryTree(display, xwindow, &root, &parent, &children, &childCount) == 0)
+		return true;
+	if (children != nullptr)
+		XFree(children);
+	if (parent == root)
+		return true;
+	const Atom extentsAtom = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
 	Atom type = None;
 	int format = 0;
 	unsigned long count = 0;
 	unsigned long after = 0;
 	unsigned char* data = nullptr;
-	if (XGetWindowProperty(display, xwindow, extentsAtom, 0, 4, False, XA_CARDINAL, &type,
-	        &format, &count, &after, &data)
-	        != Success
-	    || data == nullptr) {
-		return;
+	if (XGetWindowProperty(display, xwindow, extentsAtom, 0, 4, False, XA_CARDINAL, &type, &format,
+	        &count, &after, &data)
+	    != Success)
+		return true;
+	if (data == nullptr || type == None) {
+		if (data != nullptr)
+			XFree(data);
+		return false;
 	}
 	long left = 0;
 	long top = 0;
@@ -370,7 +406,7 @@ void PlaceShownClientArea(SDL_Window* window, int32_t x, int32_t y)
 	XTranslateCoordinates(
 	    display, xwindow, DefaultRootWindow(display), 0, 0, &shownX, &shownY, &child);
 	if ((left == 0 && top == 0) || (shownX == x && shownY == y))
-		return;
+		return true;
 	// The frame's title bar stays on the screen: a client area asked for at its edge comes a title
 	// bar lower, and stays there the next time.
 	const auto frameEdge = [](int32_t corner, long border) {
@@ -378,6 +414,7 @@ void PlaceShownClientArea(SDL_Window* window, int32_t x, int32_t y)
 	};
 	XMoveWindow(display, xwindow, int(frameEdge(x, left)), int(frameEdge(y, top)));
 	XFlush(display);
+	return true;
 }
 
 std::function<void(const std::string&)> sUnmappedWindowReport;
@@ -826,10 +863,9 @@ SdlNativeWindow* SdlWindowOfX(Display* display, ::Window xwindow)
 // their owner again.
 void RestateOwners(const XPropertyEvent& event)
 {
-	static Atom sManagedState = None;
-	if (sManagedState == None)
-		sManagedState = XInternAtom(event.display, "WM_STATE", False);
-	if (event.atom != sManagedState || event.state != PropertyNewValue)
+	// Each display numbers its atoms its own way (Xlib keeps the names it has asked for).
+	if (event.state != PropertyNewValue
+	    || event.atom != XInternAtom(event.display, "WM_STATE", False))
 		return;
 	SdlNativeWindow* managed = SdlWindowOfX(event.display, event.window);
 	if (managed == nullptr)
@@ -852,6 +888,17 @@ void RestateOwners(const XPropertyEvent& event)
 	}
 	if (restated)
 		XFlush(event.display);
+}
+
+// The window manager has said how large the frame of one of our windows is.
+void NoteFrameExtents(const XPropertyEvent& event)
+{
+	// Each display numbers its atoms its own way (Xlib keeps the names it has asked for).
+	if (event.state != PropertyNewValue
+	    || event.atom != XInternAtom(event.display, "_NET_FRAME_EXTENTS", False))
+		return;
+	if (SdlNativeWindow* window = SdlWindowOfX(event.display, event.window))
+		window->FrameExtentsKnown();
 }
 
 // Whether the X input focus is on one of our shown windows now.
@@ -1451,8 +1498,10 @@ public:
 					else if (raw.type == MotionNotify || raw.type == EnterNotify)
 						LetGoOfButtonsReleasedElsewhere(raw);
 					else {
-						if (raw.type == PropertyNotify)
+						if (raw.type == PropertyNotify) {
 							RestateOwners(raw.xproperty);
+							NoteFrameExtents(raw.xproperty);
+						}
 						fDrag.Handle(raw);
 					}
 				}
