@@ -168,12 +168,16 @@ public:
 	int32_t Height() const { return fBuffer.height; }
 	void Load(int32_t y, uint8_t* out) const
 	{
-		const uint8_t* source = fBuffer.data + ptrdiff_t(y) * fStride;
-		for (size_t i = 0; i < fBytes; i += kChannels) {
-			out[i] = source[i + 2];
-			out[i + 1] = source[i + 1];
-			out[i + 2] = source[i];
-			out[i + 3] = source[i + 3];
+		// Whole pixels swap their red and blue bytes with shifts and masks, which the compiler
+		// turns into vector code; byte by byte it cannot.
+		const uint8_t* __restrict source = fBuffer.data + ptrdiff_t(y) * fStride;
+		uint8_t* __restrict to = out;
+		const size_t pixels = fBytes / kChannels;
+		for (size_t i = 0; i < pixels; i++) {
+			uint32_t pixel;
+			std::memcpy(&pixel, source + i * kChannels, 4);
+			pixel = (pixel & 0xFF00FF00u) | ((pixel >> 16) & 0xFFu) | ((pixel & 0xFFu) << 16);
+			std::memcpy(to + i * kChannels, &pixel, 4);
 		}
 	}
 
