@@ -270,18 +270,28 @@ void VD_ScanlineRasterizer::Render(const VD_RowTable& table, rgb_color color)
 	const uint32_t packedColor = uint32_t(color.a) << 24 | uint32_t(color.r) << 16
 	    | uint32_t(color.g) << 8 | uint32_t(color.b);
 	const int32_t alpha = color.a;
-	Sweep(
-	    next, fEvenOdd, 0, width,
-	    [&](int32_t y) {
-		    return y >= 0 && y < height ? reinterpret_cast<uint32_t*>(table.Row(uint32_t(y)))
-		                                : nullptr;
-	    },
+	const auto rowAt = [&](int32_t y) {
+		return y >= 0 && y < height ? reinterpret_cast<uint32_t*>(table.Row(uint32_t(y))) : nullptr;
+	};
+	const auto span = [&](uint32_t* pixels, int32_t from, int32_t to, uint32_t coverage) {
+		BlendSolidSpan32(pixels + from, to - from, packedColor, int32_t(coverage) * alpha);
+	};
+	// Coverage buffers are painted in opaque white and hold grey pixels: their edges blend
+	// one byte instead of four.
+	if (packedColor == (packedColor & 0xFF) * 0x01010101u) {
+		Sweep(next, fEvenOdd, 0, width, rowAt,
+		    [&](uint32_t* pixels, int32_t x, uint32_t coverage) {
+			    pixels[x]
+			        = BlendCoverageGreyPixel32(pixels[x], packedColor, int32_t(coverage) * alpha);
+		    },
+		    span);
+		return;
+	}
+	Sweep(next, fEvenOdd, 0, width, rowAt,
 	    [&](uint32_t* pixels, int32_t x, uint32_t coverage) {
 		    pixels[x] = BlendCoveragePixel32(pixels[x], packedColor, int32_t(coverage) * alpha);
 	    },
-	    [&](uint32_t* pixels, int32_t from, int32_t to, uint32_t coverage) {
-		    BlendSolidSpan32(pixels + from, to - from, packedColor, int32_t(coverage) * alpha);
-	    });
+	    span);
 }
 
 void VD_ScanlineRasterizer::CompositeOnto(const VD_CoverageComposite& through)
