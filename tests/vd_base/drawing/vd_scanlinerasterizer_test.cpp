@@ -503,4 +503,29 @@ TEST(ScanlinePaint, FastSpanMatchesReference)
 	}
 }
 
+// The grey blend against the four-byte blend: every grey pixel under grey colours and weights
+// across the range, and pixels with unequal bytes, which it must hand to the four-byte blend.
+TEST(ScanlinePaint, GreyPixelBlendMatchesTheFourByteBlend)
+{
+	const uint32_t seed = std::random_device {}();
+	std::printf("grey pixel seed %u\n", seed);
+	std::mt19937 random(seed);
+	for (const uint32_t level : {0u, 1u, 128u, 254u, 255u}) {
+		const uint32_t grey = level * 0x01010101u;
+		for (int32_t k = 0; k <= 65025; k += k < 600 || k > 64400 ? 1 : 97) {
+			for (uint32_t v = 0; v < 256; v++) {
+				const uint32_t pixel = v * 0x01010101u;
+				ASSERT_EQ(BlendCoverageGreyPixel32(pixel, grey, k),
+				    BlendCoveragePixel32(pixel, grey, k))
+				    << "grey " << level << " pixel " << v << " k " << k;
+			}
+			const uint32_t mixed = random() | 0x00000100u;
+			const uint32_t unequal = (mixed & 0xFF) == ((mixed >> 8) & 0xFF) ? mixed ^ 1u : mixed;
+			ASSERT_EQ(BlendCoverageGreyPixel32(unequal, grey, k),
+			    BlendCoveragePixel32(unequal, grey, k))
+			    << "seed " << seed << " grey " << level << " pixel " << unequal << " k " << k;
+		}
+	}
+}
+
 } // namespace

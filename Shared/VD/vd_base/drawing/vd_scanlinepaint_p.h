@@ -19,6 +19,18 @@ inline uint32_t BlendCoveragePixel32(uint32_t pixel, uint32_t color, int32_t k)
 	return byte(0) | byte(8) | byte(16) | byte(24);
 }
 
+// BlendCoveragePixel32 for a colour whose four bytes are equal (opaque white coverage): a pixel
+// whose bytes are equal too moves all four alike, so one byte's blend serves them all.
+inline uint32_t BlendCoverageGreyPixel32(uint32_t pixel, uint32_t grey, int32_t k)
+{
+	const uint32_t old = pixel & 0xFF;
+	if (k == 65025 || pixel != old * 0x01010101u)
+		return BlendCoveragePixel32(pixel, grey, k);
+	const int32_t target = static_cast<int32_t>(grey & 0xFF);
+	const int32_t v = static_cast<int32_t>(old);
+	return static_cast<uint32_t>((v * 65536 + k * (target - v)) >> 16) * 0x01010101u;
+}
+
 // count pixels all of weight k: the inside of a shape between two edge cells. Full weight
 // stores the colour; other weights run the fastest variant this processor supports, chosen on
 // the first call.

@@ -59,11 +59,13 @@ constexpr std::array<uint8_t, 256> kCoverageTable = {
     229, 230, 232, 234, 236, 237, 239, 241, 242, 244, 246, 248, 249, 251, 253, 255, //
 };
 
-// Quotient rounded toward minus infinity, remainder in 0..divisor-1 (divisor > 0).
-inline void FloorDivide(int64_t dividend, int64_t divisor, int32_t& quotient, int32_t& remainder)
+// Quotient rounded toward minus infinity, remainder in 0..divisor-1 (divisor > 0). Pieces within
+// one row divide 32-bit operands, the cheaper instruction; whole lines need 64 bits.
+template <typename Int>
+inline void FloorDivide(Int dividend, Int divisor, int32_t& quotient, int32_t& remainder)
 {
-	int64_t q = dividend / divisor;
-	int64_t r = dividend % divisor;
+	Int q = dividend / divisor;
+	Int r = dividend % divisor;
 	if (r < 0) {
 		q--;
 		r += divisor;
@@ -270,18 +272,28 @@ void VD_ScanlineRasterizer::Render(const VD_RowTable& table, rgb_color color)
 	const uint32_t packedColor = uint32_t(color.a) << 24 | uint32_t(color.r) << 16
 	    | uint32_t(color.g) << 8 | uint32_t(color.b);
 	const int32_t alpha = color.a;
-	Sweep(
-	    next, fEvenOdd, 0, width,
-	    [&](int32_t y) {
-		    return y >= 0 && y < height ? reinterpret_cast<uint32_t*>(table.Row(uint32_t(y)))
-		                                : nullptr;
-	    },
+	const auto rowAt = [&](int32_t y) {
+		return y >= 0 && y < height ? reinterpret_cast<uint32_t*>(table.Row(uint32_t(y))) : nullptr;
+	};
+	const auto span = [&](uint32_t* pixels, int32_t from, int32_t to, uint32_t coverage) {
+		BlendSolidSpan32(pixels + from, to - from, packedColor, int32_t(coverage) * alpha);
+	};
+	// Coverage buffers are painted in opaque white and hold grey pixels: their edges blend
+	// one byte instead of four.
+	if (packedColor == (packedColor & 0xFF) * 0x01010101u) {
+		Sweep(next, fEvenOdd, 0, width, rowAt,
+		    [&](uint32_t* pixels, int32_t x, uint32_t coverage) {
+			    pixels[x]
+			        = BlendCoverageGreyPixel32(pixels[x], packedColor, int32_t(coverage) * alpha);
+		    },
+		    span);
+		return;
+	}
+	Sweep(next, fEvenOdd, 0, width, rowAt,
 	    [&](uint32_t* pixels, int32_t x, uint32_t coverage) {
 		    pixels[x] = BlendCoveragePixel32(pixels[x], packedColor, int32_t(coverage) * alpha);
 	    },
-	    [&](uint32_t* pixels, int32_t from, int32_t to, uint32_t coverage) {
-		    BlendSolidSpan32(pixels + from, to - from, packedColor, int32_t(coverage) * alpha);
-	    });
+	    span);
 }
 
 void VD_ScanlineRasterizer::CompositeOnto(const VD_CoverageComposite& through)
@@ -351,17 +363,19 @@ void VD_ScanlineRasterizer::_RenderRowSegment(
 		fCurrent.area += (g1 + g2) * (f2 - f1);
 		return;
 	}
+	// Within a row |dy| <= 256 and |dx| spans at most the clamped coordinates, so every product
+	// and divisor below fits 32 bits.
 	const int32_t dy = f2 - f1;
 	int32_t dx = x2 - x1;
-	int64_t p;
+	int32_t p;
 	int32_t first;
 	int32_t step;
 	if (dx > 0) {
-		p = int64_t(256 - g1) * dy;
+		p = (256 - g1) * dy;
 		first = 256;
 		step = 1;
 	} else {
-		p = int64_t(g1) * dy;
+		p = g1 * dy;
 		first = 0;
 		step = -1;
 		dx = -dx;
@@ -377,7 +391,7 @@ void VD_ScanlineRasterizer::_RenderRowSegment(
 	if (c1 != c2) {
 		int32_t lift;
 		int32_t rem;
-		FloorDivide(int64_t(256) * dy, dx, lift, rem);
+		FloorDivide(256 * dy, dx, lift, rem);
 		mod -= dx;
 		while (c1 != c2) {
 			delta = lift;
@@ -453,7 +467,7 @@ void VD_ScanlineRasterizer::_RenderLine(int32_t x1, int32_t y1, int32_t x2, int3
 	}
 	int32_t delta;
 	int32_t mod;
-	FloorDivide(p, dy, delta, mod);
+	FloorDivide(p, int64_t(dy), delta, mod);
 	int32_t xFrom = x1 + delta;
 	_RenderRowSegment(r1, x1, f1, xFrom, first);
 	r1 += step;
@@ -461,7 +475,7 @@ void VD_ScanlineRasterizer::_RenderLine(int32_t x1, int32_t y1, int32_t x2, int3
 	if (r1 != r2) {
 		int32_t lift;
 		int32_t rem;
-		FloorDivide(int64_t(256) * dx, dy, lift, rem);
+		FloorDivide(int64_t(256) * dx, int64_t(dy), lift, rem);
 		mod -= dy;
 		while (r1 != r2) {
 			delta = lift;

@@ -116,6 +116,38 @@ uint64_t Score(const uint8_t* filtered, size_t n)
 	return sum;
 }
 
+// The scores of None, Sub and Up for one row, without writing the filtered bytes: the chosen
+// filter alone is written afterwards. Sums as Score's over the same residuals.
+void ScoreRuns(const uint8_t* row, const uint8_t* above, size_t n, uint64_t scores[3])
+{
+	constexpr size_t kBlock = 64;
+	const auto magnitude = [](uint8_t b) { return uint32_t(std::min(b, uint8_t(-b))); };
+	uint64_t sub = 0;
+	uint64_t up = 0;
+	size_t i = 0;
+	for (; i < n && i < size_t(kChannels); i++) {
+		sub += magnitude(row[i]);
+		up += magnitude(uint8_t(row[i] - above[i]));
+	}
+	for (; i + kBlock <= n; i += kBlock) {
+		uint32_t subBlock = 0;
+		uint32_t upBlock = 0;
+		for (size_t k = 0; k < kBlock; k++) {
+			subBlock += magnitude(uint8_t(row[i + k] - row[i + k - kChannels]));
+			upBlock += magnitude(uint8_t(row[i + k] - above[i + k]));
+		}
+		sub += subBlock;
+		up += upBlock;
+	}
+	for (; i < n; i++) {
+		sub += magnitude(uint8_t(row[i] - row[i - kChannels]));
+		up += magnitude(uint8_t(row[i] - above[i]));
+	}
+	scores[0] = Score(row, n);
+	scores[1] = sub;
+	scores[2] = up;
+}
+
 // Raw picture bytes below this are filtered both ways whole rather than sampled.
 constexpr size_t kSampleWholeBytes = size_t(1) << 18;
 // The sample of a larger picture: this many bands of this many rows, spread evenly over it,
@@ -137,12 +169,16 @@ public:
 	int32_t Height() const { return fBuffer.height; }
 	void Load(int32_t y, uint8_t* out) const
 	{
-		const uint8_t* source = fBuffer.data + ptrdiff_t(y) * fStride;
-		for (size_t i = 0; i < fBytes; i += kChannels) {
-			out[i] = source[i + 2];
-			out[i + 1] = source[i + 1];
-			out[i + 2] = source[i];
-			out[i + 3] = source[i + 3];
+		// Whole pixels swap their red and blue bytes with shifts and masks, which the compiler
+		// turns into vector code; byte by byte it cannot.
+		const uint8_t* __restrict source = fBuffer.data + ptrdiff_t(y) * fStride;
+		uint8_t* __restrict to = out;
+		const size_t pixels = fBytes / kChannels;
+		for (size_t i = 0; i < pixels; i++) {
+			uint32_t pixel;
+			std::memcpy(&pixel, source + i * kChannels, 4);
+			pixel = (pixel & 0xFF00FF00u) | ((pixel >> 16) & 0xFFu) | ((pixel & 0xFFu) << 16);
+			std::memcpy(to + i * kChannels, &pixel, 4);
 		}
 	}
 
@@ -175,8 +211,16 @@ void FilterRows(const SourceRows& source, int32_t first, int32_t last, PngFilter
 		std::memset(above, 0, n);
 	for (int32_t y = first; y < last; y++, out += n + 1) {
 		source.Load(y, current);
-		if (filter == PngFilter::kAdaptive || filter == PngFilter::kAdaptiveRuns) {
-			const int32_t count = filter == PngFilter::kAdaptive ? 5 : 3;
+		if (filter == PngFilter::kAdaptiveRuns) {
+			uint64_t scores[3];
+			ScoreRuns(current, above, n, scores);
+			int32_t chosen = 0;
+			for (int32_t f = 1; f < 3; f++)
+				chosen = scores[f] < scores[chosen] ? f : chosen;
+			out[0] = uint8_t(chosen);
+			FilterRow(PngFilter(chosen), current, above, n, out + 1);
+		} else if (filter == PngFilter::kAdaptive) {
+			const int32_t count = 5;
 			uint64_t best = UINT64_MAX;
 			int32_t chosen = 0;
 			for (int32_t f = 0; f < count; f++) {
