@@ -136,10 +136,10 @@ int32_t AudioLayer::SetAudioFile(
 	    = VD_SoundClipCache::Clip(fAudioPath.Buffer(), reversed, reason);
 	if (clip == nullptr) {
 		if (!reason.empty())
-			ReportMediaLoadFailure(fAudioPath, reason);
+			ReportMediaLoadFailure(fAudioPath, reason, MediaPart::kSound);
 		return kUndecodableSound;
 	}
-	NoteMediaLoaded(fAudioPath);
+	NoteMediaLoaded(fAudioPath, MediaPart::kSound);
 	fSoundClip = std::move(clip);
 	fMaxAmplitude = -1.0f;
 	if (fDocument != nullptr && std::strcmp(oldPath.Buffer(), fAudioPath.Buffer()) != 0)

@@ -246,7 +246,7 @@ int32_t ImageLayer::LoadImage(int32_t depth, KovoDoc* document)
 			// A picture decoded in part shows what was read, and says so once: the render's
 			// copies of the document open a movie again, each with its own reader.
 			if (partly.empty())
-				NoteMediaLoaded(fSourceImage);
+				NoteMediaLoaded(fSourceImage, MediaPart::kPicture);
 			failure = partly;
 		}
 		if ((fWidth < 0.0f || fHeight < 0.0f) && fImage->HasPixels() && fPlaceholder == nullptr)
@@ -257,7 +257,7 @@ int32_t ImageLayer::LoadImage(int32_t depth, KovoDoc* document)
 	// Shown with the lock released: the views may draw this layer while the alert is up. A
 	// Photoshop failure of its own kind has its alert; any other says the file and why.
 	if (!failure.empty() && !IsPsdSpecificError(psdError))
-		ReportMediaLoadFailure(fSourceImage, failure);
+		ReportMediaLoadFailure(fSourceImage, failure, MediaPart::kPicture);
 	else
 		_ReportPsdError(psdError);
 	return result;

@@ -387,7 +387,7 @@ void ImageLayer::_TellUnreadFrame()
 		file.swap(fUnreadFrameFile);
 		reason.swap(fUnreadFrameReason);
 	}
-	ReportMediaLoadFailure(VD_Path(file.c_str()), reason);
+	ReportMediaLoadFailure(VD_Path(file.c_str()), reason, MediaPart::kPicture);
 }
 
 int32_t ImageLayer::_NextWarpGridSize() const
