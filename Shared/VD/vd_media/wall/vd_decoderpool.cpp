@@ -200,16 +200,10 @@ VD_DecodeOutcome RunInDecoder(const VD_DecodeRequest& request, int file, int blo
 		outcome.end = decoder->child->Ask(
 		    &request, sizeof request, descriptors, wallMilliseconds, answer, outcome.signal);
 		if (outcome.end == vdp::ServedEnd::kAnswered) {
-			if (answer.size() == sizeof outcome.answer)
-				std::memcpy(&outcome.answer, answer.data(), sizeof outcome.answer);
-			if (answer.size() != sizeof outcome.answer || outcome.answer.mark != kDecodeAnswerMark)
+			const VD_AnswerEnvelope envelope = ReadDecodeAnswer(answer, outcome.answer);
+			if (envelope != VD_AnswerEnvelope::kWhole)
 				outcome.end = vdp::ServedEnd::kCrashed;
-			// A reason longer than its field is no reason.
-			if (outcome.end == vdp::ServedEnd::kAnswered
-			    && outcome.answer.whyLength > sizeof outcome.answer.why) {
-				outcome.end = vdp::ServedEnd::kCrashed;
-				outcome.unfit = true;
-			}
+			outcome.unfit = envelope == VD_AnswerEnvelope::kReasonTooLong;
 		}
 		if (outcome.end == vdp::ServedEnd::kAnswered && lasting && take) {
 			// Mapped again only when the process made it larger. The file cannot shrink, so the
@@ -287,6 +281,18 @@ bool DecodeEndPasses(const VD_DecodeOutcome& outcome)
 		break;
 	}
 	return false;
+}
+
+VD_AnswerEnvelope ReadDecodeAnswer(const std::vector<char>& told, VD_DecodeAnswer& answer)
+{
+	if (told.size() != sizeof answer)
+		return VD_AnswerEnvelope::kNotAnAnswer;
+	std::memcpy(&answer, told.data(), sizeof answer);
+	if (answer.mark != kDecodeAnswerMark)
+		return VD_AnswerEnvelope::kNotAnAnswer;
+	// A reason longer than its field is no reason.
+	return answer.whyLength > sizeof answer.why ? VD_AnswerEnvelope::kReasonTooLong
+	                                            : VD_AnswerEnvelope::kWhole;
 }
 
 std::string UnfitAnswerRefusal(const char* decoder)

@@ -61,6 +61,11 @@ using VD_CheckAnswer = std::function<bool(const VD_DecodeAnswer& answer)>;
 [[nodiscard]] VD_DecodeOutcome RunInDecoder(const VD_DecodeRequest& request, int file, int block,
     int64_t wallMilliseconds, const VD_TakeResult& take = {}, const VD_CheckAnswer& check = {});
 
+// What a decoding process told, as an answer: whole (of its size, marked, its reason within its
+// field), not an answer at all, or an answer whose reason claims more than its field holds.
+enum class VD_AnswerEnvelope { kWhole, kNotAnAnswer, kReasonTooLong };
+[[nodiscard]] VD_AnswerEnvelope ReadDecodeAnswer(const std::vector<char>& told, VD_DecodeAnswer& answer);
+
 // Why a file is refused whose decoding process answered with what it did not hand back, or with
 // an answer that does not hold together: decoder names what decoded it.
 [[nodiscard]] std::string UnfitAnswerRefusal(const char* decoder);

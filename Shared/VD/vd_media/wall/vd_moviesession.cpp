@@ -304,11 +304,7 @@ bool VD_MovieSession::_Ask(const VD_DecodeRequest& request, VD_DecodeAnswer& ans
 	outcome.end = fChild->Ask(
 	    &request, sizeof request, descriptors, kBounds.wallMilliseconds, told, outcome.signal);
 	if (outcome.end == vdp::ServedEnd::kAnswered) {
-		if (told.size() == sizeof answer)
-			std::memcpy(&answer, told.data(), sizeof answer);
-		// A reason longer than its field is no reason.
-		outcome.unfit = told.size() != sizeof answer || answer.mark != kDecodeAnswerMark
-		    || answer.whyLength > sizeof answer.why;
+		outcome.unfit = ReadDecodeAnswer(told, answer) != VD_AnswerEnvelope::kWhole;
 		if (outcome.unfit)
 			outcome.end = vdp::ServedEnd::kCrashed;
 	}
