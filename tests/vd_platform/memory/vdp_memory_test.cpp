@@ -1,7 +1,9 @@
 #include "vd_platform/memory/vdp_memory.h"
 
 #include <atomic>
+#include <cstring>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -50,6 +52,48 @@ TEST(MemInfo, SystemStatusIsReadable)
 	EXPECT_GT(status.totalBytes, 0);
 	EXPECT_GE(status.availableBytes, 0);
 	EXPECT_LE(status.availableBytes, status.totalBytes);
+}
+
+TEST(ProcessMemory, ParsesResidentAndPeakFromStatus)
+{
+	const char* text = "Name:\tkovo\n"
+	                   "VmPeak:\t  900000 kB\n"
+	                   "VmHWM:\t   110420 kB\n"
+	                   "VmRSS:\t    79896 kB\n"
+	                   "RssAnon:\t   60000 kB\n";
+	vdp::ProcessMemory memory;
+	ASSERT_TRUE(vdp::ParseProcessStatus(text, memory));
+	EXPECT_EQ(memory.residentBytes, 79896LL * 1024);
+	EXPECT_EQ(memory.peakResidentBytes, 110420LL * 1024);
+
+	const char* bad[] = {
+	    "VmHWM: 100 kB\n", "VmRSS: 100 kB\n", "VmRSS: 100 kB\nVmHWM: many kB\n",
+	    "VmRSS: -1 kB\nVmHWM: 100 kB\n", "VmRSSX: 1 kB\nVmHWM: 100 kB\n", "",
+	};
+	for (const char* text : bad) {
+		vdp::ProcessMemory kept {1, 2, 3};
+		EXPECT_FALSE(vdp::ParseProcessStatus(text, kept)) << text;
+		EXPECT_EQ(kept.residentBytes, 1);
+		EXPECT_EQ(kept.peakResidentBytes, 2);
+	}
+	EXPECT_FALSE(vdp::ParseProcessStatus(nullptr, memory));
+}
+
+// Pages touched show in the resident figures and an allocation held in the heap's.
+TEST(ProcessMemory, OwnMemoryFollowsWhatItHolds)
+{
+	vdp::ProcessMemory before;
+	ASSERT_TRUE(vdp::ReadProcessMemory(before));
+	EXPECT_GT(before.residentBytes, 0);
+	EXPECT_GE(before.peakResidentBytes, before.residentBytes);
+	constexpr size_t kBytes = 64 * 1024 * 1024;
+	auto block = std::make_unique<char[]>(kBytes);
+	std::memset(block.get(), 1, kBytes);
+	vdp::ProcessMemory holding;
+	ASSERT_TRUE(vdp::ReadProcessMemory(holding));
+	EXPECT_GE(holding.heapBytes, before.heapBytes + int64_t(kBytes));
+	EXPECT_GE(holding.peakResidentBytes, before.residentBytes + int64_t(kBytes) / 2);
+	EXPECT_GE(holding.peakResidentBytes, holding.residentBytes);
 }
 
 TEST(MemInfo, LowMemoryThreshold)

@@ -27,6 +27,20 @@ void SetMemoryStatusSource(MemoryStatusSource source);
 // memory, and at most 64 MiB.
 [[nodiscard]] bool IsMemoryLow(const MemoryStatus& status);
 
+// This process's memory: resident and peak resident bytes (VmRSS and VmHWM of
+// /proc/self/status) and the bytes the heap has handed out and not taken back.
+struct ProcessMemory {
+	int64_t residentBytes = 0;
+	int64_t peakResidentBytes = 0;
+	int64_t heapBytes = 0;
+};
+
+// VmRSS and VmHWM from the text of /proc/self/status (kB values) into the two resident fields;
+// false, with the status untouched, when either is missing or malformed.
+[[nodiscard]] bool ParseProcessStatus(const char* text, ProcessMemory& memory);
+// The calling process's memory now; false when /proc/self/status cannot be read.
+[[nodiscard]] bool ReadProcessMemory(ProcessMemory& memory);
+
 // The manual-reset event that ends a watcher's waits; set from any thread, never cleared.
 class WatchStopEvent {
 public:
