@@ -342,7 +342,16 @@ bool KovoRenderMgr::RenderNext()
 		return true;
 	}
 
-	if (fSettings->startFrame < fSettings->endFrame && fCurrentFrame < fSettings->endFrame) {
+	if (fFrameSource) {
+		const int32_t next = fFrameSource();
+		if (next > fCurrentFrame && next <= fSettings->endFrame) {
+			fCurrentFrame = next;
+			fFrameInitPending = true;
+			return true;
+		}
+		// Past the end, as stepping leaves a range that is over.
+		fCurrentFrame = std::max(fCurrentFrame, next);
+	} else if (fSettings->startFrame < fSettings->endFrame && fCurrentFrame < fSettings->endFrame) {
 		fCurrentFrame += fSettings->frameInc;
 		if (fCurrentFrame <= fSettings->endFrame) {
 			fFrameInitPending = true;

@@ -63,6 +63,12 @@ public:
 	using FrameSink = std::function<bool(VD_BaseImage& frame, int32_t frameNumber, std::string& why)>;
 	void SetFrameSink(FrameSink sink) { fFrameSink = std::move(sink); }
 
+	// Asked at the end of every frame for the next one to render, in place of stepping by the
+	// settings' frame increment: a frame past the end (or not past the current one) ends the
+	// range. Workers of a threaded render take their frames from one counter this way.
+	using FrameSource = std::function<int32_t()>;
+	void SetFrameSource(FrameSource source) { fFrameSource = std::move(source); }
+
 	// One render pass of one top-level layer; false when the frame has no more layers. A
 	// manager that renders frames its own way overrides it.
 	virtual bool RenderStep();
@@ -133,6 +139,7 @@ private:
 	std::unique_ptr<FrameFileWriter> fFileWriter;
 	bool fBackgroundWrites = true;
 	FrameSink fFrameSink;
+	FrameSource fFrameSource;
 	// Keeps the pictures the range decodes while it renders: a picture shown again later in the
 	// range is not decoded again.
 	std::unique_ptr<VD_ImageCache::Hold> fPictureHold;
