@@ -342,6 +342,35 @@ TEST(KovoThreadedRenderMgrWorkers, CopiesAreAddedOnlyWhereTheyPay)
 	}
 }
 
+TEST(KovoThreadedRenderMgrWorkers, CopiesKeepThePeakWithinHalfAsMuchAgain)
+{
+	constexpr int64_t kMiB = 1 << 20;
+	struct Case {
+		const char* name;
+		int64_t peak, resident, snapshot, document, buffers;
+		int32_t maxWorkers, expected;
+	};
+	const Case cases[] = {
+	    // Frame buffers dearer than the document: they bound the count.
+	    {"small document, large frames", 108, 85, 25, 13, 31, 4, 2},
+	    // A snapshot many times the document: it bounds the count while the copies read.
+	    {"wide document", 920, 173, 815, 109, 30, 8, 3},
+	    {"no room left", 100, 150, 25, 13, 31, 4, 1},
+	    {"room for every worker allowed", 1000, 100, 1, 1, 1, 4, 4},
+	    {"one worker allowed", 1000, 100, 1, 1, 1, 1, 1},
+	};
+	for (const Case& c : cases) {
+		KovoThreadedRenderMgr::MemoryCosts costs;
+		costs.peakBytes = c.peak * kMiB;
+		costs.residentBytes = c.resident * kMiB;
+		costs.snapshotBytes = c.snapshot * kMiB;
+		costs.documentBytes = c.document * kMiB;
+		costs.bufferBytes = c.buffers * kMiB;
+		EXPECT_EQ(KovoThreadedRenderMgr::WorkersThatFit(costs, c.maxWorkers), c.expected)
+		    << c.name;
+	}
+}
+
 // Copies that cost far more than the frames left are never made: the range renders on the
 // first worker alone, in the caller's document, which stands at the range's last frame.
 TEST_F(KovoThreadedRenderMgrTest, AShortRangeOfADearDocumentRendersOnOneWorker)

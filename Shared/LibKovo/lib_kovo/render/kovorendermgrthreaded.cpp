@@ -188,6 +188,16 @@ int32_t KovoThreadedRenderMgr::WorkersThatPay(const CopyCosts& costs, int32_t ma
 	return bestSeconds <= kPayShare * alone ? best : 1;
 }
 
+int32_t KovoThreadedRenderMgr::WorkersThatFit(const MemoryCosts& costs, int32_t maxWorkers)
+{
+	const double room = kPeakShare * double(costs.peakBytes) - double(costs.residentBytes);
+	const double document = double(std::max<int64_t>(costs.documentBytes, 1));
+	const double buffers = double(std::max<int64_t>(costs.bufferBytes, 0));
+	const double reading = std::floor((room - double(std::max<int64_t>(costs.snapshotBytes, 0))) / document);
+	const double drawing = std::floor((room + buffers) / (document + buffers));
+	return int32_t(std::clamp<double>(std::min(reading, drawing), 1.0, double(std::max(maxWorkers, 1))));
+}
+
 int32_t KovoThreadedRenderMgr::Begin(ExportSettings* settings)
 {
 	// A manager serves one range: anything of an earlier one ends first.
@@ -242,6 +252,10 @@ void KovoThreadedRenderMgr::_RequestStop()
 		fStopRequested.store(true);
 	}
 	fKeptChanged.notify_all();
+	{
+		std::lock_guard<std::mutex> lock(fReadLock);
+	}
+	fReadsDone.notify_all();
 }
 
 bool KovoThreadedRenderMgr::_HandsFramesToWriter() const
@@ -413,21 +427,21 @@ void KovoThreadedRenderMgr::_AddWorkers(double frameSeconds)
 	const bool all = fWorkerChoice == WorkerChoice::kAll;
 
 	// Every worker, the first included, holds a document read from the snapshot, at most the
-	// heap in use before the render; every worker after the first its frames' buffers too, what
-	// the first worker's frame added. The snapshot is held while they read.
+	// heap in use before the render, and every worker after the first its frames' buffers too,
+	// what the first worker's frame added; the snapshot is held while they read, and gone before
+	// those buffers come.
 	vdp::ProcessMemory memory;
 	const bool knowsMemory = !all && fStartHeap >= 0 && vdp::ReadProcessMemory(memory);
-	const double documentBytes = double(std::max<int64_t>(fStartHeap, 1));
-	const double bufferBytes = double(std::max<int64_t>(memory.residentBytes - fStartResident, 0));
-	const auto fitting = [&](double heldBytes, int32_t most) {
-		const double room = kPeakShare * double(memory.peakResidentBytes) - heldBytes;
-		const double workers = std::floor((room + bufferBytes) / (documentBytes + bufferBytes));
-		return int32_t(std::clamp<double>(workers, 1.0, double(most)));
-	};
+	MemoryCosts held;
+	held.peakBytes = memory.peakResidentBytes;
+	held.residentBytes = memory.residentBytes;
+	held.documentBytes = std::max<int64_t>(fStartHeap, 1);
+	held.bufferBytes = std::max<int64_t>(memory.residentBytes - fStartResident, 0);
+	held.snapshotBytes = int64_t(kSnapshotPerHeapByte * double(held.documentBytes));
 	if (knowsMemory)
-		wanted = fitting(double(memory.residentBytes) + kSnapshotPerHeapByte * documentBytes, wanted);
+		wanted = WorkersThatFit(held, wanted);
 	if (!all && wanted >= 2) {
-		const double writeSeconds = documentBytes * kWriteSecondsPerHeapByte;
+		const double writeSeconds = double(held.documentBytes) * kWriteSecondsPerHeapByte;
 		wanted = WorkersThatPay({_FramesLeft(), frameSeconds, writeSeconds * (1.0 + kParsePerWrite),
 		                            writeSeconds * kCopyPerWrite},
 		    wanted);
@@ -441,8 +455,12 @@ void KovoThreadedRenderMgr::_AddWorkers(double frameSeconds)
 		_Fail(Failure::kRender, "The document could not be copied for rendering.");
 		return;
 	}
-	if (knowsMemory && vdp::ReadProcessMemory(memory))
-		wanted = fitting(double(memory.residentBytes), wanted);
+	vdp::ProcessMemory parsed;
+	if (knowsMemory && vdp::ReadProcessMemory(parsed)) {
+		held.peakBytes = parsed.peakResidentBytes;
+		held.snapshotBytes = std::max<int64_t>(parsed.residentBytes - held.residentBytes, 0);
+		wanted = WorkersThatFit(held, wanted);
+	}
 	wanted = std::min(wanted, _FramesLeft() + 1);
 	if (fStopRequested.load())
 		wanted = 1;
@@ -497,6 +515,8 @@ bool KovoThreadedRenderMgr::_MakeSnapshot(int32_t& wanted, double frameSeconds)
 			return false;
 		}
 	}
+	// The written text has gone; its pages need not count beside the copies.
+	vdp::ReleaseFreeHeap();
 	source->width = document.Width();
 	source->height = document.Height();
 	if (fSettings->layer != nullptr)
@@ -620,30 +640,41 @@ void KovoThreadedRenderMgr::_CopyPreview(Worker& worker, bool lastFrame)
 bool KovoThreadedRenderMgr::_ReadCopy(Worker& worker)
 {
 	ExportSettings& copy = worker.settings;
-	const Snapshot& source = *fSnapshot;
-	KovoDocReader reader(source.roots, nullptr);
-	bool read = reader.ShareParsed(*source.parsed);
 	std::unique_ptr<KovoDoc> document;
 	KovoLayer* layer = nullptr;
-	if (read) {
-		reader.SetInMemoryCopy(true);
-		document = std::make_unique<KovoDoc>();
-		document->SetSearchRoots(source.roots);
-		document->SetFilePath(source.filePath.c_str());
-		document->SetLoading(true);
-		document->ReadJson(reader, false);
-		document->SetLoading(false);
-		// Copies are made only for ranges without a live simulation (see _StartWorkers).
-		document->ResetLayerState();
-		document->SetDimensions(source.width, source.height);
-		if (!source.layerUuid.empty()) {
-			layer = document->LayerByUUID(source.layerUuid.c_str());
-			read = layer != nullptr;
+	bool read = false;
+	{
+		// The reader shares the parsed snapshot: it goes before the snapshot can.
+		const Snapshot& source = *fSnapshot;
+		KovoDocReader reader(source.roots, nullptr);
+		read = reader.ShareParsed(*source.parsed);
+		if (read) {
+			reader.SetInMemoryCopy(true);
+			document = std::make_unique<KovoDoc>();
+			document->SetSearchRoots(source.roots);
+			document->SetFilePath(source.filePath.c_str());
+			document->SetLoading(true);
+			document->ReadJson(reader, false);
+			document->SetLoading(false);
+			// Copies are made only for ranges without a live simulation (see _StartWorkers).
+			document->ResetLayerState();
+			document->SetDimensions(source.width, source.height);
+			if (!source.layerUuid.empty()) {
+				layer = document->LayerByUUID(source.layerUuid.c_str());
+				read = layer != nullptr;
+			}
 		}
 	}
-	// The last copy read lets the snapshot go: it can be as large as several documents.
-	if (fCopiesToRead.fetch_sub(1) == 1)
+	// The last copy read lets the snapshot go, and its pages with it: it can be as large as
+	// several documents.
+	if (fCopiesToRead.fetch_sub(1) == 1) {
 		fSnapshot.reset();
+		vdp::ReleaseFreeHeap();
+		{
+			std::lock_guard<std::mutex> lock(fReadLock);
+		}
+		fReadsDone.notify_all();
+	}
 	if (!read) {
 		_Fail(Failure::kRender, "The document could not be copied for rendering.");
 		return false;
@@ -657,14 +688,19 @@ bool KovoThreadedRenderMgr::_ReadCopy(Worker& worker)
 bool KovoThreadedRenderMgr::_ReadWorkerDocument(Worker& worker)
 {
 	ExportSettings& copy = worker.settings;
-	if (worker.targetImage->Allocate(worker.targetWidth, worker.targetHeight, 32) != 0) {
-		_Fail(Failure::kRender, "A render worker could not be prepared.");
-		return false;
-	}
 	if (worker.index == 0) {
 		copy.document = fSettings->document;
 		copy.layer = fSettings->layer;
-	} else if (fSnapshot != nullptr && !_ReadCopy(worker)) {
+	} else {
+		if (fSnapshot == nullptr || !_ReadCopy(worker))
+			return false;
+		// A copy's frame buffers come once the snapshot has gone, so that the two are never
+		// held at once.
+		std::unique_lock<std::mutex> lock(fReadLock);
+		fReadsDone.wait(lock, [this]() { return fCopiesToRead.load() == 0 || fStopRequested.load(); });
+	}
+	if (worker.targetImage->Allocate(worker.targetWidth, worker.targetHeight, 32) != 0) {
+		_Fail(Failure::kRender, "A render worker could not be prepared.");
 		return false;
 	}
 	if (copy.document != nullptr)

@@ -93,6 +93,21 @@ public:
 	// allows for.
 	static int32_t WorkersThatPay(const CopyCosts& costs, int32_t maxWorkers);
 
+	// What the workers would hold, in bytes: the process's peak resident memory so far and its
+	// resident memory before the snapshot, the snapshot, the document each worker reads from it
+	// (the first worker too) and the frame buffers each worker after the first allocates.
+	struct MemoryCosts {
+		int64_t peakBytes = 0;
+		int64_t residentBytes = 0;
+		int64_t snapshotBytes = 0;
+		int64_t documentBytes = 0;
+		int64_t bufferBytes = 0;
+	};
+	// The most workers, at least 1 and at most maxWorkers, whose copies keep the peak within
+	// half as much again as the peak so far: while they read, beside the snapshot, and once it
+	// has gone, with their frame buffers.
+	static int32_t WorkersThatFit(const MemoryCosts& costs, int32_t maxWorkers);
+
 	// How the workers are chosen: only those that pay (the default), or always as many as
 	// WorkersFor allows, their copies made after the first worker's first frame all the same.
 	enum class WorkerChoice { kWherePaid, kAll };
@@ -181,9 +196,11 @@ private:
 	int64_t fStartResident = -1;
 	int64_t fStartHeap = -1;
 	std::unique_ptr<Worker[]> fWorkers;
-	// Kept until the last copy has been read from it.
+	// Kept until the last copy has been read from it; the copies wait for that before they draw.
 	std::unique_ptr<Snapshot> fSnapshot;
 	std::atomic<int32_t> fCopiesToRead {0};
+	std::mutex fReadLock;
+	std::condition_variable fReadsDone;
 	bool fWorkersEnded = true;
 	std::atomic<int32_t> fFailureKind {0};
 	mutable std::mutex fFailureMutex;

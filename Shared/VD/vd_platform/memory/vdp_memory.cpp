@@ -134,6 +134,11 @@ bool ReadProcessMemory(ProcessMemory& memory)
 	return true;
 }
 
+void ReleaseFreeHeap()
+{
+	(void)malloc_trim(0);
+}
+
 bool ReadMemoryStatus(MemoryStatus& status)
 {
 	const MemoryStatusSource source = sSource.load(std::memory_order_acquire);

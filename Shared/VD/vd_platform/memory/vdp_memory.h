@@ -41,6 +41,10 @@ struct ProcessMemory {
 // The calling process's memory now; false when /proc/self/status cannot be read.
 [[nodiscard]] bool ReadProcessMemory(ProcessMemory& memory);
 
+// Gives the heap's free pages back to the system, so that memory freed in one place counts no
+// more in the resident figures when other threads allocate elsewhere.
+void ReleaseFreeHeap();
+
 // The manual-reset event that ends a watcher's waits; set from any thread, never cleared.
 class WatchStopEvent {
 public:
