@@ -81,8 +81,9 @@ constexpr double kPeakShare = 1.5;
 constexpr double kWriteSecondsPerHeapByte = 13e-9;
 constexpr double kParsePerWrite = 1.3;
 constexpr double kCopyPerWrite = 1.0;
-// The parsed snapshot held up to twice the heap in use before it (the reference scene).
-constexpr double kSnapshotPerHeapByte = 2.0;
+// Writing and parsing the snapshot held up to 3.3 times the heap in use before it at once, its
+// text and its tree (the reference scene).
+constexpr double kSnapshotPerHeapByte = 3.5;
 // Each frame drawn beside others takes longer: four workers of the reference scene each took
 // about 1.45 times a lone worker's frame time.
 constexpr double kSlowdownPerWorker = 0.15;
@@ -427,16 +428,20 @@ void KovoThreadedRenderMgr::_AddWorkers(double frameSeconds)
 	const bool all = fWorkerChoice == WorkerChoice::kAll;
 
 	// Every worker, the first included, holds a document read from the snapshot, at most the
-	// heap in use before the render, and every worker after the first its frames' buffers too,
-	// what the first worker's frame added; the snapshot is held while they read, and gone before
-	// those buffers come.
+	// heap in use before the render, and every worker after the first its frames' buffers too:
+	// what the first worker's frame added, less the copy of the frame its writing thread keeps.
+	// The snapshot is held while they read, and gone before those buffers come. The peak they
+	// are weighed against stays the one from before the snapshot, which a single-threaded render
+	// reaches too.
 	vdp::ProcessMemory memory;
 	const bool knowsMemory = !all && fStartHeap >= 0 && vdp::ReadProcessMemory(memory);
 	MemoryCosts held;
 	held.peakBytes = memory.peakResidentBytes;
 	held.residentBytes = memory.residentBytes;
 	held.documentBytes = std::max<int64_t>(fStartHeap, 1);
-	held.bufferBytes = std::max<int64_t>(memory.residentBytes - fStartResident, 0);
+	const Worker& first = fWorkers[0];
+	const int64_t frameBytes = int64_t(first.targetWidth) * first.targetHeight * 4;
+	held.bufferBytes = std::max<int64_t>(memory.residentBytes - fStartResident - frameBytes, 0);
 	held.snapshotBytes = int64_t(kSnapshotPerHeapByte * double(held.documentBytes));
 	if (knowsMemory)
 		wanted = WorkersThatFit(held, wanted);
@@ -457,7 +462,6 @@ void KovoThreadedRenderMgr::_AddWorkers(double frameSeconds)
 	}
 	vdp::ProcessMemory parsed;
 	if (knowsMemory && vdp::ReadProcessMemory(parsed)) {
-		held.peakBytes = parsed.peakResidentBytes;
 		held.snapshotBytes = std::max<int64_t>(parsed.residentBytes - held.residentBytes, 0);
 		wanted = WorkersThatFit(held, wanted);
 	}
