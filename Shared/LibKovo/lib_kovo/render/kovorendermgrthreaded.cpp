@@ -441,7 +441,8 @@ void KovoThreadedRenderMgr::_AddWorkers(double frameSeconds)
 	held.documentBytes = std::max<int64_t>(fStartHeap, 1);
 	const Worker& first = fWorkers[0];
 	const int64_t frameBytes = int64_t(first.targetWidth) * first.targetHeight * 4;
-	held.bufferBytes = std::max<int64_t>(memory.residentBytes - fStartResident - frameBytes, 0);
+	const int64_t writingBytes = std::max<int64_t>(memory.residentBytes - fStartResident, 0);
+	held.bufferBytes = std::max<int64_t>(writingBytes - frameBytes, 0);
 	held.snapshotBytes = int64_t(kSnapshotPerHeapByte * double(held.documentBytes));
 	if (knowsMemory)
 		wanted = WorkersThatFit(held, wanted);
@@ -468,6 +469,16 @@ void KovoThreadedRenderMgr::_AddWorkers(double frameSeconds)
 	wanted = std::min(wanted, _FramesLeft() + 1);
 	if (fStopRequested.load())
 		wanted = 1;
+	// Where the processors outnumber the workers twice over and the memory allows it, the copies
+	// too encode each frame on a writing thread while they draw the next, as the first worker
+	// does; otherwise those threads would only compete with the workers.
+	const int32_t processors = fProcessorCount > 0 ? fProcessorCount : ProcessorCount();
+	fCopiesWriteBehind = wanted * 2 <= processors;
+	if (knowsMemory) {
+		MemoryCosts writing = held;
+		writing.bufferBytes = writingBytes;
+		fCopiesWriteBehind = fCopiesWriteBehind && WorkersThatFit(writing, wanted) >= wanted;
+	}
 
 	fCopiesToRead.store(std::max(wanted, 1));
 	for (int32_t i = 1; i < wanted; i++) {
@@ -592,9 +603,8 @@ bool KovoThreadedRenderMgr::_PrepareWorker(Worker& worker)
 		});
 	}
 	// The first worker encodes its last frame on a writing thread of its own while it draws the
-	// next, as a single-threaded render does; the others write their own frames, which keeps
-	// a frame's copy per worker out of memory while they keep the processors busy anyway.
-	worker.manager->SetBackgroundWrites(worker.index == 0);
+	// next, as a single-threaded render does; the others as the plan says.
+	worker.manager->SetBackgroundWrites(worker.index == 0 || fCopiesWriteBehind);
 	worker.manager->SetFrameSource([this, &worker]() { return _TakeFrame(worker); });
 	worker.doneFlags.assign(static_cast<size_t>(fFrameCount) + 1, 0);
 	worker.manager->SetFrameDoneFlags(worker.doneFlags.data(), caller.startFrame);

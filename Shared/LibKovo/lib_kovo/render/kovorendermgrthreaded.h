@@ -191,6 +191,8 @@ private:
 	// The next frame to take, and the step between frames (2 at half rate).
 	std::atomic<int32_t> fNextFrame {0};
 	int32_t fFrameStep = 1;
+	// Whether the workers after the first write their frames on a thread of their own.
+	bool fCopiesWriteBehind = false;
 	// The process's resident and heap bytes as the render started: what the first worker's
 	// frame added to the first, and the second as an upper bound of what a copy holds.
 	int64_t fStartResident = -1;
