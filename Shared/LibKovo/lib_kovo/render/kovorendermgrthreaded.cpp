@@ -412,6 +412,9 @@ int32_t KovoThreadedRenderMgr::_TakeFrame(Worker& worker)
 	if (worker.weighWorkers && !worker.taken.empty()) {
 		worker.weighWorkers = false;
 		_AddWorkers(SecondsSince(worker.started));
+		// A copy that could not be made has stopped the render.
+		if (fStopRequested.load())
+			return fSettings->endFrame + 1;
 	}
 	const int32_t frame = fNextFrame.fetch_add(fFrameStep);
 	if (frame <= fSettings->endFrame)
