@@ -753,6 +753,48 @@ TEST_F(RenderMgrVectorTest, RendersOfOneFrameWithEffectsAreIdentical)
 	EXPECT_LT(Alpha(At(32, 32)), 255u);
 }
 
+// Drawing buffers that give their pages back after every frame draw every frame as kept and
+// filled ones do, and hold only the pages the frame drew: a small square, blurred and composited
+// through a layer buffer of its own, over three frames.
+TEST_F(RenderMgrVectorTest, ReleasedDrawingPagesDrawTheSameFrames)
+{
+	constexpr int32_t kSize = 512;
+	MeshLayer* layer = AddVectorSquare(document, rgb_color {40, 160, 90, 255});
+	layer->fBlur.SetValue(0, 0.01f);
+	layer->fAlpha.SetValue(0, 0.7f);
+	settings.layerEffects = true;
+	settings.startFrame = 1;
+	settings.endFrame = 3;
+	std::vector<std::vector<uint32_t>> frames[2];
+	int64_t drawn[2] = {0, 0};
+	for (int32_t release = 0; release < 2; release++) {
+		ASSERT_EQ(target.Allocate(kSize, kSize, 32), 0);
+		KovoRenderMgr manager;
+		manager.SetReleaseDrawingPages(release != 0);
+		manager.SetFrameSink([&](VD_BaseImage& frame, int32_t, std::string&) {
+			std::vector<uint32_t>& pixels = frames[release].emplace_back();
+			for (int32_t y = 0; y < kSize; y++) {
+				for (int32_t x = 0; x < kSize; x++)
+					pixels.push_back(Pixel(*frame.Buffer(), x, y));
+			}
+			return true;
+		});
+		manager.Begin(&settings);
+		RenderToEnd(manager);
+		EXPECT_FALSE(manager.Failed()) << manager.FailureText();
+		drawn[release] = manager.DrawnBytes();
+	}
+	ASSERT_EQ(frames[0].size(), 3u);
+	ASSERT_EQ(frames[1].size(), 3u);
+	for (size_t i = 0; i < 3; i++)
+		EXPECT_TRUE(frames[0][i] == frames[1][i]) << "frame " << i + 1;
+	EXPECT_GT(Alpha(frames[1][2][size_t(kSize / 2) * kSize + kSize / 2]), 100u);
+	// Kept buffers count whole; released ones only the pages the square reached.
+	EXPECT_GT(drawn[0], int64_t(kSize) * kSize * 4);
+	EXPECT_GT(drawn[1], 0);
+	EXPECT_LT(drawn[1], drawn[0] / 2);
+}
+
 TEST_F(RenderMgrVectorTest, LayeredFileHoldsEveryLayersOwnPixels)
 {
 	TempFolder folder;

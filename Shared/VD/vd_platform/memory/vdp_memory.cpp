@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include <cerrno>
 #include <fcntl.h>
 #include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace vdp {
@@ -137,6 +139,48 @@ bool ReadProcessMemory(ProcessMemory& memory)
 void ReleaseFreeHeap()
 {
 	(void)malloc_trim(0);
+}
+
+void ClearPages(void* data, size_t bytes)
+{
+	if (data == nullptr || bytes == 0)
+		return;
+	const long pageSize = sysconf(_SC_PAGESIZE);
+	const uintptr_t page = pageSize > 0 ? uintptr_t(pageSize) : uintptr_t(4096);
+	const uintptr_t begin = reinterpret_cast<uintptr_t>(data);
+	const uintptr_t end = begin + bytes;
+	const uintptr_t first = (begin + page - 1) & ~(page - 1);
+	const uintptr_t last = end & ~(page - 1);
+	// Private pages dropped this way read back as zeros; where the system refuses, or the range
+	// holds no whole page, the bytes are written.
+	if (first < last && madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) == 0) {
+		std::memset(data, 0, first - begin);
+		std::memset(reinterpret_cast<void*>(last), 0, end - last);
+		return;
+	}
+	std::memset(data, 0, bytes);
+}
+
+int64_t ResidentBytes(const void* data, size_t bytes)
+{
+	if (data == nullptr || bytes == 0)
+		return 0;
+	const long pageSize = sysconf(_SC_PAGESIZE);
+	if (pageSize <= 0)
+		return 0;
+	const uintptr_t page = uintptr_t(pageSize);
+	const uintptr_t begin = reinterpret_cast<uintptr_t>(data);
+	const uintptr_t first = (begin + page - 1) & ~(page - 1);
+	const uintptr_t last = (begin + bytes) & ~(page - 1);
+	if (first >= last)
+		return 0;
+	std::vector<unsigned char> pages((last - first) / page);
+	if (mincore(reinterpret_cast<void*>(first), last - first, pages.data()) != 0)
+		return 0;
+	int64_t resident = 0;
+	for (const unsigned char state : pages)
+		resident += state & 1;
+	return resident * int64_t(page);
 }
 
 bool ReadMemoryStatus(MemoryStatus& status)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The low-memory resource notification, from MemAvailable of /proc/meminfo. The kernel offers no
@@ -44,6 +45,13 @@ struct ProcessMemory {
 // Gives the heap's free pages back to the system, so that memory freed in one place counts no
 // more in the resident figures when other threads allocate elsewhere.
 void ReleaseFreeHeap();
+
+// Sets the bytes (private memory: the heap's, or the process's own anonymous pages) to zero. The
+// whole pages among them go back to the system and read as zeros until written again, so a
+// buffer cleared this way costs resident memory only where it is written next.
+void ClearPages(void* data, size_t bytes);
+// The bytes of the whole pages among these that are resident; 0 when that cannot be told.
+[[nodiscard]] int64_t ResidentBytes(const void* data, size_t bytes);
 
 // The manual-reset event that ends a watcher's waits; set from any thread, never cleared.
 class WatchStopEvent {
