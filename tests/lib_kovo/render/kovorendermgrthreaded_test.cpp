@@ -349,20 +349,28 @@ TEST(KovoThreadedRenderMgrWorkers, CopiesKeepThePeakWithinHalfAsMuchAgain)
 		const char* name;
 		int64_t peak, resident, snapshot, document, buffers;
 		int32_t maxWorkers, expected;
+		int64_t making = 0;
 	};
 	const Case cases[] = {
 	    // Frame buffers dearer than the document: they bound the count.
 	    {"small document, large frames", 108, 85, 25, 13, 31, 4, 2},
+	    // Frame buffers that hold only the pages a frame draws let more copies in.
+	    {"small document, drawn pages only", 108, 63, 20, 12, 17, 8, 4},
 	    // A snapshot many times the document: it bounds the count while the copies read.
 	    {"wide document", 920, 173, 815, 109, 30, 8, 3},
 	    {"no room left", 100, 150, 25, 13, 31, 4, 1},
 	    {"room for every worker allowed", 1000, 100, 1, 1, 1, 4, 4},
 	    {"one worker allowed", 1000, 100, 1, 1, 1, 1, 1},
+	    // Its text and tree together, while it is made, would pass the bound: no copy at all,
+	    // however little the copies would hold once it is parsed.
+	    {"snapshot too dear to make", 108, 63, 20, 12, 17, 8, 1, 120},
+	    {"snapshot affordable to make", 108, 63, 20, 12, 17, 8, 4, 45},
 	};
 	for (const Case& c : cases) {
 		KovoThreadedRenderMgr::MemoryCosts costs;
 		costs.peakBytes = c.peak * kMiB;
 		costs.residentBytes = c.resident * kMiB;
+		costs.makingBytes = c.making * kMiB;
 		costs.snapshotBytes = c.snapshot * kMiB;
 		costs.documentBytes = c.document * kMiB;
 		costs.bufferBytes = c.buffers * kMiB;

@@ -934,6 +934,9 @@ void KovoRenderMgr::_StartFrameFile(const VD_Path& path, int32_t doneFrame)
 			fFileWriter = std::make_unique<FrameFileWriter>();
 		if (fFileWriter->Start(*fSettings->targetImage, path, doneFrame))
 			return;
+	} else {
+		// Writes turned off in the range: the writer's copy of a frame is let go.
+		fFileWriter.reset();
 	}
 	// Without memory for the copy or a thread the frame is written here and now.
 	if (!_WriteFrameFile(path))

@@ -94,18 +94,20 @@ public:
 	static int32_t WorkersThatPay(const CopyCosts& costs, int32_t maxWorkers);
 
 	// What the workers would hold, in bytes: the process's peak resident memory so far and its
-	// resident memory before the snapshot, the snapshot, the document each worker reads from it
-	// (the first worker too) and the frame buffers each worker after the first allocates.
+	// resident memory before the snapshot, the snapshot while it is made (0 once it is) and
+	// while the copies read from it, the document each worker reads from it (the first worker
+	// too) and the frame buffers each worker after the first holds.
 	struct MemoryCosts {
 		int64_t peakBytes = 0;
 		int64_t residentBytes = 0;
+		int64_t makingBytes = 0;
 		int64_t snapshotBytes = 0;
 		int64_t documentBytes = 0;
 		int64_t bufferBytes = 0;
 	};
 	// The most workers, at least 1 and at most maxWorkers, whose copies keep the peak within
-	// half as much again as the peak so far: while they read, beside the snapshot, and once it
-	// has gone, with their frame buffers.
+	// half as much again as the peak so far: while the snapshot is made (1 where that alone
+	// would not), while they read beside it, and once it has gone, with their frame buffers.
 	static int32_t WorkersThatFit(const MemoryCosts& costs, int32_t maxWorkers);
 
 	// How the workers are chosen: only those that pay (the default), or always as many as
@@ -193,9 +195,7 @@ private:
 	int32_t fFrameStep = 1;
 	// Whether the workers after the first write their frames on a thread of their own.
 	bool fCopiesWriteBehind = false;
-	// The process's resident and heap bytes as the render started: what the first worker's
-	// frame added to the first, and the second as an upper bound of what a copy holds.
-	int64_t fStartResident = -1;
+	// The process's heap bytes as the render started: an upper bound of what a copy holds.
 	int64_t fStartHeap = -1;
 	std::unique_ptr<Worker[]> fWorkers;
 	// Kept until the last copy has been read from it; the copies wait for that before they draw.
