@@ -630,6 +630,34 @@ TEST_F(RenderMgrTest, AFrameFileThatCannotBeWrittenFailsTheRenderWithItsCause)
 	}
 }
 
+// Writes turned off between frames: the file in flight is completed and marked done, the frames
+// after it are written on the rendering thread, and none is lost.
+TEST_F(RenderMgrTest, WritesTurnedOffInTheRangeLoseNoFrame)
+{
+	settings.startFrame = 1;
+	settings.endFrame = 3;
+	settings.savePath = VD_Path(folder.Path("render.png").c_str());
+	std::vector<uint8_t> done(3, 0);
+	KovoRenderMgr manager;
+	int32_t next = 1;
+	manager.SetFrameSource([&]() {
+		manager.SetBackgroundWrites(false);
+		return ++next;
+	});
+	manager.Begin(&settings);
+	manager.SetFrameDoneFlags(done.data(), 1);
+	RenderToEnd(manager);
+	EXPECT_FALSE(manager.Failed()) << manager.FailureText();
+	EXPECT_EQ(done, std::vector<uint8_t>(3, 1));
+	EXPECT_EQ(folder.Names(),
+	    std::vector<std::string>({"render_00001.png", "render_00002.png", "render_00003.png"}));
+	for (const char* name : {"render_00001.png", "render_00003.png"}) {
+		VD_BaseImage read;
+		ASSERT_EQ(ReadImageFile(folder.Path(name).c_str(), &read), 0) << name;
+		EXPECT_EQ(Pixel(*read.Buffer(), 30, 30), SquareLayer::kStraight) << name;
+	}
+}
+
 TEST_F(RenderMgrTest, SingleLayerIsRenderedAlone)
 {
 	FrameNotingLayer* second = AddSquare("Second");
