@@ -320,6 +320,7 @@ TEST(KovoThreadedRenderMgrWorkers, CopiesAreAddedOnlyWhereTheyPay)
 		const char* name;
 		Costs costs;
 		int32_t maxWorkers, expected;
+		int64_t making = 0;
 	};
 	const Case cases[] = {
 	    // Many cheap copies of a small document: every worker allowed pays.
@@ -354,8 +355,6 @@ TEST(KovoThreadedRenderMgrWorkers, CopiesKeepThePeakWithinHalfAsMuchAgain)
 	const Case cases[] = {
 	    // Frame buffers dearer than the document: they bound the count.
 	    {"small document, large frames", 108, 85, 25, 13, 31, 4, 2},
-	    // Frame buffers that hold only the pages a frame draws let more copies in.
-	    {"small document, drawn pages only", 108, 63, 20, 12, 17, 8, 4},
 	    // A snapshot many times the document: it bounds the count while the copies read.
 	    {"wide document", 920, 173, 815, 109, 30, 8, 3},
 	    {"no room left", 100, 150, 25, 13, 31, 4, 1},

@@ -86,10 +86,6 @@ constexpr double kCopyPerWrite = 1.0;
 // text has gone, 1.5 times.
 constexpr double kSnapshotPerHeapByte = 3.5;
 constexpr double kSnapshotTreePerHeapByte = 1.6;
-// A worker that encodes its own frames holds, besides its target, the filtered rows of one frame
-// (as large as the frame) and the packed bytes, less than a quarter of it for rendered frames; a
-// writing thread holds its copy of the frame on top of that.
-constexpr double kEncodePerFrameByte = 1.25;
 // Each frame drawn beside others takes longer: four workers of the reference scene each took
 // about 1.45 times a lone worker's frame time.
 constexpr double kSlowdownPerWorker = 0.15;
@@ -348,6 +344,7 @@ bool KovoThreadedRenderMgr::_StartWorkers()
 	fNextFrame.store(settings.startFrame);
 	vdp::ProcessMemory memory;
 	const bool knowsMemory = vdp::ReadProcessMemory(memory);
+	fStartResident = knowsMemory ? memory.residentBytes : -1;
 	fStartHeap = knowsMemory ? memory.heapBytes : -1;
 
 	fFlipForMovie = false;
@@ -439,48 +436,34 @@ void KovoThreadedRenderMgr::_AddWorkers(double frameSeconds)
 	const bool all = fWorkerChoice == WorkerChoice::kAll;
 
 	// Every worker, the first included, holds a document read from the snapshot, at most the
-	// heap in use before the render, and every worker after the first its frame buffers too: its
-	// target, and the pages of its drawing buffer a frame writes (as many as the first worker's
-	// frame wrote) or, once they have been given back, what encoding the frame holds. The
-	// snapshot's text and tree are held while it is made, its tree while the copies read, and
-	// it is gone before those buffers come. The peak they are weighed against stays the one from
-	// before the snapshot, which a single-threaded render reaches too.
+	// heap in use before the render, and every worker after the first its frames' buffers too:
+	// what the first worker's frame added, less the copy of the frame its writing thread keeps.
+	// The snapshot's text and tree are held while it is made, its tree while they read, and it
+	// is gone before those buffers come. The peak they
+	// are weighed against stays the one from before the snapshot, which a single-threaded render
+	// reaches too.
 	vdp::ProcessMemory memory;
 	const bool knowsMemory = !all && fStartHeap >= 0 && vdp::ReadProcessMemory(memory);
 	MemoryCosts held;
-	Worker& first = fWorkers[0];
-	const int64_t frameBytes = int64_t(first.targetWidth) * first.targetHeight * 4;
 	held.peakBytes = memory.peakResidentBytes;
 	held.residentBytes = memory.residentBytes;
 	held.documentBytes = std::max<int64_t>(fStartHeap, 1);
-	const int64_t encodeBytes = int64_t(kEncodePerFrameByte * double(frameBytes));
-	held.bufferBytes = frameBytes + std::max(first.manager->DrawnBytes(), encodeBytes);
+	const Worker& first = fWorkers[0];
+	const int64_t frameBytes = int64_t(first.targetWidth) * first.targetHeight * 4;
+	const int64_t writingBytes = std::max<int64_t>(memory.residentBytes - fStartResident, 0);
+	held.bufferBytes = std::max<int64_t>(writingBytes - frameBytes, 0);
 	held.makingBytes = int64_t(kSnapshotPerHeapByte * double(held.documentBytes));
 	held.snapshotBytes = int64_t(kSnapshotTreePerHeapByte * double(held.documentBytes));
-	// The first worker keeps its writing thread unless letting it go, and its copy of a frame
-	// with it, makes room for another worker.
-	bool firstWritesBehind = true;
-	if (knowsMemory) {
-		MemoryCosts unwritten = held;
-		unwritten.residentBytes = std::max<int64_t>(memory.residentBytes - frameBytes, 0);
-		const int32_t writing = WorkersThatFit(held, wanted);
-		const int32_t written = WorkersThatFit(unwritten, wanted);
-		firstWritesBehind = writing >= written;
-		if (!firstWritesBehind)
-			held = unwritten;
-		wanted = std::max(writing, written);
-	}
+	if (knowsMemory)
+		wanted = WorkersThatFit(held, wanted);
 	if (!all && wanted >= 2) {
 		const double writeSeconds = double(held.documentBytes) * kWriteSecondsPerHeapByte;
 		wanted = WorkersThatPay({_FramesLeft(), frameSeconds, writeSeconds * (1.0 + kParsePerWrite),
 		                            writeSeconds * kCopyPerWrite},
 		    wanted);
 	}
-	if (wanted < 2) {
-		// Alone, the first worker keeps its drawing buffer: no page is written anew each frame.
-		first.manager->SetReleaseDrawingPages(false);
+	if (wanted < 2)
 		return;
-	}
 	// From here on the first worker renders a copy too, whatever else is decided: writing the
 	// snapshot takes the caller's document to frame 0 and back, which a simulation does not come
 	// back from as it stepped there.
@@ -491,7 +474,7 @@ void KovoThreadedRenderMgr::_AddWorkers(double frameSeconds)
 	vdp::ProcessMemory parsed;
 	if (knowsMemory && vdp::ReadProcessMemory(parsed)) {
 		held.makingBytes = 0;
-		held.snapshotBytes = std::max<int64_t>(parsed.residentBytes - memory.residentBytes, 0);
+		held.snapshotBytes = std::max<int64_t>(parsed.residentBytes - held.residentBytes, 0);
 		wanted = WorkersThatFit(held, wanted);
 	}
 	wanted = std::min(wanted, _FramesLeft() + 1);
@@ -504,16 +487,8 @@ void KovoThreadedRenderMgr::_AddWorkers(double frameSeconds)
 	fCopiesWriteBehind = wanted * 2 <= processors;
 	if (knowsMemory) {
 		MemoryCosts writing = held;
-		writing.residentBytes = memory.residentBytes;
-		writing.bufferBytes = held.bufferBytes + frameBytes + encodeBytes;
+		writing.bufferBytes = writingBytes;
 		fCopiesWriteBehind = fCopiesWriteBehind && WorkersThatFit(writing, wanted) >= wanted;
-	}
-	if (wanted >= 2) {
-		// The first worker's drawing buffer gives its pages back after every frame, as the
-		// copies' do.
-		first.manager->SetBackgroundWrites(firstWritesBehind || fCopiesWriteBehind);
-	} else {
-		first.manager->SetReleaseDrawingPages(false);
 	}
 
 	fCopiesToRead.store(std::max(wanted, 1));
@@ -641,9 +616,6 @@ bool KovoThreadedRenderMgr::_PrepareWorker(Worker& worker)
 	// The first worker encodes its last frame on a writing thread of its own while it draws the
 	// next, as a single-threaded render does; the others as the plan says.
 	worker.manager->SetBackgroundWrites(worker.index == 0 || fCopiesWriteBehind);
-	// The drawing buffers of workers side by side add up: theirs hold memory only where a frame
-	// draws. The first worker's first frame tells the others' from its own.
-	worker.manager->SetReleaseDrawingPages(true);
 	worker.manager->SetFrameSource([this, &worker]() { return _TakeFrame(worker); });
 	worker.doneFlags.assign(static_cast<size_t>(fFrameCount) + 1, 0);
 	worker.manager->SetFrameDoneFlags(worker.doneFlags.data(), caller.startFrame);

@@ -96,7 +96,7 @@ public:
 	// What the workers would hold, in bytes: the process's peak resident memory so far and its
 	// resident memory before the snapshot, the snapshot while it is made (0 once it is) and
 	// while the copies read from it, the document each worker reads from it (the first worker
-	// too) and the frame buffers each worker after the first holds.
+	// too) and the frame buffers each worker after the first allocates.
 	struct MemoryCosts {
 		int64_t peakBytes = 0;
 		int64_t residentBytes = 0;
@@ -195,7 +195,9 @@ private:
 	int32_t fFrameStep = 1;
 	// Whether the workers after the first write their frames on a thread of their own.
 	bool fCopiesWriteBehind = false;
-	// The process's heap bytes as the render started: an upper bound of what a copy holds.
+	// The process's resident and heap bytes as the render started: what the first worker's
+	// frame added to the first, and the second as an upper bound of what a copy holds.
+	int64_t fStartResident = -1;
 	int64_t fStartHeap = -1;
 	std::unique_ptr<Worker[]> fWorkers;
 	// Kept until the last copy has been read from it; the copies wait for that before they draw.
