@@ -630,6 +630,34 @@ TEST_F(RenderMgrTest, AFrameFileThatCannotBeWrittenFailsTheRenderWithItsCause)
 	}
 }
 
+// Writes turned off between frames: the file in flight is completed and marked done, the frames
+// after it are written on the rendering thread, and none is lost.
+TEST_F(RenderMgrTest, WritesTurnedOffInTheRangeLoseNoFrame)
+{
+	settings.startFrame = 1;
+	settings.endFrame = 3;
+	settings.savePath = VD_Path(folder.Path("render.png").c_str());
+	std::vector<uint8_t> done(3, 0);
+	KovoRenderMgr manager;
+	int32_t next = 1;
+	manager.SetFrameSource([&]() {
+		manager.SetBackgroundWrites(false);
+		return ++next;
+	});
+	manager.Begin(&settings);
+	manager.SetFrameDoneFlags(done.data(), 1);
+	RenderToEnd(manager);
+	EXPECT_FALSE(manager.Failed()) << manager.FailureText();
+	EXPECT_EQ(done, std::vector<uint8_t>(3, 1));
+	EXPECT_EQ(folder.Names(),
+	    std::vector<std::string>({"render_00001.png", "render_00002.png", "render_00003.png"}));
+	for (const char* name : {"render_00001.png", "render_00003.png"}) {
+		VD_BaseImage read;
+		ASSERT_EQ(ReadImageFile(folder.Path(name).c_str(), &read), 0) << name;
+		EXPECT_EQ(Pixel(*read.Buffer(), 30, 30), SquareLayer::kStraight) << name;
+	}
+}
+
 TEST_F(RenderMgrTest, SingleLayerIsRenderedAlone)
 {
 	FrameNotingLayer* second = AddSquare("Second");
@@ -751,6 +779,48 @@ TEST_F(RenderMgrVectorTest, RendersOfOneFrameWithEffectsAreIdentical)
 	// The blurred, translucent square is there.
 	EXPECT_GT(Alpha(At(32, 32)), 100u);
 	EXPECT_LT(Alpha(At(32, 32)), 255u);
+}
+
+// Drawing buffers that give their pages back after every frame draw every frame as kept and
+// filled ones do, and hold only the pages the frame drew: a small square, blurred and composited
+// through a layer buffer of its own, over three frames.
+TEST_F(RenderMgrVectorTest, ReleasedDrawingPagesDrawTheSameFrames)
+{
+	constexpr int32_t kSize = 512;
+	MeshLayer* layer = AddVectorSquare(document, rgb_color {40, 160, 90, 255});
+	layer->fBlur.SetValue(0, 0.01f);
+	layer->fAlpha.SetValue(0, 0.7f);
+	settings.layerEffects = true;
+	settings.startFrame = 1;
+	settings.endFrame = 3;
+	std::vector<std::vector<uint32_t>> frames[2];
+	int64_t drawn[2] = {0, 0};
+	for (int32_t release = 0; release < 2; release++) {
+		ASSERT_EQ(target.Allocate(kSize, kSize, 32), 0);
+		KovoRenderMgr manager;
+		manager.SetReleaseDrawingPages(release != 0);
+		manager.SetFrameSink([&](VD_BaseImage& frame, int32_t, std::string&) {
+			std::vector<uint32_t>& pixels = frames[release].emplace_back();
+			for (int32_t y = 0; y < kSize; y++) {
+				for (int32_t x = 0; x < kSize; x++)
+					pixels.push_back(Pixel(*frame.Buffer(), x, y));
+			}
+			return true;
+		});
+		manager.Begin(&settings);
+		RenderToEnd(manager);
+		EXPECT_FALSE(manager.Failed()) << manager.FailureText();
+		drawn[release] = manager.DrawnBytes();
+	}
+	ASSERT_EQ(frames[0].size(), 3u);
+	ASSERT_EQ(frames[1].size(), 3u);
+	for (size_t i = 0; i < 3; i++)
+		EXPECT_TRUE(frames[0][i] == frames[1][i]) << "frame " << i + 1;
+	EXPECT_GT(Alpha(frames[1][2][size_t(kSize / 2) * kSize + kSize / 2]), 100u);
+	// Kept buffers count whole; released ones only the pages the square reached.
+	EXPECT_GT(drawn[0], int64_t(kSize) * kSize * 4);
+	EXPECT_GT(drawn[1], 0);
+	EXPECT_LT(drawn[1], drawn[0] / 2);
 }
 
 TEST_F(RenderMgrVectorTest, LayeredFileHoldsEveryLayersOwnPixels)

@@ -36,6 +36,7 @@
 #include "vd_media/pictures/vd_imagefiles.h"
 #include "vd_media/movies/vd_moviewriter.h"
 #include "vd_media/pictures/vd_psdwriter.h"
+#include "vd_platform/memory/vdp_memory.h"
 
 namespace {
 
@@ -321,6 +322,14 @@ bool KovoRenderMgr::RenderNext()
 	}
 	if (frameComplete && fStereoPass == 1)
 		_CombineStereo();
+	// The drawing buffer is done with until the next frame: its pages need not be held while
+	// the frame is finished and written.
+	if (frameComplete && !fDirectDrawing && fReleaseDrawingPages) {
+		VD_PixelBuffer& drawn = *fFrameBuffer.Buffer();
+		drawn.EnsureRowBytes();
+		fDrawnBytes = vdp::ResidentBytes(drawn.data, size_t(drawn.rowBytes) * size_t(drawn.height));
+		_ClearFrameBuffer();
+	}
 
 	// In individual-layer mode the frame's end writes nothing: every layer has its file.
 	if (!(individual && frameComplete)) {
@@ -342,7 +351,16 @@ bool KovoRenderMgr::RenderNext()
 		return true;
 	}
 
-	if (fSettings->startFrame < fSettings->endFrame && fCurrentFrame < fSettings->endFrame) {
+	if (fFrameSource) {
+		const int32_t next = fFrameSource();
+		if (next > fCurrentFrame && next <= fSettings->endFrame) {
+			fCurrentFrame = next;
+			fFrameInitPending = true;
+			return true;
+		}
+		// Past the end, as stepping leaves a range that is over.
+		fCurrentFrame = std::max(fCurrentFrame, next);
+	} else if (fSettings->startFrame < fSettings->endFrame && fCurrentFrame < fSettings->endFrame) {
 		fCurrentFrame += fSettings->frameInc;
 		if (fCurrentFrame <= fSettings->endFrame) {
 			fFrameInitPending = true;
@@ -396,6 +414,28 @@ void KovoRenderMgr::_ClearTarget()
 	settings.targetImage->Buffer()->Fill(clear);
 	if (settings.raster != nullptr)
 		settings.raster->ClearDepth();
+}
+
+void KovoRenderMgr::_ClearFrameBuffer()
+{
+	VD_PixelBuffer& buffer = *fFrameBuffer.Buffer();
+	if (!fReleaseDrawingPages)
+		fDrawnBytes = int64_t(buffer.rowBytes) * buffer.height;
+	_ClearPadded(buffer);
+}
+
+void KovoRenderMgr::_ClearPadded(VD_PixelBuffer& buffer)
+{
+	if (buffer.data == nullptr)
+		return;
+	if (!fReleaseDrawingPages) {
+		buffer.Fill(rgb_color {0, 0, 0, 0});
+		return;
+	}
+	// Layers write only the pixels they reach: pages cleared this way cost memory only where a
+	// frame draws, and the padding around the frame is seldom reached.
+	buffer.EnsureRowBytes();
+	vdp::ClearPages(buffer.data, size_t(buffer.rowBytes) * size_t(buffer.height));
 }
 
 void KovoRenderMgr::_BeginDrawing()
@@ -462,7 +502,7 @@ bool KovoRenderMgr::_StartFrame()
 		// size: most frames have none, and its pages cost as much as the frame buffer's.
 		if (fFrameBuffer.Allocate(width, height, 32) != 0)
 			return false;
-		fFrameBuffer.Fill(rgb_color {0, 0, 0, 0});
+		_ClearFrameBuffer();
 		if (fRenderer->AttachBuffer(fFrameBuffer.Buffer()) != 0)
 			return false;
 		fRenderer->SetViewMode(VD_Graphics::VIEW_MODE_VECTOR);
@@ -704,7 +744,7 @@ bool KovoRenderMgr::_FullRenderStep(KovoLayer* layer, bool single)
 			fPsdWriter->WriteLayerPixels(inside);
 	}
 	layerImage.CompositeBlendMode(layer->BlendingMode(), target, -padding, -padding, true);
-	layerImage.Fill(rgb_color {0, 0, 0, 0});
+	_ClearPadded(layerImage);
 	fLayerComposites = false;
 	fLayerDone = true;
 	return true;
@@ -894,6 +934,9 @@ void KovoRenderMgr::_StartFrameFile(const VD_Path& path, int32_t doneFrame)
 			fFileWriter = std::make_unique<FrameFileWriter>();
 		if (fFileWriter->Start(*fSettings->targetImage, path, doneFrame))
 			return;
+	} else {
+		// Writes turned off in the range: the writer's copy of a frame is let go.
+		fFileWriter.reset();
 	}
 	// Without memory for the copy or a thread the frame is written here and now.
 	if (!_WriteFrameFile(path))

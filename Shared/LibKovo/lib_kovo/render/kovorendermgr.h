@@ -56,12 +56,28 @@ public:
 	// Whether image frames are encoded and written on a thread of their own while the next
 	// frame draws (the default), or on the rendering thread before it goes on. Workers of a
 	// threaded render already keep the processors busy: they write their frames themselves.
+	// A write in flight when they are turned off still completes; the writer's copy of the frame
+	// goes with the next frame.
 	void SetBackgroundWrites(bool on) { fBackgroundWrites = on; }
+	// Whether the padded drawing buffers give their pages back to the system once a frame is
+	// drawn, so that they hold memory only where the next frame draws (workers of a threaded
+	// render, whose buffers add up), or are kept and filled (faster alone: no page is touched
+	// anew each frame).
+	void SetReleaseDrawingPages(bool on) { fReleaseDrawingPages = on; }
+	// The bytes of the padded drawing buffer the last finished frame had written, counted in
+	// whole pages while pages are released; its full size otherwise.
+	int64_t DrawnBytes() const { return fDrawnBytes; }
 	// Takes every finished frame in place of the output the settings name (a threaded render
 	// hands its workers' frames to the movie or GIF writer this way): the frame's pixels and
 	// number. False, with why set, when it could not take the frame: the render then fails.
 	using FrameSink = std::function<bool(VD_BaseImage& frame, int32_t frameNumber, std::string& why)>;
 	void SetFrameSink(FrameSink sink) { fFrameSink = std::move(sink); }
+
+	// Asked at the end of every frame for the next one to render, in place of stepping by the
+	// settings' frame increment: a frame past the end (or not past the current one) ends the
+	// range. Workers of a threaded render take their frames from one counter this way.
+	using FrameSource = std::function<int32_t()>;
+	void SetFrameSource(FrameSource source) { fFrameSource = std::move(source); }
 
 	// One render pass of one top-level layer; false when the frame has no more layers. A
 	// manager that renders frames its own way overrides it.
@@ -72,6 +88,10 @@ private:
 	// Prepares the current frame; false when the work buffers cannot be allocated.
 	bool _StartFrame();
 	void _ClearTarget();
+	// Clears the padded drawing buffer, giving its pages back while pages are released.
+	void _ClearFrameBuffer();
+	// Clears a padded buffer a layer composited through, likewise.
+	void _ClearPadded(VD_PixelBuffer& buffer);
 	void _BeginDrawing();
 	void _StartPsdFile();
 	// The next layer to render from layerIndex on, for the current frame; null past the last.
@@ -132,7 +152,10 @@ private:
 	// Encodes and writes image frames while the next frame draws.
 	std::unique_ptr<FrameFileWriter> fFileWriter;
 	bool fBackgroundWrites = true;
+	bool fReleaseDrawingPages = false;
+	int64_t fDrawnBytes = 0;
 	FrameSink fFrameSink;
+	FrameSource fFrameSource;
 	// Keeps the pictures the range decodes while it renders: a picture shown again later in the
 	// range is not decoded again.
 	std::unique_ptr<VD_ImageCache::Hold> fPictureHold;

@@ -7,15 +7,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace vdp {
 namespace {
 
-// /proc/meminfo is about 1.5 KB; the two fields wanted are among its first lines.
+// /proc/meminfo is about 1.5 KB, /proc/self/status about the same; the fields wanted are among
+// their first lines.
 constexpr size_t kMemInfoBufferSize = 8192;
 constexpr int64_t kMebibyte = 1024 * 1024;
 // 32 MiB per 4 GiB.
@@ -40,15 +44,15 @@ std::condition_variable& WaitCondition()
 
 uint64_t sSourceGeneration = 0;
 
-bool ReadProcMemInfo(MemoryStatus& status)
+// The start of a /proc file as text, at most size - 1 bytes; false when it cannot be opened.
+bool ReadProcText(const char* path, char* buffer, size_t size)
 {
-	const int fd = ::open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
+	const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
 	if (fd < 0)
 		return false;
-	char buffer[kMemInfoBufferSize];
 	size_t used = 0;
-	while (used < sizeof(buffer) - 1) {
-		const ssize_t n = ::read(fd, buffer + used, sizeof(buffer) - 1 - used);
+	while (used < size - 1) {
+		const ssize_t n = ::read(fd, buffer + used, size - 1 - used);
 		if (n < 0 && errno == EINTR)
 			continue;
 		if (n <= 0)
@@ -57,7 +61,13 @@ bool ReadProcMemInfo(MemoryStatus& status)
 	}
 	::close(fd);
 	buffer[used] = '\0';
-	return ParseMemInfo(buffer, status);
+	return true;
+}
+
+bool ReadProcMemInfo(MemoryStatus& status)
+{
+	char buffer[kMemInfoBufferSize];
+	return ReadProcText("/proc/meminfo", buffer, sizeof(buffer)) && ParseMemInfo(buffer, status);
 }
 
 // The value in bytes of the line "key: <n> kB".
@@ -99,6 +109,78 @@ bool ParseMemInfo(const char* text, MemoryStatus& status)
 		return false;
 	status = found;
 	return true;
+}
+
+bool ParseProcessStatus(const char* text, ProcessMemory& memory)
+{
+	if (text == nullptr)
+		return false;
+	int64_t resident = 0, peak = 0;
+	if (!FindKilobytes(text, "VmRSS", resident) || !FindKilobytes(text, "VmHWM", peak))
+		return false;
+	memory.residentBytes = resident;
+	memory.peakResidentBytes = peak;
+	return true;
+}
+
+bool ReadProcessMemory(ProcessMemory& memory)
+{
+	char buffer[kMemInfoBufferSize];
+	ProcessMemory found;
+	if (!ReadProcText("/proc/self/status", buffer, sizeof(buffer))
+	    || !ParseProcessStatus(buffer, found))
+		return false;
+	const struct mallinfo2 heap = mallinfo2();
+	found.heapBytes = static_cast<int64_t>(std::min<size_t>(heap.uordblks + heap.hblkhd, INT64_MAX));
+	memory = found;
+	return true;
+}
+
+void ReleaseFreeHeap()
+{
+	(void)malloc_trim(0);
+}
+
+void ClearPages(void* data, size_t bytes)
+{
+	if (data == nullptr || bytes == 0)
+		return;
+	const long pageSize = sysconf(_SC_PAGESIZE);
+	const uintptr_t page = pageSize > 0 ? uintptr_t(pageSize) : uintptr_t(4096);
+	const uintptr_t begin = reinterpret_cast<uintptr_t>(data);
+	const uintptr_t end = begin + bytes;
+	const uintptr_t first = (begin + page - 1) & ~(page - 1);
+	const uintptr_t last = end & ~(page - 1);
+	// Private pages dropped this way read back as zeros; where the system refuses, or the range
+	// holds no whole page, the bytes are written.
+	if (first < last && madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) == 0) {
+		std::memset(data, 0, first - begin);
+		std::memset(reinterpret_cast<void*>(last), 0, end - last);
+		return;
+	}
+	std::memset(data, 0, bytes);
+}
+
+int64_t ResidentBytes(const void* data, size_t bytes)
+{
+	if (data == nullptr || bytes == 0)
+		return 0;
+	const long pageSize = sysconf(_SC_PAGESIZE);
+	if (pageSize <= 0)
+		return 0;
+	const uintptr_t page = uintptr_t(pageSize);
+	const uintptr_t begin = reinterpret_cast<uintptr_t>(data);
+	const uintptr_t first = (begin + page - 1) & ~(page - 1);
+	const uintptr_t last = (begin + bytes) & ~(page - 1);
+	if (first >= last)
+		return 0;
+	std::vector<unsigned char> pages((last - first) / page);
+	if (mincore(reinterpret_cast<void*>(first), last - first, pages.data()) != 0)
+		return 0;
+	int64_t resident = 0;
+	for (const unsigned char state : pages)
+		resident += state & 1;
+	return resident * int64_t(page);
 }
 
 bool ReadMemoryStatus(MemoryStatus& status)
