@@ -18,6 +18,7 @@
 #include "vd_base/foundation/rgb_color.h"
 #include "vd_base/foundation/vd_rect.h"
 #include "vd_media/pictures/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagestatus.h"
 
 namespace {
 
@@ -292,3 +293,57 @@ TEST_F(PngWriterTest, RefusesWhatItCannotWriteAndLeavesNoFile)
 }
 
 } // namespace
+
+// A frame copied as scanlines and filtered where it lies packs into the very bytes the buffer
+// encodes to: flat pictures (no filter), gradients (chosen per row), noise (encoded again with
+// every filter), small pictures judged whole, tall ones by bands, and a buffer loaded again after
+// an encoding into the same memory.
+TEST_F(PngWriterTest, ScanlinesEncodeToTheBuffersBytes)
+{
+	struct Case {
+		const char* name;
+		int32_t width;
+		int32_t height;
+		int32_t kind;
+	};
+	const Case cases[] = {{"small flat", 37, 29, 0}, {"tall flat", 301, 700, 0},
+	    {"small gradient", 64, 48, 1}, {"tall gradient", 257, 640, 1}, {"noise", 64, 64, 2},
+	    {"tall noise", 90, 600, 2}};
+	const uint32_t seed = std::random_device()();
+	std::printf("seed %u\n", seed);
+	std::mt19937 random(seed);
+	PngScanlines scanlines;
+	for (const Case& c : cases) {
+		VD_BaseImage image;
+		ASSERT_EQ(image.Allocate(c.width, c.height, 32), 0);
+		FillRandom(image, random, c.kind == 2);
+		for (int32_t y = 0; c.kind == 1 && y < c.height; y++) {
+			for (int32_t x = 0; x < c.width; x++)
+				Pixel(image, x, y) = 0xFF000000u | uint32_t((x * 255) / c.width) << 16
+				    | uint32_t((y * 255) / c.height) << 8 | uint32_t(((x + y) * 97) & 0xFF);
+		}
+		std::vector<uint8_t> expected;
+		ASSERT_TRUE(EncodePngFile(*image.Buffer(), expected)) << c.name;
+		for (int32_t round = 0; round < 2; round++) {
+			ASSERT_TRUE(scanlines.Load(*image.Buffer())) << c.name;
+			std::vector<uint8_t> bytes;
+			ASSERT_TRUE(scanlines.EncodeFile(bytes)) << c.name;
+			EXPECT_EQ(bytes, expected) << c.name << " round " << round;
+			// The scanlines were filtered: they encode again only once loaded again.
+			EXPECT_FALSE(scanlines.EncodeFile(bytes)) << c.name;
+		}
+	}
+	const std::string path = fDir.File("scanlines.png");
+	VD_BaseImage image;
+	ASSERT_EQ(image.Allocate(40, 30, 32), 0);
+	FillRandom(image, random, false);
+	ASSERT_TRUE(scanlines.Load(*image.Buffer()));
+	ASSERT_EQ(WritePngFile(path.c_str(), scanlines), 0);
+	std::vector<uint8_t> expected;
+	ASSERT_TRUE(EncodePngFile(*image.Buffer(), expected));
+	const std::vector<char> written = ReadBytes(path);
+	EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.end()), expected);
+	VD_BaseImage empty;
+	EXPECT_FALSE(scanlines.Load(*empty.Buffer()));
+	EXPECT_EQ(WritePngFile(path.c_str(), scanlines), kImageRefused);
+}

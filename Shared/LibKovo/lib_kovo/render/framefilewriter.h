@@ -7,6 +7,7 @@
 
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_path.h"
+#include "vd_media/pictures/vd_pngwriter.h"
 
 // Writes rendered frames as image files on a thread of its own, so that a frame is encoded while
 // the next one draws. One write is in flight at a time: starting the next waits for the one
@@ -48,7 +49,11 @@ public:
 	[[nodiscard]] static bool WriteWhole(VD_BaseImage& image, const VD_Path& path);
 
 private:
+	// The copy of the frame: PNG files are copied as the scanlines their encoder filters in
+	// place, other kinds as an image.
 	VD_BaseImage fImage;
+	PngScanlines fScanlines;
+	bool fPng = false;
 	Result fPending;
 	std::atomic<bool> fDone {false};
 	std::thread fThread;
