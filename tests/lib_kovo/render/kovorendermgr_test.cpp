@@ -781,26 +781,29 @@ TEST_F(RenderMgrVectorTest, RendersOfOneFrameWithEffectsAreIdentical)
 	EXPECT_LT(Alpha(At(32, 32)), 255u);
 }
 
-// Drawing buffers that give their pages back after every frame draw every frame as kept and
-// filled ones do, and hold only the pages the frame drew: a small square, blurred and composited
-// through a layer buffer of its own, over three frames.
-TEST_F(RenderMgrVectorTest, ReleasedDrawingPagesDrawTheSameFrames)
+// Drawing buffers draw every frame of a square that moves and changes colour as a render of that
+// frame alone does, whether they give their pages back after every frame or keep them and clear
+// what was drawn; either way they hold only the pages the frames drew, a small part of the
+// padded buffer. The fading square composites through a layer buffer of its own, blurred or not.
+TEST_F(RenderMgrVectorTest, DrawingBuffersHoldOnlyWhatFramesDrewAndDrawTheSameFrames)
 {
 	constexpr int32_t kSize = 512;
+	constexpr int32_t kFrames = 3;
 	MeshLayer* layer = AddVectorSquare(document, rgb_color {40, 160, 90, 255});
-	layer->fBlur.SetValue(0, 0.01f);
-	layer->fAlpha.SetValue(0, 0.7f);
+	layer->fTranslation.SetValue(1, VD_Vector3(-0.6f, 0.3f, 0.0f));
+	layer->fTranslation.SetValue(kFrames, VD_Vector3(0.5f, -0.4f, 0.0f));
+	layer->fAlpha.SetValue(1, 1.0f);
+	layer->fAlpha.SetValue(kFrames, 0.6f);
 	settings.layerEffects = true;
-	settings.startFrame = 1;
-	settings.endFrame = 3;
-	std::vector<std::vector<uint32_t>> frames[2];
-	int64_t drawn[2] = {0, 0};
-	for (int32_t release = 0; release < 2; release++) {
-		ASSERT_EQ(target.Allocate(kSize, kSize, 32), 0);
+	const auto render = [&](int32_t first, int32_t last, int32_t release, int64_t& drawn) {
+		std::vector<std::vector<uint32_t>> frames;
+		settings.startFrame = first;
+		settings.endFrame = last;
+		EXPECT_EQ(target.Allocate(kSize, kSize, 32), 0);
 		KovoRenderMgr manager;
 		manager.SetReleaseDrawingPages(release != 0);
 		manager.SetFrameSink([&](VD_BaseImage& frame, int32_t, std::string&) {
-			std::vector<uint32_t>& pixels = frames[release].emplace_back();
+			std::vector<uint32_t>& pixels = frames.emplace_back();
 			for (int32_t y = 0; y < kSize; y++) {
 				for (int32_t x = 0; x < kSize; x++)
 					pixels.push_back(Pixel(*frame.Buffer(), x, y));
@@ -810,17 +813,31 @@ TEST_F(RenderMgrVectorTest, ReleasedDrawingPagesDrawTheSameFrames)
 		manager.Begin(&settings);
 		RenderToEnd(manager);
 		EXPECT_FALSE(manager.Failed()) << manager.FailureText();
-		drawn[release] = manager.DrawnBytes();
+		drawn = manager.DrawnBytes();
+		return frames;
+	};
+	// The padded buffer of a frame with effects is far larger than the frame.
+	const int64_t frameBytes = int64_t(kSize) * kSize * 4;
+	for (const bool blurred : {false, true}) {
+		layer->fBlur.SetValue(0, blurred ? 0.01f : 0.0f);
+		std::vector<std::vector<uint32_t>> alone;
+		for (int32_t frame = 1; frame <= kFrames; frame++) {
+			int64_t ignored = 0;
+			const auto one = render(frame, frame, 0, ignored);
+			ASSERT_EQ(one.size(), 1u);
+			alone.push_back(one[0]);
+		}
+		EXPECT_FALSE(alone[0] == alone[kFrames - 1]) << "the square moves";
+		for (int32_t release = 0; release < 2; release++) {
+			int64_t drawn = 0;
+			const auto frames = render(1, kFrames, release, drawn);
+			ASSERT_EQ(frames.size(), size_t(kFrames));
+			for (int32_t i = 0; i < kFrames; i++)
+				EXPECT_TRUE(frames[size_t(i)] == alone[size_t(i)])
+				    << "blurred " << blurred << " release " << release << " frame " << i + 1;
+			EXPECT_LT(drawn, frameBytes / 2) << "blurred " << blurred << " release " << release;
+		}
 	}
-	ASSERT_EQ(frames[0].size(), 3u);
-	ASSERT_EQ(frames[1].size(), 3u);
-	for (size_t i = 0; i < 3; i++)
-		EXPECT_TRUE(frames[0][i] == frames[1][i]) << "frame " << i + 1;
-	EXPECT_GT(Alpha(frames[1][2][size_t(kSize / 2) * kSize + kSize / 2]), 100u);
-	// Kept buffers count whole; released ones only the pages the square reached.
-	EXPECT_GT(drawn[0], int64_t(kSize) * kSize * 4);
-	EXPECT_GT(drawn[1], 0);
-	EXPECT_LT(drawn[1], drawn[0] / 2);
 }
 
 TEST_F(RenderMgrVectorTest, LayeredFileHoldsEveryLayersOwnPixels)

@@ -1,4 +1,5 @@
 #include "vd_platform/memory/vdp_memory.h"
+#include "vd_platform/memory/vdp_sharedblock.h"
 
 #include <atomic>
 #include <cstring>
@@ -133,6 +134,43 @@ TEST(ProcessMemory, ClearedPagesReadAsZerosAndLeaveTheResidentMemory)
 		EXPECT_EQ(small[i], i >= 8 && i < 24 ? 0 : 9) << i;
 	vdp::ClearPages(nullptr, 16);
 	EXPECT_EQ(vdp::ResidentBytes(nullptr, 16), 0);
+}
+
+// Zeroing what was written leaves every byte zero, writes no page that was never written (fresh
+// pages and pages only read stay without memory) and keeps the written pages.
+TEST(ProcessMemory, ZeroingWrittenPagesTouchesNoOtherPage)
+{
+	constexpr size_t kPage = 4096;
+	constexpr size_t kBytes = 256 * kPage;
+	auto* block = static_cast<uint8_t*>(vdp::MapZeroPages(kBytes));
+	ASSERT_NE(block, nullptr);
+	EXPECT_EQ(vdp::ResidentBytes(block, kBytes), 0);
+	// Written: pages 10 to 19 and one byte of page 100; read only: pages 200 to 209.
+	std::memset(block + 10 * kPage, 5, 10 * kPage);
+	block[100 * kPage + 77] = 1;
+	uint32_t sum = 0;
+	for (size_t i = 200 * kPage; i < 210 * kPage; i += 64)
+		sum += block[i];
+	EXPECT_EQ(sum, 0u);
+	vdp::ZeroWrittenPages(block, kBytes);
+	EXPECT_EQ(vdp::ResidentBytes(block + 10 * kPage, 10 * kPage), int64_t(10 * kPage));
+	EXPECT_EQ(vdp::ResidentBytes(block, 10 * kPage), 0);
+	EXPECT_EQ(vdp::ResidentBytes(block + 101 * kPage, 99 * kPage), 0);
+	// Read last: reading maps the pages never written.
+	size_t wrong = 0;
+	for (size_t i = 0; i < kBytes; i++)
+		wrong += block[i] != 0;
+	EXPECT_EQ(wrong, 0u);
+	vdp::SharedBlock::ReleaseMapping(block, kBytes);
+
+	// Bytes outside whole pages are written, whatever they hold.
+	uint8_t small[64];
+	std::memset(small, 9, sizeof(small));
+	vdp::ZeroWrittenPages(small + 8, 16);
+	for (size_t i = 0; i < sizeof(small); i++)
+		EXPECT_EQ(small[i], i >= 8 && i < 24 ? 0 : 9) << i;
+	vdp::ZeroWrittenPages(nullptr, 16);
+	EXPECT_EQ(vdp::MapZeroPages(0), nullptr);
 }
 
 TEST(MemInfo, LowMemoryThreshold)

@@ -37,6 +37,7 @@
 #include "vd_media/movies/vd_moviewriter.h"
 #include "vd_media/pictures/vd_psdwriter.h"
 #include "vd_platform/memory/vdp_memory.h"
+#include "vd_platform/memory/vdp_sharedblock.h"
 
 namespace {
 
@@ -324,11 +325,12 @@ bool KovoRenderMgr::RenderNext()
 		_CombineStereo();
 	// The drawing buffer is done with until the next frame: its pages need not be held while
 	// the frame is finished and written.
-	if (frameComplete && !fDirectDrawing && fReleaseDrawingPages) {
+	if (frameComplete && !fDirectDrawing) {
 		VD_PixelBuffer& drawn = *fFrameBuffer.Buffer();
 		drawn.EnsureRowBytes();
 		fDrawnBytes = vdp::ResidentBytes(drawn.data, size_t(drawn.rowBytes) * size_t(drawn.height));
-		_ClearFrameBuffer();
+		if (fReleaseDrawingPages)
+			_ClearFrameBuffer();
 	}
 
 	// In individual-layer mode the frame's end writes nothing: every layer has its file.
@@ -418,24 +420,47 @@ void KovoRenderMgr::_ClearTarget()
 
 void KovoRenderMgr::_ClearFrameBuffer()
 {
-	VD_PixelBuffer& buffer = *fFrameBuffer.Buffer();
-	if (!fReleaseDrawingPages)
-		fDrawnBytes = int64_t(buffer.rowBytes) * buffer.height;
-	_ClearPadded(buffer);
+	_ClearPadded(*fFrameBuffer.Buffer());
+}
+
+bool KovoRenderMgr::_AllocateFrameBuffer(int32_t width, int32_t height)
+{
+	if (fFrameBuffer.HasPixels() && fFrameBuffer.Width() == width
+	    && fFrameBuffer.Height() == height && fFrameBuffer.Depth() == 32) {
+		_ClearFrameBuffer();
+		return true;
+	}
+	fFrameBuffer.Free();
+	// Pages of their own, which hold memory only once drawn: most of the padding never is.
+	const int32_t rowBytes = width * 4;
+	const size_t bytes = size_t(rowBytes) * size_t(height);
+	void* mapping = vdp::MapZeroPages(bytes);
+	bool allocated = false;
+	{
+		VD_MappedPixelsOffer offer(mapping, bytes, rowBytes);
+		allocated = fFrameBuffer.Allocate(width, height, 32) == 0;
+		if (offer.Taken())
+			mapping = nullptr;
+	}
+	vdp::SharedBlock::ReleaseMapping(mapping, bytes);
+	return allocated;
 }
 
 void KovoRenderMgr::_ClearPadded(VD_PixelBuffer& buffer)
 {
 	if (buffer.data == nullptr)
 		return;
+	buffer.EnsureRowBytes();
+	const size_t bytes = size_t(buffer.rowBytes) * size_t(buffer.height);
 	if (!fReleaseDrawingPages) {
-		buffer.Fill(rgb_color {0, 0, 0, 0});
+		// A frame draws a small part of the padding, if any: only what was drawn is cleared,
+		// and pages never drawn are never touched.
+		vdp::ZeroWrittenPages(buffer.data, bytes);
 		return;
 	}
 	// Layers write only the pixels they reach: pages cleared this way cost memory only where a
 	// frame draws, and the padding around the frame is seldom reached.
-	buffer.EnsureRowBytes();
-	vdp::ClearPages(buffer.data, size_t(buffer.rowBytes) * size_t(buffer.height));
+	vdp::ClearPages(buffer.data, bytes);
 }
 
 void KovoRenderMgr::_BeginDrawing()
@@ -500,9 +525,8 @@ bool KovoRenderMgr::_StartFrame()
 		const int32_t height = targetBuffer.height + 2 * padding;
 		// The scratch image is allocated by the layer effects that use it, at their image's
 		// size: most frames have none, and its pages cost as much as the frame buffer's.
-		if (fFrameBuffer.Allocate(width, height, 32) != 0)
+		if (!_AllocateFrameBuffer(width, height))
 			return false;
-		_ClearFrameBuffer();
 		if (fRenderer->AttachBuffer(fFrameBuffer.Buffer()) != 0)
 			return false;
 		fRenderer->SetViewMode(VD_Graphics::VIEW_MODE_VECTOR);

@@ -59,13 +59,16 @@ public:
 	// A write in flight when they are turned off still completes; the writer's copy of the frame
 	// goes with the next frame.
 	void SetBackgroundWrites(bool on) { fBackgroundWrites = on; }
+	// Waits for the frame file in flight and takes its outcome, so that nothing of its encoding
+	// is held any more; a write that failed fails the render at its next step.
+	void FinishFrameFile() { _TakeFrameFileResult(true); }
 	// Whether the padded drawing buffers give their pages back to the system once a frame is
 	// drawn, so that they hold memory only where the next frame draws (workers of a threaded
 	// render, whose buffers add up), or are kept and filled (faster alone: no page is touched
 	// anew each frame).
 	void SetReleaseDrawingPages(bool on) { fReleaseDrawingPages = on; }
 	// The bytes of the padded drawing buffer the last finished frame had written, counted in
-	// whole pages while pages are released; its full size otherwise.
+	// whole pages: its pages hold memory only once drawn.
 	int64_t DrawnBytes() const { return fDrawnBytes; }
 	// Takes every finished frame in place of the output the settings name (a threaded render
 	// hands its workers' frames to the movie or GIF writer this way): the frame's pixels and
@@ -90,6 +93,8 @@ private:
 	void _ClearTarget();
 	// Clears the padded drawing buffer, giving its pages back while pages are released.
 	void _ClearFrameBuffer();
+	// A clear padded drawing buffer of the size; false when it cannot be had.
+	bool _AllocateFrameBuffer(int32_t width, int32_t height);
 	// Clears a padded buffer a layer composited through, likewise.
 	void _ClearPadded(VD_PixelBuffer& buffer);
 	void _BeginDrawing();

@@ -183,6 +183,56 @@ int64_t ResidentBytes(const void* data, size_t bytes)
 	return resident * int64_t(page);
 }
 
+void ZeroWrittenPages(void* data, size_t bytes)
+{
+	if (data == nullptr || bytes == 0)
+		return;
+	const long pageSize = sysconf(_SC_PAGESIZE);
+	const uintptr_t page = pageSize > 0 ? uintptr_t(pageSize) : uintptr_t(4096);
+	const uintptr_t begin = reinterpret_cast<uintptr_t>(data);
+	const uintptr_t end = begin + bytes;
+	const uintptr_t first = (begin + page - 1) & ~(page - 1);
+	const uintptr_t last = end & ~(page - 1);
+	std::vector<unsigned char> resident;
+	if (first < last) {
+		resident.resize((last - first) / page);
+		if (mincore(reinterpret_cast<void*>(first), last - first, resident.data()) != 0)
+			resident.assign(resident.size(), 1);
+	}
+	if (resident.empty()) {
+		std::memset(data, 0, bytes);
+		return;
+	}
+	std::memset(data, 0, first - begin);
+	std::memset(reinterpret_cast<void*>(last), 0, end - last);
+	for (size_t i = 0; i < resident.size(); i++) {
+		if ((resident[i] & 1) == 0)
+			continue;
+		uint64_t* words = reinterpret_cast<uint64_t*>(first + i * page);
+		const size_t count = page / sizeof(uint64_t);
+		// A page read but never written maps the shared zero page: writing it would cost one.
+		uint64_t any = 0;
+		for (size_t k = 0; k < count && any == 0; k += 8) {
+			for (size_t j = 0; j < 8; j++)
+				any |= words[k + j];
+		}
+		if (any != 0)
+			std::memset(words, 0, page);
+	}
+}
+
+void* MapZeroPages(size_t bytes)
+{
+	if (bytes == 0)
+		return nullptr;
+	void* mapping = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+	if (mapping == MAP_FAILED)
+		return nullptr;
+	// A huge page would be faulted in whole where a few rows of it are written.
+	(void)madvise(mapping, bytes, MADV_NOHUGEPAGE);
+	return mapping;
+}
+
 bool ReadMemoryStatus(MemoryStatus& status)
 {
 	const MemoryStatusSource source = sSource.load(std::memory_order_acquire);

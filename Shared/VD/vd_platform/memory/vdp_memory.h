@@ -52,6 +52,13 @@ void ReleaseFreeHeap();
 void ClearPages(void* data, size_t bytes);
 // The bytes of the whole pages among these that are resident; 0 when that cannot be told.
 [[nodiscard]] int64_t ResidentBytes(const void* data, size_t bytes);
+// Sets the bytes to zero, writing only the whole pages that are resident and hold a byte that is
+// not zero, and the bytes outside whole pages: a page never written stays without memory. The
+// pages written stay, so that writing them again costs no fault.
+void ZeroWrittenPages(void* data, size_t bytes);
+// Anonymous private memory of at least bytes, all zeros and without pages until written, in
+// small pages; its maker unmaps it (SharedBlock::ReleaseMapping). Null when none could be mapped.
+[[nodiscard]] void* MapZeroPages(size_t bytes);
 
 // The manual-reset event that ends a watcher's waits; set from any thread, never cleared.
 class WatchStopEvent {
