@@ -86,6 +86,9 @@ constexpr double kCopyPerWrite = 1.0;
 // text has gone, 1.5 times.
 constexpr double kSnapshotPerHeapByte = 3.5;
 constexpr double kSnapshotTreePerHeapByte = 1.6;
+// A copy's resident pages against the heap bytes it was read into: the copies read side by
+// side, each into its own thread's heap, which holds somewhat more than it hands out.
+constexpr double kCopyResidentPerHeapByte = 1.25;
 // Each frame drawn beside others takes longer: four workers of the reference scene each took
 // about 1.45 times a lone worker's frame time.
 constexpr double kSlowdownPerWorker = 0.15;
@@ -435,27 +438,29 @@ void KovoThreadedRenderMgr::_AddWorkers(double frameSeconds)
 		return;
 	const bool all = fWorkerChoice == WorkerChoice::kAll;
 
-	// Every worker, the first included, holds a document read from the snapshot, at most the
-	// heap in use before the render, and every worker after the first its frames' buffers too:
-	// what the first worker's frame added, less the copy of the frame its writing thread keeps.
-	// The snapshot's text and tree are held while it is made, its tree while they read, and it
-	// is gone before those buffers come. The peak they
-	// are weighed against stays the one from before the snapshot, which a single-threaded render
-	// reaches too.
+	// Every worker, the first included, holds a document read from the snapshot (what the first
+	// copy's reading took, and until it is read at most the heap in use before the render), and
+	// every worker after the first its frames' buffers too: what the first worker's frame added.
+	// The snapshot's text and tree are held while it is made, its tree while they read, and it is
+	// gone before those buffers come. The peak they are weighed against stays the one from before
+	// the snapshot, which a single-threaded render reaches too.
 	vdp::ProcessMemory memory;
 	const bool knowsMemory = !all && fStartHeap >= 0 && vdp::ReadProcessMemory(memory);
 	MemoryCosts held;
 	held.peakBytes = memory.peakResidentBytes;
 	held.residentBytes = memory.residentBytes;
 	held.documentBytes = std::max<int64_t>(fStartHeap, 1);
-	const Worker& first = fWorkers[0];
-	const int64_t frameBytes = int64_t(first.targetWidth) * first.targetHeight * 4;
+	Worker& first = fWorkers[0];
 	const int64_t writingBytes = std::max<int64_t>(memory.residentBytes - fStartResident, 0);
-	held.bufferBytes = std::max<int64_t>(writingBytes - frameBytes, 0);
+	// A copy that encodes its frames itself holds a filtered picture as large as the frame the
+	// writing thread keeps: it costs the same either way.
+	held.bufferBytes = writingBytes;
 	held.makingBytes = int64_t(kSnapshotPerHeapByte * double(held.documentBytes));
 	held.snapshotBytes = int64_t(kSnapshotTreePerHeapByte * double(held.documentBytes));
-	if (knowsMemory)
-		wanted = WorkersThatFit(held, wanted);
+	// The heap in use stands in for a copy until one has been read: two workers must fit even
+	// so, but how many more is told by the first copy.
+	if (knowsMemory && WorkersThatFit(held, wanted) < 2)
+		return;
 	if (!all && wanted >= 2) {
 		const double writeSeconds = double(held.documentBytes) * kWriteSecondsPerHeapByte;
 		wanted = WorkersThatPay({_FramesLeft(), frameSeconds, writeSeconds * (1.0 + kParsePerWrite),
@@ -471,27 +476,37 @@ void KovoThreadedRenderMgr::_AddWorkers(double frameSeconds)
 		_Fail(Failure::kRender, "The document could not be copied for rendering.");
 		return;
 	}
+	// The first worker reads its copy alone, with its frame file finished so that nothing else
+	// allocates meanwhile: what the heap grows by is what every copy holds, which the heap in
+	// use before the render (the whole program's) overstates several times over. Until the
+	// other copies are counted in, one count more keeps the snapshot.
+	first.manager->FinishFrameFile();
+	fCopiesToRead.store(2);
 	vdp::ProcessMemory parsed;
-	if (knowsMemory && vdp::ReadProcessMemory(parsed)) {
+	const bool measured = knowsMemory && vdp::ReadProcessMemory(parsed);
+	if (!_ReadCopy(first)) {
+		_CopyRead();
+		return;
+	}
+	vdp::ProcessMemory copied;
+	if (measured && vdp::ReadProcessMemory(copied)) {
 		held.makingBytes = 0;
 		held.snapshotBytes = std::max<int64_t>(parsed.residentBytes - held.residentBytes, 0);
+		const int64_t copyBytes = std::max<int64_t>(copied.heapBytes - parsed.heapBytes, 0);
+		held.documentBytes = std::max<int64_t>(
+		    int64_t(kCopyResidentPerHeapByte * double(copyBytes)), 1);
 		wanted = WorkersThatFit(held, wanted);
 	}
 	wanted = std::min(wanted, _FramesLeft() + 1);
 	if (fStopRequested.load())
 		wanted = 1;
-	// Where the processors outnumber the workers twice over and the memory allows it, the copies
-	// too encode each frame on a writing thread while they draw the next, as the first worker
-	// does; otherwise those threads would only compete with the workers.
+	// Where the processors outnumber the workers twice over, the copies too encode each frame on
+	// a writing thread while they draw the next, as the first worker does; otherwise those
+	// threads would only compete with the workers.
 	const int32_t processors = fProcessorCount > 0 ? fProcessorCount : ProcessorCount();
 	fCopiesWriteBehind = wanted * 2 <= processors;
-	if (knowsMemory) {
-		MemoryCosts writing = held;
-		writing.bufferBytes = writingBytes;
-		fCopiesWriteBehind = fCopiesWriteBehind && WorkersThatFit(writing, wanted) >= wanted;
-	}
 
-	fCopiesToRead.store(std::max(wanted, 1));
+	fCopiesToRead.fetch_add(std::max(wanted - 1, 0));
 	for (int32_t i = 1; i < wanted; i++) {
 		Worker& worker = fWorkers[i];
 		bool started = _PrepareWorker(worker);
@@ -511,7 +526,7 @@ void KovoThreadedRenderMgr::_AddWorkers(double frameSeconds)
 		}
 		fWorkerCount.store(i + 1, std::memory_order_release);
 	}
-	(void)_ReadCopy(fWorkers[0]);
+	_CopyRead();
 }
 
 bool KovoThreadedRenderMgr::_MakeSnapshot(int32_t& wanted, double frameSeconds)
@@ -690,16 +705,7 @@ bool KovoThreadedRenderMgr::_ReadCopy(Worker& worker)
 			}
 		}
 	}
-	// The last copy read lets the snapshot go, and its pages with it: it can be as large as
-	// several documents.
-	if (fCopiesToRead.fetch_sub(1) == 1) {
-		fSnapshot.reset();
-		vdp::ReleaseFreeHeap();
-		{
-			std::lock_guard<std::mutex> lock(fReadLock);
-		}
-		fReadsDone.notify_all();
-	}
+	_CopyRead();
 	if (!read) {
 		_Fail(Failure::kRender, "The document could not be copied for rendering.");
 		return false;
@@ -708,6 +714,20 @@ bool KovoThreadedRenderMgr::_ReadCopy(Worker& worker)
 	copy.layer = layer;
 	worker.document = std::move(document);
 	return true;
+}
+
+void KovoThreadedRenderMgr::_CopyRead()
+{
+	// The last copy read lets the snapshot go, and its pages with it: it can be as large as
+	// several documents.
+	if (fCopiesToRead.fetch_sub(1) != 1)
+		return;
+	fSnapshot.reset();
+	vdp::ReleaseFreeHeap();
+	{
+		std::lock_guard<std::mutex> lock(fReadLock);
+	}
+	fReadsDone.notify_all();
 }
 
 bool KovoThreadedRenderMgr::_ReadWorkerDocument(Worker& worker)

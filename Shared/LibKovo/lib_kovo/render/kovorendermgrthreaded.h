@@ -145,8 +145,10 @@ private:
 	int32_t _TakeFrame(Worker& worker);
 	int32_t _FramesLeft() const;
 	// Reads the worker's own copy of the document from the snapshot; false, with the failure
-	// recorded, when it cannot be made.
+	// recorded, when it cannot be made. Every copy read counts one off fCopiesToRead.
 	bool _ReadCopy(Worker& worker);
+	// Counts a read off: the last one lets the snapshot go and wakes the copies waiting for it.
+	void _CopyRead();
 	// Gives the worker its document, on the worker's thread: the caller's for the first, a copy
 	// read from the snapshot for the others, and its first frame; false, with the failure
 	// recorded, when a copy cannot be made, and false without one when no frame is left for it.

@@ -19,6 +19,8 @@
 
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_media/pictures/vd_imagestatus.h"
+#include "vd_platform/memory/vdp_memory.h"
+#include "vd_platform/memory/vdp_sharedblock.h"
 
 namespace {
 
@@ -328,15 +330,54 @@ std::unique_ptr<uint8_t[]> Bytes(size_t size)
 	return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size]);
 }
 
+// Room for a zlib stream as large as libdeflate's bound, of which a frame fills a small part:
+// large rooms are pages of their own, which hold memory only where written (the heap would hand
+// out pages earlier frames' pictures filled).
+class PackedBytes {
+public:
+	PackedBytes() = default;
+	PackedBytes(const PackedBytes&) = delete;
+	PackedBytes& operator=(const PackedBytes&) = delete;
+	~PackedBytes() { _Release(); }
+	bool Allocate(size_t size)
+	{
+		_Release();
+		if (size >= kMappedBytes) {
+			fMapped = vdp::MapZeroPages(size);
+			if (fMapped != nullptr) {
+				fSize = size;
+				return true;
+			}
+		}
+		fHeap = Bytes(size);
+		fSize = fHeap != nullptr ? size : 0;
+		return fHeap != nullptr;
+	}
+	uint8_t* Data() const { return fMapped != nullptr ? static_cast<uint8_t*>(fMapped) : fHeap.get(); }
+
+private:
+	// Below this the heap's own pages serve.
+	static constexpr size_t kMappedBytes = size_t(1) << 20;
+	void _Release()
+	{
+		vdp::SharedBlock::ReleaseMapping(fMapped, fSize);
+		fMapped = nullptr;
+		fHeap.reset();
+		fSize = 0;
+	}
+	void* fMapped = nullptr;
+	std::unique_ptr<uint8_t[]> fHeap;
+	size_t fSize = 0;
+};
+
 // The zlib stream of the bytes: its first `packed` bytes; false when memory runs out.
-bool Compress(Compressor& compressor, const uint8_t* data, size_t size,
-    std::unique_ptr<uint8_t[]>& out, size_t& packed)
+bool Compress(Compressor& compressor, const uint8_t* data, size_t size, PackedBytes& out,
+    size_t& packed)
 {
 	const size_t bound = libdeflate_zlib_compress_bound(compressor.c, size);
-	out = Bytes(bound);
-	if (out == nullptr)
+	if (!out.Allocate(bound))
 		return false;
-	packed = libdeflate_zlib_compress(compressor.c, data, size, out.get(), bound);
+	packed = libdeflate_zlib_compress(compressor.c, data, size, out.Data(), bound);
 	return packed > 0;
 }
 
@@ -356,7 +397,7 @@ bool ChooseFrameFilter(const SourceRows& source, Compressor& compressor, uint8_t
 		return false;
 	size_t sizes[2] = {0, 0};
 	const PngFilter tried[2] = {PngFilter::kNone, PngFilter::kAdaptiveRuns};
-	std::unique_ptr<uint8_t[]> packed;
+	PackedBytes packed;
 	for (int32_t t = 0; t < 2; t++) {
 		uint8_t* out = sample.get();
 		for (int32_t b = 0; b < bands; b++) {
@@ -382,7 +423,7 @@ bool PackScanlines(Compressor& compressor, const uint8_t* filtered, size_t size,
     int32_t height, std::vector<uint8_t>& out)
 {
 	out.clear();
-	std::unique_ptr<uint8_t[]> compressed;
+	PackedBytes compressed;
 	size_t packed = 0;
 	if (!Compress(compressor, filtered, size, compressed, packed))
 		return false;
@@ -404,7 +445,7 @@ bool PackScanlines(Compressor& compressor, const uint8_t* filtered, size_t size,
 	header[12] = 0; // not interlaced
 	AppendChunk(out, "IHDR", header, sizeof(header));
 	for (size_t at = 0; at < packed; at += kChunkBytes)
-		AppendChunk(out, "IDAT", compressed.get() + at, std::min(kChunkBytes, packed - at));
+		AppendChunk(out, "IDAT", compressed.Data() + at, std::min(kChunkBytes, packed - at));
 	AppendChunk(out, "IEND", nullptr, 0);
 	return true;
 }
