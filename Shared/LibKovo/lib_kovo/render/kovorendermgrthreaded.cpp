@@ -26,6 +26,7 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -345,6 +346,9 @@ bool KovoThreadedRenderMgr::_StartWorkers()
 	fSnapshot.reset();
 	fFrameStep = settings.halfFps ? 2 : 1;
 	fNextFrame.store(settings.startFrame);
+	// What reading the document freed (its text and parsed tree, several times the document)
+	// goes back first: it would count against the copies' room in the resident memory.
+	vdp::ReleaseFreeHeap();
 	vdp::ProcessMemory memory;
 	const bool knowsMemory = vdp::ReadProcessMemory(memory);
 	fStartResident = knowsMemory ? memory.residentBytes : -1;
@@ -550,11 +554,24 @@ bool KovoThreadedRenderMgr::_MakeSnapshot(int32_t& wanted, double frameSeconds)
 			                            writeSeconds * kCopyPerWrite},
 			    wanted);
 		}
-		VD_Error* error = nullptr;
-		if (!ParseWriterOutput(*source->parsed, writer, &error)) {
+		// The tree is parsed on a thread of its own, so that it lies in a heap arena no copy
+		// allocates from: once it goes its pages go back whole, where tree nodes among the first
+		// copy's kept most of them.
+		bool parsed = false;
+		try {
+			std::thread parser([&]() {
+				VD_Error* error = nullptr;
+				parsed = ParseWriterOutput(*source->parsed, writer, &error);
+				delete error;
+			});
+			parser.join();
+		} catch (const std::system_error&) {
+			VD_Error* error = nullptr;
+			parsed = ParseWriterOutput(*source->parsed, writer, &error);
 			delete error;
-			return false;
 		}
+		if (!parsed)
+			return false;
 	}
 	// The written text has gone; its pages need not count beside the copies.
 	vdp::ReleaseFreeHeap();
