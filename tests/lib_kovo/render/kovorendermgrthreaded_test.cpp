@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -108,6 +110,12 @@ bool SamePixels(VD_BaseImage& a, VD_BaseImage& b)
 	return true;
 }
 
+
+std::vector<char> ReadFileBytes(const fs::path& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 std::unique_ptr<VD_BaseImage> Load(const fs::path& path)
 {
@@ -440,34 +448,45 @@ TEST_F(KovoThreadedRenderMgrTest, FourWorkersRenderTheSamePixelsAsOne)
 		ASSERT_NE(last, nullptr);
 		ASSERT_FALSE(SamePixels(*first, *last)) << "the fixture does not move";
 
-		ExportSettings settings;
-		VD_BaseImage target;
-		Prepare(settings, target, threaded.c_str());
-		variant.adjust(settings);
-		const uint32_t qualityFlags = KovoModelState::Instance().displayQualityFlags;
-		KovoThreadedRenderMgr manager;
-		manager.SetProcessorCount(8);
-		manager.SetWorkerChoice(KovoThreadedRenderMgr::WorkerChoice::kAll);
-		EXPECT_EQ(manager.Begin(&settings), 1);
-		ASSERT_TRUE(Drive(manager));
-		// Draw-mode steps leave the process-wide flags as they found them.
-		EXPECT_EQ(KovoModelState::Instance().displayQualityFlags, qualityFlags);
-		EXPECT_EQ(manager.WorkerCount(), 4);
-		EXPECT_FALSE(manager.Failed()) << manager.FailureText();
-		for (int32_t frame = 1; frame <= kLastFrame; frame++) {
-			auto expected = Load(File(reference.c_str(), frame));
-			auto got = Load(File(threaded.c_str(), frame));
-			ASSERT_NE(got, nullptr) << frame;
-			EXPECT_TRUE(SamePixels(*expected, *got)) << "frame " << frame;
+		// Eight processors: the copies write their frames behind; four: too few for a writing
+		// thread each, they encode their PNG frames in their frames' own memory.
+		for (const int32_t processors : {8, 4}) {
+			SCOPED_TRACE(processors);
+			const std::string folder = threaded + std::to_string(processors);
+			ExportSettings settings;
+			VD_BaseImage target;
+			Prepare(settings, target, folder.c_str());
+			variant.adjust(settings);
+			const uint32_t qualityFlags = KovoModelState::Instance().displayQualityFlags;
+			KovoThreadedRenderMgr manager;
+			manager.SetProcessorCount(processors);
+			manager.SetWorkerChoice(KovoThreadedRenderMgr::WorkerChoice::kAll);
+			EXPECT_EQ(manager.Begin(&settings), 1);
+			ASSERT_TRUE(Drive(manager));
+			// Draw-mode steps leave the process-wide flags as they found them.
+			EXPECT_EQ(KovoModelState::Instance().displayQualityFlags, qualityFlags);
+			EXPECT_EQ(manager.WorkerCount(), 4);
+			EXPECT_FALSE(manager.Failed()) << manager.FailureText();
+			for (int32_t frame = 1; frame <= kLastFrame; frame++) {
+				auto expected = Load(File(reference.c_str(), frame));
+				auto got = Load(File(folder.c_str(), frame));
+				ASSERT_NE(got, nullptr) << frame;
+				EXPECT_TRUE(SamePixels(*expected, *got)) << "frame " << frame;
+				// However a worker encoded it, the file is the one a single thread writes.
+				EXPECT_TRUE(ReadFileBytes(File(reference.c_str(), frame))
+				    == ReadFileBytes(File(folder.c_str(), frame)))
+				    << "frame " << frame;
+			}
+			for (const auto& entry : fs::directory_iterator(fDir / folder))
+				EXPECT_EQ(entry.path().filename().string().find(".temp"), std::string::npos)
+				    << entry.path();
+			// The first worker rendered the caller's document itself, up to where the copies
+			// were made: it stands at a frame of the range.
+			EXPECT_GE(fDoc.CurFrame(), 1);
+			EXPECT_LE(fDoc.CurFrame(), kLastFrame);
+			EXPECT_FLOAT_EQ(manager.RenderedFraction(-1), 1.0f);
+			fDoc.Refresh(0, false, true);
 		}
-		for (const auto& entry : fs::directory_iterator(fDir / threaded))
-			EXPECT_EQ(entry.path().filename().string().find(".temp"), std::string::npos)
-			    << entry.path();
-		// The first worker rendered the caller's document itself, up to where the copies were made:
-		// it stands at a frame of the range.
-		EXPECT_GE(fDoc.CurFrame(), 1);
-		EXPECT_LE(fDoc.CurFrame(), kLastFrame);
-		EXPECT_FLOAT_EQ(manager.RenderedFraction(-1), 1.0f);
 	}
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -346,4 +347,48 @@ TEST_F(PngWriterTest, ScanlinesEncodeToTheBuffersBytes)
 	VD_BaseImage empty;
 	EXPECT_FALSE(scanlines.Load(*empty.Buffer()));
 	EXPECT_EQ(WritePngFile(path.c_str(), scanlines), kImageRefused);
+}
+
+// A buffer turned into scanlines in its own memory encodes to the buffer's bytes, for each kind
+// of picture; a buffer whose memory has no room for the filter bytes, or whose rows are padded,
+// is refused and left as it was.
+TEST_F(PngWriterTest, BuffersEncodedInTheirOwnMemoryGiveTheSameBytes)
+{
+	const uint32_t seed = std::random_device()();
+	std::printf("seed %u\n", seed);
+	std::mt19937 random(seed);
+	for (const int32_t kind : {0, 1, 2}) {
+		for (const int32_t width : {1, 33, 301}) {
+			const int32_t height = width == 301 ? 700 : 37;
+			VD_BaseImage image;
+			ASSERT_EQ(image.Allocate(width, height, 32), 0);
+			FillRandom(image, random, kind == 2);
+			for (int32_t y = 0; kind == 1 && y < height; y++) {
+				for (int32_t x = 0; x < width; x++)
+					Pixel(image, x, y) = 0xFF000000u | uint32_t((x * 255) / width) << 16
+					    | uint32_t((y * 255) / height) << 8 | uint32_t(((x + y) * 97) & 0xFF);
+			}
+			std::vector<uint8_t> expected;
+			ASSERT_TRUE(EncodePngFile(*image.Buffer(), expected));
+			const size_t pixels = size_t(width) * size_t(height) * 4;
+			std::vector<uint8_t> memory(pixels + size_t(height));
+			std::memcpy(memory.data(), image.Pixels(), pixels);
+			VD_PixelBuffer buffer = *image.Buffer();
+			buffer.data = memory.data();
+			PngScanlines scanlines;
+			// One byte short of a filter byte per row.
+			EXPECT_FALSE(scanlines.LoadInPlace(buffer, memory.size() - 1));
+			EXPECT_EQ(std::memcmp(memory.data(), image.Pixels(), pixels), 0);
+			ASSERT_TRUE(scanlines.LoadInPlace(buffer, memory.size()));
+			std::vector<uint8_t> bytes;
+			ASSERT_TRUE(scanlines.EncodeFile(bytes));
+			EXPECT_EQ(bytes, expected) << "kind " << kind << " width " << width;
+		}
+	}
+	VD_BaseImage padded;
+	ASSERT_EQ(padded.Allocate(8, 8, 32), 0);
+	VD_PixelBuffer rows = *padded.Buffer();
+	rows.width = 7;
+	PngScanlines scanlines;
+	EXPECT_FALSE(scanlines.LoadInPlace(rows, 1024));
 }

@@ -70,6 +70,19 @@ bool FrameFileWriter::WriteWhole(VD_BaseImage& image, const VD_Path& path)
 	return WriteThroughSibling(path, [&](const char* temp) { return SaveImageFile(temp, &image); });
 }
 
+bool FrameFileWriter::WriteWholeInPlace(VD_BaseImage& image, size_t capacity, const VD_Path& path)
+{
+	VD_PixelBuffer& pixels = *image.Buffer();
+	if (!image.HasPixels() || pixels.depth != 32 || !ImageFormatIsPng(path.Buffer()))
+		return WriteWhole(image, path);
+	pixels.EnsureRowBytes();
+	PngScanlines scanlines;
+	if (!scanlines.LoadInPlace(pixels, capacity))
+		return WriteWhole(image, path);
+	return WriteThroughSibling(
+	    path, [&](const char* temp) { return WritePngFile(temp, scanlines); });
+}
+
 bool FrameFileWriter::Start(VD_BaseImage& image, const VD_Path& path, int32_t tag)
 {
 	if (fThread.joinable())

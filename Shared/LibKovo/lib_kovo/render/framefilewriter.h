@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -47,6 +48,11 @@ public:
 	// Writes the image to path through a temporary sibling on the calling thread; false, with
 	// errno set, when the file could not be written whole (no partial file is left).
 	[[nodiscard]] static bool WriteWhole(VD_BaseImage& image, const VD_Path& path);
+	// The same for an image whose pixels lie in memory of capacity bytes: a PNG file is encoded
+	// in that memory, and the image's pixels are then undefined; other kinds are written as
+	// WriteWhole writes them.
+	[[nodiscard]] static bool WriteWholeInPlace(
+	    VD_BaseImage& image, size_t capacity, const VD_Path& path);
 
 private:
 	// The copy of the frame: PNG files are copied as the scanlines their encoder filters in

@@ -1009,7 +1009,9 @@ bool KovoRenderMgr::_WriteFrameFile(const VD_Path& path)
 		}
 		return true;
 	}
-	const bool written = FrameFileWriter::WriteWhole(*settings.targetImage, path);
+	const bool written = fTargetScratchBytes > 0
+	    ? FrameFileWriter::WriteWholeInPlace(*settings.targetImage, fTargetScratchBytes, path)
+	    : FrameFileWriter::WriteWhole(*settings.targetImage, path);
 	if (!written)
 		SetFailure(Failure::kWrite, WriteFailureText("Unable to write the frame file", path, errno));
 	return written;

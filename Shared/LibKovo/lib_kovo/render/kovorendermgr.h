@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -59,6 +60,11 @@ public:
 	// A write in flight when they are turned off still completes; the writer's copy of the frame
 	// goes with the next frame.
 	void SetBackgroundWrites(bool on) { fBackgroundWrites = on; }
+	// The target's pixels lie in memory of this many bytes from its first; 0 (the default) for
+	// no more than the pixels. A PNG frame written on the rendering thread is then encoded in that
+	// memory, with no buffer of its size beside it, and the target's pixels are undefined until
+	// the next frame clears them: only for a target nobody reads between frames.
+	void SetTargetScratchBytes(size_t bytes) { fTargetScratchBytes = bytes; }
 	// Waits for the frame file in flight and takes its outcome, so that nothing of its encoding
 	// is held any more; a write that failed fails the render at its next step.
 	void FinishFrameFile() { _TakeFrameFileResult(true); }
@@ -158,6 +164,7 @@ private:
 	std::unique_ptr<FrameFileWriter> fFileWriter;
 	bool fBackgroundWrites = true;
 	bool fReleaseDrawingPages = false;
+	size_t fTargetScratchBytes = 0;
 	int64_t fDrawnBytes = 0;
 	FrameSink fFrameSink;
 	FrameSource fFrameSource;

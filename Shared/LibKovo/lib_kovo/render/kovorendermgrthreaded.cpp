@@ -49,7 +49,9 @@
 #include "vd_guibase/views/vd_folderwatcher.h"
 #include "vd_media/movies/vd_gifwriter.h"
 #include "vd_media/movies/vd_moviewriter.h"
+#include "vd_media/pictures/vd_imagefiles.h"
 #include "vd_platform/memory/vdp_memory.h"
+#include "vd_platform/memory/vdp_sharedblock.h"
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/thread/vdp_thread.h"
 
@@ -90,6 +92,9 @@ constexpr double kSnapshotTreePerHeapByte = 1.6;
 // A copy's resident pages against the heap bytes it was read into: the copies read side by
 // side, each into its own thread's heap, which holds somewhat more than it hands out.
 constexpr double kCopyResidentPerHeapByte = 1.25;
+// A copy that encodes its PNG frames itself renders this share of the frames one writing behind
+// does: it took half as long again per frame.
+constexpr double kEncodingItselfPace = 1.0 / 1.5;
 // Each frame drawn beside others takes longer: four workers of the reference scene each took
 // about 1.45 times a lone worker's frame time.
 constexpr double kSlowdownPerWorker = 0.15;
@@ -499,16 +504,12 @@ void KovoThreadedRenderMgr::_AddWorkers(double frameSeconds)
 		const int64_t copyBytes = std::max<int64_t>(copied.heapBytes - parsed.heapBytes, 0);
 		held.documentBytes = std::max<int64_t>(
 		    int64_t(kCopyResidentPerHeapByte * double(copyBytes)), 1);
-		wanted = WorkersThatFit(held, wanted);
 	}
+	const int32_t processors = fProcessorCount > 0 ? fProcessorCount : ProcessorCount();
+	_ChooseCopyWriting(held, measured, first, processors, wanted);
 	wanted = std::min(wanted, _FramesLeft() + 1);
 	if (fStopRequested.load())
 		wanted = 1;
-	// Where the processors outnumber the workers twice over, the copies too encode each frame on
-	// a writing thread while they draw the next, as the first worker does; otherwise those
-	// threads would only compete with the workers.
-	const int32_t processors = fProcessorCount > 0 ? fProcessorCount : ProcessorCount();
-	fCopiesWriteBehind = wanted * 2 <= processors;
 
 	fCopiesToRead.fetch_add(std::max(wanted - 1, 0));
 	for (int32_t i = 1; i < wanted; i++) {
@@ -531,6 +532,44 @@ void KovoThreadedRenderMgr::_AddWorkers(double frameSeconds)
 		fWorkerCount.store(i + 1, std::memory_order_release);
 	}
 	_CopyRead();
+}
+
+void KovoThreadedRenderMgr::_ChooseCopyWriting(
+    const MemoryCosts& held, bool measured, const Worker& first, int32_t processors, int32_t& wanted)
+{
+	// A copy writing behind draws its next frame while a writing thread of its own encodes the
+	// last, which holds a copy of the frame as large as the frame; where the processors outnumber
+	// the workers twice over, otherwise those threads would only compete with the workers. A copy
+	// writing PNG files itself encodes them in its frame's own memory and holds no such copy, but
+	// takes longer per frame: more of them may fit.
+	VD_String probe("frame.");
+	probe.Append(fSettings->outputFormat.FileExtension());
+	const bool pngFiles = !_HandsFramesToWriter() && fSettings->outputFormat.Matches("Image")
+	    && ImageFormatIsPng(probe.Buffer());
+	const int64_t frameBytes = int64_t(first.targetWidth) * first.targetHeight * 4;
+	int32_t behind = measured ? WorkersThatFit(held, wanted) : wanted;
+	behind = std::min(behind, std::max(processors / 2, 1));
+	int32_t inPlace = 0;
+	if (pngFiles) {
+		MemoryCosts encoding = held;
+		encoding.bufferBytes = std::max<int64_t>(held.bufferBytes - frameBytes, 0);
+		inPlace = measured ? WorkersThatFit(encoding, wanted) : wanted;
+	}
+	if (!measured && pngFiles)
+		behind = std::min(behind, inPlace);
+	const double behindPace = behind;
+	const double inPlacePace = 1.0 + (inPlace - 1) * kEncodingItselfPace;
+	fCopiesWriteBehind = behind >= 2 && behindPace >= inPlacePace;
+	fCopyTargetBytes = 0;
+	if (fCopiesWriteBehind) {
+		wanted = behind;
+	} else if (pngFiles) {
+		wanted = inPlace;
+		// A filter byte more per row.
+		fCopyTargetBytes = size_t(frameBytes) + size_t(first.targetHeight);
+	} else {
+		wanted = measured ? WorkersThatFit(held, wanted) : wanted;
+	}
 }
 
 bool KovoThreadedRenderMgr::_MakeSnapshot(int32_t& wanted, double frameSeconds)
@@ -747,6 +786,25 @@ void KovoThreadedRenderMgr::_CopyRead()
 	fReadsDone.notify_all();
 }
 
+bool KovoThreadedRenderMgr::_AllocateTarget(Worker& worker)
+{
+	const size_t bytes = worker.index == 0 ? 0 : fCopyTargetBytes;
+	if (bytes == 0)
+		return worker.targetImage->Allocate(worker.targetWidth, worker.targetHeight, 32) == 0;
+	void* mapping = vdp::MapZeroPages(bytes);
+	bool allocated = false;
+	{
+		VD_MappedPixelsOffer offer(mapping, bytes, worker.targetWidth * 4);
+		allocated = worker.targetImage->Allocate(worker.targetWidth, worker.targetHeight, 32) == 0;
+		if (offer.Taken()) {
+			mapping = nullptr;
+			worker.manager->SetTargetScratchBytes(bytes);
+		}
+	}
+	vdp::SharedBlock::ReleaseMapping(mapping, bytes);
+	return allocated;
+}
+
 bool KovoThreadedRenderMgr::_ReadWorkerDocument(Worker& worker)
 {
 	ExportSettings& copy = worker.settings;
@@ -761,7 +819,7 @@ bool KovoThreadedRenderMgr::_ReadWorkerDocument(Worker& worker)
 		std::unique_lock<std::mutex> lock(fReadLock);
 		fReadsDone.wait(lock, [this]() { return fCopiesToRead.load() == 0 || fStopRequested.load(); });
 	}
-	if (worker.targetImage->Allocate(worker.targetWidth, worker.targetHeight, 32) != 0) {
+	if (!_AllocateTarget(worker)) {
 		_Fail(Failure::kRender, "A render worker could not be prepared.");
 		return false;
 	}

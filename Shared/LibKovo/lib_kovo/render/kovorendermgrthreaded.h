@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -144,6 +145,12 @@ private:
 	// The next frame nobody has taken, now the worker's; past the end when none is left.
 	int32_t _TakeFrame(Worker& worker);
 	int32_t _FramesLeft() const;
+	// Whether the copies write their frames behind or, for PNG files, encode them in their
+	// frames' memory, whichever renders more frames at once, and how many workers that lets fit.
+	void _ChooseCopyWriting(const MemoryCosts& held, bool measured, const Worker& first,
+	    int32_t processors, int32_t& wanted);
+	// The worker's target, in memory a PNG frame can be encoded in where its copy does so.
+	bool _AllocateTarget(Worker& worker);
 	// Reads the worker's own copy of the document from the snapshot; false, with the failure
 	// recorded, when it cannot be made. Every copy read counts one off fCopiesToRead.
 	bool _ReadCopy(Worker& worker);
@@ -197,6 +204,9 @@ private:
 	int32_t fFrameStep = 1;
 	// Whether the workers after the first write their frames on a thread of their own.
 	bool fCopiesWriteBehind = false;
+	// The memory a copy's target lies in, where its PNG frames are encoded; 0 for its pixels
+	// alone.
+	size_t fCopyTargetBytes = 0;
 	// The process's resident and heap bytes as the render started: what the first worker's
 	// frame added to the first, and the second as an upper bound of what a copy holds.
 	int64_t fStartResident = -1;

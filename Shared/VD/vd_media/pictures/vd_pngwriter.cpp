@@ -512,15 +512,15 @@ bool PngScanlines::Load(const VD_PixelBuffer& buffer)
 		return false;
 	const size_t size = (n + 1) * size_t(buffer.height);
 	if (fBytes == nullptr || fSize != size) {
-		fBytes.reset();
-		fSize = 0;
+		Free();
 		fBytes = Bytes(size);
 		if (fBytes == nullptr)
 			return false;
 		fSize = size;
 	}
+	fData = fBytes.get();
 	const SourceRows source(buffer, stride);
-	uint8_t* line = fBytes.get();
+	uint8_t* line = fData;
 	for (int32_t y = 0; y < buffer.height; y++, line += n + 1) {
 		line[0] = 0;
 		source.Load(y, line + 1);
@@ -531,9 +531,43 @@ bool PngScanlines::Load(const VD_PixelBuffer& buffer)
 	return true;
 }
 
+bool PngScanlines::LoadInPlace(VD_PixelBuffer& buffer, size_t capacity)
+{
+	fLoaded = false;
+	if (buffer.data == nullptr || buffer.depth != 32 || !SizeFits(buffer.width, buffer.height))
+		return false;
+	const size_t n = size_t(buffer.width) * kChannels;
+	const size_t size = (n + 1) * size_t(buffer.height);
+	if ((buffer.rowBytes != 0 && size_t(buffer.rowBytes) != n) || capacity < size)
+		return false;
+	Free();
+	// Row y moves y + 1 bytes on, behind its filter byte: the last row first, and each row's
+	// last pixel first, so that no pixel is written over before it is read.
+	uint8_t* const data = buffer.data;
+	const size_t pixels = n / kChannels;
+	for (int32_t y = buffer.height - 1; y >= 0; y--) {
+		const uint8_t* source = data + size_t(y) * n;
+		uint8_t* line = data + size_t(y) * (n + 1);
+		for (size_t i = pixels; i-- > 0;) {
+			uint32_t pixel;
+			std::memcpy(&pixel, source + i * kChannels, 4);
+			pixel = (pixel & 0xFF00FF00u) | ((pixel >> 16) & 0xFFu) | ((pixel & 0xFFu) << 16);
+			std::memcpy(line + 1 + i * kChannels, &pixel, 4);
+		}
+		line[0] = 0;
+	}
+	fData = data;
+	fSize = size;
+	fWidth = buffer.width;
+	fHeight = buffer.height;
+	fLoaded = true;
+	return true;
+}
+
 void PngScanlines::Free()
 {
 	fBytes.reset();
+	fData = nullptr;
 	fSize = 0;
 	fLoaded = false;
 }
@@ -545,7 +579,7 @@ bool PngScanlines::EncodeFile(std::vector<uint8_t>& out)
 		return false;
 	fLoaded = false;
 	const size_t n = size_t(fWidth) * kChannels;
-	const SourceRows source(fBytes.get(), n, fHeight);
+	const SourceRows source(fData, n, fHeight);
 	const PngOptions options;
 	Compressor compressor(options.level);
 	std::unique_ptr<uint8_t[]> rows = Bytes(2 * n);
@@ -557,18 +591,18 @@ bool PngScanlines::EncodeFile(std::vector<uint8_t>& out)
 	if (!ChooseFrameFilter(source, compressor, rows.get(), candidates.get(), filter))
 		return false;
 	rows.reset();
-	FilterInPlace(fBytes.get(), n, fHeight, filter, zeros.get(), candidates.get());
-	if (!PackScanlines(compressor, fBytes.get(), fSize, fWidth, fHeight, out))
+	FilterInPlace(fData, n, fHeight, filter, zeros.get(), candidates.get());
+	if (!PackScanlines(compressor, fData, fSize, fWidth, fHeight, out))
 		return false;
 	if (!PacksPoorly(out.size(), fWidth, fHeight))
 		return true;
 	// As EncodePngFile: the picture again, with every filter and more effort.
-	UnfilterInPlace(fBytes.get(), n, fHeight);
+	UnfilterInPlace(fData, n, fHeight);
 	const PngOptions thorough = ThoroughOptions();
-	FilterInPlace(fBytes.get(), n, fHeight, thorough.filter, zeros.get(), candidates.get());
+	FilterInPlace(fData, n, fHeight, thorough.filter, zeros.get(), candidates.get());
 	Compressor harder(thorough.level);
 	std::vector<uint8_t> smaller;
-	if (harder.c != nullptr && PackScanlines(harder, fBytes.get(), fSize, fWidth, fHeight, smaller)
+	if (harder.c != nullptr && PackScanlines(harder, fData, fSize, fWidth, fHeight, smaller)
 	    && smaller.size() < out.size())
 		out.swap(smaller);
 	return true;

@@ -57,6 +57,10 @@ public:
 	// Copies the buffer's pixels in; false as EncodePng refuses a buffer, or when memory runs
 	// out. The memory stays for the next Load of the same size.
 	[[nodiscard]] bool Load(const VD_PixelBuffer& buffer);
+	// Turns the buffer's own memory, capacity bytes from its data, into the scanlines: no copy
+	// is made, and the pixels are gone. False, with the buffer untouched, when its rows are not
+	// top-down without padding or the memory cannot hold a filter byte more per row.
+	[[nodiscard]] bool LoadInPlace(VD_PixelBuffer& buffer, size_t capacity);
 	// The bytes EncodePngFile gives for the buffer last loaded; the scanlines are filtered by it,
 	// and a second call without a Load between fails.
 	[[nodiscard]] bool EncodeFile(std::vector<uint8_t>& out);
@@ -64,6 +68,8 @@ public:
 
 private:
 	std::unique_ptr<uint8_t[]> fBytes;
+	// fBytes, or the memory of a buffer loaded in place.
+	uint8_t* fData = nullptr;
 	size_t fSize = 0;
 	int32_t fWidth = 0;
 	int32_t fHeight = 0;
