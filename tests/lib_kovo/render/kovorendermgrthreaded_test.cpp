@@ -449,8 +449,9 @@ TEST_F(KovoThreadedRenderMgrTest, FourWorkersRenderTheSamePixelsAsOne)
 		ASSERT_FALSE(SamePixels(*first, *last)) << "the fixture does not move";
 
 		// Eight processors: the copies write their frames behind; four: too few for a writing
-		// thread each, they encode their PNG frames in their frames' own memory.
-		for (const int32_t processors : {8, 4}) {
+		// thread each, they encode their PNG frames in their frames' own memory; two, as CI has:
+		// two workers, the copy encoding in place.
+		for (const int32_t processors : {8, 4, 2}) {
 			SCOPED_TRACE(processors);
 			const std::string folder = threaded + std::to_string(processors);
 			ExportSettings settings;
@@ -465,7 +466,7 @@ TEST_F(KovoThreadedRenderMgrTest, FourWorkersRenderTheSamePixelsAsOne)
 			ASSERT_TRUE(Drive(manager));
 			// Draw-mode steps leave the process-wide flags as they found them.
 			EXPECT_EQ(KovoModelState::Instance().displayQualityFlags, qualityFlags);
-			EXPECT_EQ(manager.WorkerCount(), 4);
+			EXPECT_EQ(manager.WorkerCount(), std::min(processors, 4));
 			EXPECT_FALSE(manager.Failed()) << manager.FailureText();
 			for (int32_t frame = 1; frame <= kLastFrame; frame++) {
 				auto expected = Load(File(reference.c_str(), frame));

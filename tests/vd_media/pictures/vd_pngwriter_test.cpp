@@ -58,6 +58,17 @@ void FillRandom(VD_BaseImage& image, std::mt19937& random, bool noise)
 	}
 }
 
+// Smooth ramps of red and green with a fast blue one: rows filtered per row pack them smaller.
+void FillGradient(VD_BaseImage& image)
+{
+	const int32_t width = image.Width(), height = image.Height();
+	for (int32_t y = 0; y < height; y++) {
+		for (int32_t x = 0; x < width; x++)
+			Pixel(image, x, y) = 0xFF000000u | uint32_t((x * 255) / width) << 16
+			    | uint32_t((y * 255) / height) << 8 | uint32_t(((x + y) * 97) & 0xFF);
+	}
+}
+
 // Every filter and every choice, at random sizes and levels, pictures tall enough for the
 // per-frame choice to judge bands of rows among them: libpng reads back exactly the pixels
 // written, alpha included.
@@ -318,11 +329,8 @@ TEST_F(PngWriterTest, ScanlinesEncodeToTheBuffersBytes)
 		VD_BaseImage image;
 		ASSERT_EQ(image.Allocate(c.width, c.height, 32), 0);
 		FillRandom(image, random, c.kind == 2);
-		for (int32_t y = 0; c.kind == 1 && y < c.height; y++) {
-			for (int32_t x = 0; x < c.width; x++)
-				Pixel(image, x, y) = 0xFF000000u | uint32_t((x * 255) / c.width) << 16
-				    | uint32_t((y * 255) / c.height) << 8 | uint32_t(((x + y) * 97) & 0xFF);
-		}
+		if (c.kind == 1)
+			FillGradient(image);
 		std::vector<uint8_t> expected;
 		ASSERT_TRUE(EncodePngFile(*image.Buffer(), expected)) << c.name;
 		for (int32_t round = 0; round < 2; round++) {
@@ -363,11 +371,8 @@ TEST_F(PngWriterTest, BuffersEncodedInTheirOwnMemoryGiveTheSameBytes)
 			VD_BaseImage image;
 			ASSERT_EQ(image.Allocate(width, height, 32), 0);
 			FillRandom(image, random, kind == 2);
-			for (int32_t y = 0; kind == 1 && y < height; y++) {
-				for (int32_t x = 0; x < width; x++)
-					Pixel(image, x, y) = 0xFF000000u | uint32_t((x * 255) / width) << 16
-					    | uint32_t((y * 255) / height) << 8 | uint32_t(((x + y) * 97) & 0xFF);
-			}
+			if (kind == 1)
+				FillGradient(image);
 			std::vector<uint8_t> expected;
 			ASSERT_TRUE(EncodePngFile(*image.Buffer(), expected));
 			const size_t pixels = size_t(width) * size_t(height) * 4;

@@ -141,21 +141,54 @@ void ReleaseFreeHeap()
 	(void)malloc_trim(0);
 }
 
+namespace {
+
+// A range of bytes and the whole pages within it, first to last (none when first >= last).
+struct WholePages {
+	uintptr_t page;
+	uintptr_t begin;
+	uintptr_t end;
+	uintptr_t first;
+	uintptr_t last;
+
+	WholePages(const void* data, size_t bytes)
+	{
+		const long pageSize = sysconf(_SC_PAGESIZE);
+		page = pageSize > 0 ? uintptr_t(pageSize) : uintptr_t(4096);
+		begin = reinterpret_cast<uintptr_t>(data);
+		end = begin + bytes;
+		first = (begin + page - 1) & ~(page - 1);
+		last = end & ~(page - 1);
+	}
+	bool Any() const { return first < last; }
+	// Zeros the bytes outside the whole pages.
+	void ZeroEnds() const
+	{
+		std::memset(reinterpret_cast<void*>(begin), 0, first - begin);
+		std::memset(reinterpret_cast<void*>(last), 0, end - last);
+	}
+	// One byte per whole page, its lowest bit set where the page is resident; false when the
+	// system cannot tell.
+	bool Resident(std::vector<unsigned char>& pages) const
+	{
+		pages.assign(Any() ? (last - first) / page : 0, 0);
+		return Any() && mincore(reinterpret_cast<void*>(first), last - first, pages.data()) == 0;
+	}
+};
+
+} // namespace
+
 void ClearPages(void* data, size_t bytes)
 {
 	if (data == nullptr || bytes == 0)
 		return;
-	const long pageSize = sysconf(_SC_PAGESIZE);
-	const uintptr_t page = pageSize > 0 ? uintptr_t(pageSize) : uintptr_t(4096);
-	const uintptr_t begin = reinterpret_cast<uintptr_t>(data);
-	const uintptr_t end = begin + bytes;
-	const uintptr_t first = (begin + page - 1) & ~(page - 1);
-	const uintptr_t last = end & ~(page - 1);
+	const WholePages pages(data, bytes);
 	// Private pages dropped this way read back as zeros; where the system refuses, or the range
 	// holds no whole page, the bytes are written.
-	if (first < last && madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) == 0) {
-		std::memset(data, 0, first - begin);
-		std::memset(reinterpret_cast<void*>(last), 0, end - last);
+	if (pages.Any()
+	    && madvise(reinterpret_cast<void*>(pages.first), pages.last - pages.first, MADV_DONTNEED)
+	        == 0) {
+		pages.ZeroEnds();
 		return;
 	}
 	std::memset(data, 0, bytes);
@@ -165,51 +198,34 @@ int64_t ResidentBytes(const void* data, size_t bytes)
 {
 	if (data == nullptr || bytes == 0)
 		return 0;
-	const long pageSize = sysconf(_SC_PAGESIZE);
-	if (pageSize <= 0)
+	const WholePages pages(data, bytes);
+	std::vector<unsigned char> resident;
+	if (!pages.Resident(resident))
 		return 0;
-	const uintptr_t page = uintptr_t(pageSize);
-	const uintptr_t begin = reinterpret_cast<uintptr_t>(data);
-	const uintptr_t first = (begin + page - 1) & ~(page - 1);
-	const uintptr_t last = (begin + bytes) & ~(page - 1);
-	if (first >= last)
-		return 0;
-	std::vector<unsigned char> pages((last - first) / page);
-	if (mincore(reinterpret_cast<void*>(first), last - first, pages.data()) != 0)
-		return 0;
-	int64_t resident = 0;
-	for (const unsigned char state : pages)
-		resident += state & 1;
-	return resident * int64_t(page);
+	int64_t count = 0;
+	for (const unsigned char state : resident)
+		count += state & 1;
+	return count * int64_t(pages.page);
 }
 
 void ZeroWrittenPages(void* data, size_t bytes)
 {
 	if (data == nullptr || bytes == 0)
 		return;
-	const long pageSize = sysconf(_SC_PAGESIZE);
-	const uintptr_t page = pageSize > 0 ? uintptr_t(pageSize) : uintptr_t(4096);
-	const uintptr_t begin = reinterpret_cast<uintptr_t>(data);
-	const uintptr_t end = begin + bytes;
-	const uintptr_t first = (begin + page - 1) & ~(page - 1);
-	const uintptr_t last = end & ~(page - 1);
+	const WholePages pages(data, bytes);
 	std::vector<unsigned char> resident;
-	if (first < last) {
-		resident.resize((last - first) / page);
-		if (mincore(reinterpret_cast<void*>(first), last - first, resident.data()) != 0)
-			resident.assign(resident.size(), 1);
-	}
-	if (resident.empty()) {
+	if (!pages.Any()) {
 		std::memset(data, 0, bytes);
 		return;
 	}
-	std::memset(data, 0, first - begin);
-	std::memset(reinterpret_cast<void*>(last), 0, end - last);
+	if (!pages.Resident(resident))
+		resident.assign(resident.size(), 1);
+	pages.ZeroEnds();
 	for (size_t i = 0; i < resident.size(); i++) {
 		if ((resident[i] & 1) == 0)
 			continue;
-		uint64_t* words = reinterpret_cast<uint64_t*>(first + i * page);
-		const size_t count = page / sizeof(uint64_t);
+		uint64_t* words = reinterpret_cast<uint64_t*>(pages.first + i * pages.page);
+		const size_t count = pages.page / sizeof(uint64_t);
 		// A page read but never written maps the shared zero page: writing it would cost one.
 		uint64_t any = 0;
 		for (size_t k = 0; k < count && any == 0; k += 8) {
@@ -217,7 +233,7 @@ void ZeroWrittenPages(void* data, size_t bytes)
 				any |= words[k + j];
 		}
 		if (any != 0)
-			std::memset(words, 0, page);
+			std::memset(words, 0, pages.page);
 	}
 }
 
