@@ -99,6 +99,16 @@ TEST(ProcessMemory, OwnMemoryFollowsWhatItHolds)
 
 // Cleared bytes read as zeros, bytes around them keep their values, and a large cleared block no
 // longer counts as resident.
+// Sixteen bytes inside one page, cleared by clear, are zeros and the bytes around them keep theirs.
+void ExpectFewBytesZeroed(void (*clear)(void* data, size_t bytes))
+{
+	uint8_t small[64];
+	std::memset(small, 9, sizeof(small));
+	clear(small + 8, 16);
+	for (size_t i = 0; i < sizeof(small); i++)
+		EXPECT_EQ(small[i], i >= 8 && i < 24 ? 0 : 9) << i;
+}
+
 TEST(ProcessMemory, ClearedPagesReadAsZerosAndLeaveTheResidentMemory)
 {
 	constexpr size_t kBytes = 64 * 1024 * 1024;
@@ -127,11 +137,7 @@ TEST(ProcessMemory, ClearedPagesReadAsZerosAndLeaveTheResidentMemory)
 	EXPECT_GE(vdp::ResidentBytes(block.get() + kStart, kLength), int64_t(kBytes) / 4 - 2 * 65536);
 
 	// A few bytes inside one page are written, not dropped.
-	uint8_t small[64];
-	std::memset(small, 9, sizeof(small));
-	vdp::ClearPages(small + 8, 16);
-	for (size_t i = 0; i < sizeof(small); i++)
-		EXPECT_EQ(small[i], i >= 8 && i < 24 ? 0 : 9) << i;
+	ExpectFewBytesZeroed(vdp::ClearPages);
 	vdp::ClearPages(nullptr, 16);
 	EXPECT_EQ(vdp::ResidentBytes(nullptr, 16), 0);
 }
@@ -164,11 +170,7 @@ TEST(ProcessMemory, ZeroingWrittenPagesTouchesNoOtherPage)
 	vdp::SharedBlock::ReleaseMapping(block, kBytes);
 
 	// Bytes outside whole pages are written, whatever they hold.
-	uint8_t small[64];
-	std::memset(small, 9, sizeof(small));
-	vdp::ZeroWrittenPages(small + 8, 16);
-	for (size_t i = 0; i < sizeof(small); i++)
-		EXPECT_EQ(small[i], i >= 8 && i < 24 ? 0 : 9) << i;
+	ExpectFewBytesZeroed(vdp::ZeroWrittenPages);
 	vdp::ZeroWrittenPages(nullptr, 16);
 	EXPECT_EQ(vdp::MapZeroPages(0), nullptr);
 }
