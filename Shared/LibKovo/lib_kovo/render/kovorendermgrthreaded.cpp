@@ -428,6 +428,9 @@ int32_t KovoThreadedRenderMgr::_TakeFrame(Worker& worker)
 	// Between the first worker's frames its document stands still: the snapshot is made then.
 	if (worker.weighWorkers && !worker.taken.empty()) {
 		worker.weighWorkers = false;
+		// A frame takes its drawing and its encoding: where the writing thread is the slower,
+		// every later frame waits for it, so the first frame is timed with its file written.
+		worker.manager->FinishFrameFile();
 		_AddWorkers(SecondsSince(worker.started));
 		// A copy that could not be made has stopped the render.
 		if (fStopRequested.load())
