@@ -423,6 +423,27 @@ void KovoRenderMgr::_ClearFrameBuffer()
 	_ClearPadded(*fFrameBuffer.Buffer());
 }
 
+bool AllocateInFreshPages(VD_BaseImage& image, int32_t width, int32_t height, size_t bytes, bool& fresh)
+{
+	fresh = false;
+	image.Free();
+	const int32_t rowBytes = width * 4;
+	bytes = std::max(bytes, size_t(rowBytes) * size_t(std::max(height, 0)));
+	void* mapping = width > 0 && height > 0 ? vdp::MapZeroPages(bytes) : nullptr;
+	// Without a mapping an offer would leave the pixels uncleared: the heap's zeros serve then.
+	if (mapping == nullptr)
+		return image.Allocate(width, height, 32) == 0;
+	bool allocated = false;
+	{
+		VD_MappedPixelsOffer offer(mapping, bytes, rowBytes);
+		allocated = image.Allocate(width, height, 32) == 0;
+		fresh = offer.Taken();
+	}
+	if (!fresh)
+		vdp::SharedBlock::ReleaseMapping(mapping, bytes);
+	return allocated;
+}
+
 bool KovoRenderMgr::_AllocateFrameBuffer(int32_t width, int32_t height)
 {
 	if (fFrameBuffer.HasPixels() && fFrameBuffer.Width() == width
@@ -430,20 +451,9 @@ bool KovoRenderMgr::_AllocateFrameBuffer(int32_t width, int32_t height)
 		_ClearFrameBuffer();
 		return true;
 	}
-	fFrameBuffer.Free();
 	// Pages of their own, which hold memory only once drawn: most of the padding never is.
-	const int32_t rowBytes = width * 4;
-	const size_t bytes = size_t(rowBytes) * size_t(height);
-	void* mapping = vdp::MapZeroPages(bytes);
-	bool allocated = false;
-	{
-		VD_MappedPixelsOffer offer(mapping, bytes, rowBytes);
-		allocated = fFrameBuffer.Allocate(width, height, 32) == 0;
-		if (offer.Taken())
-			mapping = nullptr;
-	}
-	vdp::SharedBlock::ReleaseMapping(mapping, bytes);
-	return allocated;
+	bool fresh = false;
+	return AllocateInFreshPages(fFrameBuffer, width, height, 0, fresh);
 }
 
 void KovoRenderMgr::_ClearPadded(VD_PixelBuffer& buffer)

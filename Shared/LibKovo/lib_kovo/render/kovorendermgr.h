@@ -31,6 +31,13 @@ int32_t OutputFrameNumber(const ExportSettings& settings, int32_t frame);
 // the one above it.
 bool LayerCompFileName(const char* compName, VD_String& fileName);
 
+// Allocates the image as 32-bit pixels of the size in zeroed pages of its own, at least bytes of
+// them (the pixels' bytes when fewer), which hold memory only where written; fresh tells whether
+// it got them, rather than the heap's zeros where no pages could be mapped. False when neither
+// could be had.
+[[nodiscard]] bool AllocateInFreshPages(
+    VD_BaseImage& image, int32_t width, int32_t height, size_t bytes, bool& fresh);
+
 // Renders a frame range on the calling thread, one render pass of one top-level layer per step,
 // and hands every finished frame to the output the settings name: image files (one per frame or
 // one per layer and frame), a layered Photoshop file per frame, an SVG file per frame, a movie

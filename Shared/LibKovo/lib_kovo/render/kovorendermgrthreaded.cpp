@@ -51,7 +51,6 @@
 #include "vd_media/movies/vd_moviewriter.h"
 #include "vd_media/pictures/vd_imagefiles.h"
 #include "vd_platform/memory/vdp_memory.h"
-#include "vd_platform/memory/vdp_sharedblock.h"
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/thread/vdp_thread.h"
 
@@ -794,18 +793,12 @@ bool KovoThreadedRenderMgr::_AllocateTarget(Worker& worker)
 	const size_t bytes = worker.index == 0 ? 0 : fCopyTargetBytes;
 	if (bytes == 0)
 		return worker.targetImage->Allocate(worker.targetWidth, worker.targetHeight, 32) == 0;
-	void* mapping = vdp::MapZeroPages(bytes);
-	bool allocated = false;
-	{
-		VD_MappedPixelsOffer offer(mapping, bytes, worker.targetWidth * 4);
-		allocated = worker.targetImage->Allocate(worker.targetWidth, worker.targetHeight, 32) == 0;
-		if (offer.Taken()) {
-			mapping = nullptr;
-			worker.manager->SetTargetScratchBytes(bytes);
-		}
-	}
-	vdp::SharedBlock::ReleaseMapping(mapping, bytes);
-	return allocated;
+	bool fresh = false;
+	if (!AllocateInFreshPages(*worker.targetImage, worker.targetWidth, worker.targetHeight, bytes, fresh))
+		return false;
+	if (fresh)
+		worker.manager->SetTargetScratchBytes(bytes);
+	return true;
 }
 
 bool KovoThreadedRenderMgr::_ReadWorkerDocument(Worker& worker)
