@@ -1,7 +1,7 @@
 // Command-line PNG renders (`kovo -render`), each in a process of its own, single-threaded
-// (`-multithread no`) and with the default workers: the reference scene's 48 frames, and a wide
-// document of many small vector layers over 4 frames, where a worker's copy of the document costs
-// more than its frames. Wall time per run, the program's CPU seconds as "cpu_s" and its peak
+// (`-multithread no`) and with the default workers: the reference scene's 48 frames, the
+// reference scene with 1,000 shapes over 4 frames, and a wide document of many small vector
+// layers over 4 frames, where a worker's copy of the document costs more than its frames. Wall time per run, the program's CPU seconds as "cpu_s" and its peak
 // resident memory as "peak_mib".
 //
 // KOVO_BENCH_PROGRAM names another build's program to measure the same runs with (a build from
@@ -105,6 +105,16 @@ void BM_ReferenceScene(benchmark::State& state)
 	    state, [](KovoDoc& document) { referencescene::Build(document); }, referencescene::kFrames);
 }
 
+// The reference scene with range(1) shapes over its first 4 frames: frames that cost more than
+// the reference's, a range too short for many copies to pay.
+void BM_ManyShapes(benchmark::State& state)
+{
+	const int32_t shapes = int32_t(state.range(1));
+	RenderDocument(
+	    state, [shapes](KovoDoc& document) { referencescene::Build(document, shapes); },
+	    kWideFrames);
+}
+
 // range(1) vector layers of one small outlined ring each, side by side over the frame.
 void BM_WideDocument(benchmark::State& state)
 {
@@ -132,6 +142,13 @@ BENCHMARK(BM_ReferenceScene)
     ->ArgName("workers")
     ->Arg(0)
     ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK(BM_ManyShapes)
+    ->ArgNames({"workers", "shapes"})
+    ->Args({0, 1000})
+    ->Args({1, 1000})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);

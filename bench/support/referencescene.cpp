@@ -10,20 +10,19 @@ namespace referencescene {
 
 namespace {
 
-constexpr int32_t kShapes = 200;
 constexpr int32_t kPointsPerShape = 24;
 // The frame is two units high: 10 px of 1080.
 constexpr float kLineWidth = 10.0f * 2.0f / float(kHeight);
 
 } // namespace
 
-void Build(KovoDoc& document)
+void Build(KovoDoc& document, int32_t shapes)
 {
 	document.SetDimensions(kWidth, kHeight);
 	document.SetStartFrame(1);
 	document.SetEndFrame(kFrames);
 	MeshLayer* layer = benchshapes::AddMeshLayer(document);
-	benchshapes::RingGrid grid(kShapes, 20, kShapes / 20,
+	benchshapes::RingGrid grid(shapes, 20, shapes / 20,
 	    benchshapes::Ring::Wavy(0.09f, kPointsPerShape, 0.25f, 4.0f), 1.6f, 0.85f);
 	grid.ring.lineWidth = kLineWidth;
 	grid.fill = [](int32_t i) {

@@ -630,6 +630,34 @@ TEST_F(RenderMgrTest, AFrameFileThatCannotBeWrittenFailsTheRenderWithItsCause)
 	}
 }
 
+// Writes turned off between frames: the file in flight is completed and marked done, the frames
+// after it are written on the rendering thread, and none is lost.
+TEST_F(RenderMgrTest, WritesTurnedOffInTheRangeLoseNoFrame)
+{
+	settings.startFrame = 1;
+	settings.endFrame = 3;
+	settings.savePath = VD_Path(folder.Path("render.png").c_str());
+	std::vector<uint8_t> done(3, 0);
+	KovoRenderMgr manager;
+	int32_t next = 1;
+	manager.SetFrameSource([&]() {
+		manager.SetBackgroundWrites(false);
+		return ++next;
+	});
+	manager.Begin(&settings);
+	manager.SetFrameDoneFlags(done.data(), 1);
+	RenderToEnd(manager);
+	EXPECT_FALSE(manager.Failed()) << manager.FailureText();
+	EXPECT_EQ(done, std::vector<uint8_t>(3, 1));
+	EXPECT_EQ(folder.Names(),
+	    std::vector<std::string>({"render_00001.png", "render_00002.png", "render_00003.png"}));
+	for (const char* name : {"render_00001.png", "render_00003.png"}) {
+		VD_BaseImage read;
+		ASSERT_EQ(ReadImageFile(folder.Path(name).c_str(), &read), 0) << name;
+		EXPECT_EQ(Pixel(*read.Buffer(), 30, 30), SquareLayer::kStraight) << name;
+	}
+}
+
 TEST_F(RenderMgrTest, SingleLayerIsRenderedAlone)
 {
 	FrameNotingLayer* second = AddSquare("Second");
@@ -751,6 +779,65 @@ TEST_F(RenderMgrVectorTest, RendersOfOneFrameWithEffectsAreIdentical)
 	// The blurred, translucent square is there.
 	EXPECT_GT(Alpha(At(32, 32)), 100u);
 	EXPECT_LT(Alpha(At(32, 32)), 255u);
+}
+
+// Drawing buffers draw every frame of a square that moves and changes colour as a render of that
+// frame alone does, whether they give their pages back after every frame or keep them and clear
+// what was drawn; either way they hold only the pages the frames drew, a small part of the
+// padded buffer. The fading square composites through a layer buffer of its own, blurred or not.
+TEST_F(RenderMgrVectorTest, DrawingBuffersHoldOnlyWhatFramesDrewAndDrawTheSameFrames)
+{
+	constexpr int32_t kSize = 512;
+	constexpr int32_t kFrames = 3;
+	MeshLayer* layer = AddVectorSquare(document, rgb_color {40, 160, 90, 255});
+	layer->fTranslation.SetValue(1, VD_Vector3(-0.6f, 0.3f, 0.0f));
+	layer->fTranslation.SetValue(kFrames, VD_Vector3(0.5f, -0.4f, 0.0f));
+	layer->fAlpha.SetValue(1, 1.0f);
+	layer->fAlpha.SetValue(kFrames, 0.6f);
+	settings.layerEffects = true;
+	const auto render = [&](int32_t first, int32_t last, int32_t release, int64_t& drawn) {
+		std::vector<std::vector<uint32_t>> frames;
+		settings.startFrame = first;
+		settings.endFrame = last;
+		EXPECT_EQ(target.Allocate(kSize, kSize, 32), 0);
+		KovoRenderMgr manager;
+		manager.SetReleaseDrawingPages(release != 0);
+		manager.SetFrameSink([&](VD_BaseImage& frame, int32_t, std::string&) {
+			std::vector<uint32_t>& pixels = frames.emplace_back();
+			for (int32_t y = 0; y < kSize; y++) {
+				for (int32_t x = 0; x < kSize; x++)
+					pixels.push_back(Pixel(*frame.Buffer(), x, y));
+			}
+			return true;
+		});
+		manager.Begin(&settings);
+		RenderToEnd(manager);
+		EXPECT_FALSE(manager.Failed()) << manager.FailureText();
+		drawn = manager.DrawnBytes();
+		return frames;
+	};
+	// The padded buffer of a frame with effects is far larger than the frame.
+	const int64_t frameBytes = int64_t(kSize) * kSize * 4;
+	for (const bool blurred : {false, true}) {
+		layer->fBlur.SetValue(0, blurred ? 0.01f : 0.0f);
+		std::vector<std::vector<uint32_t>> alone;
+		for (int32_t frame = 1; frame <= kFrames; frame++) {
+			int64_t ignored = 0;
+			const auto one = render(frame, frame, 0, ignored);
+			ASSERT_EQ(one.size(), 1u);
+			alone.push_back(one[0]);
+		}
+		EXPECT_FALSE(alone[0] == alone[kFrames - 1]) << "the square moves";
+		for (int32_t release = 0; release < 2; release++) {
+			int64_t drawn = 0;
+			const auto frames = render(1, kFrames, release, drawn);
+			ASSERT_EQ(frames.size(), size_t(kFrames));
+			for (int32_t i = 0; i < kFrames; i++)
+				EXPECT_TRUE(frames[size_t(i)] == alone[size_t(i)])
+				    << "blurred " << blurred << " release " << release << " frame " << i + 1;
+			EXPECT_LT(drawn, frameBytes / 2) << "blurred " << blurred << " release " << release;
+		}
+	}
 }
 
 TEST_F(RenderMgrVectorTest, LayeredFileHoldsEveryLayersOwnPixels)

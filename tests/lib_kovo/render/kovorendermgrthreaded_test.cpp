@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -108,6 +110,12 @@ bool SamePixels(VD_BaseImage& a, VD_BaseImage& b)
 	return true;
 }
 
+
+std::vector<char> ReadFileBytes(const fs::path& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 std::unique_ptr<VD_BaseImage> Load(const fs::path& path)
 {
@@ -313,6 +321,98 @@ TEST(KovoThreadedRenderMgrWorkers, CountIsTheSmallestOfProcessorsFramesAndPrefer
 	}
 }
 
+TEST(KovoThreadedRenderMgrWorkers, CopiesAreAddedOnlyWhereTheyPay)
+{
+	using Costs = KovoThreadedRenderMgr::CopyCosts;
+	struct Case {
+		const char* name;
+		Costs costs;
+		int32_t maxWorkers, expected;
+		int64_t making = 0;
+	};
+	const Case cases[] = {
+	    // Many cheap copies of a small document: every worker allowed pays.
+	    {"long range, cheap copies", {47, 0.04, 0.05, 0.04}, 4, 4},
+	    {"one worker allowed", {47, 0.04, 0.05, 0.04}, 1, 1},
+	    // A wide document over a few frames: the copies cost more than the frames they take.
+	    {"copies dearer than frames", {3, 1.1, 2.0, 1.5}, 4, 1},
+	    {"the same over many frames", {47, 1.1, 2.0, 1.5}, 4, 4},
+	    // Saving less than a tenth is not worth the estimate's error.
+	    {"saves too little", {2, 1.0, 0.8, 0.3}, 4, 1},
+	    {"no frame left", {0, 1.0, 0.0, 0.0}, 4, 1},
+	    // A frame is never split: a copy with no frame of its own adds nothing.
+	    {"free copies, one frame left", {1, 1.0, 0.0, 0.0}, 8, 1},
+	    {"free copies, two frames left", {2, 1.0, 0.0, 0.0}, 8, 2},
+	    {"frame time unknown", {10, 0.0, 0.0, 0.0}, 4, 1},
+	};
+	for (const Case& c : cases) {
+		EXPECT_EQ(KovoThreadedRenderMgr::WorkersThatPay(c.costs, c.maxWorkers), c.expected)
+		    << c.name;
+	}
+}
+
+TEST(KovoThreadedRenderMgrWorkers, CopiesKeepThePeakWithinHalfAsMuchAgain)
+{
+	constexpr int64_t kMiB = 1 << 20;
+	struct Case {
+		const char* name;
+		int64_t peak, resident, snapshot, document, buffers;
+		int32_t maxWorkers, expected;
+		int64_t making = 0;
+	};
+	const Case cases[] = {
+	    // Frame buffers dearer than the document: they bound the count.
+	    {"small document, large frames", 108, 85, 25, 13, 31, 4, 2},
+	    // A snapshot many times the document: it bounds the count while the copies read.
+	    {"wide document", 920, 173, 815, 109, 30, 8, 3},
+	    {"no room left", 100, 150, 25, 13, 31, 4, 1},
+	    {"room for every worker allowed", 1000, 100, 1, 1, 1, 4, 4},
+	    {"one worker allowed", 1000, 100, 1, 1, 1, 1, 1},
+	    // Its text and tree together, while it is made, would pass the bound: no copy at all,
+	    // however little the copies would hold once it is parsed.
+	    {"snapshot too dear to make", 108, 63, 20, 12, 17, 8, 1, 120},
+	    {"snapshot affordable to make", 108, 63, 20, 12, 17, 8, 4, 45},
+	};
+	for (const Case& c : cases) {
+		KovoThreadedRenderMgr::MemoryCosts costs;
+		costs.peakBytes = c.peak * kMiB;
+		costs.residentBytes = c.resident * kMiB;
+		costs.makingBytes = c.making * kMiB;
+		costs.snapshotBytes = c.snapshot * kMiB;
+		costs.documentBytes = c.document * kMiB;
+		costs.bufferBytes = c.buffers * kMiB;
+		EXPECT_EQ(KovoThreadedRenderMgr::WorkersThatFit(costs, c.maxWorkers), c.expected)
+		    << c.name;
+	}
+}
+
+// Copies that cost far more than the frames left are never made: the range renders on the
+// first worker alone, in the caller's document, which stands at the range's last frame.
+TEST_F(KovoThreadedRenderMgrTest, AShortRangeOfADearDocumentRendersOnOneWorker)
+{
+	RenderReference();
+	// Heap bytes for a copy of the wide document, enough that writing one would take longer than
+	// the whole range.
+	std::vector<char> bulk(size_t(256) << 20, 1);
+	ExportSettings settings;
+	VD_BaseImage target;
+	Prepare(settings, target, "dear", 1, 3);
+	KovoThreadedRenderMgr manager;
+	manager.SetProcessorCount(8);
+	manager.Begin(&settings);
+	ASSERT_TRUE(Drive(manager));
+	EXPECT_FALSE(manager.Failed()) << manager.FailureText();
+	EXPECT_EQ(manager.WorkerCount(), 1);
+	EXPECT_EQ(fDoc.CurFrame(), 3);
+	for (int32_t frame = 1; frame <= 3; frame++) {
+		auto expected = Load(File("reference", frame));
+		auto got = Load(File("dear", frame));
+		ASSERT_NE(got, nullptr) << frame;
+		EXPECT_TRUE(SamePixels(*expected, *got)) << "frame " << frame;
+	}
+	EXPECT_EQ(bulk[bulk.size() - 1], 1);
+}
+
 TEST_F(KovoThreadedRenderMgrTest, FourWorkersRenderTheSamePixelsAsOne)
 {
 	struct Variant {
@@ -348,32 +448,46 @@ TEST_F(KovoThreadedRenderMgrTest, FourWorkersRenderTheSamePixelsAsOne)
 		ASSERT_NE(last, nullptr);
 		ASSERT_FALSE(SamePixels(*first, *last)) << "the fixture does not move";
 
-		ExportSettings settings;
-		VD_BaseImage target;
-		Prepare(settings, target, threaded.c_str());
-		variant.adjust(settings);
-		const uint32_t qualityFlags = KovoModelState::Instance().displayQualityFlags;
-		KovoThreadedRenderMgr manager;
-		manager.SetProcessorCount(8);
-		EXPECT_EQ(manager.Begin(&settings), 1);
-		ASSERT_TRUE(Drive(manager));
-		// Draw-mode steps leave the process-wide flags as they found them.
-		EXPECT_EQ(KovoModelState::Instance().displayQualityFlags, qualityFlags);
-		EXPECT_EQ(manager.WorkerCount(), 4);
-		EXPECT_FALSE(manager.Failed()) << manager.FailureText();
-		for (int32_t frame = 1; frame <= kLastFrame; frame++) {
-			auto expected = Load(File(reference.c_str(), frame));
-			auto got = Load(File(threaded.c_str(), frame));
-			ASSERT_NE(got, nullptr) << frame;
-			EXPECT_TRUE(SamePixels(*expected, *got)) << "frame " << frame;
+		// Eight processors: the copies write their frames behind; four: too few for a writing
+		// thread each, they encode their PNG frames in their frames' own memory; two, as CI has:
+		// two workers, the copy encoding in place.
+		for (const int32_t processors : {8, 4, 2}) {
+			SCOPED_TRACE(processors);
+			const std::string folder = threaded + std::to_string(processors);
+			ExportSettings settings;
+			VD_BaseImage target;
+			Prepare(settings, target, folder.c_str());
+			variant.adjust(settings);
+			const uint32_t qualityFlags = KovoModelState::Instance().displayQualityFlags;
+			KovoThreadedRenderMgr manager;
+			manager.SetProcessorCount(processors);
+			manager.SetWorkerChoice(KovoThreadedRenderMgr::WorkerChoice::kAll);
+			EXPECT_EQ(manager.Begin(&settings), 1);
+			ASSERT_TRUE(Drive(manager));
+			// Draw-mode steps leave the process-wide flags as they found them.
+			EXPECT_EQ(KovoModelState::Instance().displayQualityFlags, qualityFlags);
+			EXPECT_EQ(manager.WorkerCount(), std::min(processors, 4));
+			EXPECT_FALSE(manager.Failed()) << manager.FailureText();
+			for (int32_t frame = 1; frame <= kLastFrame; frame++) {
+				auto expected = Load(File(reference.c_str(), frame));
+				auto got = Load(File(folder.c_str(), frame));
+				ASSERT_NE(got, nullptr) << frame;
+				EXPECT_TRUE(SamePixels(*expected, *got)) << "frame " << frame;
+				// However a worker encoded it, the file is the one a single thread writes.
+				EXPECT_TRUE(ReadFileBytes(File(reference.c_str(), frame))
+				    == ReadFileBytes(File(folder.c_str(), frame)))
+				    << "frame " << frame;
+			}
+			for (const auto& entry : fs::directory_iterator(fDir / folder))
+				EXPECT_EQ(entry.path().filename().string().find(".temp"), std::string::npos)
+				    << entry.path();
+			// The first worker rendered the caller's document itself, up to where the copies
+			// were made: it stands at a frame of the range.
+			EXPECT_GE(fDoc.CurFrame(), 1);
+			EXPECT_LE(fDoc.CurFrame(), kLastFrame);
+			EXPECT_FLOAT_EQ(manager.RenderedFraction(-1), 1.0f);
+			fDoc.Refresh(0, false, true);
 		}
-		for (const auto& entry : fs::directory_iterator(fDir / threaded))
-			EXPECT_EQ(entry.path().filename().string().find(".temp"), std::string::npos)
-			    << entry.path();
-		// The first worker rendered the caller's document itself: it stands at that worker's
-		// last frame (the workers take every fourth frame from 1).
-		EXPECT_EQ(fDoc.CurFrame(), 1 + (kLastFrame - 1) / 4 * 4);
-		EXPECT_FLOAT_EQ(manager.RenderedFraction(-1), 1.0f);
 	}
 }
 
@@ -399,6 +513,7 @@ TEST_F(KovoThreadedRenderMgrTest, LivePhysicsRendersOnOneWorker)
 		Prepare(settings, target, "physics", c.first, c.last);
 		KovoThreadedRenderMgr manager;
 		manager.SetProcessorCount(8);
+		manager.SetWorkerChoice(KovoThreadedRenderMgr::WorkerChoice::kAll);
 		manager.Begin(&settings);
 		ASSERT_TRUE(Drive(manager));
 		EXPECT_EQ(manager.WorkerCount(), c.workers) << c.first << " " << c.baked;
@@ -428,6 +543,7 @@ TEST_F(KovoThreadedRenderMgrTest, HalfRateFilesAreNumberedWithoutGaps)
 	KovoModelState::Instance().maxRenderThreads = 2;
 	KovoThreadedRenderMgr manager;
 	manager.SetProcessorCount(8);
+	manager.SetWorkerChoice(KovoThreadedRenderMgr::WorkerChoice::kAll);
 	manager.Begin(&settings);
 	ASSERT_TRUE(Drive(manager));
 	EXPECT_EQ(manager.WorkerCount(), 2);
@@ -456,12 +572,14 @@ TEST_F(KovoThreadedRenderMgrTest, AnimatedGifFramesReachTheWriterInOrder)
 	ASSERT_EQ(preview.Allocate(kWidth, kHeight, 32), 0);
 	RecordingMgr manager;
 	manager.SetProcessorCount(8);
+	manager.SetWorkerChoice(KovoThreadedRenderMgr::WorkerChoice::kAll);
 	manager.SetPreviewImage(&preview);
 	manager.Begin(&settings);
 	ASSERT_TRUE(Drive(manager));
 	EXPECT_FALSE(manager.Failed()) << manager.FailureText();
-	// Worker 0 renders 1, 5, ... 45 and shows each in the preview.
-	EXPECT_TRUE(SamePixels(preview, *direct[44]));
+	// Worker 0 shows each frame it renders in the preview: the last is one of the range's.
+	EXPECT_TRUE(std::any_of(direct.begin(), direct.end(),
+	    [&](const std::unique_ptr<VD_BaseImage>& frame) { return SamePixels(preview, *frame); }));
 
 	ASSERT_EQ(manager.frames.size(), size_t(kLastFrame));
 	for (int32_t i = 0; i < kLastFrame; i++) {
@@ -486,6 +604,7 @@ TEST_F(KovoThreadedRenderMgrTest, MovieFramesGoOverAtMostFivePerCallAndLeaveNoTe
 	settings.movieWriter = &writer;
 	RecordingMgr manager;
 	manager.SetProcessorCount(8);
+	manager.SetWorkerChoice(KovoThreadedRenderMgr::WorkerChoice::kAll);
 	manager.Begin(&settings);
 	ASSERT_TRUE(Drive(manager));
 	EXPECT_FALSE(manager.Failed()) << manager.FailureText();
@@ -507,13 +626,14 @@ TEST_F(KovoThreadedRenderMgrTest, FailedWorkerEndsTheRenderWithAnError)
 	settings.movieWriter = &writer;
 	BrokenWorkerMgr manager;
 	manager.SetProcessorCount(8);
+	manager.SetWorkerChoice(KovoThreadedRenderMgr::WorkerChoice::kAll);
 	manager.Begin(&settings);
 	// Ends instead of waiting for the frames the broken worker will never render.
 	ASSERT_TRUE(Drive(manager));
 	EXPECT_TRUE(manager.Failed());
 	EXPECT_NE(manager.FailureText().find("broken layer"), std::string::npos);
 	// Whatever reached the writer came in order and stopped before the first missing frame.
-	EXPECT_LT(manager.frames.size(), size_t(3));
+	EXPECT_LT(manager.frames.size(), size_t(kLastFrame));
 	for (size_t i = 0; i < manager.frames.size(); i++)
 		EXPECT_EQ(manager.frames[i].number, int32_t(i) + 1);
 	EXPECT_TRUE(TempFilesStartingWith("brokenmovie_").empty());
@@ -529,6 +649,7 @@ TEST_F(KovoThreadedRenderMgrTest, StopEndsEveryWorkerAndRemovesTemporaryFrames)
 	settings.gifWriter = &writer;
 	RecordingMgr manager;
 	manager.SetProcessorCount(8);
+	manager.SetWorkerChoice(KovoThreadedRenderMgr::WorkerChoice::kAll);
 	manager.SetPaused(1);
 	manager.Begin(&settings);
 	EXPECT_TRUE(manager.RenderNext());
@@ -558,6 +679,7 @@ TEST_F(KovoThreadedRenderMgrTest, SingleLayerRenderUsesTheCopiesOwnLayer)
 	settings.layer = fDoc.Layer(1);
 	KovoThreadedRenderMgr manager;
 	manager.SetProcessorCount(8);
+	manager.SetWorkerChoice(KovoThreadedRenderMgr::WorkerChoice::kAll);
 	manager.Begin(&settings);
 	ASSERT_TRUE(Drive(manager));
 	EXPECT_FALSE(manager.Failed()) << manager.FailureText();
@@ -638,6 +760,7 @@ TEST_F(KovoThreadedRenderMgrTest, BothManagersAgreeOnEmptyAndShortRenders)
 			if (threaded) {
 				auto owned = std::make_unique<KovoThreadedRenderMgr>();
 				owned->SetProcessorCount(4);
+				owned->SetWorkerChoice(KovoThreadedRenderMgr::WorkerChoice::kAll);
 				manager = std::move(owned);
 			} else {
 				manager = std::make_unique<KovoRenderMgr>();
@@ -783,6 +906,7 @@ TEST_F(KovoThreadedRenderMgrTest, SimulatingLayersRenderTheSamePixelsOnFourWorke
 			settings.document = &document;
 			KovoThreadedRenderMgr manager;
 			manager.SetProcessorCount(8);
+			manager.SetWorkerChoice(KovoThreadedRenderMgr::WorkerChoice::kAll);
 			manager.Begin(&settings);
 			ASSERT_TRUE(Drive(manager));
 			EXPECT_EQ(manager.WorkerCount(), kind.workers);
@@ -835,6 +959,7 @@ TEST_F(KovoThreadedRenderMgrTest, MovieFramesAreTheRenderedPixels)
 	settings.movieWriter = &writer;
 	RecordingMgr manager;
 	manager.SetProcessorCount(8);
+	manager.SetWorkerChoice(KovoThreadedRenderMgr::WorkerChoice::kAll);
 	manager.Begin(&settings);
 	ASSERT_TRUE(Drive(manager));
 	EXPECT_FALSE(manager.Failed()) << manager.FailureText();
@@ -868,6 +993,7 @@ TEST_F(KovoThreadedRenderMgrTest, AFrameThatCannotBeHandedOnEndsTheExportWithWhy
 		}
 		UnkeptFrameMgr manager;
 		manager.SetProcessorCount(8);
+		manager.SetWorkerChoice(KovoThreadedRenderMgr::WorkerChoice::kAll);
 		manager.Begin(&settings);
 		ASSERT_TRUE(Drive(manager));
 		EXPECT_TRUE(manager.Failed());

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,6 +19,7 @@
 #include "vd_base/foundation/rgb_color.h"
 #include "vd_base/foundation/vd_rect.h"
 #include "vd_media/pictures/vd_imagefiles.h"
+#include "vd_media/pictures/vd_imagestatus.h"
 
 namespace {
 
@@ -53,6 +55,17 @@ void FillRandom(VD_BaseImage& image, std::mt19937& random, bool noise)
 				value = any(random);
 			Pixel(image, x, y) = value;
 		}
+	}
+}
+
+// Smooth ramps of red and green with a fast blue one: rows filtered per row pack them smaller.
+void FillGradient(VD_BaseImage& image)
+{
+	const int32_t width = image.Width(), height = image.Height();
+	for (int32_t y = 0; y < height; y++) {
+		for (int32_t x = 0; x < width; x++)
+			Pixel(image, x, y) = 0xFF000000u | uint32_t((x * 255) / width) << 16
+			    | uint32_t((y * 255) / height) << 8 | uint32_t(((x + y) * 97) & 0xFF);
 	}
 }
 
@@ -292,3 +305,95 @@ TEST_F(PngWriterTest, RefusesWhatItCannotWriteAndLeavesNoFile)
 }
 
 } // namespace
+
+// A frame copied as scanlines and filtered where it lies packs into the very bytes the buffer
+// encodes to: flat pictures (no filter), gradients (chosen per row), noise (encoded again with
+// every filter), small pictures judged whole, tall ones by bands, and a buffer loaded again after
+// an encoding into the same memory.
+TEST_F(PngWriterTest, ScanlinesEncodeToTheBuffersBytes)
+{
+	struct Case {
+		const char* name;
+		int32_t width;
+		int32_t height;
+		int32_t kind;
+	};
+	const Case cases[] = {{"small flat", 37, 29, 0}, {"tall flat", 301, 700, 0},
+	    {"small gradient", 64, 48, 1}, {"tall gradient", 257, 640, 1}, {"noise", 64, 64, 2},
+	    {"tall noise", 90, 600, 2}};
+	const uint32_t seed = std::random_device()();
+	std::printf("seed %u\n", seed);
+	std::mt19937 random(seed);
+	PngScanlines scanlines;
+	for (const Case& c : cases) {
+		VD_BaseImage image;
+		ASSERT_EQ(image.Allocate(c.width, c.height, 32), 0);
+		FillRandom(image, random, c.kind == 2);
+		if (c.kind == 1)
+			FillGradient(image);
+		std::vector<uint8_t> expected;
+		ASSERT_TRUE(EncodePngFile(*image.Buffer(), expected)) << c.name;
+		for (int32_t round = 0; round < 2; round++) {
+			ASSERT_TRUE(scanlines.Load(*image.Buffer())) << c.name;
+			std::vector<uint8_t> bytes;
+			ASSERT_TRUE(scanlines.EncodeFile(bytes)) << c.name;
+			EXPECT_EQ(bytes, expected) << c.name << " round " << round;
+			// The scanlines were filtered: they encode again only once loaded again.
+			EXPECT_FALSE(scanlines.EncodeFile(bytes)) << c.name;
+		}
+	}
+	const std::string path = fDir.File("scanlines.png");
+	VD_BaseImage image;
+	ASSERT_EQ(image.Allocate(40, 30, 32), 0);
+	FillRandom(image, random, false);
+	ASSERT_TRUE(scanlines.Load(*image.Buffer()));
+	ASSERT_EQ(WritePngFile(path.c_str(), scanlines), 0);
+	std::vector<uint8_t> expected;
+	ASSERT_TRUE(EncodePngFile(*image.Buffer(), expected));
+	const std::vector<char> written = ReadBytes(path);
+	EXPECT_EQ(std::vector<uint8_t>(written.begin(), written.end()), expected);
+	VD_BaseImage empty;
+	EXPECT_FALSE(scanlines.Load(*empty.Buffer()));
+	EXPECT_EQ(WritePngFile(path.c_str(), scanlines), kImageRefused);
+}
+
+// A buffer turned into scanlines in its own memory encodes to the buffer's bytes, for each kind
+// of picture; a buffer whose memory has no room for the filter bytes, or whose rows are padded,
+// is refused and left as it was.
+TEST_F(PngWriterTest, BuffersEncodedInTheirOwnMemoryGiveTheSameBytes)
+{
+	const uint32_t seed = std::random_device()();
+	std::printf("seed %u\n", seed);
+	std::mt19937 random(seed);
+	for (const int32_t kind : {0, 1, 2}) {
+		for (const int32_t width : {1, 33, 301}) {
+			const int32_t height = width == 301 ? 700 : 37;
+			VD_BaseImage image;
+			ASSERT_EQ(image.Allocate(width, height, 32), 0);
+			FillRandom(image, random, kind == 2);
+			if (kind == 1)
+				FillGradient(image);
+			std::vector<uint8_t> expected;
+			ASSERT_TRUE(EncodePngFile(*image.Buffer(), expected));
+			const size_t pixels = size_t(width) * size_t(height) * 4;
+			std::vector<uint8_t> memory(pixels + size_t(height));
+			std::memcpy(memory.data(), image.Pixels(), pixels);
+			VD_PixelBuffer buffer = *image.Buffer();
+			buffer.data = memory.data();
+			PngScanlines scanlines;
+			// One byte short of a filter byte per row.
+			EXPECT_FALSE(scanlines.LoadInPlace(buffer, memory.size() - 1));
+			EXPECT_EQ(std::memcmp(memory.data(), image.Pixels(), pixels), 0);
+			ASSERT_TRUE(scanlines.LoadInPlace(buffer, memory.size()));
+			std::vector<uint8_t> bytes;
+			ASSERT_TRUE(scanlines.EncodeFile(bytes));
+			EXPECT_EQ(bytes, expected) << "kind " << kind << " width " << width;
+		}
+	}
+	VD_BaseImage padded;
+	ASSERT_EQ(padded.Allocate(8, 8, 32), 0);
+	VD_PixelBuffer rows = *padded.Buffer();
+	rows.width = 7;
+	PngScanlines scanlines;
+	EXPECT_FALSE(scanlines.LoadInPlace(rows, 1024));
+}

@@ -1,7 +1,10 @@
 #include "vd_platform/memory/vdp_memory.h"
+#include "vd_platform/memory/vdp_sharedblock.h"
 
 #include <atomic>
+#include <cstring>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -50,6 +53,126 @@ TEST(MemInfo, SystemStatusIsReadable)
 	EXPECT_GT(status.totalBytes, 0);
 	EXPECT_GE(status.availableBytes, 0);
 	EXPECT_LE(status.availableBytes, status.totalBytes);
+}
+
+TEST(ProcessMemory, ParsesResidentAndPeakFromStatus)
+{
+	const char* text = "Name:\tkovo\n"
+	                   "VmPeak:\t  900000 kB\n"
+	                   "VmHWM:\t   110420 kB\n"
+	                   "VmRSS:\t    79896 kB\n"
+	                   "RssAnon:\t   60000 kB\n";
+	vdp::ProcessMemory memory;
+	ASSERT_TRUE(vdp::ParseProcessStatus(text, memory));
+	EXPECT_EQ(memory.residentBytes, 79896LL * 1024);
+	EXPECT_EQ(memory.peakResidentBytes, 110420LL * 1024);
+
+	const char* bad[] = {
+	    "VmHWM: 100 kB\n", "VmRSS: 100 kB\n", "VmRSS: 100 kB\nVmHWM: many kB\n",
+	    "VmRSS: -1 kB\nVmHWM: 100 kB\n", "VmRSSX: 1 kB\nVmHWM: 100 kB\n", "",
+	};
+	for (const char* text : bad) {
+		vdp::ProcessMemory kept {1, 2, 3};
+		EXPECT_FALSE(vdp::ParseProcessStatus(text, kept)) << text;
+		EXPECT_EQ(kept.residentBytes, 1);
+		EXPECT_EQ(kept.peakResidentBytes, 2);
+	}
+	EXPECT_FALSE(vdp::ParseProcessStatus(nullptr, memory));
+}
+
+// Pages touched show in the resident figures and an allocation held in the heap's.
+TEST(ProcessMemory, OwnMemoryFollowsWhatItHolds)
+{
+	vdp::ProcessMemory before;
+	ASSERT_TRUE(vdp::ReadProcessMemory(before));
+	EXPECT_GT(before.residentBytes, 0);
+	EXPECT_GE(before.peakResidentBytes, before.residentBytes);
+	constexpr size_t kBytes = 64 * 1024 * 1024;
+	auto block = std::make_unique<char[]>(kBytes);
+	std::memset(block.get(), 1, kBytes);
+	vdp::ProcessMemory holding;
+	ASSERT_TRUE(vdp::ReadProcessMemory(holding));
+	EXPECT_GE(holding.heapBytes, before.heapBytes + int64_t(kBytes));
+	EXPECT_GE(holding.peakResidentBytes, before.residentBytes + int64_t(kBytes) / 2);
+	EXPECT_GE(holding.peakResidentBytes, holding.residentBytes);
+}
+
+// Cleared bytes read as zeros, bytes around them keep their values, and a large cleared block no
+// longer counts as resident.
+// Sixteen bytes inside one page, cleared by clear, are zeros and the bytes around them keep theirs.
+void ExpectFewBytesZeroed(void (*clear)(void* data, size_t bytes))
+{
+	uint8_t small[64];
+	std::memset(small, 9, sizeof(small));
+	clear(small + 8, 16);
+	for (size_t i = 0; i < sizeof(small); i++)
+		EXPECT_EQ(small[i], i >= 8 && i < 24 ? 0 : 9) << i;
+}
+
+TEST(ProcessMemory, ClearedPagesReadAsZerosAndLeaveTheResidentMemory)
+{
+	constexpr size_t kBytes = 64 * 1024 * 1024;
+	auto block = std::make_unique<uint8_t[]>(kBytes);
+	std::memset(block.get(), 7, kBytes);
+	vdp::ProcessMemory holding;
+	ASSERT_TRUE(vdp::ReadProcessMemory(holding));
+	// Odd ends: neither the start nor the end falls on a page.
+	constexpr size_t kStart = 1001;
+	constexpr size_t kLength = kBytes - 3003;
+	EXPECT_GE(vdp::ResidentBytes(block.get(), kBytes), int64_t(kBytes) / 2);
+	vdp::ClearPages(block.get() + kStart, kLength);
+	vdp::ProcessMemory cleared;
+	ASSERT_TRUE(vdp::ReadProcessMemory(cleared));
+	EXPECT_LE(cleared.residentBytes, holding.residentBytes - int64_t(kBytes) / 2);
+	// At most the two pages the cleared range only partly covers are left.
+	EXPECT_LE(vdp::ResidentBytes(block.get() + kStart, kLength), 2 * 4096 * 16);
+	size_t wrong = 0;
+	for (size_t i = 0; i < kBytes; i++) {
+		const bool inside = i >= kStart && i < kStart + kLength;
+		wrong += block[i] != (inside ? 0 : 7);
+	}
+	EXPECT_EQ(wrong, 0u);
+	// Pages written again count again.
+	std::memset(block.get() + kBytes / 2, 3, kBytes / 4);
+	EXPECT_GE(vdp::ResidentBytes(block.get() + kStart, kLength), int64_t(kBytes) / 4 - 2 * 65536);
+
+	// A few bytes inside one page are written, not dropped.
+	ExpectFewBytesZeroed(vdp::ClearPages);
+	vdp::ClearPages(nullptr, 16);
+	EXPECT_EQ(vdp::ResidentBytes(nullptr, 16), 0);
+}
+
+// Zeroing what was written leaves every byte zero, writes no page that was never written (fresh
+// pages and pages only read stay without memory) and keeps the written pages.
+TEST(ProcessMemory, ZeroingWrittenPagesTouchesNoOtherPage)
+{
+	constexpr size_t kPage = 4096;
+	constexpr size_t kBytes = 256 * kPage;
+	auto* block = static_cast<uint8_t*>(vdp::MapZeroPages(kBytes));
+	ASSERT_NE(block, nullptr);
+	EXPECT_EQ(vdp::ResidentBytes(block, kBytes), 0);
+	// Written: pages 10 to 19 and one byte of page 100; read only: pages 200 to 209.
+	std::memset(block + 10 * kPage, 5, 10 * kPage);
+	block[100 * kPage + 77] = 1;
+	uint32_t sum = 0;
+	for (size_t i = 200 * kPage; i < 210 * kPage; i += 64)
+		sum += block[i];
+	EXPECT_EQ(sum, 0u);
+	vdp::ZeroWrittenPages(block, kBytes);
+	EXPECT_EQ(vdp::ResidentBytes(block + 10 * kPage, 10 * kPage), int64_t(10 * kPage));
+	EXPECT_EQ(vdp::ResidentBytes(block, 10 * kPage), 0);
+	EXPECT_EQ(vdp::ResidentBytes(block + 101 * kPage, 99 * kPage), 0);
+	// Read last: reading maps the pages never written.
+	size_t wrong = 0;
+	for (size_t i = 0; i < kBytes; i++)
+		wrong += block[i] != 0;
+	EXPECT_EQ(wrong, 0u);
+	vdp::SharedBlock::ReleaseMapping(block, kBytes);
+
+	// Bytes outside whole pages are written, whatever they hold.
+	ExpectFewBytesZeroed(vdp::ZeroWrittenPages);
+	vdp::ZeroWrittenPages(nullptr, 16);
+	EXPECT_EQ(vdp::MapZeroPages(0), nullptr);
 }
 
 TEST(MemInfo, LowMemoryThreshold)

@@ -416,7 +416,16 @@ void ImageLayer::DrawPass(KovoDoc* document, VD_Graphics& graphics, VD_PixelBuff
 	VD_Matrix own;
 	GetLayerTransform(frame, own, document);
 	graphics.ApplyMatrix(own);
+	const bool hadPlaceholder = fPlaceholder != nullptr;
 	(void)LoadImage(32, document);
+	// A sequence first read at a later frame (a render's copy of the document) stands for its
+	// first file: the frame's own picture is tried as stepping to the frame would have tried it,
+	// so that it is named when it cannot be read, and shown when it can.
+	if (!hadPlaceholder && fPlaceholder != nullptr && document != nullptr) {
+		_StepMovie(document->CurFrame());
+		if (fImage == nullptr || !fImage->HasPixels())
+			(void)LoadImage(32, document);
+	}
 	MeshLayer* mesh = _VectorDistortionLayer();
 
 	bool readNew = false;

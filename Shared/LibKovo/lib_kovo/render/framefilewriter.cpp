@@ -35,19 +35,13 @@ VD_Path TempSibling(const VD_Path& target)
 	return VD_Path(base);
 }
 
-} // namespace
-
-FrameFileWriter::~FrameFileWriter()
-{
-	if (fThread.joinable())
-		fThread.join();
-}
-
-bool FrameFileWriter::WriteWhole(VD_BaseImage& image, const VD_Path& path)
+// Writes through a temporary sibling put in place once whole; write(temp) is the file's writer,
+// 0 when it wrote the file.
+template <typename Write> bool WriteThroughSibling(const VD_Path& path, Write&& write)
 {
 	const VD_Path temp = TempSibling(path);
 	errno = 0;
-	if (SaveImageFile(temp.Buffer(), &image) != 0) {
+	if (write(temp.Buffer()) != 0) {
 		const int cause = errno;
 		std::remove(temp.Buffer());
 		errno = cause;
@@ -63,22 +57,62 @@ bool FrameFileWriter::WriteWhole(VD_BaseImage& image, const VD_Path& path)
 	return true;
 }
 
+} // namespace
+
+FrameFileWriter::~FrameFileWriter()
+{
+	if (fThread.joinable())
+		fThread.join();
+}
+
+bool FrameFileWriter::WriteWhole(VD_BaseImage& image, const VD_Path& path)
+{
+	return WriteThroughSibling(path, [&](const char* temp) { return SaveImageFile(temp, &image); });
+}
+
+bool FrameFileWriter::WriteWholeInPlace(VD_BaseImage& image, size_t capacity, const VD_Path& path)
+{
+	VD_PixelBuffer& pixels = *image.Buffer();
+	if (!image.HasPixels() || pixels.depth != 32 || !ImageFormatIsPng(path.Buffer()))
+		return WriteWhole(image, path);
+	pixels.EnsureRowBytes();
+	PngScanlines scanlines;
+	if (!scanlines.LoadInPlace(pixels, capacity))
+		return WriteWhole(image, path);
+	return WriteThroughSibling(
+	    path, [&](const char* temp) { return WritePngFile(temp, scanlines); });
+}
+
 bool FrameFileWriter::Start(VD_BaseImage& image, const VD_Path& path, int32_t tag)
 {
 	if (fThread.joinable())
 		return false;
 	VD_PixelBuffer& source = *image.Buffer();
-	if (!image.HasPixels()
-	    || fImage.Allocate(source.width, source.height, static_cast<int32_t>(source.depth)) != 0)
+	if (!image.HasPixels())
 		return false;
-	fImage.CopyFrom(source);
+	source.EnsureRowBytes();
+	fPng = source.depth == 32 && ImageFormatIsPng(path.Buffer());
+	if (fPng) {
+		fImage.Free();
+		if (!fScanlines.Load(source))
+			return false;
+	} else {
+		fScanlines.Free();
+		if (fImage.Allocate(source.width, source.height, static_cast<int32_t>(source.depth)) != 0)
+			return false;
+		fImage.CopyFrom(source);
+	}
 	fPending = Result();
 	fPending.path = path;
 	fPending.tag = tag;
 	fDone.store(false, std::memory_order_relaxed);
 	try {
 		fThread = std::thread([this]() {
-			fPending.written = WriteWhole(fImage, fPending.path);
+			fPending.written = fPng ? WriteThroughSibling(fPending.path,
+			                              [this](const char* temp) {
+				                              return WritePngFile(temp, fScanlines);
+			                              })
+			                        : WriteWhole(fImage, fPending.path);
 			fPending.cause = fPending.written ? 0 : errno;
 			fDone.store(true, std::memory_order_release);
 		});

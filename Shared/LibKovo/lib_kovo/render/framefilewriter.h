@@ -1,12 +1,14 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <thread>
 
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/foundation/vd_path.h"
+#include "vd_media/pictures/vd_pngwriter.h"
 
 // Writes rendered frames as image files on a thread of its own, so that a frame is encoded while
 // the next one draws. One write is in flight at a time: starting the next waits for the one
@@ -46,9 +48,18 @@ public:
 	// Writes the image to path through a temporary sibling on the calling thread; false, with
 	// errno set, when the file could not be written whole (no partial file is left).
 	[[nodiscard]] static bool WriteWhole(VD_BaseImage& image, const VD_Path& path);
+	// The same for an image whose pixels lie in memory of capacity bytes: a PNG file is encoded
+	// in that memory, and the image's pixels are then undefined; other kinds are written as
+	// WriteWhole writes them.
+	[[nodiscard]] static bool WriteWholeInPlace(
+	    VD_BaseImage& image, size_t capacity, const VD_Path& path);
 
 private:
+	// The copy of the frame: PNG files are copied as the scanlines their encoder filters in
+	// place, other kinds as an image.
 	VD_BaseImage fImage;
+	PngScanlines fScanlines;
+	bool fPng = false;
 	Result fPending;
 	std::atomic<bool> fDone {false};
 	std::thread fThread;

@@ -36,6 +36,8 @@
 #include "vd_media/pictures/vd_imagefiles.h"
 #include "vd_media/movies/vd_moviewriter.h"
 #include "vd_media/pictures/vd_psdwriter.h"
+#include "vd_platform/memory/vdp_memory.h"
+#include "vd_platform/memory/vdp_sharedblock.h"
 
 namespace {
 
@@ -321,6 +323,15 @@ bool KovoRenderMgr::RenderNext()
 	}
 	if (frameComplete && fStereoPass == 1)
 		_CombineStereo();
+	// The drawing buffer is done with until the next frame: its pages need not be held while
+	// the frame is finished and written.
+	if (frameComplete && !fDirectDrawing) {
+		VD_PixelBuffer& drawn = *fFrameBuffer.Buffer();
+		drawn.EnsureRowBytes();
+		fDrawnBytes = vdp::ResidentBytes(drawn.data, size_t(drawn.rowBytes) * size_t(drawn.height));
+		if (fReleaseDrawingPages)
+			_ClearFrameBuffer();
+	}
 
 	// In individual-layer mode the frame's end writes nothing: every layer has its file.
 	if (!(individual && frameComplete)) {
@@ -342,7 +353,16 @@ bool KovoRenderMgr::RenderNext()
 		return true;
 	}
 
-	if (fSettings->startFrame < fSettings->endFrame && fCurrentFrame < fSettings->endFrame) {
+	if (fFrameSource) {
+		const int32_t next = fFrameSource();
+		if (next > fCurrentFrame && next <= fSettings->endFrame) {
+			fCurrentFrame = next;
+			fFrameInitPending = true;
+			return true;
+		}
+		// Past the end, as stepping leaves a range that is over.
+		fCurrentFrame = std::max(fCurrentFrame, next);
+	} else if (fSettings->startFrame < fSettings->endFrame && fCurrentFrame < fSettings->endFrame) {
 		fCurrentFrame += fSettings->frameInc;
 		if (fCurrentFrame <= fSettings->endFrame) {
 			fFrameInitPending = true;
@@ -396,6 +416,61 @@ void KovoRenderMgr::_ClearTarget()
 	settings.targetImage->Buffer()->Fill(clear);
 	if (settings.raster != nullptr)
 		settings.raster->ClearDepth();
+}
+
+void KovoRenderMgr::_ClearFrameBuffer()
+{
+	_ClearPadded(*fFrameBuffer.Buffer());
+}
+
+bool AllocateInFreshPages(VD_BaseImage& image, int32_t width, int32_t height, size_t bytes, bool& fresh)
+{
+	fresh = false;
+	image.Free();
+	const int32_t rowBytes = width * 4;
+	bytes = std::max(bytes, size_t(rowBytes) * size_t(std::max(height, 0)));
+	void* mapping = width > 0 && height > 0 ? vdp::MapZeroPages(bytes) : nullptr;
+	// Without a mapping an offer would leave the pixels uncleared: the heap's zeros serve then.
+	if (mapping == nullptr)
+		return image.Allocate(width, height, 32) == 0;
+	bool allocated = false;
+	{
+		VD_MappedPixelsOffer offer(mapping, bytes, rowBytes);
+		allocated = image.Allocate(width, height, 32) == 0;
+		fresh = offer.Taken();
+	}
+	if (!fresh)
+		vdp::SharedBlock::ReleaseMapping(mapping, bytes);
+	return allocated;
+}
+
+bool KovoRenderMgr::_AllocateFrameBuffer(int32_t width, int32_t height)
+{
+	if (fFrameBuffer.HasPixels() && fFrameBuffer.Width() == width
+	    && fFrameBuffer.Height() == height && fFrameBuffer.Depth() == 32) {
+		_ClearFrameBuffer();
+		return true;
+	}
+	// Pages of their own, which hold memory only once drawn: most of the padding never is.
+	bool fresh = false;
+	return AllocateInFreshPages(fFrameBuffer, width, height, 0, fresh);
+}
+
+void KovoRenderMgr::_ClearPadded(VD_PixelBuffer& buffer)
+{
+	if (buffer.data == nullptr)
+		return;
+	buffer.EnsureRowBytes();
+	const size_t bytes = size_t(buffer.rowBytes) * size_t(buffer.height);
+	if (!fReleaseDrawingPages) {
+		// A frame draws a small part of the padding, if any: only what was drawn is cleared,
+		// and pages never drawn are never touched.
+		vdp::ZeroWrittenPages(buffer.data, bytes);
+		return;
+	}
+	// Layers write only the pixels they reach: pages cleared this way cost memory only where a
+	// frame draws, and the padding around the frame is seldom reached.
+	vdp::ClearPages(buffer.data, bytes);
 }
 
 void KovoRenderMgr::_BeginDrawing()
@@ -460,9 +535,8 @@ bool KovoRenderMgr::_StartFrame()
 		const int32_t height = targetBuffer.height + 2 * padding;
 		// The scratch image is allocated by the layer effects that use it, at their image's
 		// size: most frames have none, and its pages cost as much as the frame buffer's.
-		if (fFrameBuffer.Allocate(width, height, 32) != 0)
+		if (!_AllocateFrameBuffer(width, height))
 			return false;
-		fFrameBuffer.Fill(rgb_color {0, 0, 0, 0});
 		if (fRenderer->AttachBuffer(fFrameBuffer.Buffer()) != 0)
 			return false;
 		fRenderer->SetViewMode(VD_Graphics::VIEW_MODE_VECTOR);
@@ -704,7 +778,7 @@ bool KovoRenderMgr::_FullRenderStep(KovoLayer* layer, bool single)
 			fPsdWriter->WriteLayerPixels(inside);
 	}
 	layerImage.CompositeBlendMode(layer->BlendingMode(), target, -padding, -padding, true);
-	layerImage.Fill(rgb_color {0, 0, 0, 0});
+	_ClearPadded(layerImage);
 	fLayerComposites = false;
 	fLayerDone = true;
 	return true;
@@ -894,6 +968,9 @@ void KovoRenderMgr::_StartFrameFile(const VD_Path& path, int32_t doneFrame)
 			fFileWriter = std::make_unique<FrameFileWriter>();
 		if (fFileWriter->Start(*fSettings->targetImage, path, doneFrame))
 			return;
+	} else {
+		// Writes turned off in the range: the writer's copy of a frame is let go.
+		fFileWriter.reset();
 	}
 	// Without memory for the copy or a thread the frame is written here and now.
 	if (!_WriteFrameFile(path))
@@ -942,7 +1019,9 @@ bool KovoRenderMgr::_WriteFrameFile(const VD_Path& path)
 		}
 		return true;
 	}
-	const bool written = FrameFileWriter::WriteWhole(*settings.targetImage, path);
+	const bool written = fTargetScratchBytes > 0
+	    ? FrameFileWriter::WriteWholeInPlace(*settings.targetImage, fTargetScratchBytes, path)
+	    : FrameFileWriter::WriteWhole(*settings.targetImage, path);
 	if (!written)
 		SetFailure(Failure::kWrite, WriteFailureText("Unable to write the frame file", path, errno));
 	return written;

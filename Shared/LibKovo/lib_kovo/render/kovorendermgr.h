@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,6 +31,13 @@ int32_t OutputFrameNumber(const ExportSettings& settings, int32_t frame);
 // the one above it.
 bool LayerCompFileName(const char* compName, VD_String& fileName);
 
+// Allocates the image as 32-bit pixels of the size in zeroed pages of its own, at least bytes of
+// them (the pixels' bytes when fewer), which hold memory only where written; fresh tells whether
+// it got them, rather than the heap's zeros where no pages could be mapped. False when neither
+// could be had.
+[[nodiscard]] bool AllocateInFreshPages(
+    VD_BaseImage& image, int32_t width, int32_t height, size_t bytes, bool& fresh);
+
 // Renders a frame range on the calling thread, one render pass of one top-level layer per step,
 // and hands every finished frame to the output the settings name: image files (one per frame or
 // one per layer and frame), a layered Photoshop file per frame, an SVG file per frame, a movie
@@ -56,12 +64,36 @@ public:
 	// Whether image frames are encoded and written on a thread of their own while the next
 	// frame draws (the default), or on the rendering thread before it goes on. Workers of a
 	// threaded render already keep the processors busy: they write their frames themselves.
+	// A write in flight when they are turned off still completes; the writer's copy of the frame
+	// goes with the next frame.
 	void SetBackgroundWrites(bool on) { fBackgroundWrites = on; }
+	// The target's pixels lie in memory of this many bytes from its first; 0 (the default) for
+	// no more than the pixels. A PNG frame written on the rendering thread is then encoded in that
+	// memory, with no buffer of its size beside it, and the target's pixels are undefined until
+	// the next frame clears them: only for a target nobody reads between frames.
+	void SetTargetScratchBytes(size_t bytes) { fTargetScratchBytes = bytes; }
+	// Waits for the frame file in flight and takes its outcome, so that nothing of its encoding
+	// is held any more; a write that failed fails the render at its next step.
+	void FinishFrameFile() { _TakeFrameFileResult(true); }
+	// Whether the padded drawing buffers give their pages back to the system once a frame is
+	// drawn, so that they hold memory only where the next frame draws (workers of a threaded
+	// render, whose buffers add up), or are kept and filled (faster alone: no page is touched
+	// anew each frame).
+	void SetReleaseDrawingPages(bool on) { fReleaseDrawingPages = on; }
+	// The bytes of the padded drawing buffer the last finished frame had written, counted in
+	// whole pages: its pages hold memory only once drawn.
+	int64_t DrawnBytes() const { return fDrawnBytes; }
 	// Takes every finished frame in place of the output the settings name (a threaded render
 	// hands its workers' frames to the movie or GIF writer this way): the frame's pixels and
 	// number. False, with why set, when it could not take the frame: the render then fails.
 	using FrameSink = std::function<bool(VD_BaseImage& frame, int32_t frameNumber, std::string& why)>;
 	void SetFrameSink(FrameSink sink) { fFrameSink = std::move(sink); }
+
+	// Asked at the end of every frame for the next one to render, in place of stepping by the
+	// settings' frame increment: a frame past the end (or not past the current one) ends the
+	// range. Workers of a threaded render take their frames from one counter this way.
+	using FrameSource = std::function<int32_t()>;
+	void SetFrameSource(FrameSource source) { fFrameSource = std::move(source); }
 
 	// One render pass of one top-level layer; false when the frame has no more layers. A
 	// manager that renders frames its own way overrides it.
@@ -72,6 +104,12 @@ private:
 	// Prepares the current frame; false when the work buffers cannot be allocated.
 	bool _StartFrame();
 	void _ClearTarget();
+	// Clears the padded drawing buffer, giving its pages back while pages are released.
+	void _ClearFrameBuffer();
+	// A clear padded drawing buffer of the size; false when it cannot be had.
+	bool _AllocateFrameBuffer(int32_t width, int32_t height);
+	// Clears a padded buffer a layer composited through, likewise.
+	void _ClearPadded(VD_PixelBuffer& buffer);
 	void _BeginDrawing();
 	void _StartPsdFile();
 	// The next layer to render from layerIndex on, for the current frame; null past the last.
@@ -132,7 +170,11 @@ private:
 	// Encodes and writes image frames while the next frame draws.
 	std::unique_ptr<FrameFileWriter> fFileWriter;
 	bool fBackgroundWrites = true;
+	bool fReleaseDrawingPages = false;
+	size_t fTargetScratchBytes = 0;
+	int64_t fDrawnBytes = 0;
 	FrameSink fFrameSink;
+	FrameSource fFrameSource;
 	// Keeps the pictures the range decodes while it renders: a picture shown again later in the
 	// range is not decoded again.
 	std::unique_ptr<VD_ImageCache::Hold> fPictureHold;

@@ -1,10 +1,13 @@
-// The first worker renders the caller's document itself. For the others the caller's thread
-// writes one JSON snapshot of the document, parses it once and starts the threads; each of them
-// reads its own copy from the parsed snapshot before it renders. Afterwards the caller only
-// watches the shared done bytes and, for movies and GIFs, hands the frames the workers kept to the
-// writer in order.
+// The first worker renders the caller's document itself, from the range's first frame. After
+// that frame, between two frames of its own, it weighs the frames left against what copies cost
+// and, where they pay, writes one JSON snapshot of the document, parses it once and starts the
+// other threads; each of them reads its own copy from the parsed snapshot before it renders, and
+// the last one to finish reading lets the snapshot go. Every worker takes its frames one at a
+// time from one counter. The caller only watches the shared done bytes and, for movies and GIFs,
+// hands the frames the workers kept to the writer in order.
 //
-// What the threads share: the stop and pause flags and the done bytes (atomics), the failure
+// What the threads share: the stop and pause flags, the frame counter, the worker count and the
+// done bytes (atomics), the failure
 // text (under a mutex), the kept movie or GIF frames and the next frame to write (under a mutex
 // of their own), the preview image (worker 0 only) and the snapshot, which nobody changes while
 // workers run. Everything else a worker touches is its own: document (the caller's for the
@@ -23,6 +26,7 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -45,6 +49,8 @@
 #include "vd_guibase/views/vd_folderwatcher.h"
 #include "vd_media/movies/vd_gifwriter.h"
 #include "vd_media/movies/vd_moviewriter.h"
+#include "vd_media/pictures/vd_imagefiles.h"
+#include "vd_platform/memory/vdp_memory.h"
 #include "vd_platform/pump/vdp_messagepump.h"
 #include "vd_platform/thread/vdp_thread.h"
 
@@ -66,6 +72,39 @@ constexpr uint32_t kDrawModeShapeEffectsFlag = 1024;
 // (the frame the writer waits for is then always one a worker may keep).
 constexpr int32_t kKeptFramesPerWorker = 3;
 constexpr uint64_t kKeptFrameBytes = 512ull << 20;
+
+// Copies may raise the process's peak memory to this share of the peak before them, which a
+// single-threaded render of the range reaches as well.
+constexpr double kPeakShare = 1.5;
+// Before the snapshot is written its cost is guessed from the heap in use (which holds the
+// document, and more): writing took up to 13 ns per heap byte (a document of 10,000 small vector
+// layers, whose many default channels write long), parsing it 1.3 times as long and reading one
+// copy from the parsed snapshot about as long as the writing.
+constexpr double kWriteSecondsPerHeapByte = 13e-9;
+constexpr double kParsePerWrite = 1.3;
+constexpr double kCopyPerWrite = 1.0;
+// Writing and parsing the snapshot held up to 3.3 times the heap in use before it at once, its
+// text and its tree (the reference scene); the tree alone, which the copies read from once the
+// text has gone, 1.5 times.
+constexpr double kSnapshotPerHeapByte = 3.5;
+constexpr double kSnapshotTreePerHeapByte = 1.6;
+// A copy's resident pages against the heap bytes it was read into: the copies read side by
+// side, each into its own thread's heap, which holds somewhat more than it hands out.
+constexpr double kCopyResidentPerHeapByte = 1.25;
+// A copy that encodes its PNG frames itself renders this share of the frames one writing behind
+// does: it took half as long again per frame.
+constexpr double kEncodingItselfPace = 1.0 / 1.5;
+// Each frame drawn beside others takes longer: four workers of the reference scene each took
+// about 1.45 times a lone worker's frame time.
+constexpr double kSlowdownPerWorker = 0.15;
+// Copies must save at least this share of the time one worker would take: the costs are
+// estimates.
+constexpr double kPayShare = 0.9;
+
+double SecondsSince(std::chrono::steady_clock::time_point start)
+{
+	return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 } // namespace
 
@@ -97,8 +136,13 @@ struct KovoThreadedRenderMgr::Worker {
 	std::unique_ptr<VD_Raster3D> raster;
 	// Set by this worker's manager, on this worker's thread only; published from there.
 	std::vector<uint8_t> doneFlags;
-	// The next of this worker's frames whose done byte is not yet published.
-	int32_t nextToPublish = 0;
+	// The frames this worker took, in order, and how many of them are published as done; on
+	// this worker's thread only.
+	std::vector<int32_t> taken;
+	size_t published = 0;
+	// When the worker started; the first worker weighs more workers once, after its first frame.
+	std::chrono::steady_clock::time_point started;
+	bool weighWorkers = false;
 	int32_t previewFrame = INT_MIN;
 	std::thread thread;
 	std::atomic<bool> running {false};
@@ -128,6 +172,44 @@ int32_t KovoThreadedRenderMgr::WorkersFor(
 	processors = std::max(processors, 1);
 	maxThreads = std::clamp(maxThreads, 1, processors);
 	return std::min({processors, frames, maxThreads, kMaxWorkers});
+}
+
+int32_t KovoThreadedRenderMgr::WorkersThatPay(const CopyCosts& costs, int32_t maxWorkers)
+{
+	if (maxWorkers < 2 || costs.framesLeft < 1 || !(costs.frameSeconds > 0.0))
+		return 1;
+	const double alone = costs.framesLeft * costs.frameSeconds;
+	int32_t best = 1;
+	double bestSeconds = alone;
+	// A copy with no frame left to take adds nothing.
+	const int32_t most = std::min(maxWorkers, costs.framesLeft + 1);
+	for (int32_t workers = 2; workers <= most; workers++) {
+		const double slowdown = 1.0 + kSlowdownPerWorker * (workers - 1);
+		// Frames are not split: the worker with the most of them ends last.
+		const int32_t mostFrames = (costs.framesLeft + workers - 1) / workers;
+		const double shared
+		    = (alone * slowdown + (workers - 1) * std::max(costs.copySeconds, 0.0)) / workers;
+		const double seconds = std::max(costs.snapshotSeconds, 0.0)
+		    + std::max(shared, mostFrames * costs.frameSeconds * slowdown);
+		if (seconds < bestSeconds) {
+			best = workers;
+			bestSeconds = seconds;
+		}
+	}
+	return bestSeconds <= kPayShare * alone ? best : 1;
+}
+
+int32_t KovoThreadedRenderMgr::WorkersThatFit(const MemoryCosts& costs, int32_t maxWorkers)
+{
+	const double room = kPeakShare * double(costs.peakBytes) - double(costs.residentBytes);
+	// Nobody reads a copy before the snapshot has been written and parsed.
+	if (room < double(std::max<int64_t>(costs.makingBytes, 0)))
+		return 1;
+	const double document = double(std::max<int64_t>(costs.documentBytes, 1));
+	const double buffers = double(std::max<int64_t>(costs.bufferBytes, 0));
+	const double reading = std::floor((room - double(std::max<int64_t>(costs.snapshotBytes, 0))) / document);
+	const double drawing = std::floor((room + buffers) / (document + buffers));
+	return int32_t(std::clamp<double>(std::min(reading, drawing), 1.0, double(std::max(maxWorkers, 1))));
 }
 
 int32_t KovoThreadedRenderMgr::Begin(ExportSettings* settings)
@@ -184,6 +266,10 @@ void KovoThreadedRenderMgr::_RequestStop()
 		fStopRequested.store(true);
 	}
 	fKeptChanged.notify_all();
+	{
+		std::lock_guard<std::mutex> lock(fReadLock);
+	}
+	fReadsDone.notify_all();
 }
 
 bool KovoThreadedRenderMgr::_HandsFramesToWriter() const
@@ -232,7 +318,6 @@ bool KovoThreadedRenderMgr::_StartWorkers()
 	}
 
 	fPictureHold = std::make_unique<VD_ImageCache::Hold>();
-	const uint32_t seed = static_cast<uint32_t>(std::clock());
 	fFrameCount = std::max(settings.endFrame - settings.startFrame + 1, 0);
 	fFrameDone = std::make_unique<std::atomic<uint8_t>[]>(static_cast<size_t>(fFrameCount) + 1);
 	for (int32_t i = 0; i < fFrameCount; i++)
@@ -243,21 +328,18 @@ bool KovoThreadedRenderMgr::_StartWorkers()
 		fNextFrameToWrite = settings.startFrame;
 	}
 
-	fWorkerCount = WorkersFor(settings.startFrame, settings.endFrame, settings.halfFps,
+	fWorkerCount.store(0);
+	fWorkerLimit = WorkersFor(settings.startFrame, settings.endFrame, settings.halfFps,
 	    fProcessorCount > 0 ? fProcessorCount : ProcessorCount(),
 	    KovoModelState::Instance().maxRenderThreads);
-	if (fWorkerCount < 1) {
+	if (fWorkerLimit < 1) {
 		_Fail(Failure::kEmptyRange, EmptyRangeText(settings.startFrame, settings.endFrame));
 		return false;
 	}
 	// A live simulation runs in one document, frame after frame; copies would not move.
-	if (document != nullptr && fWorkerCount > 1 && document->HasLivePhysicsWithin(settings.startFrame, settings.endFrame))
-		fWorkerCount = 1;
-
-	// One snapshot, written and parsed once, for the workers after the first; each reads its own
-	// copy from it on its own thread, so the copies are made side by side. What the copies need
-	// of the caller's document is taken here.
-	fSnapshot.reset();
+	if (document != nullptr && fWorkerLimit > 1
+	    && document->HasLivePhysicsWithin(settings.startFrame, settings.endFrame))
+		fWorkerLimit = 1;
 	if (document != nullptr && settings.layer != nullptr
 	    && document->LayerByUUID(settings.layer->UUID()) == nullptr) {
 		// A layer the document does not hold has nothing to render: refused before any worker
@@ -265,30 +347,16 @@ bool KovoThreadedRenderMgr::_StartWorkers()
 		_Fail(Failure::kRender, "A render worker could not be prepared.");
 		return false;
 	}
-	if (document != nullptr && fWorkerCount > 1) {
-		auto source = std::make_unique<Snapshot>();
-		source->roots = document->SearchRoots();
-		source->filePath = document->FilePath();
-		source->parsed = std::make_unique<KovoDocReader>(source->roots, nullptr);
-		{
-			KovoDocWriter writer;
-			// The copies hold the very values of the caller's document: six decimals would move
-			// every simulation (particles, swinging bones) a little off the caller's.
-			writer.SetExactNumbers(true);
-			(void)document->WriteJson(writer, kSnapshotComment, false, nullptr, kSnapshotVersion);
-			VD_Error* error = nullptr;
-			if (!ParseWriterOutput(*source->parsed, writer, &error)) {
-				delete error;
-				_Fail(Failure::kRender, "The document could not be copied for rendering.");
-				return false;
-			}
-		}
-		source->width = document->Width();
-		source->height = document->Height();
-		if (settings.layer != nullptr)
-			source->layerUuid = settings.layer->UUID();
-		fSnapshot = std::move(source);
-	}
+	fSnapshot.reset();
+	fFrameStep = settings.halfFps ? 2 : 1;
+	fNextFrame.store(settings.startFrame);
+	// What reading the document freed (its text and parsed tree, several times the document)
+	// goes back first: it would count against the copies' room in the resident memory.
+	vdp::ReleaseFreeHeap();
+	vdp::ProcessMemory memory;
+	const bool knowsMemory = vdp::ReadProcessMemory(memory);
+	fStartResident = knowsMemory ? memory.residentBytes : -1;
+	fStartHeap = knowsMemory ? memory.heapBytes : -1;
 
 	fFlipForMovie = false;
 	if (_HandsFramesToWriter()) {
@@ -309,21 +377,20 @@ bool KovoThreadedRenderMgr::_StartWorkers()
 		const int64_t byBytes = int64_t(kKeptFrameBytes / std::max<uint64_t>(frameBytes, 1));
 		std::lock_guard<std::mutex> lock(fKeptLock);
 		fKeptAhead = int32_t(std::clamp<int64_t>(
-		    byBytes, fWorkerCount, int64_t(fWorkerCount) * kKeptFramesPerWorker));
+		    byBytes, fWorkerLimit, int64_t(fWorkerLimit) * kKeptFramesPerWorker));
 	}
 
-	for (int32_t i = 0; i < fWorkerCount; i++) {
-		Worker& worker = fWorkers[i];
-		worker.index = i;
-		worker.seed = seed;
-		if (!_PrepareWorker(worker, fWorkerCount)) {
-			_Fail(Failure::kRender, "A render worker could not be prepared.");
-			break;
-		}
+	const uint32_t seed = static_cast<uint32_t>(std::clock());
+	for (int32_t i = 0; i < kMaxWorkers; i++) {
+		fWorkers[i].index = i;
+		fWorkers[i].seed = seed;
 	}
+	Worker& first = fWorkers[0];
 	fWorkersEnded = false;
-	if (Failed())
+	if (!_PrepareWorker(first)) {
+		_Fail(Failure::kRender, "A render worker could not be prepared.");
 		return false;
+	}
 
 	// Draw-mode steps set the flags and put back what they found: with several workers one
 	// would find another's value, draw with the wrong one and leave it behind. Holding the
@@ -335,21 +402,229 @@ bool KovoThreadedRenderMgr::_StartWorkers()
 		flags = kDrawModeFlags | (settings.antialiasing ? kDrawModeAntialiasFlag : 0)
 		    | (settings.shapeEffects ? kDrawModeShapeEffectsFlag : 0);
 	}
-	for (int32_t i = 0; i < fWorkerCount; i++) {
-		Worker& worker = fWorkers[i];
-		worker.running.store(true);
-		try {
-			worker.thread = std::thread([this, &worker]() { _RunWorker(worker); });
-		} catch (const std::exception&) {
-			worker.running.store(false);
-			_Fail(Failure::kRender, "A render thread could not be started.");
-			return false;
-		}
+	first.running.store(true);
+	try {
+		first.thread = std::thread([this, &first]() { _RunWorker(first); });
+	} catch (const std::exception&) {
+		first.running.store(false);
+		_Fail(Failure::kRender, "A render thread could not be started.");
+		return false;
 	}
+	fWorkerCount.store(1, std::memory_order_release);
 	return true;
 }
 
-bool KovoThreadedRenderMgr::_PrepareWorker(Worker& worker, int32_t workerCount)
+int32_t KovoThreadedRenderMgr::_FramesLeft() const
+{
+	const int32_t next = fNextFrame.load();
+	return next > fSettings->endFrame ? 0 : (fSettings->endFrame - next) / fFrameStep + 1;
+}
+
+int32_t KovoThreadedRenderMgr::_TakeFrame(Worker& worker)
+{
+	if (fStopRequested.load())
+		return fSettings->endFrame + 1;
+	// Between the first worker's frames its document stands still: the snapshot is made then.
+	if (worker.weighWorkers && !worker.taken.empty()) {
+		worker.weighWorkers = false;
+		// A frame takes its drawing and its encoding: where the writing thread is the slower,
+		// every later frame waits for it, so the first frame is timed with its file written.
+		worker.manager->FinishFrameFile();
+		_AddWorkers(SecondsSince(worker.started));
+		// A copy that could not be made has stopped the render.
+		if (fStopRequested.load())
+			return fSettings->endFrame + 1;
+	}
+	const int32_t frame = fNextFrame.fetch_add(fFrameStep);
+	if (frame <= fSettings->endFrame)
+		worker.taken.push_back(frame);
+	return frame;
+}
+
+void KovoThreadedRenderMgr::_AddWorkers(double frameSeconds)
+{
+	KovoDoc* document = fSettings->document;
+	int32_t wanted = std::min(fWorkerLimit, _FramesLeft() + 1);
+	if (document == nullptr || wanted < 2 || fStopRequested.load())
+		return;
+	const bool all = fWorkerChoice == WorkerChoice::kAll;
+
+	// Every worker, the first included, holds a document read from the snapshot (what the first
+	// copy's reading took, and until it is read at most the heap in use before the render), and
+	// every worker after the first its frames' buffers too: what the first worker's frame added.
+	// The snapshot's text and tree are held while it is made, its tree while they read, and it is
+	// gone before those buffers come. The peak they are weighed against stays the one from before
+	// the snapshot, which a single-threaded render reaches too.
+	vdp::ProcessMemory memory;
+	const bool knowsMemory = !all && fStartHeap >= 0 && vdp::ReadProcessMemory(memory);
+	MemoryCosts held;
+	held.peakBytes = memory.peakResidentBytes;
+	held.residentBytes = memory.residentBytes;
+	held.documentBytes = std::max<int64_t>(fStartHeap, 1);
+	Worker& first = fWorkers[0];
+	const int64_t writingBytes = std::max<int64_t>(memory.residentBytes - fStartResident, 0);
+	// A copy that encodes its frames itself holds a filtered picture as large as the frame the
+	// writing thread keeps: it costs the same either way.
+	held.bufferBytes = writingBytes;
+	held.makingBytes = int64_t(kSnapshotPerHeapByte * double(held.documentBytes));
+	held.snapshotBytes = int64_t(kSnapshotTreePerHeapByte * double(held.documentBytes));
+	// The heap in use stands in for a copy until one has been read: two workers must fit even
+	// so, but how many more is told by the first copy.
+	if (knowsMemory && WorkersThatFit(held, wanted) < 2)
+		return;
+	if (!all && wanted >= 2) {
+		const double writeSeconds = double(held.documentBytes) * kWriteSecondsPerHeapByte;
+		wanted = WorkersThatPay({_FramesLeft(), frameSeconds, writeSeconds * (1.0 + kParsePerWrite),
+		                            writeSeconds * kCopyPerWrite},
+		    wanted);
+	}
+	if (wanted < 2)
+		return;
+	// From here on the first worker renders a copy too, whatever else is decided: writing the
+	// snapshot takes the caller's document to frame 0 and back, which a simulation does not come
+	// back from as it stepped there.
+	if (!_MakeSnapshot(wanted, frameSeconds)) {
+		_Fail(Failure::kRender, "The document could not be copied for rendering.");
+		return;
+	}
+	// The first worker reads its copy alone, with its frame file finished so that nothing else
+	// allocates meanwhile: what the heap grows by is what every copy holds, which the heap in
+	// use before the render (the whole program's) overstates several times over. Until the
+	// other copies are counted in, one count more keeps the snapshot.
+	first.manager->FinishFrameFile();
+	fCopiesToRead.store(2);
+	vdp::ProcessMemory parsed;
+	const bool measured = knowsMemory && vdp::ReadProcessMemory(parsed);
+	if (!_ReadCopy(first)) {
+		_CopyRead();
+		return;
+	}
+	vdp::ProcessMemory copied;
+	if (measured && vdp::ReadProcessMemory(copied)) {
+		held.makingBytes = 0;
+		held.snapshotBytes = std::max<int64_t>(parsed.residentBytes - held.residentBytes, 0);
+		const int64_t copyBytes = std::max<int64_t>(copied.heapBytes - parsed.heapBytes, 0);
+		held.documentBytes = std::max<int64_t>(
+		    int64_t(kCopyResidentPerHeapByte * double(copyBytes)), 1);
+	}
+	const int32_t processors = fProcessorCount > 0 ? fProcessorCount : ProcessorCount();
+	_ChooseCopyWriting(held, measured, first, processors, wanted);
+	wanted = std::min(wanted, _FramesLeft() + 1);
+	if (fStopRequested.load())
+		wanted = 1;
+
+	fCopiesToRead.fetch_add(std::max(wanted - 1, 0));
+	for (int32_t i = 1; i < wanted; i++) {
+		Worker& worker = fWorkers[i];
+		bool started = _PrepareWorker(worker);
+		if (started) {
+			worker.running.store(true);
+			try {
+				worker.thread = std::thread([this, &worker]() { _RunWorker(worker); });
+			} catch (const std::exception&) {
+				worker.running.store(false);
+				started = false;
+			}
+		}
+		if (!started) {
+			// The workers started go on; the snapshot goes once they have read it.
+			fCopiesToRead.fetch_sub(wanted - i);
+			break;
+		}
+		fWorkerCount.store(i + 1, std::memory_order_release);
+	}
+	_CopyRead();
+}
+
+void KovoThreadedRenderMgr::_ChooseCopyWriting(
+    const MemoryCosts& held, bool measured, const Worker& first, int32_t processors, int32_t& wanted)
+{
+	// A copy writing behind draws its next frame while a writing thread of its own encodes the
+	// last, which holds a copy of the frame as large as the frame; where the processors outnumber
+	// the workers twice over, otherwise those threads would only compete with the workers. A copy
+	// writing PNG files itself encodes them in its frame's own memory and holds no such copy, but
+	// takes longer per frame: more of them may fit.
+	VD_String probe("frame.");
+	probe.Append(fSettings->outputFormat.FileExtension());
+	const bool pngFiles = !_HandsFramesToWriter() && fSettings->outputFormat.Matches("Image")
+	    && ImageFormatIsPng(probe.Buffer());
+	const int64_t frameBytes = int64_t(first.targetWidth) * first.targetHeight * 4;
+	int32_t behind = measured ? WorkersThatFit(held, wanted) : wanted;
+	behind = std::min(behind, std::max(processors / 2, 1));
+	int32_t inPlace = 0;
+	if (pngFiles) {
+		MemoryCosts encoding = held;
+		encoding.bufferBytes = std::max<int64_t>(held.bufferBytes - frameBytes, 0);
+		inPlace = measured ? WorkersThatFit(encoding, wanted) : wanted;
+	}
+	if (!measured && pngFiles)
+		behind = std::min(behind, inPlace);
+	const double behindPace = behind;
+	const double inPlacePace = 1.0 + (inPlace - 1) * kEncodingItselfPace;
+	fCopiesWriteBehind = behind >= 2 && behindPace >= inPlacePace;
+	fCopyTargetBytes = 0;
+	if (fCopiesWriteBehind) {
+		wanted = behind;
+	} else if (pngFiles) {
+		wanted = inPlace;
+		// A filter byte more per row.
+		fCopyTargetBytes = size_t(frameBytes) + size_t(first.targetHeight);
+	} else {
+		wanted = measured ? WorkersThatFit(held, wanted) : wanted;
+	}
+}
+
+bool KovoThreadedRenderMgr::_MakeSnapshot(int32_t& wanted, double frameSeconds)
+{
+	KovoDoc& document = *fSettings->document;
+	auto source = std::make_unique<Snapshot>();
+	source->roots = document.SearchRoots();
+	source->filePath = document.FilePath();
+	source->parsed = std::make_unique<KovoDocReader>(source->roots, nullptr);
+	{
+		const auto start = std::chrono::steady_clock::now();
+		KovoDocWriter writer;
+		// The copies hold the very values of the caller's document: six decimals would move
+		// every simulation (particles, swinging bones) a little off the caller's.
+		writer.SetExactNumbers(true);
+		(void)document.WriteJson(writer, kSnapshotComment, false, nullptr, kSnapshotVersion);
+		// What is written is spent; what is left is known better now.
+		if (fWorkerChoice == WorkerChoice::kWherePaid) {
+			const double writeSeconds = SecondsSince(start);
+			wanted = WorkersThatPay({_FramesLeft(), frameSeconds, writeSeconds * kParsePerWrite,
+			                            writeSeconds * kCopyPerWrite},
+			    wanted);
+		}
+		// The tree is parsed on a thread of its own, so that it lies in a heap arena no copy
+		// allocates from: once it goes its pages go back whole, where tree nodes among the first
+		// copy's kept most of them.
+		bool parsed = false;
+		try {
+			std::thread parser([&]() {
+				VD_Error* error = nullptr;
+				parsed = ParseWriterOutput(*source->parsed, writer, &error);
+				delete error;
+			});
+			parser.join();
+		} catch (const std::system_error&) {
+			VD_Error* error = nullptr;
+			parsed = ParseWriterOutput(*source->parsed, writer, &error);
+			delete error;
+		}
+		if (!parsed)
+			return false;
+	}
+	// The written text has gone; its pages need not count beside the copies.
+	vdp::ReleaseFreeHeap();
+	source->width = document.Width();
+	source->height = document.Height();
+	if (fSettings->layer != nullptr)
+		source->layerUuid = fSettings->layer->UUID();
+	fSnapshot = std::move(source);
+	return true;
+}
+
+bool KovoThreadedRenderMgr::_PrepareWorker(Worker& worker)
 {
 	const ExportSettings& caller = *fSettings;
 	ExportSettings& copy = worker.settings;
@@ -389,9 +664,7 @@ bool KovoThreadedRenderMgr::_PrepareWorker(Worker& worker, int32_t workerCount)
 		copy.raster = worker.raster.get();
 	}
 
-	const int32_t step = caller.halfFps ? 2 : 1;
-	copy.startFrame = caller.startFrame + step * worker.index;
-	copy.frameInc = step * workerCount;
+	copy.frameInc = fFrameStep;
 	copy.halfFps = false;
 	const bool handsFrames = _HandsFramesToWriter();
 	if (handsFrames) {
@@ -413,32 +686,28 @@ bool KovoThreadedRenderMgr::_PrepareWorker(Worker& worker, int32_t workerCount)
 			return _KeepFrame(frame, number, why);
 		});
 	}
-	// Where the processors outnumber the workers twice over, each worker encodes its last frame
-	// on a writing thread of its own while it draws the next; otherwise those threads would only
-	// compete with the workers and copy every frame.
-	const int32_t processors = fProcessorCount > 0 ? fProcessorCount : ProcessorCount();
-	worker.manager->SetBackgroundWrites(workerCount * 2 <= processors);
-	(void)worker.manager->Begin(&copy);
-	copy.halfFps = caller.halfFps;
-	copy.masterStartFrame = caller.startFrame;
+	// The first worker encodes its last frame on a writing thread of its own while it draws the
+	// next, as a single-threaded render does; the others as the plan says.
+	worker.manager->SetBackgroundWrites(worker.index == 0 || fCopiesWriteBehind);
+	worker.manager->SetFrameSource([this, &worker]() { return _TakeFrame(worker); });
 	worker.doneFlags.assign(static_cast<size_t>(fFrameCount) + 1, 0);
 	worker.manager->SetFrameDoneFlags(worker.doneFlags.data(), caller.startFrame);
-	worker.nextToPublish = copy.startFrame;
+	worker.taken.clear();
+	worker.published = 0;
 	worker.previewFrame = INT_MIN;
-	worker.currentFrame.store(copy.startFrame);
+	worker.currentFrame.store(caller.startFrame);
 	worker.renderedFraction.store(0.0f);
 	return true;
 }
 
 void KovoThreadedRenderMgr::_PublishDone(Worker& worker)
 {
-	const ExportSettings& copy = worker.settings;
-	while (worker.nextToPublish <= fSettings->endFrame) {
-		const int32_t index = worker.nextToPublish - fSettings->startFrame;
+	while (worker.published < worker.taken.size()) {
+		const int32_t index = worker.taken[worker.published] - fSettings->startFrame;
 		if (worker.doneFlags[size_t(index)] == 0)
 			break;
 		fFrameDone[index].store(1, std::memory_order_release);
-		worker.nextToPublish += copy.frameInc;
+		worker.published++;
 	}
 	worker.currentFrame.store(worker.manager->CurrentFrame());
 	worker.renderedFraction.store(worker.manager->RenderedFraction(0));
@@ -466,53 +735,110 @@ void KovoThreadedRenderMgr::_CopyPreview(Worker& worker, bool lastFrame)
 		    rowBytes);
 }
 
-bool KovoThreadedRenderMgr::_ReadWorkerDocument(Worker& worker)
+bool KovoThreadedRenderMgr::_ReadCopy(Worker& worker)
 {
 	ExportSettings& copy = worker.settings;
-	if (worker.targetImage->Allocate(worker.targetWidth, worker.targetHeight, 32) != 0) {
-		_Fail(Failure::kRender, "A render worker could not be prepared.");
-		return false;
+	std::unique_ptr<KovoDoc> document;
+	KovoLayer* layer = nullptr;
+	bool read = false;
+	{
+		// The reader shares the parsed snapshot: it goes before the snapshot can.
+		const Snapshot& source = *fSnapshot;
+		KovoDocReader reader(source.roots, nullptr);
+		read = reader.ShareParsed(*source.parsed);
+		if (read) {
+			reader.SetInMemoryCopy(true);
+			document = std::make_unique<KovoDoc>();
+			document->SetSearchRoots(source.roots);
+			document->SetFilePath(source.filePath.c_str());
+			document->SetLoading(true);
+			document->ReadJson(reader, false);
+			document->SetLoading(false);
+			// Copies are made only for ranges without a live simulation (see _StartWorkers).
+			document->ResetLayerState();
+			document->SetDimensions(source.width, source.height);
+			if (!source.layerUuid.empty()) {
+				layer = document->LayerByUUID(source.layerUuid.c_str());
+				read = layer != nullptr;
+			}
+		}
 	}
-	if (worker.index == 0) {
-		copy.document = fSettings->document;
-		copy.layer = fSettings->layer;
-		if (copy.document != nullptr)
-			worker.targetImage->Fill(copy.document->BackCol());
-		return true;
-	}
-	if (fSnapshot == nullptr)
-		return true;
-	const Snapshot& source = *fSnapshot;
-	KovoDocReader reader(source.roots, nullptr);
-	if (!reader.ShareParsed(*source.parsed)) {
+	_CopyRead();
+	if (!read) {
 		_Fail(Failure::kRender, "The document could not be copied for rendering.");
 		return false;
 	}
-	reader.SetInMemoryCopy(true);
-	auto document = std::make_unique<KovoDoc>();
-	document->SetSearchRoots(source.roots);
-	document->SetFilePath(source.filePath.c_str());
-	document->SetLoading(true);
-	document->ReadJson(reader, false);
-	document->SetLoading(false);
-	// Copies are made only for ranges without a live simulation (see _StartWorkers).
-	document->ResetLayerState();
-	document->SetDimensions(source.width, source.height);
-	if (!source.layerUuid.empty()) {
-		copy.layer = document->LayerByUUID(source.layerUuid.c_str());
-		if (copy.layer == nullptr) {
-			_Fail(Failure::kRender, "A render worker could not be prepared.");
-			return false;
-		}
-	}
-	worker.targetImage->Fill(document->BackCol());
+	copy.document = document.get();
+	copy.layer = layer;
 	worker.document = std::move(document);
-	copy.document = worker.document.get();
+	return true;
+}
+
+void KovoThreadedRenderMgr::_CopyRead()
+{
+	// The last copy read lets the snapshot go, and its pages with it: it can be as large as
+	// several documents.
+	if (fCopiesToRead.fetch_sub(1) != 1)
+		return;
+	fSnapshot.reset();
+	vdp::ReleaseFreeHeap();
+	{
+		std::lock_guard<std::mutex> lock(fReadLock);
+	}
+	fReadsDone.notify_all();
+}
+
+bool KovoThreadedRenderMgr::_AllocateTarget(Worker& worker)
+{
+	const size_t bytes = worker.index == 0 ? 0 : fCopyTargetBytes;
+	if (bytes == 0)
+		return worker.targetImage->Allocate(worker.targetWidth, worker.targetHeight, 32) == 0;
+	bool fresh = false;
+	if (!AllocateInFreshPages(*worker.targetImage, worker.targetWidth, worker.targetHeight, bytes, fresh))
+		return false;
+	if (fresh)
+		worker.manager->SetTargetScratchBytes(bytes);
+	return true;
+}
+
+bool KovoThreadedRenderMgr::_ReadWorkerDocument(Worker& worker)
+{
+	ExportSettings& copy = worker.settings;
+	if (worker.index == 0) {
+		copy.document = fSettings->document;
+		copy.layer = fSettings->layer;
+	} else {
+		if (fSnapshot == nullptr || !_ReadCopy(worker))
+			return false;
+		// A copy's frame buffers come once the snapshot has gone, so that the two are never
+		// held at once.
+		std::unique_lock<std::mutex> lock(fReadLock);
+		fReadsDone.wait(lock, [this]() { return fCopiesToRead.load() == 0 || fStopRequested.load(); });
+	}
+	if (!_AllocateTarget(worker)) {
+		_Fail(Failure::kRender, "A render worker could not be prepared.");
+		return false;
+	}
+	if (copy.document != nullptr)
+		worker.targetImage->Fill(copy.document->BackCol());
+
+	// The worker's first frame is the next nobody has taken, once it can render it.
+	const int32_t first = _TakeFrame(worker);
+	if (first > fSettings->endFrame)
+		return false;
+	copy.startFrame = first;
+	copy.halfFps = false;
+	(void)worker.manager->Begin(&copy);
+	copy.halfFps = fSettings->halfFps;
+	copy.masterStartFrame = fSettings->startFrame;
+	worker.currentFrame.store(first);
 	return true;
 }
 
 void KovoThreadedRenderMgr::_RunWorker(Worker& worker)
 {
+	worker.started = std::chrono::steady_clock::now();
+	worker.weighWorkers = worker.index == 0 && fWorkerLimit > 1;
 	(void)vdp::SetCurrentThreadPriority(vdp::kPriorityBelowNormal);
 	// Changes the render writes are not reported while it runs; suspensions nest.
 	VD_FolderWatcher* watcher = VD_FolderWatcher::Instance();
@@ -540,10 +866,10 @@ void KovoThreadedRenderMgr::_RunWorker(Worker& worker)
 		}
 		if (worker.manager->Failed()) {
 			_Fail(worker.manager->FailureKind(), worker.manager->FailureText());
-		} else if (!stopped && worker.nextToPublish <= fSettings->endFrame) {
+		} else if (!fStopRequested.load() && worker.published < worker.taken.size()) {
 			char text[96];
-			std::snprintf(
-			    text, sizeof(text), "Frame %d could not be rendered.", worker.nextToPublish);
+			std::snprintf(text, sizeof(text), "Frame %d could not be rendered.",
+			    worker.taken[worker.published]);
 			_Fail(Failure::kRender, text);
 		}
 	} catch (const std::bad_alloc&) {
@@ -568,7 +894,9 @@ bool KovoThreadedRenderMgr::_AnyWorkerRunning() const
 {
 	if (fWorkersEnded)
 		return false;
-	for (int32_t i = 0; i < fWorkerCount; i++) {
+	// The first worker is looked at first: once it has ended, every worker it started shows as
+	// running until it has ended too.
+	for (int32_t i = 0; i < kMaxWorkers; i++) {
 		if (fWorkers[i].running.load(std::memory_order_acquire))
 			return true;
 	}

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -19,11 +20,15 @@ struct VD_PixelBuffer;
 // Renders a frame range on several worker threads, each running its own KovoRenderMgr on its
 // own copy of the settings. The first worker renders the caller's document, which the caller
 // must leave alone until the render ends; every other worker renders its own copy, read from one
-// JSON snapshot of it, so every worker renders exactly what a single-threaded render of that
-// document would.
+// JSON snapshot of it (and so does the first from then on), so every worker renders exactly what
+// a single-threaded render of that document would.
 //
-// Frames are dealt out in a fixed interleave: with n workers worker g renders start + g x s,
-// start + (g + n) x s, ... (s is 2 at half rate). Image sequences are written by the workers;
+// The first worker starts alone. Once its first frame is done it knows what a frame costs, and
+// adds workers only where their copies pay: while the frames left, shared out, save more time
+// than the snapshot and the copies take, and while the copies keep the peak memory within half
+// as much again as the peak so far (which a single-threaded render reaches too). Each worker
+// takes the next frame nobody has taken (every second frame at half rate), so workers started
+// later, or slower, take fewer. Image sequences are written by the workers;
 // movie and animated-GIF frames are kept in memory as the workers finish them (a bounded number
 // ahead of the writer: a worker further ahead waits) and handed to the writer by the calling
 // thread strictly in frame order.
@@ -66,13 +71,50 @@ public:
 	Failure FailureKind() const override;
 	std::string FailureText() const override;
 
-	// The workers a range needs: the smallest of the processors, the frames the range renders
-	// (half of them, rounded up, at half rate), maxThreads (bounded by 1 and the processors) and
-	// kMaxWorkers; 0 for an empty range.
+	// The most workers a range may use: the smallest of the processors, the frames the range
+	// renders (half of them, rounded up, at half rate), maxThreads (bounded by 1 and the
+	// processors) and kMaxWorkers; 0 for an empty range.
 	static int32_t WorkersFor(
 	    int32_t startFrame, int32_t endFrame, bool halfFps, int32_t processors, int32_t maxThreads);
 	// Plans for this many processors instead of the system's count; 0 asks the system.
 	void SetProcessorCount(int32_t count) { fProcessorCount = count; }
+
+	// What adding workers would cost and save, in seconds, once the first worker has drawn a
+	// frame: the frames nobody has taken yet, one frame's time, the part of the snapshot still to
+	// be made (the first worker waits for it) and what each copy takes to read from it.
+	struct CopyCosts {
+		int32_t framesLeft = 0;
+		double frameSeconds = 0.0;
+		double snapshotSeconds = 0.0;
+		double copySeconds = 0.0;
+	};
+	// The workers, the first one included, that finish the frames left soonest, at most
+	// maxWorkers; 1 unless the copies save at least a tenth of the time one worker would take.
+	// Frames drawn side by side each take longer (they share the memory bus), which the count
+	// allows for.
+	static int32_t WorkersThatPay(const CopyCosts& costs, int32_t maxWorkers);
+
+	// What the workers would hold, in bytes: the process's peak resident memory so far and its
+	// resident memory before the snapshot, the snapshot while it is made (0 once it is) and
+	// while the copies read from it, the document each worker reads from it (the first worker
+	// too) and the frame buffers each worker after the first allocates.
+	struct MemoryCosts {
+		int64_t peakBytes = 0;
+		int64_t residentBytes = 0;
+		int64_t makingBytes = 0;
+		int64_t snapshotBytes = 0;
+		int64_t documentBytes = 0;
+		int64_t bufferBytes = 0;
+	};
+	// The most workers, at least 1 and at most maxWorkers, whose copies keep the peak within
+	// half as much again as the peak so far: while the snapshot is made (1 where that alone
+	// would not), while they read beside it, and once it has gone, with their frame buffers.
+	static int32_t WorkersThatFit(const MemoryCosts& costs, int32_t maxWorkers);
+
+	// How the workers are chosen: only those that pay (the default), or always as many as
+	// WorkersFor allows, their copies made after the first worker's first frame all the same.
+	enum class WorkerChoice { kWherePaid, kAll };
+	void SetWorkerChoice(WorkerChoice choice) { fWorkerChoice = choice; }
 
 protected:
 	// The hand-over of one frame, in frame order; tests watch the order here.
@@ -90,12 +132,33 @@ private:
 	struct Snapshot;
 	struct Worker;
 
-	// Snapshot, copies and threads; false (with the failure recorded) when nothing could start.
+	// The first worker and its thread; false (with the failure recorded) when it could not start.
 	bool _StartWorkers();
-	bool _PrepareWorker(Worker& worker, int32_t workerCount);
+	bool _PrepareWorker(Worker& worker);
+	// On the first worker's thread after its first frame, while its document stands still:
+	// makes the snapshot and starts the other workers, as many as pay.
+	void _AddWorkers(double frameSeconds);
+	// Writes and parses the snapshot of the caller's document the copies are read from, and
+	// lowers wanted to what pays once the writing's time is known; false when it could not be
+	// parsed.
+	bool _MakeSnapshot(int32_t& wanted, double frameSeconds);
+	// The next frame nobody has taken, now the worker's; past the end when none is left.
+	int32_t _TakeFrame(Worker& worker);
+	int32_t _FramesLeft() const;
+	// Whether the copies write their frames behind or, for PNG files, encode them in their
+	// frames' memory, whichever renders more frames at once, and how many workers that lets fit.
+	void _ChooseCopyWriting(const MemoryCosts& held, bool measured, const Worker& first,
+	    int32_t processors, int32_t& wanted);
+	// The worker's target, in memory a PNG frame can be encoded in where its copy does so.
+	bool _AllocateTarget(Worker& worker);
+	// Reads the worker's own copy of the document from the snapshot; false, with the failure
+	// recorded, when it cannot be made. Every copy read counts one off fCopiesToRead.
+	bool _ReadCopy(Worker& worker);
+	// Counts a read off: the last one lets the snapshot go and wakes the copies waiting for it.
+	void _CopyRead();
 	// Gives the worker its document, on the worker's thread: the caller's for the first, a copy
-	// parsed and read from the snapshot for the others; false, with the failure recorded, when a
-	// copy cannot be made.
+	// read from the snapshot for the others, and its first frame; false, with the failure
+	// recorded, when a copy cannot be made, and false without one when no frame is left for it.
 	bool _ReadWorkerDocument(Worker& worker);
 	void _RunWorker(Worker& worker);
 	// Copies the done bytes the worker's manager set into the shared ones.
@@ -131,9 +194,29 @@ private:
 	std::atomic<bool> fStopRequested {false};
 	VD_BaseImage* fPreviewImage = nullptr;
 	std::atomic<int32_t> fPaused {0};
-	int32_t fWorkerCount = 0;
+	// Workers started so far; the first worker adds to it from its thread.
+	std::atomic<int32_t> fWorkerCount {0};
+	// The most workers this range may have (WorkersFor, 1 with a live simulation).
+	int32_t fWorkerLimit = 0;
+	WorkerChoice fWorkerChoice = WorkerChoice::kWherePaid;
+	// The next frame to take, and the step between frames (2 at half rate).
+	std::atomic<int32_t> fNextFrame {0};
+	int32_t fFrameStep = 1;
+	// Whether the workers after the first write their frames on a thread of their own.
+	bool fCopiesWriteBehind = false;
+	// The memory a copy's target lies in, where its PNG frames are encoded; 0 for its pixels
+	// alone.
+	size_t fCopyTargetBytes = 0;
+	// The process's resident and heap bytes as the render started: what the first worker's
+	// frame added to the first, and the second as an upper bound of what a copy holds.
+	int64_t fStartResident = -1;
+	int64_t fStartHeap = -1;
 	std::unique_ptr<Worker[]> fWorkers;
+	// Kept until the last copy has been read from it; the copies wait for that before they draw.
 	std::unique_ptr<Snapshot> fSnapshot;
+	std::atomic<int32_t> fCopiesToRead {0};
+	std::mutex fReadLock;
+	std::condition_variable fReadsDone;
 	bool fWorkersEnded = true;
 	std::atomic<int32_t> fFailureKind {0};
 	mutable std::mutex fFailureMutex;

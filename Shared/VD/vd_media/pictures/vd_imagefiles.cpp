@@ -393,6 +393,11 @@ int32_t ImageFormatForPath(const char* path)
 	return FormatForExtension(VD_Path(path).Extension());
 }
 
+bool ImageFormatIsPng(const char* path)
+{
+	return ImageFormatForPath(path) == FIF_PNG;
+}
+
 bool ImageFormatKeepsAlpha(const char* path)
 {
 	const VD_String extension = VD_Path(path).Extension();

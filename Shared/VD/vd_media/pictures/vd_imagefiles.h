@@ -20,6 +20,9 @@ void InitImageFiles();
 int32_t ImageFormatForPath(const char* path);
 // Whether SaveImageFile keeps the alpha channel in files of the path's extension.
 bool ImageFormatKeepsAlpha(const char* path);
+// Whether SaveImageFile writes files of the path's extension as PNG, which 32-bit images go
+// through the PNG writer for.
+bool ImageFormatIsPng(const char* path);
 // The file-dialog pattern list of the readable kinds, "*.png;*.jpg;...".
 VD_String ImageFileFilter();
 

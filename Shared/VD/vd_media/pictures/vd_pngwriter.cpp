@@ -1,6 +1,7 @@
 // Rows are turned from BGRA to RGBA and filtered into one buffer, which libdeflate packs whole
 // (it has no streaming interface): the encoder holds the filtered picture and its packed bytes
-// while it runs. The adaptive choices score each candidate filter by the sum of its residuals
+// while it runs. A picture already held as unfiltered scanlines is filtered where it lies, last
+// row first, so that a frame kept for a writing thread costs that one copy and no more. The adaptive choices score each candidate filter by the sum of its residuals
 // taken as signed bytes (the usual minimum-sum heuristic); all five filters are kept for
 // pictures unlike frames.
 #include "vd_media/pictures/vd_pngwriter.h"
@@ -18,6 +19,8 @@
 
 #include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_media/pictures/vd_imagestatus.h"
+#include "vd_platform/memory/vdp_memory.h"
+#include "vd_platform/memory/vdp_sharedblock.h"
 
 namespace {
 
@@ -156,37 +159,126 @@ constexpr size_t kSampleWholeBytes = size_t(1) << 18;
 constexpr int32_t kSampleBands = 8;
 constexpr int32_t kSampleBandRows = 8;
 
-// The picture's rows as RGBA bytes, read from the buffer's BGRA pixels.
+// Whole pixels swap their red and blue bytes with shifts and masks, which the compiler turns
+// into vector code; byte by byte it cannot.
+void LoadSwapped(const uint8_t* __restrict source, size_t pixels, uint8_t* __restrict to)
+{
+	for (size_t i = 0; i < pixels; i++) {
+		uint32_t pixel;
+		std::memcpy(&pixel, source + i * kChannels, 4);
+		pixel = (pixel & 0xFF00FF00u) | ((pixel >> 16) & 0xFFu) | ((pixel & 0xFFu) << 16);
+		std::memcpy(to + i * kChannels, &pixel, 4);
+	}
+}
+
+// The picture's rows as RGBA bytes, read from a buffer's BGRA pixels or from unfiltered
+// scanlines, which hold them already.
 class SourceRows {
 public:
 	SourceRows(const VD_PixelBuffer& buffer, ptrdiff_t stride)
-	    : fBuffer(buffer)
+	    : fFirst(buffer.data)
 	    , fStride(stride)
 	    , fBytes(size_t(buffer.width) * kChannels)
+	    , fHeight(buffer.height)
+	    , fSwap(true)
+	{
+	}
+	SourceRows(const uint8_t* scanlines, size_t bytes, int32_t height)
+	    : fFirst(scanlines + 1)
+	    , fStride(ptrdiff_t(bytes + 1))
+	    , fBytes(bytes)
+	    , fHeight(height)
+	    , fSwap(false)
 	{
 	}
 	size_t Bytes() const { return fBytes; }
-	int32_t Height() const { return fBuffer.height; }
+	int32_t Height() const { return fHeight; }
 	void Load(int32_t y, uint8_t* out) const
 	{
-		// Whole pixels swap their red and blue bytes with shifts and masks, which the compiler
-		// turns into vector code; byte by byte it cannot.
-		const uint8_t* __restrict source = fBuffer.data + ptrdiff_t(y) * fStride;
-		uint8_t* __restrict to = out;
-		const size_t pixels = fBytes / kChannels;
-		for (size_t i = 0; i < pixels; i++) {
-			uint32_t pixel;
-			std::memcpy(&pixel, source + i * kChannels, 4);
-			pixel = (pixel & 0xFF00FF00u) | ((pixel >> 16) & 0xFFu) | ((pixel & 0xFFu) << 16);
-			std::memcpy(to + i * kChannels, &pixel, 4);
-		}
+		const uint8_t* source = fFirst + ptrdiff_t(y) * fStride;
+		if (fSwap)
+			LoadSwapped(source, fBytes / kChannels, out);
+		else
+			std::memcpy(out, source, fBytes);
 	}
 
 private:
-	const VD_PixelBuffer& fBuffer;
+	const uint8_t* fFirst;
 	ptrdiff_t fStride;
 	size_t fBytes;
+	int32_t fHeight;
+	bool fSwap;
 };
+
+// Filters one row into out, a filter byte and the filtered bytes, choosing the filter as
+// `filter` says; candidates holds five filtered rows of scratch.
+void FilterChosen(PngFilter filter, const uint8_t* current, const uint8_t* above, size_t n,
+    uint8_t* candidates, uint8_t* out)
+{
+	if (filter == PngFilter::kAdaptiveRuns) {
+		uint64_t scores[3];
+		ScoreRuns(current, above, n, scores);
+		int32_t chosen = 0;
+		for (int32_t f = 1; f < 3; f++)
+			chosen = scores[f] < scores[chosen] ? f : chosen;
+		out[0] = uint8_t(chosen);
+		FilterRow(PngFilter(chosen), current, above, n, out + 1);
+	} else if (filter == PngFilter::kAdaptive) {
+		const int32_t count = 5;
+		uint64_t best = UINT64_MAX;
+		int32_t chosen = 0;
+		for (int32_t f = 0; f < count; f++) {
+			uint8_t* line = candidates + size_t(f) * n;
+			FilterRow(PngFilter(f), current, above, n, line);
+			const uint64_t score = Score(line, n);
+			if (score < best) {
+				best = score;
+				chosen = f;
+			}
+		}
+		out[0] = uint8_t(chosen);
+		std::memcpy(out + 1, candidates + size_t(chosen) * n, n);
+	} else {
+		out[0] = uint8_t(filter);
+		FilterRow(filter, current, above, n, out + 1);
+	}
+}
+
+// Filters unfiltered scanlines where they lie, last row first, so that the row above each is
+// still unfiltered when it is read. zeros holds n zero bytes (the row above the first) and
+// candidates six rows and a byte of scratch.
+void FilterInPlace(uint8_t* scanlines, size_t n, int32_t height, PngFilter filter,
+    const uint8_t* zeros, uint8_t* candidates)
+{
+	if (filter == PngFilter::kNone)
+		return;
+	uint8_t* aside = candidates + 5 * n;
+	for (int32_t y = height - 1; y >= 0; y--) {
+		uint8_t* line = scanlines + size_t(y) * (n + 1);
+		const uint8_t* above = y > 0 ? line - n : zeros;
+		// The filtered row goes aside first: the filters read the row it replaces.
+		FilterChosen(filter, line + 1, above, n, candidates, aside);
+		std::memcpy(line, aside, n + 1);
+	}
+}
+
+// Takes scanlines filtered with None, Sub or Up back to their unfiltered bytes, first row first.
+void UnfilterInPlace(uint8_t* scanlines, size_t n, int32_t height)
+{
+	for (int32_t y = 0; y < height; y++) {
+		uint8_t* line = scanlines + size_t(y) * (n + 1);
+		uint8_t* row = line + 1;
+		const uint8_t* above = row - (n + 1);
+		if (line[0] == uint8_t(PngFilter::kSub)) {
+			for (size_t i = kChannels; i < n; i++)
+				row[i] = uint8_t(row[i] + row[i - kChannels]);
+		} else if (line[0] == uint8_t(PngFilter::kUp) && y > 0) {
+			for (size_t i = 0; i < n; i++)
+				row[i] = uint8_t(row[i] + above[i]);
+		}
+		line[0] = 0;
+	}
+}
 
 // Filters rows first to last - 1 into out, each a filter byte and its filtered bytes; the row
 // above the first is read from the picture, so a band filters as it does within the whole.
@@ -211,33 +303,7 @@ void FilterRows(const SourceRows& source, int32_t first, int32_t last, PngFilter
 		std::memset(above, 0, n);
 	for (int32_t y = first; y < last; y++, out += n + 1) {
 		source.Load(y, current);
-		if (filter == PngFilter::kAdaptiveRuns) {
-			uint64_t scores[3];
-			ScoreRuns(current, above, n, scores);
-			int32_t chosen = 0;
-			for (int32_t f = 1; f < 3; f++)
-				chosen = scores[f] < scores[chosen] ? f : chosen;
-			out[0] = uint8_t(chosen);
-			FilterRow(PngFilter(chosen), current, above, n, out + 1);
-		} else if (filter == PngFilter::kAdaptive) {
-			const int32_t count = 5;
-			uint64_t best = UINT64_MAX;
-			int32_t chosen = 0;
-			for (int32_t f = 0; f < count; f++) {
-				uint8_t* line = candidates + size_t(f) * n;
-				FilterRow(PngFilter(f), current, above, n, line);
-				const uint64_t score = Score(line, n);
-				if (score < best) {
-					best = score;
-					chosen = f;
-				}
-			}
-			out[0] = uint8_t(chosen);
-			std::memcpy(out + 1, candidates + size_t(chosen) * n, n);
-		} else {
-			out[0] = uint8_t(filter);
-			FilterRow(filter, current, above, n, out + 1);
-		}
+		FilterChosen(filter, current, above, n, candidates, out);
 		std::swap(current, above);
 	}
 }
@@ -264,15 +330,54 @@ std::unique_ptr<uint8_t[]> Bytes(size_t size)
 	return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[size]);
 }
 
+// Room for a zlib stream as large as libdeflate's bound, of which a frame fills a small part:
+// large rooms are pages of their own, which hold memory only where written (the heap would hand
+// out pages earlier frames' pictures filled).
+class PackedBytes {
+public:
+	PackedBytes() = default;
+	PackedBytes(const PackedBytes&) = delete;
+	PackedBytes& operator=(const PackedBytes&) = delete;
+	~PackedBytes() { _Release(); }
+	bool Allocate(size_t size)
+	{
+		_Release();
+		if (size >= kMappedBytes) {
+			fMapped = vdp::MapZeroPages(size);
+			if (fMapped != nullptr) {
+				fSize = size;
+				return true;
+			}
+		}
+		fHeap = Bytes(size);
+		fSize = fHeap != nullptr ? size : 0;
+		return fHeap != nullptr;
+	}
+	uint8_t* Data() const { return fMapped != nullptr ? static_cast<uint8_t*>(fMapped) : fHeap.get(); }
+
+private:
+	// Below this the heap's own pages serve.
+	static constexpr size_t kMappedBytes = size_t(1) << 20;
+	void _Release()
+	{
+		vdp::SharedBlock::ReleaseMapping(fMapped, fSize);
+		fMapped = nullptr;
+		fHeap.reset();
+		fSize = 0;
+	}
+	void* fMapped = nullptr;
+	std::unique_ptr<uint8_t[]> fHeap;
+	size_t fSize = 0;
+};
+
 // The zlib stream of the bytes: its first `packed` bytes; false when memory runs out.
-bool Compress(Compressor& compressor, const uint8_t* data, size_t size,
-    std::unique_ptr<uint8_t[]>& out, size_t& packed)
+bool Compress(Compressor& compressor, const uint8_t* data, size_t size, PackedBytes& out,
+    size_t& packed)
 {
 	const size_t bound = libdeflate_zlib_compress_bound(compressor.c, size);
-	out = Bytes(bound);
-	if (out == nullptr)
+	if (!out.Allocate(bound))
 		return false;
-	packed = libdeflate_zlib_compress(compressor.c, data, size, out.get(), bound);
+	packed = libdeflate_zlib_compress(compressor.c, data, size, out.Data(), bound);
 	return packed > 0;
 }
 
@@ -292,7 +397,7 @@ bool ChooseFrameFilter(const SourceRows& source, Compressor& compressor, uint8_t
 		return false;
 	size_t sizes[2] = {0, 0};
 	const PngFilter tried[2] = {PngFilter::kNone, PngFilter::kAdaptiveRuns};
-	std::unique_ptr<uint8_t[]> packed;
+	PackedBytes packed;
 	for (int32_t t = 0; t < 2; t++) {
 		uint8_t* out = sample.get();
 		for (int32_t b = 0; b < bands; b++) {
@@ -311,11 +416,67 @@ bool ChooseFrameFilter(const SourceRows& source, Compressor& compressor, uint8_t
 
 } // namespace
 
+namespace {
+
+// The PNG file of width x height pixels whose filtered scanlines these are, in out.
+bool PackScanlines(Compressor& compressor, const uint8_t* filtered, size_t size, int32_t width,
+    int32_t height, std::vector<uint8_t>& out)
+{
+	out.clear();
+	PackedBytes compressed;
+	size_t packed = 0;
+	if (!Compress(compressor, filtered, size, compressed, packed))
+		return false;
+
+	static constexpr std::array<uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+	try {
+		out.reserve(packed + packed / kChunkBytes * 12 + 64);
+	} catch (const std::bad_alloc&) {
+		return false;
+	}
+	out.insert(out.end(), kSignature.begin(), kSignature.end());
+	uint8_t header[13];
+	PutU32(header, uint32_t(width));
+	PutU32(header + 4, uint32_t(height));
+	header[8] = 8; // bits per channel
+	header[9] = 6; // RGBA
+	header[10] = 0; // deflate
+	header[11] = 0; // adaptive filtering
+	header[12] = 0; // not interlaced
+	AppendChunk(out, "IHDR", header, sizeof(header));
+	for (size_t at = 0; at < packed; at += kChunkBytes)
+		AppendChunk(out, "IDAT", compressed.Data() + at, std::min(kChunkBytes, packed - at));
+	AppendChunk(out, "IEND", nullptr, 0);
+	return true;
+}
+
+bool SizeFits(int32_t width, int32_t height)
+{
+	return width >= 1 && height >= 1 && width <= kPngwriterMaxSide && height <= kPngwriterMaxSide;
+}
+
+// Whether the default encoding packed the picture so poorly that all five filters at a higher
+// level are tried too.
+bool PacksPoorly(size_t fileBytes, int32_t width, int32_t height)
+{
+	const size_t raw = size_t(width) * size_t(height) * kChannels;
+	return fileBytes > raw / 8;
+}
+
+PngOptions ThoroughOptions()
+{
+	PngOptions thorough;
+	thorough.filter = PngFilter::kAdaptive;
+	thorough.level = 6;
+	return thorough;
+}
+
+} // namespace
+
 bool EncodePng(const VD_PixelBuffer& buffer, std::vector<uint8_t>& out, const PngOptions& options)
 {
 	out.clear();
-	if (buffer.data == nullptr || buffer.depth != 32 || buffer.width < 1 || buffer.height < 1
-	    || buffer.width > kPngwriterMaxSide || buffer.height > kPngwriterMaxSide)
+	if (buffer.data == nullptr || buffer.depth != 32 || !SizeFits(buffer.width, buffer.height))
 		return false;
 	const size_t n = size_t(buffer.width) * kChannels;
 	// A negative stride is a bottom-up buffer: data is the top row, the last one in memory.
@@ -337,31 +498,113 @@ bool EncodePng(const VD_PixelBuffer& buffer, std::vector<uint8_t>& out, const Pn
 		return false;
 	FilterRows(source, 0, buffer.height, filter, rows.get(), candidates.get(), filtered.get());
 	candidates.reset();
-	std::unique_ptr<uint8_t[]> compressed;
-	size_t packed = 0;
-	if (!Compress(compressor, filtered.get(), filteredSize, compressed, packed))
-		return false;
-	filtered.reset();
+	return PackScanlines(compressor, filtered.get(), filteredSize, buffer.width, buffer.height, out);
+}
 
-	static constexpr std::array<uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-	try {
-		out.reserve(packed + packed / kChunkBytes * 12 + 64);
-	} catch (const std::bad_alloc&) {
+bool PngScanlines::Load(const VD_PixelBuffer& buffer)
+{
+	fLoaded = false;
+	if (buffer.data == nullptr || buffer.depth != 32 || !SizeFits(buffer.width, buffer.height))
 		return false;
+	const size_t n = size_t(buffer.width) * kChannels;
+	const ptrdiff_t stride = buffer.rowBytes != 0 ? ptrdiff_t(buffer.rowBytes) : ptrdiff_t(n);
+	if (size_t(stride < 0 ? -stride : stride) < n)
+		return false;
+	const size_t size = (n + 1) * size_t(buffer.height);
+	if (fBytes == nullptr || fSize != size) {
+		Free();
+		fBytes = Bytes(size);
+		if (fBytes == nullptr)
+			return false;
+		fSize = size;
 	}
-	out.insert(out.end(), kSignature.begin(), kSignature.end());
-	uint8_t header[13];
-	PutU32(header, uint32_t(buffer.width));
-	PutU32(header + 4, uint32_t(buffer.height));
-	header[8] = 8; // bits per channel
-	header[9] = 6; // RGBA
-	header[10] = 0; // deflate
-	header[11] = 0; // adaptive filtering
-	header[12] = 0; // not interlaced
-	AppendChunk(out, "IHDR", header, sizeof(header));
-	for (size_t at = 0; at < packed; at += kChunkBytes)
-		AppendChunk(out, "IDAT", compressed.get() + at, std::min(kChunkBytes, packed - at));
-	AppendChunk(out, "IEND", nullptr, 0);
+	fData = fBytes.get();
+	const SourceRows source(buffer, stride);
+	uint8_t* line = fData;
+	for (int32_t y = 0; y < buffer.height; y++, line += n + 1) {
+		line[0] = 0;
+		source.Load(y, line + 1);
+	}
+	fWidth = buffer.width;
+	fHeight = buffer.height;
+	fLoaded = true;
+	return true;
+}
+
+bool PngScanlines::LoadInPlace(VD_PixelBuffer& buffer, size_t capacity)
+{
+	fLoaded = false;
+	if (buffer.data == nullptr || buffer.depth != 32 || !SizeFits(buffer.width, buffer.height))
+		return false;
+	const size_t n = size_t(buffer.width) * kChannels;
+	const size_t size = (n + 1) * size_t(buffer.height);
+	if ((buffer.rowBytes != 0 && size_t(buffer.rowBytes) != n) || capacity < size)
+		return false;
+	Free();
+	// Row y moves y + 1 bytes on, behind its filter byte: the last row first, and each row's
+	// last pixel first, so that no pixel is written over before it is read.
+	uint8_t* const data = buffer.data;
+	const size_t pixels = n / kChannels;
+	for (int32_t y = buffer.height - 1; y >= 0; y--) {
+		const uint8_t* source = data + size_t(y) * n;
+		uint8_t* line = data + size_t(y) * (n + 1);
+		for (size_t i = pixels; i-- > 0;) {
+			uint32_t pixel;
+			std::memcpy(&pixel, source + i * kChannels, 4);
+			pixel = (pixel & 0xFF00FF00u) | ((pixel >> 16) & 0xFFu) | ((pixel & 0xFFu) << 16);
+			std::memcpy(line + 1 + i * kChannels, &pixel, 4);
+		}
+		line[0] = 0;
+	}
+	fData = data;
+	fSize = size;
+	fWidth = buffer.width;
+	fHeight = buffer.height;
+	fLoaded = true;
+	return true;
+}
+
+void PngScanlines::Free()
+{
+	fBytes.reset();
+	fData = nullptr;
+	fSize = 0;
+	fLoaded = false;
+}
+
+bool PngScanlines::EncodeFile(std::vector<uint8_t>& out)
+{
+	out.clear();
+	if (!fLoaded)
+		return false;
+	fLoaded = false;
+	const size_t n = size_t(fWidth) * kChannels;
+	const SourceRows source(fData, n, fHeight);
+	const PngOptions options;
+	Compressor compressor(options.level);
+	std::unique_ptr<uint8_t[]> rows = Bytes(2 * n);
+	std::unique_ptr<uint8_t[]> candidates = Bytes(6 * n + 1);
+	std::unique_ptr<uint8_t[]> zeros(new (std::nothrow) uint8_t[n]());
+	if (compressor.c == nullptr || rows == nullptr || candidates == nullptr || zeros == nullptr)
+		return false;
+	PngFilter filter = options.filter;
+	if (!ChooseFrameFilter(source, compressor, rows.get(), candidates.get(), filter))
+		return false;
+	rows.reset();
+	FilterInPlace(fData, n, fHeight, filter, zeros.get(), candidates.get());
+	if (!PackScanlines(compressor, fData, fSize, fWidth, fHeight, out))
+		return false;
+	if (!PacksPoorly(out.size(), fWidth, fHeight))
+		return true;
+	// As EncodePngFile: the picture again, with every filter and more effort.
+	UnfilterInPlace(fData, n, fHeight);
+	const PngOptions thorough = ThoroughOptions();
+	FilterInPlace(fData, n, fHeight, thorough.filter, zeros.get(), candidates.get());
+	Compressor harder(thorough.level);
+	std::vector<uint8_t> smaller;
+	if (harder.c != nullptr && PackScanlines(harder, fData, fSize, fWidth, fHeight, smaller)
+	    && smaller.size() < out.size())
+		out.swap(smaller);
 	return true;
 }
 
@@ -395,16 +638,20 @@ bool EncodePngFile(const VD_PixelBuffer& buffer, std::vector<uint8_t>& bytes)
 {
 	if (!EncodePng(buffer, bytes))
 		return false;
-	const size_t raw = size_t(buffer.width) * size_t(buffer.height) * kChannels;
-	if (bytes.size() > raw / 8) {
-		PngOptions thorough;
-		thorough.filter = PngFilter::kAdaptive;
-		thorough.level = 6;
+	if (PacksPoorly(bytes.size(), buffer.width, buffer.height)) {
 		std::vector<uint8_t> smaller;
-		if (EncodePng(buffer, smaller, thorough) && smaller.size() < bytes.size())
+		if (EncodePng(buffer, smaller, ThoroughOptions()) && smaller.size() < bytes.size())
 			bytes.swap(smaller);
 	}
 	return true;
+}
+
+int32_t WritePngFile(const char* path, PngScanlines& scanlines)
+{
+	std::vector<uint8_t> bytes;
+	if (!scanlines.EncodeFile(bytes))
+		return kImageRefused;
+	return WriteBytes(path, bytes);
 }
 
 int32_t WritePngFile(const char* path, const VD_PixelBuffer& buffer)

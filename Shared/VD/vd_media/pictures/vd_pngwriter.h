@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct VD_PixelBuffer;
@@ -46,3 +48,34 @@ struct PngOptions {
 [[nodiscard]] int32_t WritePngFile(const char* path, const VD_PixelBuffer& buffer);
 // The bytes WritePngFile(path, buffer) writes, in memory; false as for EncodePng.
 [[nodiscard]] bool EncodePngFile(const VD_PixelBuffer& buffer, std::vector<uint8_t>& out);
+
+// A picture held as PNG's unfiltered scanlines (per row a filter byte, then its RGBA bytes): the
+// form the encoder filters where it lies, so that a frame copied this way for a writing thread
+// needs no further buffer of its size to be encoded.
+class PngScanlines {
+public:
+	// Copies the buffer's pixels in; false as EncodePng refuses a buffer, or when memory runs
+	// out. The memory stays for the next Load of the same size.
+	[[nodiscard]] bool Load(const VD_PixelBuffer& buffer);
+	// Turns the buffer's own memory, capacity bytes from its data, into the scanlines: no copy
+	// is made, and the pixels are gone. False, with the buffer untouched, when its rows are not
+	// top-down without padding or the memory cannot hold a filter byte more per row.
+	[[nodiscard]] bool LoadInPlace(VD_PixelBuffer& buffer, size_t capacity);
+	// The bytes EncodePngFile gives for the buffer last loaded; the scanlines are filtered by it,
+	// and a second call without a Load between fails.
+	[[nodiscard]] bool EncodeFile(std::vector<uint8_t>& out);
+	void Free();
+
+private:
+	std::unique_ptr<uint8_t[]> fBytes;
+	// fBytes, or the memory of a buffer loaded in place.
+	uint8_t* fData = nullptr;
+	size_t fSize = 0;
+	int32_t fWidth = 0;
+	int32_t fHeight = 0;
+	bool fLoaded = false;
+};
+
+// Writes the scanlines' picture as WritePngFile(path, buffer) would the buffer they were loaded
+// from: kImageRead, or kImageRefused (a partial file is removed).
+[[nodiscard]] int32_t WritePngFile(const char* path, PngScanlines& scanlines);

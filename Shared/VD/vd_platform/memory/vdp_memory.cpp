@@ -7,15 +7,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include <cerrno>
 #include <fcntl.h>
+#include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace vdp {
 namespace {
 
-// /proc/meminfo is about 1.5 KB; the two fields wanted are among its first lines.
+// /proc/meminfo is about 1.5 KB, /proc/self/status about the same; the fields wanted are among
+// their first lines.
 constexpr size_t kMemInfoBufferSize = 8192;
 constexpr int64_t kMebibyte = 1024 * 1024;
 // 32 MiB per 4 GiB.
@@ -40,15 +44,15 @@ std::condition_variable& WaitCondition()
 
 uint64_t sSourceGeneration = 0;
 
-bool ReadProcMemInfo(MemoryStatus& status)
+// The start of a /proc file as text, at most size - 1 bytes; false when it cannot be opened.
+bool ReadProcText(const char* path, char* buffer, size_t size)
 {
-	const int fd = ::open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
+	const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
 	if (fd < 0)
 		return false;
-	char buffer[kMemInfoBufferSize];
 	size_t used = 0;
-	while (used < sizeof(buffer) - 1) {
-		const ssize_t n = ::read(fd, buffer + used, sizeof(buffer) - 1 - used);
+	while (used < size - 1) {
+		const ssize_t n = ::read(fd, buffer + used, size - 1 - used);
 		if (n < 0 && errno == EINTR)
 			continue;
 		if (n <= 0)
@@ -57,7 +61,13 @@ bool ReadProcMemInfo(MemoryStatus& status)
 	}
 	::close(fd);
 	buffer[used] = '\0';
-	return ParseMemInfo(buffer, status);
+	return true;
+}
+
+bool ReadProcMemInfo(MemoryStatus& status)
+{
+	char buffer[kMemInfoBufferSize];
+	return ReadProcText("/proc/meminfo", buffer, sizeof(buffer)) && ParseMemInfo(buffer, status);
 }
 
 // The value in bytes of the line "key: <n> kB".
@@ -99,6 +109,144 @@ bool ParseMemInfo(const char* text, MemoryStatus& status)
 		return false;
 	status = found;
 	return true;
+}
+
+bool ParseProcessStatus(const char* text, ProcessMemory& memory)
+{
+	if (text == nullptr)
+		return false;
+	int64_t resident = 0, peak = 0;
+	if (!FindKilobytes(text, "VmRSS", resident) || !FindKilobytes(text, "VmHWM", peak))
+		return false;
+	memory.residentBytes = resident;
+	memory.peakResidentBytes = peak;
+	return true;
+}
+
+bool ReadProcessMemory(ProcessMemory& memory)
+{
+	char buffer[kMemInfoBufferSize];
+	ProcessMemory found;
+	if (!ReadProcText("/proc/self/status", buffer, sizeof(buffer))
+	    || !ParseProcessStatus(buffer, found))
+		return false;
+	const struct mallinfo2 heap = mallinfo2();
+	found.heapBytes = static_cast<int64_t>(std::min<size_t>(heap.uordblks + heap.hblkhd, INT64_MAX));
+	memory = found;
+	return true;
+}
+
+void ReleaseFreeHeap()
+{
+	(void)malloc_trim(0);
+}
+
+namespace {
+
+// A range of bytes and the whole pages within it, first to last (none when first >= last).
+struct WholePages {
+	uintptr_t page;
+	uintptr_t begin;
+	uintptr_t end;
+	uintptr_t first;
+	uintptr_t last;
+
+	WholePages(const void* data, size_t bytes)
+	{
+		const long pageSize = sysconf(_SC_PAGESIZE);
+		page = pageSize > 0 ? uintptr_t(pageSize) : uintptr_t(4096);
+		begin = reinterpret_cast<uintptr_t>(data);
+		end = begin + bytes;
+		first = (begin + page - 1) & ~(page - 1);
+		last = end & ~(page - 1);
+	}
+	bool Any() const { return first < last; }
+	// Zeros the bytes outside the whole pages.
+	void ZeroEnds() const
+	{
+		std::memset(reinterpret_cast<void*>(begin), 0, first - begin);
+		std::memset(reinterpret_cast<void*>(last), 0, end - last);
+	}
+	// One byte per whole page, its lowest bit set where the page is resident; false when the
+	// system cannot tell.
+	bool Resident(std::vector<unsigned char>& pages) const
+	{
+		pages.assign(Any() ? (last - first) / page : 0, 0);
+		return Any() && mincore(reinterpret_cast<void*>(first), last - first, pages.data()) == 0;
+	}
+};
+
+} // namespace
+
+void ClearPages(void* data, size_t bytes)
+{
+	if (data == nullptr || bytes == 0)
+		return;
+	const WholePages pages(data, bytes);
+	// Private pages dropped this way read back as zeros; where the system refuses, or the range
+	// holds no whole page, the bytes are written.
+	if (pages.Any()
+	    && madvise(reinterpret_cast<void*>(pages.first), pages.last - pages.first, MADV_DONTNEED)
+	        == 0) {
+		pages.ZeroEnds();
+		return;
+	}
+	std::memset(data, 0, bytes);
+}
+
+int64_t ResidentBytes(const void* data, size_t bytes)
+{
+	if (data == nullptr || bytes == 0)
+		return 0;
+	const WholePages pages(data, bytes);
+	std::vector<unsigned char> resident;
+	if (!pages.Resident(resident))
+		return 0;
+	int64_t count = 0;
+	for (const unsigned char state : resident)
+		count += state & 1;
+	return count * int64_t(pages.page);
+}
+
+void ZeroWrittenPages(void* data, size_t bytes)
+{
+	if (data == nullptr || bytes == 0)
+		return;
+	const WholePages pages(data, bytes);
+	std::vector<unsigned char> resident;
+	if (!pages.Any()) {
+		std::memset(data, 0, bytes);
+		return;
+	}
+	if (!pages.Resident(resident))
+		resident.assign(resident.size(), 1);
+	pages.ZeroEnds();
+	for (size_t i = 0; i < resident.size(); i++) {
+		if ((resident[i] & 1) == 0)
+			continue;
+		uint64_t* words = reinterpret_cast<uint64_t*>(pages.first + i * pages.page);
+		const size_t count = pages.page / sizeof(uint64_t);
+		// A page read but never written maps the shared zero page: writing it would cost one.
+		uint64_t any = 0;
+		for (size_t k = 0; k < count && any == 0; k += 8) {
+			for (size_t j = 0; j < 8; j++)
+				any |= words[k + j];
+		}
+		if (any != 0)
+			std::memset(words, 0, pages.page);
+	}
+}
+
+void* MapZeroPages(size_t bytes)
+{
+	if (bytes == 0)
+		return nullptr;
+	void* mapping = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+	if (mapping == MAP_FAILED)
+		return nullptr;
+	// A huge page would be faulted in whole where a few rows of it are written.
+	(void)madvise(mapping, bytes, MADV_NOHUGEPAGE);
+	return mapping;
 }
 
 bool ReadMemoryStatus(MemoryStatus& status)

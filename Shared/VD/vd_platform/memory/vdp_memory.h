@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // The low-memory resource notification, from MemAvailable of /proc/meminfo. The kernel offers no
@@ -26,6 +27,38 @@ void SetMemoryStatusSource(MemoryStatusSource source);
 // Low as the Windows notification counts it: less available than 32 MiB per 4 GiB of total
 // memory, and at most 64 MiB.
 [[nodiscard]] bool IsMemoryLow(const MemoryStatus& status);
+
+// This process's memory: resident and peak resident bytes (VmRSS and VmHWM of
+// /proc/self/status) and the bytes the heap has handed out and not taken back.
+struct ProcessMemory {
+	int64_t residentBytes = 0;
+	int64_t peakResidentBytes = 0;
+	int64_t heapBytes = 0;
+};
+
+// VmRSS and VmHWM from the text of /proc/self/status (kB values) into the two resident fields;
+// false, with the status untouched, when either is missing or malformed.
+[[nodiscard]] bool ParseProcessStatus(const char* text, ProcessMemory& memory);
+// The calling process's memory now; false when /proc/self/status cannot be read.
+[[nodiscard]] bool ReadProcessMemory(ProcessMemory& memory);
+
+// Gives the heap's free pages back to the system, so that memory freed in one place counts no
+// more in the resident figures when other threads allocate elsewhere.
+void ReleaseFreeHeap();
+
+// Sets the bytes (private memory: the heap's, or the process's own anonymous pages) to zero. The
+// whole pages among them go back to the system and read as zeros until written again, so a
+// buffer cleared this way costs resident memory only where it is written next.
+void ClearPages(void* data, size_t bytes);
+// The bytes of the whole pages among these that are resident; 0 when that cannot be told.
+[[nodiscard]] int64_t ResidentBytes(const void* data, size_t bytes);
+// Sets the bytes to zero, writing only the whole pages that are resident and hold a byte that is
+// not zero, and the bytes outside whole pages: a page never written stays without memory. The
+// pages written stay, so that writing them again costs no fault.
+void ZeroWrittenPages(void* data, size_t bytes);
+// Anonymous private memory of at least bytes, all zeros and without pages until written, in
+// small pages; its maker unmaps it (SharedBlock::ReleaseMapping). Null when none could be mapped.
+[[nodiscard]] void* MapZeroPages(size_t bytes);
 
 // The manual-reset event that ends a watcher's waits; set from any thread, never cleared.
 class WatchStopEvent {
