@@ -409,58 +409,6 @@ TEST(ScanlineRasterizer, ManyCellsAcrossBlocksAndReuse)
 	EXPECT_EQ(cells[r.CellCount()], nullptr);
 }
 
-// Small shapes are summed into a grid over their box rather than sorted: over random contours
-// (crossing themselves, several at once, open, reaching past the table) in both fill rules and
-// in grey and coloured paint, Render paints what the sorted sweep does.
-TEST(ScanlineRasterizer, GridOfSmallShapesMatchesTheSortedSweep)
-{
-	const uint32_t seed = std::random_device {}();
-	std::printf("seed %u\n", seed);
-	std::mt19937 random(seed);
-	const rgb_color colours[] = {
-	    kOpaqueWhite, {128, 128, 128, 200}, {200, 30, 90, 255}, {10, 200, 50, 77}};
-	std::uniform_real_distribution<double> x(-12.0, 76.0);
-	std::uniform_real_distribution<double> y(-12.0, 60.0);
-	std::uniform_real_distribution<double> step(-6.0, 6.0);
-	std::uniform_int_distribution<uint32_t> background;
-	VD_ScanlineRasterizer grid;
-	VD_ScanlineRasterizer sorted;
-	for (int32_t round = 0; round < 400; round++) {
-		ScanCanvas a(64, 48);
-		for (uint32_t& pixel : a.pixels)
-			pixel = round % 2 == 0 ? background(random) : 0;
-		ScanCanvas b(64, 48);
-		b.pixels = a.pixels;
-		const bool evenOdd = round % 3 != 0;
-		grid.SetEvenOdd(evenOdd);
-		sorted.SetEvenOdd(evenOdd);
-		// Thin strips like a stroke's pieces, or wide random polygons.
-		const bool strip = round % 2 == 1;
-		const int32_t contours = 1 + round % 3;
-		for (int32_t c = 0; c < contours; c++) {
-			double px = x(random);
-			double py = y(random);
-			const int32_t points = 3 + int32_t(random() % 10);
-			for (int32_t i = 0; i < points; i++) {
-				const int32_t sx = Sub(px);
-				const int32_t sy = Sub(py);
-				for (VD_ScanlineRasterizer* r : {&grid, &sorted}) {
-					if (i == 0)
-						r->MoveTo(sx, sy);
-					else
-						r->LineTo(sx, sy);
-				}
-				px = strip ? px + step(random) : x(random);
-				py = strip ? py + step(random) : y(random);
-			}
-		}
-		const rgb_color colour = colours[round % 4];
-		grid.Render(a.table, colour);
-		sorted.RenderSorted(b.table, colour);
-		ASSERT_EQ(a.pixels, b.pixels) << "seed " << seed << " round " << round;
-	}
-}
-
 TEST(ScanlineRasterizer, CoordinatesFarOutsideAreClamped)
 {
 	ScanCanvas canvas(16, 16);

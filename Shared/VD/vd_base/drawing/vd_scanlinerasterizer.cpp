@@ -8,9 +8,6 @@
 // (cover * 512 - area) / 512, the run up to the next cell gets the cover alone, so interior
 // pixels cost one span and no per-pixel work. CompositeOnto runs the same sweep straight onto
 // another buffer, compositing a colour through the coverage a cleared buffer would have held.
-// A small shape whose box holds few pixels per cell, such as each piece of a stroke, skips the
-// sort: Render adds its cells into a grid of sums over the box and sweeps the grid's rows,
-// which costs a pass over the box but no comparisons.
 
 #include "vd_base/drawing/vd_scanlinerasterizer.h"
 
@@ -33,20 +30,13 @@ constexpr uint32_t kCellsPerBlock = 4096;
 constexpr uint32_t kMaxBlocks = 1024;
 constexpr uint32_t kBlockTableGrowth = 256;
 constexpr uint32_t kOpenContour = 1;
-// Lines are still taken: cleared once the shape's cells are final.
-constexpr uint32_t kOpenShape = 2;
+constexpr uint32_t kSortNeeded = 2;
 // Set by MoveTo: a LineTo before any start has no current cell to add cover to.
 constexpr uint32_t kStarted = 4;
-// The sorted pointers hold the final cells.
-constexpr uint32_t kSorted = 8;
 constexpr int32_t kNoCell = 0x7FFF;
 // Cells keep 16-bit positions; within +-23000 pixels rows and columns also order correctly in
 // the packed key.
 constexpr int32_t kCoordinateLimit = 23000 * 256;
-// A small shape (a stroke's piece) is summed into a grid over its box rather than sorted, when
-// the box holds at most this many pixels per cell and at most kGridMaxPixels (1 MiB of sums).
-constexpr uint64_t kGridPixelsPerCell = 16;
-constexpr uint64_t kGridMaxPixels = 131072;
 
 // Raw coverage to painted coverage: monotone and below the diagonal, so anti-aliased edges come
 // out slightly thinner than a linear ramp.
@@ -125,7 +115,7 @@ VD_ScanlineRasterizer::VD_ScanlineRasterizer()
     , fMinY(0x7FFFFFFF)
     , fMaxX(-0x7FFFFFFF)
     , fMaxY(-0x7FFFFFFF)
-    , fFlags(kOpenShape)
+    , fFlags(kSortNeeded)
     , fEvenOdd(true)
 {
 }
@@ -175,7 +165,7 @@ void VD_ScanlineRasterizer::Reset()
 	fNextBlock = 0;
 	fSpare = EmptyCell();
 	fCursor = &fSpare;
-	fFlags = kOpenShape;
+	fFlags = kSortNeeded;
 	fMinX = 0x7FFFFFFF;
 	fMinY = 0x7FFFFFFF;
 	fMaxX = -0x7FFFFFFF;
@@ -186,7 +176,7 @@ void VD_ScanlineRasterizer::MoveTo(int32_t x, int32_t y)
 {
 	x = std::clamp(x, -kCoordinateLimit, kCoordinateLimit);
 	y = std::clamp(y, -kCoordinateLimit, kCoordinateLimit);
-	if ((fFlags & kOpenShape) == 0)
+	if ((fFlags & kSortNeeded) == 0)
 		Reset();
 	if ((fFlags & kOpenContour) != 0)
 		LineTo(fStartX, fStartY);
@@ -200,7 +190,7 @@ void VD_ScanlineRasterizer::LineTo(int32_t x, int32_t y)
 {
 	x = std::clamp(x, -kCoordinateLimit, kCoordinateLimit);
 	y = std::clamp(y, -kCoordinateLimit, kCoordinateLimit);
-	if ((fFlags & kOpenShape) == 0)
+	if ((fFlags & kSortNeeded) == 0)
 		return;
 	if ((fFlags & kStarted) == 0) {
 		MoveTo(x, y);
@@ -218,30 +208,20 @@ void VD_ScanlineRasterizer::LineTo(int32_t x, int32_t y)
 	fY = y;
 }
 
-bool VD_ScanlineRasterizer::_FinishCells()
+VD_CoverageCell* const* VD_ScanlineRasterizer::SortedCells()
 {
 	if ((fFlags & kOpenContour) != 0) {
 		LineTo(fStartX, fStartY);
 		fFlags &= ~kOpenContour;
 	}
-	if ((fFlags & kOpenShape) != 0) {
+	if ((fFlags & kSortNeeded) != 0) {
 		_AddCurrentCell();
 		if (fCellCount == 0)
-			return false;
-		fFlags &= ~kOpenShape;
-	}
-	return fCellCount != 0;
-}
-
-VD_CoverageCell* const* VD_ScanlineRasterizer::SortedCells()
-{
-	if (!_FinishCells())
-		return nullptr;
-	if ((fFlags & kSorted) == 0) {
+			return nullptr;
 		_SortCells();
-		fFlags |= kSorted;
+		fFlags &= ~kSortNeeded;
 	}
-	return fSorted.get();
+	return fCellCount != 0 ? fSorted.get() : nullptr;
 }
 
 namespace {
@@ -290,65 +270,12 @@ inline void Sweep(VD_CoverageCell* const* next, bool evenOdd, int32_t left, int3
 	}
 }
 
-// Sweep over sums gathered per pixel of the shape's box (cover, area pairs, rows of width):
-// each row starts from no cover, as a closed contour's covers cancel within every row, and a
-// pixel without sums continues the run before it.
-template <typename Row, typename Pixel, typename Span>
-inline void GridSweep(const int32_t* grid, int32_t minX, int32_t minY, int32_t width,
-    int32_t height, bool evenOdd, int32_t left, int32_t right, Row&& rowAt, Pixel&& pixel,
-    Span&& span)
-{
-	for (int32_t r = 0; r < height; r++) {
-		uint32_t* const pixels = rowAt(minY + r);
-		if (pixels == nullptr)
-			continue;
-		const int32_t* const sums = grid + 2 * size_t(r) * size_t(width);
-		int32_t cover = 0;
-		int32_t i = 0;
-		while (i < width) {
-			cover += sums[2 * i];
-			const int32_t area = sums[2 * i + 1];
-			const int32_t x = minX + i;
-			if (area != 0) {
-				const uint32_t coverage = MappedCoverage((cover * 512 - area) >> 9, evenOdd);
-				if (coverage != 0 && x >= left && x < right)
-					pixel(pixels, x, coverage);
-				i++;
-				continue;
-			}
-			// A pixel's two sums tested as one word.
-			int32_t j = i + 1;
-			for (; j < width; j++) {
-				uint64_t both;
-				std::memcpy(&both, sums + 2 * j, sizeof(both));
-				if (both != 0)
-					break;
-			}
-			const uint32_t coverage = MappedCoverage(cover, evenOdd);
-			const int32_t from = std::max(x, left);
-			const int32_t to = std::min(minX + j, right);
-			if (coverage != 0 && to > from)
-				span(pixels, from, to, coverage);
-			i = j;
-		}
-	}
-}
-
 } // namespace
 
 void VD_ScanlineRasterizer::Render(const VD_RowTable& table, rgb_color color)
 {
-	_Render(table, color, true);
-}
-
-void VD_ScanlineRasterizer::RenderSorted(const VD_RowTable& table, rgb_color color)
-{
-	_Render(table, color, false);
-}
-
-void VD_ScanlineRasterizer::_Render(const VD_RowTable& table, rgb_color color, bool mayGrid)
-{
-	if (!_FinishCells())
+	VD_CoverageCell* const* next = SortedCells();
+	if (next == nullptr)
 		return;
 	const int32_t width = static_cast<int32_t>(table.Width());
 	const int32_t height = static_cast<int32_t>(table.Height());
@@ -361,61 +288,22 @@ void VD_ScanlineRasterizer::_Render(const VD_RowTable& table, rgb_color color, b
 	const auto span = [&](uint32_t* pixels, int32_t from, int32_t to, uint32_t coverage) {
 		BlendSolidSpan32(pixels + from, to - from, packedColor, int32_t(coverage) * alpha);
 	};
-	const bool grid = mayGrid && _SumIntoGrid();
-	const auto sweep = [&](auto&& pixel) {
-		if (grid) {
-			GridSweep(fGrid.get(), fMinX, fMinY, fMaxX - fMinX, fMaxY - fMinY, fEvenOdd, 0, width,
-			    rowAt, pixel, span);
-		} else {
-			Sweep(SortedCells(), fEvenOdd, 0, width, rowAt, pixel, span);
-		}
-	};
 	// Coverage buffers are painted in opaque white and hold grey pixels: their edges blend
 	// one byte instead of four.
 	if (packedColor == (packedColor & 0xFF) * 0x01010101u) {
-		sweep([&](uint32_t* pixels, int32_t x, uint32_t coverage) {
-			pixels[x] = BlendCoverageGreyPixel32(pixels[x], packedColor, int32_t(coverage) * alpha);
-		});
+		Sweep(next, fEvenOdd, 0, width, rowAt,
+		    [&](uint32_t* pixels, int32_t x, uint32_t coverage) {
+			    pixels[x]
+			        = BlendCoverageGreyPixel32(pixels[x], packedColor, int32_t(coverage) * alpha);
+		    },
+		    span);
 		return;
 	}
-	sweep([&](uint32_t* pixels, int32_t x, uint32_t coverage) {
-		pixels[x] = BlendCoveragePixel32(pixels[x], packedColor, int32_t(coverage) * alpha);
-	});
-}
-
-bool VD_ScanlineRasterizer::_SumIntoGrid()
-{
-	const int32_t width = fMaxX - fMinX;
-	const int32_t height = fMaxY - fMinY;
-	if (width <= 0 || height <= 0)
-		return false;
-	const uint64_t pixels = uint64_t(width) * uint64_t(height);
-	if (pixels > kGridMaxPixels || pixels > uint64_t(fCellCount) * kGridPixelsPerCell)
-		return false;
-	if (pixels > fGridCapacity) {
-		fGrid = std::make_unique_for_overwrite<int32_t[]>(size_t(2 * pixels));
-		fGridCapacity = uint32_t(pixels);
-	}
-	int32_t* const grid = fGrid.get();
-	std::memset(grid, 0, size_t(2 * pixels) * sizeof(int32_t));
-	uint32_t left = fCellCount;
-	for (uint32_t block = 0; left != 0; block++) {
-		const uint32_t count = std::min(left, kCellsPerBlock);
-		const VD_CoverageCell* cells = fBlocks[block].get();
-		for (uint32_t i = 0; i < count; i++) {
-			const VD_CoverageCell& cell = cells[i];
-			const uint32_t column = uint32_t(cell.x - fMinX);
-			const uint32_t row = uint32_t(cell.y - fMinY);
-			// A cell outside the box the lines reached: the sort needs no box.
-			if (column >= uint32_t(width) || row >= uint32_t(height))
-				return false;
-			int32_t* const sums = grid + 2 * (size_t(row) * size_t(width) + column);
-			sums[0] += cell.cover;
-			sums[1] += cell.area;
-		}
-		left -= count;
-	}
-	return true;
+	Sweep(next, fEvenOdd, 0, width, rowAt,
+	    [&](uint32_t* pixels, int32_t x, uint32_t coverage) {
+		    pixels[x] = BlendCoveragePixel32(pixels[x], packedColor, int32_t(coverage) * alpha);
+	    },
+	    span);
 }
 
 void VD_ScanlineRasterizer::CompositeOnto(const VD_CoverageComposite& through)

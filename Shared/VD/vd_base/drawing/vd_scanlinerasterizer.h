@@ -35,10 +35,9 @@ struct VD_CoverageComposite {
 };
 
 // Area-coverage rasteriser of anti-aliased fills. Contours are given as lines in 24.8 fixed
-// point (1/256 pixel, within +-23000 pixels); Render sorts the touched cells (or sums a small
-// shape's per pixel of its box), sweeps them into runs of coverage per row and paints the runs
-// in one colour, clipped to the table. The fill rule is even-odd unless switched to non-zero
-// winding.
+// point (1/256 pixel, within +-23000 pixels); Render sorts the touched cells, sweeps them into
+// runs of coverage per row and paints the runs in one colour, clipped to the table. The fill
+// rule is even-odd unless switched to non-zero winding.
 //
 // After a Render the cells stay until the next MoveTo, which starts a new shape; LineTo is
 // ignored in between. Cell blocks and working arrays are kept from shape to shape.
@@ -57,9 +56,6 @@ public:
 	// calls. Null when the shape has no cells.
 	VD_CoverageCell* const* SortedCells();
 	void Render(const VD_RowTable& table, rgb_color color);
-	// Render through the sorted cells alone, the reference the faster ways of small shapes
-	// must match.
-	void RenderSorted(const VD_RowTable& table, rgb_color color);
 	// What Render in opaque white into a cleared 32-bit buffer, followed by CompositeCoverageOnto
 	// of the box onto the dest (alpha accumulated), would paint, without the buffer.
 	void CompositeOnto(const VD_CoverageComposite& through);
@@ -86,12 +82,6 @@ private:
 	void _RenderRowSegment(int32_t row, int32_t x1, int32_t f1, int32_t x2, int32_t f2);
 	void _RenderLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 	void _SortCells();
-	// Closes the shape and keeps its last cell; false without cells.
-	bool _FinishCells();
-	void _Render(const VD_RowTable& table, rgb_color color, bool mayGrid);
-	// Sums the cells per pixel of their box into fGrid; false, before painting anything, when
-	// the shape is too large or too sparse for it.
-	bool _SumIntoGrid();
 
 	uint32_t fBlockCount;
 	uint32_t fBlockCapacity;
@@ -105,8 +95,6 @@ private:
 	uint32_t fSortedCapacity;
 	std::unique_ptr<uint32_t[]> fRowStarts;
 	uint32_t fRowCapacity = 0;
-	std::unique_ptr<int32_t[]> fGrid;
-	uint32_t fGridCapacity = 0;
 	int32_t fX;
 	int32_t fY;
 	int32_t fStartX;
