@@ -11,6 +11,9 @@ struct AbsoluteIDCache::Table {
 	bool built = false;
 	const GroupLayer* root = nullptr;
 	uint64_t treeVersion = 0;
+	// The tree and version of the last ask the table could not answer.
+	const GroupLayer* seenRoot = nullptr;
+	uint64_t seenVersion = 0;
 	std::unordered_map<const KovoLayer*, int32_t> ids;
 };
 
@@ -28,6 +31,15 @@ int32_t AbsoluteIDCache::Find(const GroupLayer& root, const KovoLayer* layer)
 	// Read before the walk: a change during it leaves the table to be built again.
 	const uint64_t version = GroupLayer::TreeVersion();
 	if (!table.built || table.root != &root || table.treeVersion != version) {
+		if (table.seenRoot != &root || table.seenVersion != version) {
+			// Changed since the last ask: trees may still be changing (any tree's change,
+			// another document's being built on another thread too, moves the version), and
+			// one walk answers this ask for less than building the table.
+			table.seenRoot = &root;
+			table.seenVersion = version;
+			int32_t counter = -1;
+			return root.LayerAbsoluteID(layer, counter);
+		}
 		VD_ArrayList layers;
 		root.CollectLayers(layers);
 		table.ids.clear();

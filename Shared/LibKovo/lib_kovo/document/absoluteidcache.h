@@ -7,9 +7,10 @@ class GroupLayer;
 class KovoLayer;
 
 // The absolute ids of a tree's layers (their places in a walk of the whole tree, each group
-// before its children), built in one walk and kept until a group anywhere changes its children.
-// Looking each layer up by walking the tree made drawing every layer of a wide document
-// quadratic. Safe to use from several threads.
+// before its children), built in one walk once two asks find the trees unchanged, and kept until
+// a group anywhere changes its children; while they change, each ask walks the tree. Looking
+// each layer up by walking the tree made drawing every layer of a wide document quadratic.
+// Safe to use from several threads.
 class AbsoluteIDCache {
 public:
 	AbsoluteIDCache();
