@@ -103,6 +103,51 @@ TEST_F(KovoDocTreeTest, AbsoluteIDsNumberTheTreeInPreOrder)
 	EXPECT_EQ(fDoc.LayerAbsoluteID(nullptr), -1);
 }
 
+// Each id asked after a change to the tree, made through the document or straight through a
+// group, is the walk's: the ids asked before it must not be kept.
+TEST_F(KovoDocTreeTest, AbsoluteIDsFollowChangesToTheTree)
+{
+	const auto expectWalk = [this](const char* step) {
+		VD_ArrayList layers;
+		fDoc.FlattenLayers(layers);
+		for (int32_t i = 0; i < layers.Count(); i++) {
+			const auto* layer = static_cast<const KovoLayer*>(layers.ItemAt(i));
+			int32_t counter = -1;
+			EXPECT_EQ(fDoc.LayerAbsoluteID(layer), i) << step;
+			EXPECT_EQ(fDoc.Root()->LayerAbsoluteID(layer, counter), i) << step;
+		}
+	};
+	expectWalk("at first");
+
+	fA2->InsertLayer(LayerNamed("a20"), fA21, false, true);
+	EXPECT_EQ(fDoc.LayerAbsoluteID(fA2->Layer(0)), 3);
+	EXPECT_EQ(fDoc.LayerAbsoluteID(fA21), 4);
+	expectWalk("inserted into a nested group");
+
+	std::unique_ptr<KovoLayer> removed = fA->RemoveLayer(fA1, true);
+	EXPECT_EQ(fDoc.LayerAbsoluteID(removed.get()), -1);
+	EXPECT_EQ(fDoc.LayerAbsoluteID(fB), 4);
+	expectWalk("removed from a group");
+
+	std::unique_ptr<KovoLayer> moved = fDoc.RemoveLayer(fC);
+	fA2->AddLayer(std::move(moved), true);
+	EXPECT_EQ(fDoc.LayerAbsoluteID(fC), 4);
+	EXPECT_EQ(fDoc.LayerAbsoluteID(fB), 5);
+	expectWalk("moved into a group");
+
+	// A layer made after one is deleted may take its address.
+	removed.reset();
+	KovoLayer* made = Add(*fA, LayerNamed("new"));
+	EXPECT_EQ(fDoc.LayerAbsoluteID(made), 5);
+	EXPECT_EQ(fDoc.LayerAbsoluteID(fB), 6);
+	expectWalk("made after a deletion");
+
+	std::unique_ptr<KovoLayer> group = fDoc.RemoveLayer(fA);
+	EXPECT_EQ(fDoc.LayerAbsoluteID(fA21), -1);
+	EXPECT_EQ(fDoc.LayerAbsoluteID(fB), 0);
+	expectWalk("a group removed with its children");
+}
+
 TEST_F(KovoDocTreeTest, OutOfRangeAccessIsReported)
 {
 	ConsoleCapture console;

@@ -32,6 +32,29 @@ TEST(MersenneTwister, MatchesTheStandardGeneratorAcrossRegenerations)
 	}
 }
 
+// The state follows from a seed only at the first draw: a seed replaced before it, and copies
+// made between a seed and the first draw, draw what the last seed gives.
+TEST(MersenneTwister, SeedsTakeEffectAtTheFirstDraw)
+{
+	MersenneTwister mt;
+	mt.Seed(7);
+	mt.Seed(1234);
+	MersenneTwister copied(mt);
+	MersenneTwister assigned;
+	assigned.Next();
+	assigned = mt;
+	std::mt19937 reference(1234);
+	for (int i = 0; i < 700; i++) {
+		const uint32_t value = reference();
+		ASSERT_EQ(mt.Next(), value) << "draw " << i;
+		ASSERT_EQ(copied.Next(), value) << "draw " << i;
+		ASSERT_EQ(assigned.Next(), value) << "draw " << i;
+	}
+	// Seeded again after drawing, it starts over.
+	mt.Seed(1234);
+	EXPECT_EQ(mt.Next(), std::mt19937(1234)());
+}
+
 TEST(MersenneTwister, DerivedRanges)
 {
 	MersenneTwister mt;

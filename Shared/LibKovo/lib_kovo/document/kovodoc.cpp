@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "lib_kovo/document/absoluteidcache.h"
 #include "lib_kovo/render/exportsettingsentry.h"
 #include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/styles/k_style.h"
@@ -37,6 +38,7 @@ constexpr float kDefaultCameraZoom = 2.0f;
 } // namespace
 
 KovoDoc::KovoDoc()
+    : fAbsoluteIDs(std::make_unique<AbsoluteIDCache>())
 {
 	_InitDefaults();
 }

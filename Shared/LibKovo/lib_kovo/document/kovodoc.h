@@ -17,6 +17,7 @@
 #include "vd_base/foundation/vd_path.h"
 #include "vd_base/foundation/vd_string.h"
 
+class AbsoluteIDCache;
 class ExportSettingsEntry;
 class GroupLayer;
 class K_Style;
@@ -730,6 +731,7 @@ private:
 	void _ReadJSONStyles(class KovoDocReader& reader, const char* fileBase);
 
 	std::unique_ptr<GroupLayer> fRoot;
+	std::unique_ptr<AbsoluteIDCache> fAbsoluteIDs;
 	KovoLayer* fCurrentLayer = nullptr;
 	std::vector<std::unique_ptr<K_Style>> fStyles;
 	std::vector<std::unique_ptr<LayerComp>> fLayerComps;

@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "lib_kovo/document/absoluteidcache.h"
 #include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/layers/kovolayer.h"
@@ -147,8 +148,7 @@ int32_t KovoDoc::LayerAbsoluteID(const KovoLayer* layer) const
 		return -1;
 	if (layer == fRoot.get())
 		return kAbsoluteIDOfRoot;
-	int32_t counter = -1;
-	return fRoot->LayerAbsoluteID(layer, counter);
+	return fAbsoluteIDs->Find(*fRoot, layer);
 }
 
 KovoLayer* KovoDoc::LayerByAbsoluteID(int32_t id) const

@@ -4,6 +4,7 @@
 #include "lib_kovo/group/grouplayer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cstring>
 #include <string>
@@ -25,6 +26,8 @@
 #include "vd_lua/lua/vd_console.h"
 
 namespace {
+
+std::atomic<uint64_t> sTreeVersion {0};
 
 // The group's camera starts where the document's does.
 constexpr float kDefaultCameraDistance = 3.7320509f;
@@ -82,6 +85,7 @@ GroupLayer::GroupLayer(const GroupLayer& other)
 		child->SetDocument(Document());
 		child->SetParent(this);
 		fLayers.push_back(std::move(clone));
+		_TreeChanged();
 		if (i + 1 == count)
 			FullDepthSort(nullptr);
 		child->SetCurFrame(docFrame, false, false);
@@ -107,6 +111,8 @@ GroupLayer::~GroupLayer()
 {
 	_DropPhysicsWorld();
 	DeleteAllLayers();
+	// Its address may be taken by a layer made next.
+	_TreeChanged();
 }
 
 const char* GroupLayer::ClassName() const
@@ -337,6 +343,7 @@ bool GroupLayer::AddLayer(std::unique_ptr<KovoLayer> child, bool resort)
 	added->SetDocument(Document());
 	added->SetParent(this);
 	fLayers.push_back(std::move(child));
+	_TreeChanged();
 	if (resort)
 		FullDepthSort(nullptr);
 	// The group's frame is in layer time; the child is given the document frame it stands for.
@@ -360,6 +367,7 @@ void GroupLayer::InsertLayer(
 	if (index < 0 || index > CountLayers())
 		index = CountLayers();
 	fLayers.insert(fLayers.begin() + index, std::move(child));
+	_TreeChanged();
 	inserted->SetParent(this);
 	if (resort)
 		FullDepthSort(nullptr);
@@ -386,6 +394,7 @@ std::unique_ptr<KovoLayer> GroupLayer::RemoveLayer(KovoLayer* child, bool resort
 	if (owned != fLayers.rend()) {
 		removed = std::move(*owned);
 		fLayers.erase(std::next(owned).base());
+		_TreeChanged();
 		// The drawing order must never keep a layer the group no longer owns; it holds each
 		// child at most once.
 		const auto drawn = std::find(fOrdered.rbegin(), fOrdered.rend(), child);
@@ -421,6 +430,7 @@ void GroupLayer::DeleteAllLayers()
 	while (!fLayers.empty()) {
 		std::unique_ptr<KovoLayer> child = std::move(fLayers.back());
 		fLayers.pop_back();
+		_TreeChanged();
 		child.reset();
 	}
 }
@@ -544,6 +554,16 @@ void GroupLayer::CollectLayers(VD_ArrayList& list) const
 		if (child->IsGroupType())
 			static_cast<const GroupLayer*>(child.get())->CollectLayers(list);
 	}
+}
+
+uint64_t GroupLayer::TreeVersion()
+{
+	return sTreeVersion.load(std::memory_order_acquire);
+}
+
+void GroupLayer::_TreeChanged()
+{
+	sTreeVersion.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void GroupLayer::CollectUserTags(VD_StringList& list) const

@@ -157,6 +157,9 @@ public:
 	int32_t LayerAbsoluteID(const KovoLayer* layer, int32_t& counter) const;
 	// Appends every nested layer, parents before children.
 	void CollectLayers(VD_ArrayList& list) const;
+	// Raised whenever any group gains, loses or reorders children (or goes), so that numbers
+	// derived from a tree's shape can tell whether they still hold.
+	static uint64_t TreeVersion();
 
 	// Tree-wide operations
 	// The comma-separated pieces of the group's tags, then of every nested layer's, last child
@@ -394,6 +397,7 @@ protected:
 	    VD_IoStream& stream, const LegacyReadForm& form, int32_t& groupMask, bool& groupMaskRead);
 	// This group and its ancestors counted: 1 for a group at the top of a document.
 	int32_t _NestingLevel() const;
+	static void _TreeChanged();
 	// Whether this group is read as a child of a group being read. Children are given their
 	// frame once, by the outermost group read, not by each group on the way: that walked a
 	// nested tree once per level.

@@ -104,9 +104,9 @@ VD_ScanlineRasterizer::VD_ScanlineRasterizer()
     , fBlockCapacity(0)
     , fNextBlock(0)
     , fCellCount(0)
-    , fCursor(nullptr)
+    , fSpare(EmptyCell())
+    , fCursor(&fSpare)
     , fSortedCapacity(0)
-    , fCurrent(EmptyCell())
     , fX(0)
     , fY(0)
     , fStartX(0)
@@ -126,23 +126,32 @@ VD_ScanlineRasterizer::~VD_ScanlineRasterizer() = default;
 inline void VD_ScanlineRasterizer::_SetCurrentCell(int32_t x, int32_t y)
 {
 	const int32_t packed = Packed(x, y);
-	if (fCurrent.packed == packed)
+	if (fCursor->packed == packed)
 		return;
 	_AddCurrentCell();
-	fCurrent = VD_CoverageCell {static_cast<int16_t>(x), static_cast<int16_t>(y), packed, 0, 0};
+	*fCursor = VD_CoverageCell {static_cast<int16_t>(x), static_cast<int16_t>(y), packed, 0, 0};
 }
 
+// The current cell is summed where it will be kept, so keeping it copies nothing; a copy would
+// also read back as one wide load the narrow sums just stored, which waits for them to retire.
+// The slot after the kept cells leaves garbage there: the next cell is written over it at once.
 inline void VD_ScanlineRasterizer::_AddCurrentCell()
 {
-	if (fCurrent.cover == 0 && fCurrent.area == 0)
+	VD_CoverageCell* const cell = fCursor;
+	if (cell->cover == 0 && cell->area == 0)
 		return;
-	if (fCellCount % kCellsPerBlock == 0) {
+	if (cell == &fSpare) {
+		// A full block, or none yet: the cell moves to the next block, or is dropped at the limit.
 		if (fNextBlock >= kMaxBlocks)
 			return;
 		_AllocateBlock();
+		*fCursor = fSpare;
 	}
-	*fCursor++ = fCurrent;
 	fCellCount++;
+	if (fCellCount % kCellsPerBlock == 0)
+		fCursor = &fSpare;
+	else
+		fCursor++;
 }
 
 uint8_t VD_ScanlineRasterizer::MapCoverage(uint32_t raw)
@@ -154,7 +163,8 @@ void VD_ScanlineRasterizer::Reset()
 {
 	fCellCount = 0;
 	fNextBlock = 0;
-	fCurrent = EmptyCell();
+	fSpare = EmptyCell();
+	fCursor = &fSpare;
 	fFlags = kSortNeeded;
 	fMinX = 0x7FFFFFFF;
 	fMinY = 0x7FFFFFFF;
@@ -359,8 +369,8 @@ void VD_ScanlineRasterizer::_RenderRowSegment(
 		return;
 	}
 	if (c1 == c2) {
-		fCurrent.cover += f2 - f1;
-		fCurrent.area += (g1 + g2) * (f2 - f1);
+		fCursor->cover += f2 - f1;
+		fCursor->area += (g1 + g2) * (f2 - f1);
 		return;
 	}
 	// Within a row |dy| <= 256 and |dx| spans at most the clamped coordinates, so every product
@@ -383,8 +393,8 @@ void VD_ScanlineRasterizer::_RenderRowSegment(
 	int32_t delta;
 	int32_t mod;
 	FloorDivide(p, dx, delta, mod);
-	fCurrent.cover += delta;
-	fCurrent.area += (g1 + first) * delta;
+	fCursor->cover += delta;
+	fCursor->area += (g1 + first) * delta;
 	c1 += step;
 	_SetCurrentCell(c1, row);
 	int32_t y = f1 + delta;
@@ -400,16 +410,16 @@ void VD_ScanlineRasterizer::_RenderRowSegment(
 				mod -= dx;
 				delta++;
 			}
-			fCurrent.cover += delta;
-			fCurrent.area += 256 * delta;
+			fCursor->cover += delta;
+			fCursor->area += 256 * delta;
 			y += delta;
 			c1 += step;
 			_SetCurrentCell(c1, row);
 		}
 	}
 	delta = f2 - y;
-	fCurrent.cover += delta;
-	fCurrent.area += (g2 + 256 - first) * delta;
+	fCursor->cover += delta;
+	fCursor->area += (g2 + 256 - first) * delta;
 }
 
 void VD_ScanlineRasterizer::_RenderLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
@@ -438,21 +448,21 @@ void VD_ScanlineRasterizer::_RenderLine(int32_t x1, int32_t y1, int32_t x2, int3
 			step = -1;
 		}
 		int32_t delta = first - f1;
-		fCurrent.cover += delta;
-		fCurrent.area += twoFraction * delta;
+		fCursor->cover += delta;
+		fCursor->area += twoFraction * delta;
 		r1 += step;
 		_SetCurrentCell(column, r1);
 		delta = 2 * first - 256;
 		const int32_t area = twoFraction * delta;
 		while (r1 != r2) {
-			fCurrent.cover = delta;
-			fCurrent.area = area;
+			fCursor->cover = delta;
+			fCursor->area = area;
 			r1 += step;
 			_SetCurrentCell(column, r1);
 		}
 		delta = f2 - 256 + first;
-		fCurrent.cover += delta;
-		fCurrent.area += twoFraction * delta;
+		fCursor->cover += delta;
+		fCursor->area += twoFraction * delta;
 		return;
 	}
 	int64_t p;

@@ -88,12 +88,13 @@ private:
 	uint32_t fNextBlock;
 	uint32_t fCellCount;
 	std::unique_ptr<std::unique_ptr<VD_CoverageCell[]>[]> fBlocks;
+	// The current cell: the slot after the kept cells, or fSpare while no block has room.
+	VD_CoverageCell fSpare;
 	VD_CoverageCell* fCursor;
 	std::unique_ptr<VD_CoverageCell*[]> fSorted;
 	uint32_t fSortedCapacity;
 	std::unique_ptr<uint32_t[]> fRowStarts;
 	uint32_t fRowCapacity = 0;
-	VD_CoverageCell fCurrent;
 	int32_t fX;
 	int32_t fY;
 	int32_t fStartX;

@@ -12,6 +12,9 @@ constexpr uint32_t kTwist = 0x9908B0DFu;
 constexpr uint32_t kUpperMask = 0x80000000u;
 constexpr uint32_t kLowerMask = 0x7FFFFFFFu;
 constexpr int32_t kNeverSeeded = kStateSize + 1;
+// Seeded, the state not yet filled from the seed in fState[0]: a generator is seeded for each
+// shape drawn, and most shapes draw nothing.
+constexpr int32_t kSeedPending = kStateSize + 2;
 constexpr uint32_t kDefaultSeed = 5489u;
 
 } // namespace
@@ -44,6 +47,11 @@ MersenneTwister::~MersenneTwister() = default;
 void MersenneTwister::Seed(uint32_t value)
 {
 	fState[0] = value;
+	fIndex = kSeedPending;
+}
+
+void MersenneTwister::_FillFromSeed()
+{
 	for (int32_t i = 1; i < kStateSize; i++) {
 		const uint32_t previous = fState[i - 1];
 		fState[i] = 1812433253u * (previous ^ (previous >> 30)) + static_cast<uint32_t>(i);
@@ -68,6 +76,8 @@ uint32_t MersenneTwister::Next()
 	if (fIndex >= kStateSize) {
 		if (fIndex == kNeverSeeded)
 			Seed(kDefaultSeed);
+		if (fIndex == kSeedPending)
+			_FillFromSeed();
 		_Regenerate();
 	}
 	uint32_t y = fState[fIndex++];

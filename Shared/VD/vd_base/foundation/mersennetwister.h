@@ -12,6 +12,7 @@ public:
 	MersenneTwister& operator=(const MersenneTwister& other);
 	~MersenneTwister();
 
+	// The state follows from the seed at the first draw.
 	void Seed(uint32_t value);
 	uint32_t Next();
 	// 0 to 2147483647.
@@ -22,6 +23,7 @@ public:
 	float NextSigned();
 
 private:
+	void _FillFromSeed();
 	void _Regenerate();
 
 	std::unique_ptr<uint32_t[]> fState;
