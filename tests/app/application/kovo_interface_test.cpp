@@ -138,11 +138,10 @@ bool KovoUiHasTool(const char* name)
 // one while the window holds the focus, one sent to it (which leaves the server's keyboard as it
 // was) once it no longer does. The release of a shortcut that opens a dialog, read after the
 // dialog took the focus, was so sent and the server kept the key down: the next shortcut came
-// with it (Control E as Control Shift E). verb: key, keydown or keyup.
-std::string KovoUiKeysCommand(
-    const std::string& window, const std::string& keys, const std::string& verb = "key")
+// with it (Control E as Control Shift E).
+std::string KovoUiKeysCommand(const std::string& window, const std::string& keys)
 {
-	return "xdotool windowfocus --sync " + window + " " + verb + " " + keys;
+	return "xdotool windowfocus --sync " + window + " key " + keys;
 }
 
 // The program started as a child in a private configuration folder, with environment changes.
