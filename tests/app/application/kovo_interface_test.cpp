@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -130,6 +131,17 @@ bool KovoUiHasTool(const char* name)
 			return true;
 	}
 	return false;
+}
+
+// The xdotool command that types the keys once the window holds the X focus, through the
+// server's keyboard as a hand types them. xdotool's --window chooses for each key event: a real
+// one while the window holds the focus, one sent to it (which leaves the server's keyboard as it
+// was) once it no longer does. The release of a shortcut that opens a dialog, read after the
+// dialog took the focus, was so sent and the server kept the key down: the next shortcut came
+// with it (Control E as Control Shift E).
+std::string KovoUiKeysCommand(const std::string& window, const std::string& keys)
+{
+	return "xdotool windowfocus --sync " + window + " key " + keys;
 }
 
 // The program started as a child in a private configuration folder, with environment changes.
@@ -455,8 +467,7 @@ Window KovoUiAnswerUntilShown(pid_t child, const std::string& name, std::chrono:
 		if (window != 0)
 			return window;
 		for (const std::string& shown : KovoUiShownWindows(child)) {
-			(void)ToolOutput("xdotool windowfocus --sync " + shown + " key --window " + shown
-			    + " Return 2>/dev/null");
+			(void)ToolOutput(KovoUiKeysCommand(shown, "Return") + " 2>/dev/null");
 		}
 	}
 	return 0;
@@ -715,8 +726,7 @@ TEST_F(KovoUiOnDisplay, ADocumentWhoseSoundRunsPastItsListOpensTellsAndCloses)
 			if (std::stoul(shown) == window)
 				continue;
 			alerts++;
-			(void)ToolOutput("xdotool windowfocus --sync " + shown + " key --window " + shown
-			    + " Return 2>/dev/null");
+			(void)ToolOutput(KovoUiKeysCommand(shown, "Return") + " 2>/dev/null");
 		}
 	};
 	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
@@ -915,8 +925,7 @@ TEST_F(KovoUiOnDisplay, EscapeOnTheContentFolderQuestionAsksAgainLater)
 	const Window question = KovoUiFindWindow(fChild, "", std::chrono::seconds(60));
 	ASSERT_NE(question, 0u) << Report();
 	const std::string id = std::to_string(question);
-	(void)ToolOutput(
-	    "xdotool windowfocus --sync " + id + " key --window " + id + " Escape 2>/dev/null");
+	(void)ToolOutput(KovoUiKeysCommand(id, "Escape") + " 2>/dev/null");
 
 	// The main window follows once the question is answered, the start-up splash over it for a
 	// moment. The splash can come and go between two looks, so a window counts only when it is
@@ -1054,8 +1063,7 @@ TEST_F(KovoUiOnDisplay, CreatingTheContentFolderShowsItsProgressWindowAndClosesI
 	// The windows come and go between requests: their errors are ignored until the test ends.
 	const KovoUiXErrorsIgnored ignored;
 	const std::string id = std::to_string(question);
-	(void)ToolOutput(
-	    "xdotool windowfocus --sync " + id + " key --window " + id + " Return 2>/dev/null");
+	(void)ToolOutput(KovoUiKeysCommand(id, "Return") + " 2>/dev/null");
 
 	// The window comes, then the bar is read as often as the display answers until it goes.
 	Window progress = 0;
@@ -1446,8 +1454,7 @@ TEST_F(KovoUiOnDisplay, WithoutTheShortcutsFileTheFatalAlertEndsTheRun)
 	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
 	while (!ended() && std::chrono::steady_clock::now() < end) {
 		for (const std::string& shown : KovoUiShownWindows(fChild)) {
-			(void)ToolOutput("xdotool windowfocus --sync " + shown + " key --window " + shown
-			    + " Return 2>/dev/null");
+			(void)ToolOutput(KovoUiKeysCommand(shown, "Return") + " 2>/dev/null");
 			answered++;
 		}
 		std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -1752,8 +1759,7 @@ TEST_F(KovoUiUnderFluxbox, TheFirstStartAsksForTheContentFolderThenRunsOn)
 		ASSERT_NE(question, 0u) << Report();
 		// Escape answers "Not Now".
 		const std::string id = std::to_string(question);
-		(void)ToolOutput("DISPLAY=" + fName + " xdotool windowfocus --sync " + id
-		    + " key --window " + id + " Escape 2>/dev/null");
+		(void)ToolOutput("DISPLAY=" + fName + " " + KovoUiKeysCommand(id, "Escape") + " 2>/dev/null");
 		Window window = 0;
 		const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
 		while (window == 0 && std::chrono::steady_clock::now() < end) {
@@ -2037,8 +2043,7 @@ protected:
 	void Keys(Window window, const std::string& keys)
 	{
 		const std::string id = std::to_string(window);
-		(void)ToolOutput("DISPLAY=" + fName + " xdotool windowfocus --sync " + id + " key --window "
-		    + id + " " + keys + " 2>/dev/null");
+		(void)ToolOutput("DISPLAY=" + fName + " " + KovoUiKeysCommand(id, keys) + " 2>/dev/null");
 	}
 	void ClickAt(int x, int y)
 	{
@@ -3256,9 +3261,8 @@ protected:
 	// for beyond a bound).
 	void KeysTo(Window window, const std::string& keys)
 	{
-		(void)ToolOutput("DISPLAY=" + fName + " timeout 20 xdotool windowfocus --sync "
-		    + std::to_string(window) + " key --window " + std::to_string(window) + " " + keys
-		    + " 2>/dev/null");
+		(void)ToolOutput("DISPLAY=" + fName + " timeout 20 "
+		    + KovoUiKeysCommand(std::to_string(window), keys) + " 2>/dev/null");
 	}
 	void End(Window main)
 	{
@@ -3514,9 +3518,8 @@ protected:
 			for (const auto& [window, attributes] : ShownWindows()) {
 				if (attributes.override_redirect || (attributes.width == 480 && attributes.height == 320))
 					continue;
-				(void)ToolOutput("DISPLAY=" + fName + " timeout 20 xdotool windowfocus --sync "
-				    + std::to_string(window) + " key --window " + std::to_string(window)
-				    + " Return 2>/dev/null");
+				(void)ToolOutput("DISPLAY=" + fName + " timeout 20 "
+				    + KovoUiKeysCommand(std::to_string(window), "Return") + " 2>/dev/null");
 			}
 			std::this_thread::sleep_for(std::chrono::milliseconds(500));
 		}
@@ -3584,9 +3587,8 @@ TEST_P(KovoUiOutsideEnd, KeepsTheChangedDocumentAndEndsTheChooser)
 	ASSERT_NE(question, 0u) << "no save question; " << Report();
 	EXPECT_FALSE(KeptCopies().empty()) << "nothing kept at the signal";
 	if (c.after == AfterQuestion::kSave) {
-		(void)ToolOutput("DISPLAY=" + fName + " timeout 20 xdotool windowfocus --sync "
-		    + std::to_string(question) + " key --window " + std::to_string(question)
-		    + " Return 2>/dev/null");
+		(void)ToolOutput("DISPLAY=" + fName + " timeout 20 "
+		    + KovoUiKeysCommand(std::to_string(question), "Return") + " 2>/dev/null");
 		EXPECT_EQ(Wait(std::chrono::seconds(60)), 0) << fErr;
 		EXPECT_NE(FileText(saved).find("AddedBeforeTheEnd"), std::string::npos);
 		// A clean end leaves nothing to recover.
@@ -4550,8 +4552,7 @@ TEST_F(KovoUiOnDisplay, ARightClickOpensTheLayerRowMenuAndAHiddenLayerAsksToBeSa
 	ASSERT_TRUE(asked);
 	for (const std::string& one : KovoUiShownWindows(fChild)) {
 		if (std::strtoul(one.c_str(), nullptr, 10) != window)
-			(void)ToolOutput("xdotool windowfocus --sync " + one + " key --window " + one
-			    + " Return 2>/dev/null");
+			(void)ToolOutput(KovoUiKeysCommand(one, "Return") + " 2>/dev/null");
 	}
 	EXPECT_EQ(Wait(std::chrono::seconds(30)), 0) << fErr;
 	const std::string saved = FileText(copy);
@@ -4594,8 +4595,7 @@ TEST_F(KovoUiOnDisplay, ALogoutsTerminationAsksToSaveTheChangedDocumentFirst)
 	ASSERT_EQ(kill(fChild, SIGTERM), 0);
 	std::string asked = question();
 	ASSERT_FALSE(asked.empty()) << FileText(fFolder.File("stderr.txt"));
-	(void)ToolOutput(
-	    "xdotool windowfocus --sync " + asked + " key --window " + asked + " Escape 2>/dev/null");
+	(void)ToolOutput(KovoUiKeysCommand(asked, "Escape") + " 2>/dev/null");
 	for (int attempt = 0; attempt < 100 && KovoUiShownWindows(fChild).size() > windows; attempt++)
 		std::this_thread::sleep_for(std::chrono::milliseconds(100));
 	EXPECT_EQ(KovoUiShownWindows(fChild).size(), windows);
@@ -4606,8 +4606,7 @@ TEST_F(KovoUiOnDisplay, ALogoutsTerminationAsksToSaveTheChangedDocumentFirst)
 	ASSERT_EQ(kill(fChild, SIGTERM), 0);
 	asked = question();
 	ASSERT_FALSE(asked.empty()) << FileText(fFolder.File("stderr.txt"));
-	(void)ToolOutput(
-	    "xdotool windowfocus --sync " + asked + " key --window " + asked + " Return 2>/dev/null");
+	(void)ToolOutput(KovoUiKeysCommand(asked, "Return") + " 2>/dev/null");
 	EXPECT_EQ(Wait(std::chrono::seconds(30)), 0) << fErr;
 	EXPECT_NE(FileText(saved).find("AddedBeforeLogout"), std::string::npos);
 }
@@ -5337,3 +5336,113 @@ INSTANTIATE_TEST_SUITE_P(Screens, KovoUiPanelsAtFirstStart,
         std::tuple(TestWindowManager::kOpenbox, 1920, 1080),
         std::tuple(TestWindowManager::kFluxbox, 1280, 720),
         std::tuple(TestWindowManager::kFluxbox, 1366, 768)));
+
+// Keys typed with a slow hand: a shortcut let go of only once the dialog it opened holds the
+// keys, and the key that closes a dialog let go of once the main window holds them again. The
+// releases reach the server's keyboard as a hand's do, so no key stays down: the next shortcut
+// (Control E, the Export Animation dialog) comes alone, and no Escape held down and repeated
+// closes the menu a click on the menu bar opens.
+class KovoUiShortcutReleasedInItsDialog : public KovoUiDialogsOnLaptopScreen {
+protected:
+	// The keys the server's keyboard holds down now, by name.
+	std::vector<std::string> KeysDown()
+	{
+		char map[32] = {};
+		XQueryKeymap(fDisplay, map);
+		std::vector<std::string> down;
+		for (int code = 8; code < 256; code++) {
+			if ((map[code / 8] & (1 << (code % 8))) == 0)
+				continue;
+			const KeySym symbol = XkbKeycodeToKeysym(fDisplay, KeyCode(code), 0, 0);
+			const char* name = symbol != NoSymbol ? XKeysymToString(symbol) : nullptr;
+			down.push_back(name != nullptr ? name : std::to_string(code));
+		}
+		return down;
+	}
+	// Waits until the server's keyboard holds no key down; the keys still down otherwise.
+	std::vector<std::string> KeysStillDown()
+	{
+		std::vector<std::string> down = KeysDown();
+		const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+		while (!down.empty() && std::chrono::steady_clock::now() < end) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+			down = KeysDown();
+		}
+		return down;
+	}
+	static std::string Named(const std::vector<std::string>& keys)
+	{
+		std::string text;
+		for (const std::string& key : keys)
+			text += (text.empty() ? "" : ", ") + key;
+		return text;
+	}
+};
+
+TEST_P(KovoUiShortcutReleasedInItsDialog, NoKeyStaysDownAndTheNextShortcutComesAlone)
+{
+	Window main = 0;
+	ASSERT_NO_FATAL_FAILURE(StartUntitled(main));
+	// Each key event half a second after the one before: the dialog shows and takes the keys
+	// while Control, Shift and G are still down.
+	Keys(main, "--delay 1000 ctrl+shift+g");
+	const Window grid = Shown("Grid Settings");
+	ASSERT_NE(grid, 0u) << Report();
+	std::vector<std::string> down = KeysStillDown();
+	EXPECT_TRUE(down.empty()) << "held down after the shortcut: " << Named(down);
+	// Return, the dialog's OK, closes it and gives the keys back to the main window before it
+	// is let go of.
+	Keys(grid, "--delay 1000 Return");
+	ASSERT_TRUE(Gone("Grid Settings")) << Report();
+	down = KeysStillDown();
+	EXPECT_TRUE(down.empty()) << "held down after the dialog's Return: " << Named(down);
+	Keys(main, "ctrl+e");
+	const Window exporting = Shown("Export Animation");
+	ASSERT_NE(exporting, 0u) << "Control E did not open the export; held down: "
+	                         << Named(KeysDown()) << "; " << Report();
+	Keys(exporting, "Escape");
+	ASSERT_TRUE(Gone("Export Animation")) << Report();
+	ASSERT_FALSE(Ended().has_value()) << Report();
+	Stop();
+}
+
+TEST_P(KovoUiShortcutReleasedInItsDialog, AfterEscapeClosesADialogTheMenuBarOpensItsMenus)
+{
+	Window main = 0;
+	ASSERT_NO_FATAL_FAILURE(StartUntitled(main));
+	Keys(main, "ctrl+e");
+	const Window exporting = Shown("Export Animation");
+	ASSERT_NE(exporting, 0u) << Report();
+	// Let go of once the main window holds the keys again.
+	Keys(exporting, "--delay 1000 Escape");
+	ASSERT_TRUE(Gone("Export Animation")) << Report();
+	const std::vector<std::string> down = KeysStillDown();
+	EXPECT_TRUE(down.empty()) << "held down after the dialog's Escape: " << Named(down);
+	// The Edit menu opens at a click on its title and stays open.
+	const std::pair<int, int> corner = ClientCorner(main);
+	ClickAt(corner.first + 59, corner.second + 12);
+	const auto menuShown = [&] {
+		for (const auto& [window, attributes] : ShownWindows()) {
+			if (attributes.override_redirect && attributes.height > 150)
+				return true;
+		}
+		return false;
+	};
+	// Seen at two looks in a row: a repeated Escape closes it again as soon as it shows.
+	int looks = 0;
+	const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+	while (looks < 2 && std::chrono::steady_clock::now() < end) {
+		looks = menuShown() ? looks + 1 : 0;
+		if (looks < 2)
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	}
+	EXPECT_EQ(looks, 2) << "a click on Edit opened no menu that stayed; held down: "
+	                    << Named(KeysDown());
+	ASSERT_FALSE(Ended().has_value()) << Report();
+	Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, KovoUiShortcutReleasedInItsDialog,
+    ::testing::Values(std::tuple(TestWindowManager::kOpenbox, 1280, 720),
+        std::tuple(TestWindowManager::kFluxbox, 1280, 720)),
+    LaptopScreenName);
