@@ -83,6 +83,8 @@ constexpr double kPeakShare = 1.5;
 constexpr double kWriteSecondsPerHeapByte = 13e-9;
 constexpr double kParsePerWrite = 1.3;
 constexpr double kCopyPerWrite = 1.0;
+// Encoding a frame's PNG file takes less than this per pixel (several times what it takes here).
+constexpr double kEncodeSecondsPerPixelBound = 1e-7;
 // Writing and parsing the snapshot held up to 3.3 times the heap in use before it at once, its
 // text and its tree (the reference scene); the tree alone, which the copies read from once the
 // text has gone, 1.5 times.
@@ -427,10 +429,7 @@ int32_t KovoThreadedRenderMgr::_TakeFrame(Worker& worker)
 	// Between the first worker's frames its document stands still: the snapshot is made then.
 	if (worker.weighWorkers && !worker.taken.empty()) {
 		worker.weighWorkers = false;
-		// A frame takes its drawing and its encoding: where the writing thread is the slower,
-		// every later frame waits for it, so the first frame is timed with its file written.
-		worker.manager->FinishFrameFile();
-		_AddWorkers(SecondsSince(worker.started));
+		_AddWorkers(worker);
 		// A copy that could not be made has stopped the render.
 		if (fStopRequested.load())
 			return fSettings->endFrame + 1;
@@ -441,7 +440,7 @@ int32_t KovoThreadedRenderMgr::_TakeFrame(Worker& worker)
 	return frame;
 }
 
-void KovoThreadedRenderMgr::_AddWorkers(double frameSeconds)
+void KovoThreadedRenderMgr::_AddWorkers(Worker& first)
 {
 	KovoDoc* document = fSettings->document;
 	int32_t wanted = std::min(fWorkerLimit, _FramesLeft() + 1);
@@ -456,27 +455,48 @@ void KovoThreadedRenderMgr::_AddWorkers(double frameSeconds)
 	// gone before those buffers come. The peak they are weighed against stays the one from before
 	// the snapshot, which a single-threaded render reaches too.
 	vdp::ProcessMemory memory;
-	const bool knowsMemory = !all && fStartHeap >= 0 && vdp::ReadProcessMemory(memory);
 	MemoryCosts held;
-	held.peakBytes = memory.peakResidentBytes;
-	held.residentBytes = memory.residentBytes;
-	held.documentBytes = std::max<int64_t>(fStartHeap, 1);
-	Worker& first = fWorkers[0];
-	const int64_t writingBytes = std::max<int64_t>(memory.residentBytes - fStartResident, 0);
-	// A copy that encodes its frames itself holds a filtered picture as large as the frame the
-	// writing thread keeps: it costs the same either way.
-	held.bufferBytes = writingBytes;
-	held.makingBytes = int64_t(kSnapshotPerHeapByte * double(held.documentBytes));
-	held.snapshotBytes = int64_t(kSnapshotTreePerHeapByte * double(held.documentBytes));
+	const auto weigh = [&]() {
+		held.peakBytes = memory.peakResidentBytes;
+		held.residentBytes = memory.residentBytes;
+		held.documentBytes = std::max<int64_t>(fStartHeap, 1);
+		// A copy that encodes its frames itself holds a filtered picture as large as the frame
+		// the writing thread keeps: it costs the same either way.
+		held.bufferBytes = std::max<int64_t>(memory.residentBytes - fStartResident, 0);
+		held.makingBytes = int64_t(kSnapshotPerHeapByte * double(held.documentBytes));
+		held.snapshotBytes = int64_t(kSnapshotTreePerHeapByte * double(held.documentBytes));
+	};
 	// The heap in use stands in for a copy until one has been read: two workers must fit even
 	// so, but how many more is told by the first copy.
+	bool knowsMemory = !all && fStartHeap >= 0 && vdp::ReadProcessMemory(memory);
+	weigh();
+	if (knowsMemory && WorkersThatFit(held, wanted) < 2)
+		return;
+	const double writeSeconds = double(held.documentBytes) * kWriteSecondsPerHeapByte;
+	const CopyCosts copying {_FramesLeft(), 0.0, writeSeconds * (1.0 + kParsePerWrite),
+	    writeSeconds * kCopyPerWrite};
+	// Copies that would not pay even were the first frame's file as slow as encoding ever is
+	// are not worth waiting for it: that wait held back the next frame of such a render.
+	if (!all) {
+		CopyCosts atMost = copying;
+		atMost.frameSeconds = SecondsSince(first.started)
+		    + double(first.targetWidth) * double(first.targetHeight) * kEncodeSecondsPerPixelBound;
+		if (WorkersThatPay(atMost, wanted) < 2)
+			return;
+	}
+	// A frame takes its drawing and its encoding: where the writing thread is the slower, every
+	// later frame waits for it, so the first frame is timed with its file written.
+	first.manager->FinishFrameFile();
+	const double frameSeconds = SecondsSince(first.started);
+	knowsMemory = knowsMemory && vdp::ReadProcessMemory(memory);
+	weigh();
 	if (knowsMemory && WorkersThatFit(held, wanted) < 2)
 		return;
 	if (!all && wanted >= 2) {
-		const double writeSeconds = double(held.documentBytes) * kWriteSecondsPerHeapByte;
-		wanted = WorkersThatPay({_FramesLeft(), frameSeconds, writeSeconds * (1.0 + kParsePerWrite),
-		                            writeSeconds * kCopyPerWrite},
-		    wanted);
+		CopyCosts measured = copying;
+		measured.framesLeft = _FramesLeft();
+		measured.frameSeconds = frameSeconds;
+		wanted = WorkersThatPay(measured, wanted);
 	}
 	if (wanted < 2)
 		return;

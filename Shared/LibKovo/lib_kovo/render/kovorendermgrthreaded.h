@@ -137,7 +137,7 @@ private:
 	bool _PrepareWorker(Worker& worker);
 	// On the first worker's thread after its first frame, while its document stands still:
 	// makes the snapshot and starts the other workers, as many as pay.
-	void _AddWorkers(double frameSeconds);
+	void _AddWorkers(Worker& first);
 	// Writes and parses the snapshot of the caller's document the copies are read from, and
 	// lowers wanted to what pays once the writing's time is known; false when it could not be
 	// parsed.
