@@ -37,6 +37,7 @@
 #include "vd_media/movies/vd_gifwriter.h"
 #include "vd_media/pictures/vd_imagefiles.h"
 #include "vd_media/movies/vd_moviewriter.h"
+#include "vd_platform/memory/vdp_memory.h"
 
 namespace fs = std::filesystem;
 
@@ -390,6 +391,9 @@ TEST(KovoThreadedRenderMgrWorkers, CopiesKeepThePeakWithinHalfAsMuchAgain)
 // first worker alone, in the caller's document, which stands at the range's last frame.
 TEST_F(KovoThreadedRenderMgrTest, AShortRangeOfADearDocumentRendersOnOneWorker)
 {
+	vdp::ProcessMemory memory;
+	if (!vdp::ReadProcessMemory(memory) || memory.heapBytes < 0)
+		GTEST_SKIP() << "the allocator does not tell what the heap holds (a sanitizer's)";
 	RenderReference();
 	// Heap bytes for a copy of the wide document, enough that writing one would take longer than
 	// the whole range.

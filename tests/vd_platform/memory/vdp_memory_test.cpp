@@ -92,7 +92,11 @@ TEST(ProcessMemory, OwnMemoryFollowsWhatItHolds)
 	std::memset(block.get(), 1, kBytes);
 	vdp::ProcessMemory holding;
 	ASSERT_TRUE(vdp::ReadProcessMemory(holding));
-	EXPECT_GE(holding.heapBytes, before.heapBytes + int64_t(kBytes));
+	// A sanitizer's allocator keeps no such figures: they read as unknown, never as 0.
+	EXPECT_NE(holding.heapBytes, 0);
+	if (holding.heapBytes >= 0) {
+		EXPECT_GE(holding.heapBytes, before.heapBytes + int64_t(kBytes));
+	}
 	EXPECT_GE(holding.peakResidentBytes, before.residentBytes + int64_t(kBytes) / 2);
 	EXPECT_GE(holding.peakResidentBytes, holding.residentBytes);
 }

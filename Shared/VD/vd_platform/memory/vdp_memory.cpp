@@ -131,7 +131,9 @@ bool ReadProcessMemory(ProcessMemory& memory)
 	    || !ParseProcessStatus(buffer, found))
 		return false;
 	const struct mallinfo2 heap = mallinfo2();
-	found.heapBytes = static_cast<int64_t>(std::min<size_t>(heap.uordblks + heap.hblkhd, INT64_MAX));
+	const size_t inUse = heap.uordblks + heap.hblkhd;
+	// A running program always holds something of the heap: none means the figures are not kept.
+	found.heapBytes = inUse == 0 ? -1 : static_cast<int64_t>(std::min<size_t>(inUse, INT64_MAX));
 	memory = found;
 	return true;
 }

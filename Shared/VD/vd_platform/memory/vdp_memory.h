@@ -29,7 +29,8 @@ void SetMemoryStatusSource(MemoryStatusSource source);
 [[nodiscard]] bool IsMemoryLow(const MemoryStatus& status);
 
 // This process's memory: resident and peak resident bytes (VmRSS and VmHWM of
-// /proc/self/status) and the bytes the heap has handed out and not taken back.
+// /proc/self/status) and the bytes the heap has handed out and not taken back, -1 where the
+// allocator does not tell (a sanitizer's answers that nothing is in use).
 struct ProcessMemory {
 	int64_t residentBytes = 0;
 	int64_t peakResidentBytes = 0;
