@@ -782,9 +782,8 @@ TEST_F(RenderMgrVectorTest, RendersOfOneFrameWithEffectsAreIdentical)
 }
 
 // Drawing buffers draw every frame of a square that moves and changes colour as a render of that
-// frame alone does, whether they give their pages back after every frame or keep them and clear
-// what was drawn; either way they hold only the pages the frames drew, a small part of the
-// padded buffer. The fading square composites through a layer buffer of its own, blurred or not.
+// frame alone does, clearing only what was drawn, and hold only the pages the frames drew, a
+// small part of the padded buffer. The fading square composites through a layer buffer of its own, blurred or not.
 TEST_F(RenderMgrVectorTest, DrawingBuffersHoldOnlyWhatFramesDrewAndDrawTheSameFrames)
 {
 	constexpr int32_t kSize = 512;
@@ -795,13 +794,12 @@ TEST_F(RenderMgrVectorTest, DrawingBuffersHoldOnlyWhatFramesDrewAndDrawTheSameFr
 	layer->fAlpha.SetValue(1, 1.0f);
 	layer->fAlpha.SetValue(kFrames, 0.6f);
 	settings.layerEffects = true;
-	const auto render = [&](int32_t first, int32_t last, int32_t release, int64_t& drawn) {
+	const auto render = [&](int32_t first, int32_t last, int64_t& drawn) {
 		std::vector<std::vector<uint32_t>> frames;
 		settings.startFrame = first;
 		settings.endFrame = last;
 		EXPECT_EQ(target.Allocate(kSize, kSize, 32), 0);
 		KovoRenderMgr manager;
-		manager.SetReleaseDrawingPages(release != 0);
 		manager.SetFrameSink([&](VD_BaseImage& frame, int32_t, std::string&) {
 			std::vector<uint32_t>& pixels = frames.emplace_back();
 			for (int32_t y = 0; y < kSize; y++) {
@@ -823,20 +821,18 @@ TEST_F(RenderMgrVectorTest, DrawingBuffersHoldOnlyWhatFramesDrewAndDrawTheSameFr
 		std::vector<std::vector<uint32_t>> alone;
 		for (int32_t frame = 1; frame <= kFrames; frame++) {
 			int64_t ignored = 0;
-			const auto one = render(frame, frame, 0, ignored);
+			const auto one = render(frame, frame, ignored);
 			ASSERT_EQ(one.size(), 1u);
 			alone.push_back(one[0]);
 		}
 		EXPECT_FALSE(alone[0] == alone[kFrames - 1]) << "the square moves";
-		for (int32_t release = 0; release < 2; release++) {
-			int64_t drawn = 0;
-			const auto frames = render(1, kFrames, release, drawn);
-			ASSERT_EQ(frames.size(), size_t(kFrames));
-			for (int32_t i = 0; i < kFrames; i++)
-				EXPECT_TRUE(frames[size_t(i)] == alone[size_t(i)])
-				    << "blurred " << blurred << " release " << release << " frame " << i + 1;
-			EXPECT_LT(drawn, frameBytes / 2) << "blurred " << blurred << " release " << release;
-		}
+		int64_t drawn = 0;
+		const auto frames = render(1, kFrames, drawn);
+		ASSERT_EQ(frames.size(), size_t(kFrames));
+		for (int32_t i = 0; i < kFrames; i++)
+			EXPECT_TRUE(frames[size_t(i)] == alone[size_t(i)])
+			    << "blurred " << blurred << " frame " << i + 1;
+		EXPECT_LT(drawn, frameBytes / 2) << "blurred " << blurred;
 	}
 }
 

@@ -101,8 +101,6 @@ TEST(ProcessMemory, OwnMemoryFollowsWhatItHolds)
 	EXPECT_GE(holding.peakResidentBytes, holding.residentBytes);
 }
 
-// Cleared bytes read as zeros, bytes around them keep their values, and a large cleared block no
-// longer counts as resident.
 // Sixteen bytes inside one page, cleared by clear, are zeros and the bytes around them keep theirs.
 void ExpectFewBytesZeroed(void (*clear)(void* data, size_t bytes))
 {
@@ -111,39 +109,6 @@ void ExpectFewBytesZeroed(void (*clear)(void* data, size_t bytes))
 	clear(small + 8, 16);
 	for (size_t i = 0; i < sizeof(small); i++)
 		EXPECT_EQ(small[i], i >= 8 && i < 24 ? 0 : 9) << i;
-}
-
-TEST(ProcessMemory, ClearedPagesReadAsZerosAndLeaveTheResidentMemory)
-{
-	constexpr size_t kBytes = 64 * 1024 * 1024;
-	auto block = std::make_unique<uint8_t[]>(kBytes);
-	std::memset(block.get(), 7, kBytes);
-	vdp::ProcessMemory holding;
-	ASSERT_TRUE(vdp::ReadProcessMemory(holding));
-	// Odd ends: neither the start nor the end falls on a page.
-	constexpr size_t kStart = 1001;
-	constexpr size_t kLength = kBytes - 3003;
-	EXPECT_GE(vdp::ResidentBytes(block.get(), kBytes), int64_t(kBytes) / 2);
-	vdp::ClearPages(block.get() + kStart, kLength);
-	vdp::ProcessMemory cleared;
-	ASSERT_TRUE(vdp::ReadProcessMemory(cleared));
-	EXPECT_LE(cleared.residentBytes, holding.residentBytes - int64_t(kBytes) / 2);
-	// At most the two pages the cleared range only partly covers are left.
-	EXPECT_LE(vdp::ResidentBytes(block.get() + kStart, kLength), 2 * 4096 * 16);
-	size_t wrong = 0;
-	for (size_t i = 0; i < kBytes; i++) {
-		const bool inside = i >= kStart && i < kStart + kLength;
-		wrong += block[i] != (inside ? 0 : 7);
-	}
-	EXPECT_EQ(wrong, 0u);
-	// Pages written again count again.
-	std::memset(block.get() + kBytes / 2, 3, kBytes / 4);
-	EXPECT_GE(vdp::ResidentBytes(block.get() + kStart, kLength), int64_t(kBytes) / 4 - 2 * 65536);
-
-	// A few bytes inside one page are written, not dropped.
-	ExpectFewBytesZeroed(vdp::ClearPages);
-	vdp::ClearPages(nullptr, 16);
-	EXPECT_EQ(vdp::ResidentBytes(nullptr, 16), 0);
 }
 
 // Zeroing what was written leaves every byte zero, writes no page that was never written (fresh

@@ -323,14 +323,10 @@ bool KovoRenderMgr::RenderNext()
 	}
 	if (frameComplete && fStereoPass == 1)
 		_CombineStereo();
-	// The drawing buffer is done with until the next frame: its pages need not be held while
-	// the frame is finished and written.
 	if (frameComplete && !fDirectDrawing) {
 		VD_PixelBuffer& drawn = *fFrameBuffer.Buffer();
 		drawn.EnsureRowBytes();
 		fDrawnBytes = vdp::ResidentBytes(drawn.data, size_t(drawn.rowBytes) * size_t(drawn.height));
-		if (fReleaseDrawingPages)
-			_ClearFrameBuffer();
 	}
 
 	// In individual-layer mode the frame's end writes nothing: every layer has its file.
@@ -418,11 +414,6 @@ void KovoRenderMgr::_ClearTarget()
 		settings.raster->ClearDepth();
 }
 
-void KovoRenderMgr::_ClearFrameBuffer()
-{
-	_ClearPadded(*fFrameBuffer.Buffer());
-}
-
 bool AllocateInFreshPages(VD_BaseImage& image, int32_t width, int32_t height, size_t bytes, bool& fresh)
 {
 	fresh = false;
@@ -448,7 +439,7 @@ bool KovoRenderMgr::_AllocateFrameBuffer(int32_t width, int32_t height)
 {
 	if (fFrameBuffer.HasPixels() && fFrameBuffer.Width() == width
 	    && fFrameBuffer.Height() == height && fFrameBuffer.Depth() == 32) {
-		_ClearFrameBuffer();
+		_ClearPadded(*fFrameBuffer.Buffer());
 		return true;
 	}
 	// Pages of their own, which hold memory only once drawn: most of the padding never is.
@@ -461,16 +452,10 @@ void KovoRenderMgr::_ClearPadded(VD_PixelBuffer& buffer)
 	if (buffer.data == nullptr)
 		return;
 	buffer.EnsureRowBytes();
-	const size_t bytes = size_t(buffer.rowBytes) * size_t(buffer.height);
-	if (!fReleaseDrawingPages) {
-		// A frame draws a small part of the padding, if any: only what was drawn is cleared,
-		// and pages never drawn are never touched.
-		vdp::ZeroWrittenPages(buffer.data, bytes);
-		return;
-	}
-	// Layers write only the pixels they reach: pages cleared this way cost memory only where a
-	// frame draws, and the padding around the frame is seldom reached.
-	vdp::ClearPages(buffer.data, bytes);
+	// A frame draws a small part of the padding, if any: only what was drawn is cleared, and
+	// pages never drawn are never touched. The pages drawn are kept: giving them back faulted
+	// them in anew every frame.
+	vdp::ZeroWrittenPages(buffer.data, size_t(buffer.rowBytes) * size_t(buffer.height));
 }
 
 void KovoRenderMgr::_BeginDrawing()

@@ -75,11 +75,6 @@ public:
 	// Waits for the frame file in flight and takes its outcome, so that nothing of its encoding
 	// is held any more; a write that failed fails the render at its next step.
 	void FinishFrameFile() { _TakeFrameFileResult(true); }
-	// Whether the padded drawing buffers give their pages back to the system once a frame is
-	// drawn, so that they hold memory only where the next frame draws (workers of a threaded
-	// render, whose buffers add up), or are kept and filled (faster alone: no page is touched
-	// anew each frame).
-	void SetReleaseDrawingPages(bool on) { fReleaseDrawingPages = on; }
 	// The bytes of the padded drawing buffer the last finished frame had written, counted in
 	// whole pages: its pages hold memory only once drawn.
 	int64_t DrawnBytes() const { return fDrawnBytes; }
@@ -104,11 +99,9 @@ private:
 	// Prepares the current frame; false when the work buffers cannot be allocated.
 	bool _StartFrame();
 	void _ClearTarget();
-	// Clears the padded drawing buffer, giving its pages back while pages are released.
-	void _ClearFrameBuffer();
 	// A clear padded drawing buffer of the size; false when it cannot be had.
 	bool _AllocateFrameBuffer(int32_t width, int32_t height);
-	// Clears a padded buffer a layer composited through, likewise.
+	// Clears a padded buffer: the drawing buffer, or one a layer composited through.
 	void _ClearPadded(VD_PixelBuffer& buffer);
 	void _BeginDrawing();
 	void _StartPsdFile();
@@ -170,7 +163,6 @@ private:
 	// Encodes and writes image frames while the next frame draws.
 	std::unique_ptr<FrameFileWriter> fFileWriter;
 	bool fBackgroundWrites = true;
-	bool fReleaseDrawingPages = false;
 	size_t fTargetScratchBytes = 0;
 	int64_t fDrawnBytes = 0;
 	FrameSink fFrameSink;

@@ -619,17 +619,16 @@ bool KovoThreadedRenderMgr::_MakeSnapshot(int32_t& wanted, double frameSeconds)
 		// allocates from: once it goes its pages go back whole, where tree nodes among the first
 		// copy's kept most of them.
 		bool parsed = false;
-		try {
-			std::thread parser([&]() {
-				VD_Error* error = nullptr;
-				parsed = ParseWriterOutput(*source->parsed, writer, &error);
-				delete error;
-			});
-			parser.join();
-		} catch (const std::system_error&) {
+		const auto parse = [&]() {
 			VD_Error* error = nullptr;
 			parsed = ParseWriterOutput(*source->parsed, writer, &error);
 			delete error;
+		};
+		try {
+			std::thread parser(parse);
+			parser.join();
+		} catch (const std::system_error&) {
+			parse();
 		}
 		if (!parsed)
 			return false;

@@ -1,9 +1,9 @@
 // Rows are turned from BGRA to RGBA and filtered into one buffer, which libdeflate packs whole
 // (it has no streaming interface): the encoder holds the filtered picture and its packed bytes
 // while it runs. A picture already held as unfiltered scanlines is filtered where it lies, last
-// row first, so that a frame kept for a writing thread costs that one copy and no more. The adaptive choices score each candidate filter by the sum of its residuals
-// taken as signed bytes (the usual minimum-sum heuristic); all five filters are kept for
-// pictures unlike frames.
+// row first, so that a frame kept for a writing thread costs that one copy and no more. The
+// adaptive choices score each candidate filter by the sum of its residuals taken as signed bytes
+// (the usual minimum-sum heuristic); all five filters are kept for pictures unlike frames.
 #include "vd_media/pictures/vd_pngwriter.h"
 
 #include <libdeflate.h>
@@ -161,14 +161,18 @@ constexpr int32_t kSampleBandRows = 8;
 
 // Whole pixels swap their red and blue bytes with shifts and masks, which the compiler turns
 // into vector code; byte by byte it cannot.
+inline void CopySwapped(const uint8_t* source, uint8_t* to)
+{
+	uint32_t pixel;
+	std::memcpy(&pixel, source, 4);
+	pixel = (pixel & 0xFF00FF00u) | ((pixel >> 16) & 0xFFu) | ((pixel & 0xFFu) << 16);
+	std::memcpy(to, &pixel, 4);
+}
+
 void LoadSwapped(const uint8_t* __restrict source, size_t pixels, uint8_t* __restrict to)
 {
-	for (size_t i = 0; i < pixels; i++) {
-		uint32_t pixel;
-		std::memcpy(&pixel, source + i * kChannels, 4);
-		pixel = (pixel & 0xFF00FF00u) | ((pixel >> 16) & 0xFFu) | ((pixel & 0xFFu) << 16);
-		std::memcpy(to + i * kChannels, &pixel, 4);
-	}
+	for (size_t i = 0; i < pixels; i++)
+		CopySwapped(source + i * kChannels, to + i * kChannels);
 }
 
 // The picture's rows as RGBA bytes, read from a buffer's BGRA pixels or from unfiltered
@@ -414,10 +418,6 @@ bool ChooseFrameFilter(const SourceRows& source, Compressor& compressor, uint8_t
 	return true;
 }
 
-} // namespace
-
-namespace {
-
 // The PNG file of width x height pixels whose filtered scanlines these are, in out.
 bool PackScanlines(Compressor& compressor, const uint8_t* filtered, size_t size, int32_t width,
     int32_t height, std::vector<uint8_t>& out)
@@ -548,12 +548,8 @@ bool PngScanlines::LoadInPlace(VD_PixelBuffer& buffer, size_t capacity)
 	for (int32_t y = buffer.height - 1; y >= 0; y--) {
 		const uint8_t* source = data + size_t(y) * n;
 		uint8_t* line = data + size_t(y) * (n + 1);
-		for (size_t i = pixels; i-- > 0;) {
-			uint32_t pixel;
-			std::memcpy(&pixel, source + i * kChannels, 4);
-			pixel = (pixel & 0xFF00FF00u) | ((pixel >> 16) & 0xFFu) | ((pixel & 0xFFu) << 16);
-			std::memcpy(line + 1 + i * kChannels, &pixel, 4);
-		}
+		for (size_t i = pixels; i-- > 0;)
+			CopySwapped(source + i * kChannels, line + 1 + i * kChannels);
 		line[0] = 0;
 	}
 	fData = data;

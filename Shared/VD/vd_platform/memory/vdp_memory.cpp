@@ -180,22 +180,6 @@ struct WholePages {
 
 } // namespace
 
-void ClearPages(void* data, size_t bytes)
-{
-	if (data == nullptr || bytes == 0)
-		return;
-	const WholePages pages(data, bytes);
-	// Private pages dropped this way read back as zeros; where the system refuses, or the range
-	// holds no whole page, the bytes are written.
-	if (pages.Any()
-	    && madvise(reinterpret_cast<void*>(pages.first), pages.last - pages.first, MADV_DONTNEED)
-	        == 0) {
-		pages.ZeroEnds();
-		return;
-	}
-	std::memset(data, 0, bytes);
-}
-
 int64_t ResidentBytes(const void* data, size_t bytes)
 {
 	if (data == nullptr || bytes == 0)

@@ -47,10 +47,6 @@ struct ProcessMemory {
 // more in the resident figures when other threads allocate elsewhere.
 void ReleaseFreeHeap();
 
-// Sets the bytes (private memory: the heap's, or the process's own anonymous pages) to zero. The
-// whole pages among them go back to the system and read as zeros until written again, so a
-// buffer cleared this way costs resident memory only where it is written next.
-void ClearPages(void* data, size_t bytes);
 // The bytes of the whole pages among these that are resident; 0 when that cannot be told.
 [[nodiscard]] int64_t ResidentBytes(const void* data, size_t bytes);
 // Sets the bytes to zero, writing only the whole pages that are resident and hold a byte that is
