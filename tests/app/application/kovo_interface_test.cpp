@@ -138,10 +138,11 @@ bool KovoUiHasTool(const char* name)
 // one while the window holds the focus, one sent to it (which leaves the server's keyboard as it
 // was) once it no longer does. The release of a shortcut that opens a dialog, read after the
 // dialog took the focus, was so sent and the server kept the key down: the next shortcut came
-// with it (Control E as Control Shift E).
+// with it (Control E as Control Shift E). Bounded: a window that closes or never takes the focus
+// would keep the wait for it going.
 std::string KovoUiKeysCommand(const std::string& window, const std::string& keys)
 {
-	return "xdotool windowfocus --sync " + window + " key " + keys;
+	return "timeout 20 xdotool windowfocus --sync " + window + " key " + keys;
 }
 
 // The program started as a child in a private configuration folder, with environment changes.
@@ -3261,7 +3262,7 @@ protected:
 	// for beyond a bound).
 	void KeysTo(Window window, const std::string& keys)
 	{
-		(void)ToolOutput("DISPLAY=" + fName + " timeout 20 "
+		(void)ToolOutput("DISPLAY=" + fName + " "
 		    + KovoUiKeysCommand(std::to_string(window), keys) + " 2>/dev/null");
 	}
 	void End(Window main)
@@ -3518,7 +3519,7 @@ protected:
 			for (const auto& [window, attributes] : ShownWindows()) {
 				if (attributes.override_redirect || (attributes.width == 480 && attributes.height == 320))
 					continue;
-				(void)ToolOutput("DISPLAY=" + fName + " timeout 20 "
+				(void)ToolOutput("DISPLAY=" + fName + " "
 				    + KovoUiKeysCommand(std::to_string(window), "Return") + " 2>/dev/null");
 			}
 			std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -3587,7 +3588,7 @@ TEST_P(KovoUiOutsideEnd, KeepsTheChangedDocumentAndEndsTheChooser)
 	ASSERT_NE(question, 0u) << "no save question; " << Report();
 	EXPECT_FALSE(KeptCopies().empty()) << "nothing kept at the signal";
 	if (c.after == AfterQuestion::kSave) {
-		(void)ToolOutput("DISPLAY=" + fName + " timeout 20 "
+		(void)ToolOutput("DISPLAY=" + fName + " "
 		    + KovoUiKeysCommand(std::to_string(question), "Return") + " 2>/dev/null");
 		EXPECT_EQ(Wait(std::chrono::seconds(60)), 0) << fErr;
 		EXPECT_NE(FileText(saved).find("AddedBeforeTheEnd"), std::string::npos);
