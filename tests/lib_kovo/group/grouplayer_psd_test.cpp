@@ -239,6 +239,13 @@ TEST_F(PsdRefresh, AnUnforcedRefreshWaitsForTheFileAndSkipsAKnownTime)
 	EXPECT_EQ(sPsdPauses, 0);
 	EXPECT_EQ(Stored(), "0|1|A");
 	EXPECT_EQ(group->CountLayers(), 2);
+
+	// Still just saved, but read already at this time: the window coming forward is not held.
+	sPsdPauses = 0;
+	sPsdClockBase -= 100;
+	group->RefreshFromPsd(false, false);
+	EXPECT_EQ(sPsdPauses, 0);
+	EXPECT_EQ(group->CountLayers(), 2);
 }
 
 TEST_F(PsdRefresh, OffTheInterfaceThreadOnlyALoadingDocumentRefreshes)

@@ -115,6 +115,38 @@ TEST_F(PathFilesTest, WaitUntilUnchangedReturnsAtOnceForSettledFiles)
 	EXPECT_EQ(P("missing").WaitUntilUnchanged(), 0u);
 }
 
+// A clock that stands at one time, counting the seconds the wait would sleep.
+uint32_t sSettleNow = 0;
+int32_t sSettlePauses = 0;
+const VD_Path::SettleClock kStillClock = {[] { return sSettleNow; }, [] { sSettlePauses++; }};
+
+TEST_F(PathFilesTest, WaitUntilUnchangedSinceWaitsOnlyForAChangedFile)
+{
+	WriteTextFile(S("fresh"), "x");
+	SetModified("fresh", 1000000000);
+	sSettleNow = 1000000000;
+	const struct {
+		uint32_t known;
+		int32_t pauses;
+	} cases[] = {
+		// Just written but as last seen: nothing to settle from.
+		{1000000000u, 0},
+		// Changed since, and the clock never moves on: every pass of the wait.
+		{999999999u, 10},
+		{0u, 10},
+	};
+	for (const auto& each : cases) {
+		SCOPED_TRACE(each.known);
+		sSettlePauses = 0;
+		EXPECT_EQ(P("fresh").WaitUntilUnchangedSince(each.known, kStillClock), 1000000000u);
+		EXPECT_EQ(sSettlePauses, each.pauses);
+	}
+	sSettlePauses = 0;
+	EXPECT_EQ(P("missing").WaitUntilUnchangedSince(0, kStillClock), 0u);
+	EXPECT_EQ(P("missing").WaitUntilUnchangedSince(1000000000u, kStillClock), 0u);
+	EXPECT_EQ(sSettlePauses, 0);
+}
+
 TEST_F(PathFilesTest, Readable)
 {
 	WriteTextFile(S("file"), "x");

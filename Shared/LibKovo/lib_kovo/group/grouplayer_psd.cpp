@@ -197,8 +197,8 @@ void GroupLayer::RefreshFromPsd(bool force, bool markDirty)
 
 	if (!force) {
 		const uint32_t modified = sPsdSettleClock != nullptr
-		    ? file.WaitUntilUnchanged(*sPsdSettleClock)
-		    : file.WaitUntilUnchanged();
+		    ? file.WaitUntilUnchangedSince(fModificationDate, *sPsdSettleClock)
+		    : file.WaitUntilUnchangedSince(fModificationDate);
 		if (modified == fModificationDate)
 			return;
 	}

@@ -318,7 +318,8 @@ bool ImageLayer::ReloadChangedFiles(bool force)
 	// Nothing loaded is nothing to reload; asked first, as the wait below may take seconds.
 	if (LoadedImage() == nullptr)
 		return false;
-	const uint32_t modified = fSourceImage.WaitUntilUnchanged();
+	const uint32_t modified = force ? fSourceImage.WaitUntilUnchanged()
+	                                : fSourceImage.WaitUntilUnchangedSince(fModificationDate);
 	if (!force && modified == fModificationDate)
 		return false;
 	UnloadImage();

@@ -461,6 +461,18 @@ uint32_t VD_Path::WaitUntilUnchanged(const SettleClock& clock) const
 	return ModificationTime();
 }
 
+uint32_t VD_Path::WaitUntilUnchangedSince(uint32_t known) const
+{
+	const uint32_t modified = ModificationTime();
+	return modified == known ? modified : WaitUntilUnchanged();
+}
+
+uint32_t VD_Path::WaitUntilUnchangedSince(uint32_t known, const SettleClock& clock) const
+{
+	const uint32_t modified = ModificationTime();
+	return modified == known ? modified : WaitUntilUnchanged(clock);
+}
+
 bool VD_Path::IsReadable() const
 {
 	if (fLength < 3 || IsRelative() || !IsFile() || !_IsRegularFile(fBuffer))

@@ -99,6 +99,11 @@ public:
 		void (*pause)();
 	};
 	uint32_t WaitUntilUnchanged(const SettleClock& clock) const;
+	// The same wait for a file last seen with modification time `known`: a file still at that
+	// time answers at once, as nothing has changed for it to settle from. Callers ask this on
+	// the interface thread whenever the window comes forward.
+	uint32_t WaitUntilUnchangedSince(uint32_t known) const;
+	uint32_t WaitUntilUnchangedSince(uint32_t known, const SettleClock& clock) const;
 	bool IsReadable() const;
 	// Whether the program may write the file, or a file into the folder, at the path; never
 	// inside the program's own folder.
