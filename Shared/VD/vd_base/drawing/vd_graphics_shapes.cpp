@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "vd_base/drawing/vd_graphics_batch_p.h"
@@ -563,6 +564,46 @@ bool VD_Graphics::EndCompositeThrough()
 	return !fThroughRefused && fThroughShapes <= 1;
 }
 
+bool VD_Graphics::BeginWindow(const VD_Rect& box, VD_PixelBuffer& window)
+{
+	if (fWindowOn || fThroughOn || !fHighQuality || !fCoverage || !fRowTable
+	    || fTarget.data == nullptr || fTarget.bytesPerPixel != 4 || fMaskMode != kMaskColorFill
+	    || fOutlineCurves || fBatch || box.left < 0 || box.top < 0 || box.right < box.left
+	    || box.bottom < box.top || box.right >= fTarget.width || box.bottom >= fTarget.height)
+		return false;
+	const int32_t width = box.right - box.left + 1;
+	const int32_t height = box.bottom - box.top + 1;
+	const size_t bytes = size_t(width) * size_t(height) * 4;
+	if (bytes > fWindowCapacity) {
+		fWindowStore.reset();
+		fWindowCapacity = 0;
+		fWindowStore.reset(new (std::nothrow) uint8_t[bytes]);
+		if (!fWindowStore)
+			return false;
+		fWindowCapacity = bytes;
+	}
+	if (!fWindowRows)
+		fWindowRows = std::make_unique<VD_RowTable>();
+	fWindowRows->Attach(fWindowStore.get(), uint32_t(width), uint32_t(height), width * 4);
+	window = VD_PixelBuffer {};
+	window.data = fWindowStore.get();
+	window.width = width;
+	window.height = height;
+	window.depth = 32;
+	window.bytesPerPixel = 4;
+	window.rowBytes = width * 4;
+	fWindowBox = box;
+	fWindowOn = true;
+	fWindowRefused = false;
+	return true;
+}
+
+bool VD_Graphics::EndWindow()
+{
+	fWindowOn = false;
+	return !fWindowRefused;
+}
+
 bool VD_Graphics::EndShape()
 {
 	if (fThroughOn)
@@ -615,6 +656,8 @@ bool VD_Graphics::EndShape()
 		fThroughRefused = true;
 		return closed;
 	}
+	if (mode != kMaskColorFill)
+		WindowMissed();
 	if (mode == kMaskColorFill) {
 		_ColorFill(false, first, last);
 		if (fHighQuality && fOutlineCurves && fCurveCount > 0 && !fThroughOn) {
@@ -661,9 +704,13 @@ void VD_Graphics::_ColorFill(bool masked, int32_t firstRow, int32_t lastRow)
 		return;
 	}
 	if (fHighQuality && fCoverage && fRowTable && !masked && fTarget.bytesPerPixel == 4) {
-		fCoverage->Render(*fRowTable, fColor);
+		if (fWindowOn && !fWindowRefused)
+			fCoverage->Render(*fWindowRows, fColor, fWindowBox.left, fWindowBox.top);
+		else
+			fCoverage->Render(*fRowTable, fColor);
 		return;
 	}
+	WindowMissed();
 	if (masked && !fMask)
 		return;
 	const int32_t clipLeft = fClipRect.left;
@@ -838,6 +885,7 @@ void VD_Graphics::_MaskUpdate(bool set, int32_t firstRow, int32_t lastRow)
 
 void VD_Graphics::FillRect(const VD_Rect& rect)
 {
+	WindowMissed();
 	if (fColor.a == 0 || fTarget.data == nullptr)
 		return;
 	if (fAxisAligned && fColor.a == 255 && fMaskLevels == 0) {
@@ -1057,6 +1105,7 @@ void VD_Graphics::FillBezierDot(const VD_Vector2 curve[4], float t, float diamet
 
 bool VD_Graphics::DrawRasterPolygon(VD_RasterPolygon& polygon, bool projected)
 {
+	WindowMissed();
 	if (fTarget.data == nullptr)
 		return false;
 	if (!fRaster) {
