@@ -1667,6 +1667,26 @@ protected:
 		return pixels;
 	}
 
+	// Every pixel of the other render is the buffered one's, and the scene shows something
+	// beyond the background.
+	static void ExpectSameFrames(const std::vector<uint32_t>& buffered,
+	    const std::vector<uint32_t>& other, const char* otherName)
+	{
+		ASSERT_EQ(buffered.size(), size_t(kSceneWidth) * kSceneHeight);
+		ASSERT_EQ(other.size(), buffered.size());
+		int32_t differing = 0;
+		size_t first = 0;
+		for (size_t i = 0; i < buffered.size(); i++) {
+			if (buffered[i] != other[i] && differing++ == 0)
+				first = i;
+		}
+		EXPECT_EQ(differing, 0) << "first at (" << first % kSceneWidth << ", "
+		                        << first / kSceneWidth << "): " << std::hex << buffered[first]
+		                        << " buffered, " << other[first] << " " << otherName;
+		EXPECT_NE(std::count(buffered.begin(), buffered.end(), buffered[0]),
+		    std::ptrdiff_t(buffered.size()));
+	}
+
 	char folder[32] = "/tmp/kovo_through_XXXXXX";
 	std::string texturePath;
 };
@@ -1675,22 +1695,7 @@ TEST_F(FillsThrough, EveryPixelIsTheOneTheCoverageBufferGives)
 {
 	for (const Scene& scene : Scenes(texturePath)) {
 		SCOPED_TRACE(scene.name);
-		const std::vector<uint32_t> buffered = Render(scene, false);
-		const std::vector<uint32_t> through = Render(scene, true);
-		ASSERT_EQ(buffered.size(), size_t(kSceneWidth) * kSceneHeight);
-		ASSERT_EQ(through.size(), buffered.size());
-		int32_t differing = 0;
-		size_t first = 0;
-		for (size_t i = 0; i < buffered.size(); i++) {
-			if (buffered[i] != through[i] && differing++ == 0)
-				first = i;
-		}
-		EXPECT_EQ(differing, 0) << "first at (" << first % kSceneWidth << ", "
-		                        << first / kSceneWidth << "): " << std::hex << buffered[first]
-		                        << " buffered, " << through[first] << " through";
-		// The scene shows something beyond the background.
-		EXPECT_NE(std::count(buffered.begin(), buffered.end(), buffered[0]),
-		    std::ptrdiff_t(buffered.size()));
+		ExpectSameFrames(Render(scene, false), Render(scene, true), "through");
 	}
 }
 
@@ -1741,8 +1746,8 @@ std::vector<Scene> OutlineScenes(const std::string& brushPath)
 	    {"outlines crossing the frame's edges and the padding's",
 	        [](KovoDoc& d) {
 		        MeshLayer& layer = *AddVectorLayer(d);
-		        AddOutline(layer, {{-4.0f, -0.9f}, {0.0f, 3.5f}, {4.0f, 0.2f}, {0.5f, -3.0f}},
-		            true, 0.3f, 0.05f, rgb_color {200, 20, 20, 255});
+		        AddOutline(layer, {{-4.0f, -0.9f}, {0.0f, 3.5f}, {4.0f, 0.2f}, {0.5f, -3.0f}}, true,
+		            0.3f, 0.05f, rgb_color {200, 20, 20, 255});
 		        AddOutline(layer, {{1.3f, -0.5f}, {1.9f, 0.0f}, {1.3f, 0.5f}}, false, 0.3f, 0.03f,
 		            rgb_color {20, 20, 200, 255});
 		        AddOutline(layer, {{-0.2f, 0.9f}, {0.0f, 1.2f}, {0.3f, 0.9f}}, false, 0.0f, 0.02f,
@@ -1832,28 +1837,16 @@ TEST_F(CoverageInStore, EveryPixelIsTheOneTheDrawingBufferGives)
 		ClearLoadedBrushes();
 		const std::vector<uint32_t> stored = Render(scene, true, true);
 		ClearLoadedBrushes();
-		ASSERT_EQ(buffered.size(), size_t(kSceneWidth) * kSceneHeight);
-		ASSERT_EQ(stored.size(), buffered.size());
-		int32_t differing = 0;
-		size_t first = 0;
-		for (size_t i = 0; i < buffered.size(); i++) {
-			if (buffered[i] != stored[i] && differing++ == 0)
-				first = i;
-		}
-		EXPECT_EQ(differing, 0) << "first at (" << first % kSceneWidth << ", "
-		                        << first / kSceneWidth << "): " << std::hex << buffered[first]
-		                        << " buffered, " << stored[first] << " stored";
-		EXPECT_NE(std::count(buffered.begin(), buffered.end(), buffered[0]),
-		    std::ptrdiff_t(buffered.size()));
+		ExpectSameFrames(buffered, stored, "stored");
 	}
 }
 
 TEST_F(CoverageInStore, PlainShapesNeverTouchThePaddedDrawingBuffer)
 {
 	const std::vector<Scene> all = OutlineScenes(texturePath);
-	const Scene scenes[] = {
-	    {"opaque and translucent shapes", [](KovoDoc& d) { AddCrowd(*AddVectorLayer(d), 140); }},
-	    all[0], all[1], all[2], all[3], all[4]};
+	const Scene scenes[]
+	    = {{"opaque and translucent shapes", [](KovoDoc& d) { AddCrowd(*AddVectorLayer(d), 140); }},
+	        all[0], all[1], all[2], all[3], all[4]};
 	for (const Scene& scene : scenes) {
 		SCOPED_TRACE(scene.name);
 		int64_t buffered = -1;

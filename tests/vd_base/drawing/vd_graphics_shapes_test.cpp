@@ -855,10 +855,9 @@ TEST(GraphicsShapes, WindowHoldsThePixelsOfItsBoxAndTheTargetNone)
 		SCOPED_TRACE(round);
 		Canvas full(kWide, kHigh);
 		full.graphics->SetHighQuality(true);
-		const rgb_color colour = round % 2 == 0
-		    ? rgb_color {255, 255, 255, 255}
-		    : rgb_color {uint8_t(random()), uint8_t(random()), uint8_t(random()),
-		          uint8_t(1 + random() % 255)};
+		const rgb_color colour = round % 2 == 0 ? rgb_color {255, 255, 255, 255}
+		                                        : rgb_color {uint8_t(random()), uint8_t(random()),
+		                                            uint8_t(random()), uint8_t(1 + random() % 255)};
 		g.SetColor(colour);
 		full.graphics->SetColor(colour);
 		const int32_t a = edge(random), b = edge(random), c = edge(random), d = edge(random);
@@ -886,8 +885,8 @@ TEST(GraphicsShapes, WindowHoldsThePixelsOfItsBoxAndTheTargetNone)
 		ASSERT_EQ(window.width, box.right - box.left + 1);
 		ASSERT_EQ(window.height, box.bottom - box.top + 1);
 		for (int32_t y = 0; y < window.height; y++)
-			std::fill_n(reinterpret_cast<uint32_t*>(window.data + y * window.rowBytes),
-			    window.width, 0u);
+			std::fill_n(
+			    reinterpret_cast<uint32_t*>(window.data + y * window.rowBytes), window.width, 0u);
 		draw(g);
 		EXPECT_TRUE(g.EndWindow());
 		draw(*full.graphics);
@@ -919,8 +918,7 @@ TEST(GraphicsShapes, WindowRefusesWhatItCannotFollow)
 	    {"another mask mode", [](VD_Graphics& g) { g.SetMaskMode(VD_Graphics::kMaskHatchFill); },
 	        true},
 	    {"a rectangle filled", [](VD_Graphics& g) { g.FillRect(VD_Rect(1, 1, 3, 3)); }, true},
-	    {"a smooth line", [](VD_Graphics& g) { g.DrawSmoothLine(1.0f, 1.0f, 30.0f, 20.0f); },
-	        true},
+	    {"a smooth line", [](VD_Graphics& g) { g.DrawSmoothLine(1.0f, 1.0f, 30.0f, 20.0f); }, true},
 	    {"a new target", [&](VD_Graphics& g) { (void)g.AttachBuffer(other.image->Buffer()); },
 	        false},
 	};

@@ -364,10 +364,9 @@ TEST(ScanlineRasterizer, PlacedTablePaintsItsPartOfTheWholeArea)
 		const int32_t height = 1 + int32_t(random() % kHigh);
 		const int32_t left = int32_t(random() % uint32_t(kWide - width + 1));
 		const int32_t top = int32_t(random() % uint32_t(kHigh - height + 1));
-		const rgb_color color = round % 2 == 0
-		    ? kOpaqueWhite
-		    : rgb_color {uint8_t(random()), uint8_t(random()), uint8_t(random()),
-		          uint8_t(1 + random() % 255)};
+		const rgb_color color = round % 2 == 0 ? kOpaqueWhite
+		                                       : rgb_color {uint8_t(random()), uint8_t(random()),
+		                                           uint8_t(random()), uint8_t(1 + random() % 255)};
 		const uint32_t under = round % 3 == 0 ? 0u : uint32_t(random());
 		ScanCanvas whole(kWide, kHigh, under);
 		// The table's pixels lie one pixel in from every side of the store.
@@ -391,8 +390,7 @@ TEST(ScanlineRasterizer, PlacedTablePaintsItsPartOfTheWholeArea)
 		for (int32_t y = 0; y < store.height; y++) {
 			for (int32_t x = 0; x < store.width; x++) {
 				const bool inside = x >= 1 && x <= width && y >= 1 && y <= height;
-				const uint32_t expected
-				    = inside ? whole.At(left + x - 1, top + y - 1) : kGuard;
+				const uint32_t expected = inside ? whole.At(left + x - 1, top + y - 1) : kGuard;
 				ASSERT_EQ(store.At(x, y), expected)
 				    << "seed " << seed << " round " << round << " at " << x << "," << y;
 			}

@@ -1092,8 +1092,7 @@ void MeshLayer::DrawPass(KovoDoc* document, VD_Graphics& graphics, VD_PixelBuffe
 			// store of the region, so that the working buffer's pages are never touched; brushes
 			// and patterns paint in ways the store cannot follow.
 			const bool ownPixelsOnly = meshlayer_draw::CoverageInStore() && effects.empty()
-			    && !patternedShape
-			    && (fillPass || !brushStrokes || stamper == nullptr);
+			    && !patternedShape && (fillPass || !brushStrokes || stamper == nullptr);
 			VD_PixelBuffer window;
 			const bool windowed = ownPixelsOnly && graphics.BeginWindow(rect, window);
 			const auto draw = [&](VD_PixelBuffer& pixels) {

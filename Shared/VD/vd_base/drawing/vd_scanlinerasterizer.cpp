@@ -285,8 +285,9 @@ void VD_ScanlineRasterizer::Render(
 	const int32_t alpha = color.a;
 	// Columns and rows of the shape are the table's once moved by the table's place.
 	const auto rowAt = [&](int32_t y) {
-		return y >= top && y - top < height ? reinterpret_cast<uint32_t*>(table.Row(uint32_t(y - top)))
-		                                    : nullptr;
+		return y >= top && y - top < height
+		    ? reinterpret_cast<uint32_t*>(table.Row(uint32_t(y - top)))
+		    : nullptr;
 	};
 	const auto span = [&](uint32_t* pixels, int32_t from, int32_t to, uint32_t coverage) {
 		BlendSolidSpan32(pixels + (from - left), to - from, packedColor, int32_t(coverage) * alpha);
@@ -294,7 +295,8 @@ void VD_ScanlineRasterizer::Render(
 	// Coverage buffers are painted in opaque white and hold grey pixels: their edges blend
 	// one byte instead of four.
 	if (packedColor == (packedColor & 0xFF) * 0x01010101u) {
-		Sweep(next, fEvenOdd, left, left + width, rowAt,
+		Sweep(
+		    next, fEvenOdd, left, left + width, rowAt,
 		    [&](uint32_t* pixels, int32_t x, uint32_t coverage) {
 			    uint32_t& pixel = pixels[x - left];
 			    pixel = BlendCoverageGreyPixel32(pixel, packedColor, int32_t(coverage) * alpha);
@@ -302,7 +304,8 @@ void VD_ScanlineRasterizer::Render(
 		    span);
 		return;
 	}
-	Sweep(next, fEvenOdd, left, left + width, rowAt,
+	Sweep(
+	    next, fEvenOdd, left, left + width, rowAt,
 	    [&](uint32_t* pixels, int32_t x, uint32_t coverage) {
 		    uint32_t& pixel = pixels[x - left];
 		    pixel = BlendCoveragePixel32(pixel, packedColor, int32_t(coverage) * alpha);
