@@ -1846,7 +1846,7 @@ TEST_F(CoverageInStore, PlainShapesNeverTouchThePaddedDrawingBuffer)
 	const std::vector<Scene> all = OutlineScenes(texturePath);
 	const Scene scenes[]
 	    = {{"opaque and translucent shapes", [](KovoDoc& d) { AddCrowd(*AddVectorLayer(d), 140); }},
-	        all[0], all[1], all[2], all[3], all[4]};
+	        all[0], all[1], all[2], all[3], all[4], all[6]};
 	for (const Scene& scene : scenes) {
 		SCOPED_TRACE(scene.name);
 		int64_t buffered = -1;

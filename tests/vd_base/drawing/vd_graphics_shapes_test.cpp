@@ -834,8 +834,9 @@ TEST(GraphicsShapes, PaintingThroughRefusesWhatItCannotFollow)
 // Fills and strokes painted into a window give, in its store, the very pixels they give in the
 // window's box of the target, and leave the target untouched: random outlines (self-crossing and
 // reaching past the target among them) and strokes from hairlines up with and without round caps,
-// in grey and translucent colours, boxes cut at the target's edges, through one renderer whose
-// store grows and is reused from window to window.
+// in grey and other colours (translucent ones in high quality), in high quality and in software,
+// boxes cut at the target's edges, through one renderer whose store grows and is reused from
+// window to window.
 TEST(GraphicsShapes, WindowHoldsThePixelsOfItsBoxAndTheTargetNone)
 {
 	const uint32_t seed = std::random_device {}();
@@ -850,14 +851,18 @@ TEST(GraphicsShapes, WindowHoldsThePixelsOfItsBoxAndTheTargetNone)
 	constexpr uint32_t kUntouched = 0xA5A5A5A5u;
 	Canvas windowed(kWide, kHigh, kUntouched);
 	GraphicsProbe& g = *windowed.graphics;
-	g.SetHighQuality(true);
-	for (int32_t round = 0; round < 300; round++) {
+	for (int32_t round = 0; round < 400; round++) {
 		SCOPED_TRACE(round);
+		// Software fills take every other hundred rounds.
+		const bool highQuality = round / 100 % 2 == 0;
+		g.SetHighQuality(highQuality);
 		Canvas full(kWide, kHigh);
-		full.graphics->SetHighQuality(true);
-		const rgb_color colour = round % 2 == 0 ? rgb_color {255, 255, 255, 255}
-		                                        : rgb_color {uint8_t(random()), uint8_t(random()),
-		                                            uint8_t(random()), uint8_t(1 + random() % 255)};
+		full.graphics->SetHighQuality(highQuality);
+		// Software fills take opaque colours only.
+		const uint8_t alpha = highQuality ? uint8_t(1 + random() % 255) : 255;
+		const rgb_color colour = round % 2 == 0
+		    ? rgb_color {255, 255, 255, 255}
+		    : rgb_color {uint8_t(random()), uint8_t(random()), uint8_t(random()), alpha};
 		g.SetColor(colour);
 		full.graphics->SetColor(colour);
 		const int32_t a = edge(random), b = edge(random), c = edge(random), d = edge(random);
@@ -901,9 +906,9 @@ TEST(GraphicsShapes, WindowHoldsThePixelsOfItsBoxAndTheTargetNone)
 	}
 }
 
-// A window takes high-quality colour fills only: any other painting marks it refused and goes
-// into the target as it would without one, and a renderer that cannot paint into a window never
-// opens one.
+// A window takes colour fills only, and in software only opaque unsmoothed ones: any other
+// painting marks it refused and goes into the target as it would without one, and a renderer
+// that cannot paint into a window never opens one.
 TEST(GraphicsShapes, WindowRefusesWhatItCannotFollow)
 {
 	const VD_Rect box(5, 5, 34, 34);
@@ -921,6 +926,12 @@ TEST(GraphicsShapes, WindowRefusesWhatItCannotFollow)
 	    {"a smooth line", [](VD_Graphics& g) { g.DrawSmoothLine(1.0f, 1.0f, 30.0f, 20.0f); }, true},
 	    {"a new target", [&](VD_Graphics& g) { (void)g.AttachBuffer(other.image->Buffer()); },
 	        false},
+	    {"a translucent software fill",
+	        [](VD_Graphics& g) {
+		        g.SetHighQuality(false);
+		        g.SetColor(255, 255, 255, 128);
+	        },
+	        true},
 	};
 	for (const auto& refusal : refusals) {
 		SCOPED_TRACE(refusal.name);
@@ -942,10 +953,27 @@ TEST(GraphicsShapes, WindowRefusesWhatItCannotFollow)
 		ASSERT_TRUE(g.BeginWindow(box, window));
 		EXPECT_TRUE(g.EndWindow());
 	}
+	{
+		// Smoothed edges paint rims of their own.
+		SCOPED_TRACE("a software fill smoothed once the window is open");
+		Canvas canvas(40, 40);
+		VD_Graphics& g = *canvas.graphics;
+		g.SetColor(255, 255, 255, 255);
+		VD_PixelBuffer window;
+		ASSERT_TRUE(g.BeginWindow(box, window));
+		g.SetSmoothing(true);
+		g.BeginShape();
+		g.AddCircle(VD_Vector2(20.0f, 20.0f), 12.0f);
+		(void)g.EndShape();
+		EXPECT_FALSE(g.EndWindow());
+		EXPECT_GT(canvas.CountNot(0u), 0);
+	}
 	Canvas canvas(40, 40);
 	VD_Graphics& g = *canvas.graphics;
 	VD_PixelBuffer window;
-	EXPECT_FALSE(g.BeginWindow(box, window)) << "not high quality";
+	g.SetSmoothing(true);
+	EXPECT_FALSE(g.BeginWindow(box, window)) << "smoothed software fills";
+	g.SetSmoothing(false);
 	g.SetHighQuality(true);
 	EXPECT_FALSE(g.BeginWindow(VD_Rect(5, 5, 40, 30), window)) << "past the right edge";
 	EXPECT_FALSE(g.BeginWindow(VD_Rect(-1, 5, 30, 30), window)) << "before the left edge";

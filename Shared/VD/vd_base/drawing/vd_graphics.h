@@ -114,11 +114,12 @@ public:
 	// False when the shape needed another way of painting, or more than one shape came: a shape
 	// refused paints nothing onto dest.
 	bool EndCompositeThrough();
-	// Between these, the high-quality colour fills paint into a store of this renderer's own
-	// that holds only box (target pixels, inside the target): there, the pixels painting into
-	// the target would give; the target is not touched. window describes the store, which the
-	// caller clears. The store is kept and grown from window to window. False, with nothing
-	// begun, where this renderer paints some other way or the store cannot be had.
+	// Between these, the colour fills of a 32-bit target (high quality, or opaque in software
+	// without smoothing) paint into a store of this renderer's own that holds only box (target
+	// pixels, inside the target): there, the pixels painting into the target would give; the
+	// target is not touched. window describes the store, which the caller clears. The store is
+	// kept and grown from window to window. False, with nothing begun, where this renderer
+	// paints some other way or the store cannot be had.
 	virtual bool BeginWindow(const VD_Rect& box, VD_PixelBuffer& window);
 	// False when something was painted that the window cannot follow: it went into the target
 	// as it would without a window, and the window lacks it.

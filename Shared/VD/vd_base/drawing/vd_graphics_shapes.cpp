@@ -566,10 +566,12 @@ bool VD_Graphics::EndCompositeThrough()
 
 bool VD_Graphics::BeginWindow(const VD_Rect& box, VD_PixelBuffer& window)
 {
-	if (fWindowOn || fThroughOn || !fHighQuality || !fCoverage || !fRowTable
-	    || fTarget.data == nullptr || fTarget.bytesPerPixel != 4 || fMaskMode != kMaskColorFill
-	    || fOutlineCurves || fBatch || box.left < 0 || box.top < 0 || box.right < box.left
-	    || box.bottom < box.top || box.right >= fTarget.width || box.bottom >= fTarget.height)
+	// Smoothed software fills paint rims past their spans, which the window cannot follow.
+	const bool painter = fHighQuality ? fCoverage && fRowTable : !fSmoothing;
+	if (fWindowOn || fThroughOn || !painter || fTarget.data == nullptr || fTarget.bytesPerPixel != 4
+	    || fMaskMode != kMaskColorFill || fOutlineCurves || fBatch || box.left < 0 || box.top < 0
+	    || box.right < box.left || box.bottom < box.top || box.right >= fTarget.width
+	    || box.bottom >= fTarget.height)
 		return false;
 	const int32_t width = box.right - box.left + 1;
 	const int32_t height = box.bottom - box.top + 1;
@@ -710,7 +712,6 @@ void VD_Graphics::_ColorFill(bool masked, int32_t firstRow, int32_t lastRow)
 			fCoverage->Render(*fRowTable, fColor);
 		return;
 	}
-	WindowMissed();
 	if (masked && !fMask)
 		return;
 	const int32_t clipLeft = fClipRect.left;
@@ -721,6 +722,7 @@ void VD_Graphics::_ColorFill(bool masked, int32_t firstRow, int32_t lastRow)
 		_OpaqueFill32(firstRow, lastRow);
 		return;
 	}
+	WindowMissed();
 	for (int32_t y = firstRow; y <= lastRow; y++) {
 		const EdgeRow& r = fRows[y];
 		const int32_t n = r.count;
@@ -772,15 +774,29 @@ void VD_Graphics::_OpaqueFill32(int32_t firstRow, int32_t lastRow)
 {
 	// The span walk of _ColorFill taken a pair of crossings at a time, for the fill nearly every
 	// shape takes.
-	const int32_t clipLeft = fClipRect.left;
-	const int32_t clipRight = fClipRect.right;
+	int32_t clipLeft = fClipRect.left;
+	int32_t clipRight = fClipRect.right;
+	// A window takes the spans' part inside its box, at columns moved by its left: with the
+	// crossings in column order (no smoothing), the walk clipped to the box stops only where the
+	// walk clipped to the clip alone paints nothing more inside the box.
+	const bool window = fWindowOn && !fWindowRefused;
+	int32_t shift = 0;
+	if (window) {
+		clipLeft = std::max(clipLeft, fWindowBox.left);
+		clipRight = std::min(clipRight, fWindowBox.right);
+		firstRow = std::max(firstRow, fWindowBox.top);
+		lastRow = std::min(lastRow, fWindowBox.bottom);
+		shift = fWindowBox.left;
+	}
 	const uint32_t color = fColor32;
 	for (int32_t y = firstRow; y <= lastRow; y++) {
 		const EdgeRow& r = fRows[y];
 		const int32_t n = r.count;
 		if (n < 2)
 			continue;
-		uint32_t* const row = reinterpret_cast<uint32_t*>(TargetPixel(0, y));
+		uint32_t* const row = window
+		    ? reinterpret_cast<uint32_t*>(fWindowRows->Row(uint32_t(y - fWindowBox.top)))
+		    : reinterpret_cast<uint32_t*>(TargetPixel(0, y));
 		const EdgeCrossing* const c = r.crossings.get();
 		int32_t position = clipLeft;
 		int32_t k = 0;
@@ -793,7 +809,7 @@ void VD_Graphics::_OpaqueFill32(int32_t firstRow, int32_t lastRow)
 			}
 			const int32_t stop = std::min(c[k + 1].spanEnd, clipRight + 1);
 			if (stop > position)
-				std::fill_n(row + position, stop - position, color);
+				std::fill_n(row + (position - shift), stop - position, color);
 			position = std::max(position, stop);
 			if (position > clipRight) {
 				past = true;
@@ -804,7 +820,7 @@ void VD_Graphics::_OpaqueFill32(int32_t firstRow, int32_t lastRow)
 		if (!past && k < n) {
 			const int32_t stop = std::min(c[k].spanEnd, clipRight + 1);
 			if (stop > position)
-				std::fill_n(row + position, stop - position, color);
+				std::fill_n(row + (position - shift), stop - position, color);
 		}
 	}
 }
