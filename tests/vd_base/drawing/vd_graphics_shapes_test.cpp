@@ -917,6 +917,7 @@ TEST(GraphicsShapes, WindowRefusesWhatItCannotFollow)
 		const char* name;
 		std::function<void(VD_Graphics&)> change;
 		bool intoTarget;
+		bool highQuality = true;
 	} refusals[] = {
 	    {"high quality turned off", [](VD_Graphics& g) { g.SetHighQuality(false); }, true},
 	    {"high quality built again", [](VD_Graphics& g) { g.SetHighQuality(true); }, true},
@@ -932,12 +933,15 @@ TEST(GraphicsShapes, WindowRefusesWhatItCannotFollow)
 		        g.SetColor(255, 255, 255, 128);
 	        },
 	        true},
+	    // Smoothed edges paint rims of their own.
+	    {"a software fill smoothed once the window is open",
+	        [](VD_Graphics& g) { g.SetSmoothing(true); }, true, false},
 	};
 	for (const auto& refusal : refusals) {
 		SCOPED_TRACE(refusal.name);
 		Canvas canvas(40, 40);
 		VD_Graphics& g = *canvas.graphics;
-		g.SetHighQuality(true);
+		g.SetHighQuality(refusal.highQuality);
 		g.SetColor(255, 255, 255, 255);
 		VD_PixelBuffer window;
 		ASSERT_TRUE(g.BeginWindow(box, window));
@@ -949,24 +953,10 @@ TEST(GraphicsShapes, WindowRefusesWhatItCannotFollow)
 		EXPECT_EQ(canvas.CountNot(0u) > 0, refusal.intoTarget);
 		// The next window starts afresh.
 		g.SetMaskMode(VD_Graphics::kMaskColorFill);
+		g.SetSmoothing(false);
 		g.SetHighQuality(true);
 		ASSERT_TRUE(g.BeginWindow(box, window));
 		EXPECT_TRUE(g.EndWindow());
-	}
-	{
-		// Smoothed edges paint rims of their own.
-		SCOPED_TRACE("a software fill smoothed once the window is open");
-		Canvas canvas(40, 40);
-		VD_Graphics& g = *canvas.graphics;
-		g.SetColor(255, 255, 255, 255);
-		VD_PixelBuffer window;
-		ASSERT_TRUE(g.BeginWindow(box, window));
-		g.SetSmoothing(true);
-		g.BeginShape();
-		g.AddCircle(VD_Vector2(20.0f, 20.0f), 12.0f);
-		(void)g.EndShape();
-		EXPECT_FALSE(g.EndWindow());
-		EXPECT_GT(canvas.CountNot(0u), 0);
 	}
 	Canvas canvas(40, 40);
 	VD_Graphics& g = *canvas.graphics;
