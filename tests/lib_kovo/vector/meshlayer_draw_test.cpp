@@ -1623,14 +1623,18 @@ protected:
 	void TearDown() override
 	{
 		meshlayer_draw::SetFillsThrough(true);
+		meshlayer_draw::SetCoverageInStore(true);
 		std::remove(texturePath.c_str());
 		rmdir(folder);
 	}
 
-	// Frame 1 of the scene's document, rendered into memory as the command line renders.
-	static std::vector<uint32_t> Render(const Scene& scene, bool through)
+	// Frame 1 of the scene's document, rendered into memory as the command line renders; drawn
+	// takes the bytes of the padded drawing buffer the frame wrote.
+	static std::vector<uint32_t> Render(
+	    const Scene& scene, bool through, bool inStore = true, int64_t* drawn = nullptr)
 	{
 		meshlayer_draw::SetFillsThrough(through);
+		meshlayer_draw::SetCoverageInStore(inStore);
 		KovoDoc document;
 		document.SetDimensions(kSceneWidth, kSceneHeight);
 		document.SetBackCol(rgb_color {250, 240, 200, 255});
@@ -1651,6 +1655,8 @@ protected:
 		KovoRenderMgr manager;
 		manager.Begin(&settings);
 		while (manager.RenderNext()) { }
+		if (drawn != nullptr)
+			*drawn = manager.DrawnBytes();
 		std::vector<uint32_t> pixels;
 		VD_PixelBuffer& frame = *target.Buffer();
 		frame.EnsureRowBytes();
@@ -1661,6 +1667,26 @@ protected:
 		return pixels;
 	}
 
+	// Every pixel of the other render is the buffered one's, and the scene shows something
+	// beyond the background.
+	static void ExpectSameFrames(const std::vector<uint32_t>& buffered,
+	    const std::vector<uint32_t>& other, const char* otherName)
+	{
+		ASSERT_EQ(buffered.size(), size_t(kSceneWidth) * kSceneHeight);
+		ASSERT_EQ(other.size(), buffered.size());
+		int32_t differing = 0;
+		size_t first = 0;
+		for (size_t i = 0; i < buffered.size(); i++) {
+			if (buffered[i] != other[i] && differing++ == 0)
+				first = i;
+		}
+		EXPECT_EQ(differing, 0) << "first at (" << first % kSceneWidth << ", "
+		                        << first / kSceneWidth << "): " << std::hex << buffered[first]
+		                        << " buffered, " << other[first] << " " << otherName;
+		EXPECT_NE(std::count(buffered.begin(), buffered.end(), buffered[0]),
+		    std::ptrdiff_t(buffered.size()));
+	}
+
 	char folder[32] = "/tmp/kovo_through_XXXXXX";
 	std::string texturePath;
 };
@@ -1669,22 +1695,167 @@ TEST_F(FillsThrough, EveryPixelIsTheOneTheCoverageBufferGives)
 {
 	for (const Scene& scene : Scenes(texturePath)) {
 		SCOPED_TRACE(scene.name);
-		const std::vector<uint32_t> buffered = Render(scene, false);
-		const std::vector<uint32_t> through = Render(scene, true);
-		ASSERT_EQ(buffered.size(), size_t(kSceneWidth) * kSceneHeight);
-		ASSERT_EQ(through.size(), buffered.size());
-		int32_t differing = 0;
-		size_t first = 0;
-		for (size_t i = 0; i < buffered.size(); i++) {
-			if (buffered[i] != through[i] && differing++ == 0)
-				first = i;
-		}
-		EXPECT_EQ(differing, 0) << "first at (" << first % kSceneWidth << ", "
-		                        << first / kSceneWidth << "): " << std::hex << buffered[first]
-		                        << " buffered, " << through[first] << " through";
-		// The scene shows something beyond the background.
-		EXPECT_NE(std::count(buffered.begin(), buffered.end(), buffered[0]),
-		    std::ptrdiff_t(buffered.size()));
+		ExpectSameFrames(Render(scene, false), Render(scene, true), "through");
+	}
+}
+
+} // namespace
+
+namespace {
+
+// An outline along the corners (smooth where the curvature is above 0) of the width, colour and
+// caps given.
+K_Shape* AddOutline(MeshLayer& layer, const std::vector<VD_Vector2>& corners, bool closed,
+    float curvature, float width, rgb_color line, int32_t caps = 1)
+{
+	K_Mesh& mesh = *layer.Mesh();
+	auto curve = std::make_unique<K_Curve>(0);
+	for (const VD_Vector2& corner : corners)
+		curve->AppendPoint(AddMeshPoint(mesh, corner.x, corner.y), 0, curvature);
+	curve->fClosed = closed;
+	mesh.AddCurve(std::move(curve));
+	mesh.RelinkPointsToCurves();
+	K_Shape* shape = AddMeshShape(mesh, mesh.CountCurves() - 1, false);
+	shape->fMyStyle.fLineWidth = width;
+	shape->fMyStyle.fLineCaps = caps;
+	SetColour(shape->fMyStyle.fLineCol, line);
+	return shape;
+}
+
+// Closed and open outlines of widths from a hairline to a wide band, smooth and cornered.
+void AddOutlineWidths(MeshLayer& layer)
+{
+	const float widths[] = {0.0015f, 0.004f, 0.011f, 0.03f, 0.09f, 0.2f};
+	for (int32_t i = 0; i < 6; i++) {
+		const float x = -1.2f + 0.48f * float(i);
+		const rgb_color line {uint8_t(30 * i), uint8_t(220 - 30 * i), 90, 255};
+		AddOutline(layer, {{x, -0.7f}, {x + 0.3f, -0.2f}, {x - 0.1f, 0.1f}}, true,
+		    i % 2 == 0 ? 0.3f : 0.0f, widths[i], line);
+		AddOutline(layer, {{x - 0.15f, 0.3f}, {x + 0.2f, 0.45f}, {x, 0.75f}}, false,
+		    i % 2 == 0 ? 0.0f : 0.3f, widths[i], line, i % 3 == 0 ? 0 : 1);
+	}
+}
+
+// Outlines that no plain stroke draws alike: the kinds of line and the renders that change
+// how coverage is drawn.
+std::vector<Scene> OutlineScenes(const std::string& brushPath)
+{
+	std::vector<Scene> scenes = {
+	    {"outlines of several widths, closed and open",
+	        [](KovoDoc& d) { AddOutlineWidths(*AddVectorLayer(d)); }},
+	    {"outlines crossing the frame's edges and the padding's",
+	        [](KovoDoc& d) {
+		        MeshLayer& layer = *AddVectorLayer(d);
+		        AddOutline(layer, {{-4.0f, -0.9f}, {0.0f, 3.5f}, {4.0f, 0.2f}, {0.5f, -3.0f}}, true,
+		            0.3f, 0.05f, rgb_color {200, 20, 20, 255});
+		        AddOutline(layer, {{1.3f, -0.5f}, {1.9f, 0.0f}, {1.3f, 0.5f}}, false, 0.3f, 0.03f,
+		            rgb_color {20, 20, 200, 255});
+		        AddOutline(layer, {{-0.2f, 0.9f}, {0.0f, 1.2f}, {0.3f, 0.9f}}, false, 0.0f, 0.02f,
+		            rgb_color {20, 160, 20, 255});
+	        }},
+	    {"translucent outlines of varying width",
+	        [](KovoDoc& d) {
+		        MeshLayer& layer = *AddVectorLayer(d);
+		        AddOutlineWidths(layer);
+		        for (int32_t s = 0; s < layer.Mesh()->CountShapes(); s++)
+			        SetColour(layer.Mesh()->Shape(s)->fMyStyle.fLineCol,
+			            rgb_color {uint8_t(40 * (s % 6)), 90, 200, uint8_t(60 + 30 * (s % 6))});
+		        for (int32_t i = 0; i < layer.Mesh()->CountPoints(); i++)
+			        layer.Mesh()->Point(i)->fWidth.SetValue(0, 0.3f + 0.4f * float(i % 4));
+	        }},
+	    {"outlines cut by their exposure",
+	        [](KovoDoc& d) {
+		        MeshLayer& layer = *AddVectorLayer(d);
+		        AddOutlineWidths(layer);
+		        for (int32_t c = 0; c < layer.Mesh()->CountCurves(); c++) {
+			        K_Curve* curve = layer.Mesh()->Curve(c);
+			        curve->fStartPercent->SetValue(0, 0.15f + 0.05f * float(c % 3));
+			        curve->fEndPercent->SetValue(0, 0.8f - 0.1f * float(c % 2));
+		        }
+	        }},
+	    {"sketchy outlines",
+	        [](KovoDoc& d) {
+		        MeshLayer& layer = *AddVectorLayer(d);
+		        AddOutlineWidths(layer);
+		        layer.fNoisyLines = true;
+		        layer.fExtraSketchy = true;
+		        layer.fExtraLines = 2;
+		        layer.fNoiseAmp = 0.01f;
+	        }},
+	    {"outlines reaching behind the eye",
+	        [](KovoDoc& d) {
+		        MeshLayer& layer = *AddVectorLayer(d);
+		        AddCrowd(layer);
+		        AddOutlineWidths(layer);
+		        layer.fRotationX.SetValue(0, 1.45f);
+		        layer.fTranslation.SetValue(0, VD_Vector3(0.0f, 0.0f, 3.0f));
+	        }},
+	    {"outlines without anti-aliasing", [](KovoDoc& d) { AddOutlineWidths(*AddVectorLayer(d)); },
+	        [](ExportSettings& s) { s.antialiasing = false; }},
+	    {"outline effects",
+	        [](KovoDoc& d) {
+		        MeshLayer& layer = *AddVectorLayer(d);
+		        AddOutlineWidths(layer);
+		        for (int32_t s = 0; s < layer.Mesh()->CountShapes(); s += 3)
+			        layer.Mesh()->Shape(s)->fMyStyle.SetLineEffect(std::make_unique<SS_Gradient>());
+	        }},
+	    {"brush strokes",
+	        [brushPath](KovoDoc& d) {
+		        auto brush = std::make_unique<Brush>();
+		        ASSERT_TRUE(brush->Load(brushPath.c_str()));
+		        AddLoadedBrush(std::move(brush));
+		        MeshLayer& layer = *AddVectorLayer(d);
+		        AddOutlineWidths(layer);
+		        for (int32_t s = 0; s < layer.Mesh()->CountShapes(); s += 2) {
+			        K_Shape* shape = layer.Mesh()->Shape(s);
+			        shape->fMyStyle.fBrushName = "grain.png";
+			        shape->fMyStyle.fBrushJitter = 0.0f;
+		        }
+	        }},
+	};
+	return scenes;
+}
+
+// The coverage of passes drawn into the renderer's small store of their region.
+class CoverageInStore : public FillsThrough {
+protected:
+	void TearDown() override
+	{
+		ClearLoadedBrushes();
+		FillsThrough::TearDown();
+	}
+};
+
+TEST_F(CoverageInStore, EveryPixelIsTheOneTheDrawingBufferGives)
+{
+	std::vector<Scene> scenes = Scenes(texturePath);
+	for (Scene& scene : OutlineScenes(texturePath))
+		scenes.push_back(std::move(scene));
+	for (const Scene& scene : scenes) {
+		SCOPED_TRACE(scene.name);
+		const std::vector<uint32_t> buffered = Render(scene, true, false);
+		ClearLoadedBrushes();
+		const std::vector<uint32_t> stored = Render(scene, true, true);
+		ClearLoadedBrushes();
+		ExpectSameFrames(buffered, stored, "stored");
+	}
+}
+
+TEST_F(CoverageInStore, PlainShapesNeverTouchThePaddedDrawingBuffer)
+{
+	const std::vector<Scene> all = OutlineScenes(texturePath);
+	const Scene scenes[]
+	    = {{"opaque and translucent shapes", [](KovoDoc& d) { AddCrowd(*AddVectorLayer(d), 140); }},
+	        all[0], all[1], all[2], all[3], all[4], all[6]};
+	for (const Scene& scene : scenes) {
+		SCOPED_TRACE(scene.name);
+		int64_t buffered = -1;
+		int64_t stored = -1;
+		(void)Render(scene, true, false, &buffered);
+		(void)Render(scene, true, true, &stored);
+		// The outlines reach the padding, which the drawing buffer's pages show.
+		EXPECT_GT(buffered, 0);
+		EXPECT_EQ(stored, 0);
 	}
 }
 

@@ -831,4 +831,153 @@ TEST(GraphicsShapes, PaintingThroughRefusesWhatItCannotFollow)
 	    canvas.graphics->BeginCompositeThrough(*dest.image->Buffer(), 0, 0, box, 0xFF0000u));
 }
 
+// Fills and strokes painted into a window give, in its store, the very pixels they give in the
+// window's box of the target, and leave the target untouched: random outlines (self-crossing and
+// reaching past the target among them) and strokes from hairlines up with and without round caps,
+// in grey and other colours (translucent ones in high quality), in high quality and in software,
+// boxes cut at the target's edges, through one renderer whose store grows and is reused from
+// window to window.
+TEST(GraphicsShapes, WindowHoldsThePixelsOfItsBoxAndTheTargetNone)
+{
+	const uint32_t seed = std::random_device {}();
+	std::printf("WindowHoldsThePixelsOfItsBoxAndTheTargetNone seed %" PRIu32 "\n", seed);
+	std::mt19937 random(seed);
+	std::uniform_real_distribution<float> across(-8.0f, 58.0f);
+	std::uniform_real_distribution<float> width(0.2f, 14.0f);
+	std::uniform_int_distribution<int32_t> corners(3, 9);
+	std::uniform_int_distribution<int32_t> edge(-2, 52);
+	constexpr int32_t kWide = 50;
+	constexpr int32_t kHigh = 44;
+	constexpr uint32_t kUntouched = 0xA5A5A5A5u;
+	Canvas windowed(kWide, kHigh, kUntouched);
+	GraphicsProbe& g = *windowed.graphics;
+	for (int32_t round = 0; round < 400; round++) {
+		SCOPED_TRACE(round);
+		// Software fills take every other hundred rounds.
+		const bool highQuality = round / 100 % 2 == 0;
+		g.SetHighQuality(highQuality);
+		Canvas full(kWide, kHigh);
+		full.graphics->SetHighQuality(highQuality);
+		// Software fills take opaque colours only.
+		const uint8_t alpha = highQuality ? uint8_t(1 + random() % 255) : 255;
+		const rgb_color colour = round % 2 == 0
+		    ? rgb_color {255, 255, 255, 255}
+		    : rgb_color {uint8_t(random()), uint8_t(random()), uint8_t(random()), alpha};
+		g.SetColor(colour);
+		full.graphics->SetColor(colour);
+		const int32_t a = edge(random), b = edge(random), c = edge(random), d = edge(random);
+		const VD_Rect box(std::clamp(std::min(a, b), 0, kWide - 1),
+		    std::clamp(std::min(c, d), 0, kHigh - 1), std::clamp(std::max(a, b), 0, kWide - 1),
+		    std::clamp(std::max(c, d), 0, kHigh - 1));
+		std::vector<VD_Vector2> points(size_t(corners(random)));
+		for (VD_Vector2& p : points)
+			p = VD_Vector2(across(random), across(random));
+		const float w0 = width(random), w1 = round % 3 == 0 ? w0 : width(random);
+		const bool caps = round % 4 < 2;
+		const auto draw = [&](VD_Graphics& graphics) {
+			graphics.BeginShape();
+			for (size_t i = 0; i < points.size(); i++)
+				graphics.AddEdge(points[i], points[(i + 1) % points.size()], -1.0f, -1.0f);
+			(void)graphics.EndShape();
+			graphics.SetStrokeOptions(false, false, caps, caps);
+			for (size_t i = 0; i + 3 < points.size(); i += 2)
+				graphics.DrawFatLine(&points[i], w0, w1, -1.0f, 2.0f);
+			graphics.SetStrokeOptions(false, false, false, false);
+		};
+		VD_PixelBuffer window;
+		ASSERT_TRUE(g.BeginWindow(box, window));
+		ASSERT_TRUE(g.IsWindowOpen());
+		ASSERT_EQ(window.width, box.right - box.left + 1);
+		ASSERT_EQ(window.height, box.bottom - box.top + 1);
+		for (int32_t y = 0; y < window.height; y++)
+			std::fill_n(
+			    reinterpret_cast<uint32_t*>(window.data + y * window.rowBytes), window.width, 0u);
+		draw(g);
+		EXPECT_TRUE(g.EndWindow());
+		draw(*full.graphics);
+		int32_t differing = 0;
+		for (int32_t y = 0; y < window.height; y++) {
+			const auto* row = reinterpret_cast<const uint32_t*>(window.data + y * window.rowBytes);
+			for (int32_t x = 0; x < window.width; x++)
+				differing += row[x] != full.At(box.left + x, box.top + y);
+		}
+		ASSERT_EQ(differing, 0);
+		ASSERT_EQ(windowed.CountNot(kUntouched), 0);
+	}
+}
+
+// A window takes colour fills only, and in software only opaque unsmoothed ones: any other
+// painting marks it refused and goes into the target as it would without one, and a renderer
+// that cannot paint into a window never opens one.
+TEST(GraphicsShapes, WindowRefusesWhatItCannotFollow)
+{
+	const VD_Rect box(5, 5, 34, 34);
+	Canvas other(40, 40);
+	const struct {
+		const char* name;
+		std::function<void(VD_Graphics&)> change;
+		bool intoTarget;
+		bool highQuality = true;
+	} refusals[] = {
+	    {"high quality turned off", [](VD_Graphics& g) { g.SetHighQuality(false); }, true},
+	    {"high quality built again", [](VD_Graphics& g) { g.SetHighQuality(true); }, true},
+	    {"another mask mode", [](VD_Graphics& g) { g.SetMaskMode(VD_Graphics::kMaskHatchFill); },
+	        true},
+	    {"a rectangle filled", [](VD_Graphics& g) { g.FillRect(VD_Rect(1, 1, 3, 3)); }, true},
+	    {"a smooth line", [](VD_Graphics& g) { g.DrawSmoothLine(1.0f, 1.0f, 30.0f, 20.0f); }, true},
+	    {"a new target", [&](VD_Graphics& g) { (void)g.AttachBuffer(other.image->Buffer()); },
+	        false},
+	    {"a translucent software fill",
+	        [](VD_Graphics& g) {
+		        g.SetHighQuality(false);
+		        g.SetColor(255, 255, 255, 128);
+	        },
+	        true},
+	    // Smoothed edges paint rims of their own.
+	    {"a software fill smoothed once the window is open",
+	        [](VD_Graphics& g) { g.SetSmoothing(true); }, true, false},
+	};
+	for (const auto& refusal : refusals) {
+		SCOPED_TRACE(refusal.name);
+		Canvas canvas(40, 40);
+		VD_Graphics& g = *canvas.graphics;
+		g.SetHighQuality(refusal.highQuality);
+		g.SetColor(255, 255, 255, 255);
+		VD_PixelBuffer window;
+		ASSERT_TRUE(g.BeginWindow(box, window));
+		refusal.change(g);
+		g.BeginShape();
+		g.AddCircle(VD_Vector2(20.0f, 20.0f), 12.0f);
+		(void)g.EndShape();
+		EXPECT_FALSE(g.EndWindow());
+		EXPECT_EQ(canvas.CountNot(0u) > 0, refusal.intoTarget);
+		// The next window starts afresh.
+		g.SetMaskMode(VD_Graphics::kMaskColorFill);
+		g.SetSmoothing(false);
+		g.SetHighQuality(true);
+		ASSERT_TRUE(g.BeginWindow(box, window));
+		EXPECT_TRUE(g.EndWindow());
+	}
+	Canvas canvas(40, 40);
+	VD_Graphics& g = *canvas.graphics;
+	VD_PixelBuffer window;
+	g.SetSmoothing(true);
+	EXPECT_FALSE(g.BeginWindow(box, window)) << "smoothed software fills";
+	g.SetSmoothing(false);
+	g.SetHighQuality(true);
+	EXPECT_FALSE(g.BeginWindow(VD_Rect(5, 5, 40, 30), window)) << "past the right edge";
+	EXPECT_FALSE(g.BeginWindow(VD_Rect(-1, 5, 30, 30), window)) << "before the left edge";
+	EXPECT_FALSE(g.BeginWindow(VD_Rect(5, 5, 4, 30), window)) << "no columns";
+	ASSERT_TRUE(g.BeginWindow(box, window));
+	EXPECT_FALSE(g.BeginWindow(box, window)) << "one open already";
+	EXPECT_TRUE(g.EndWindow());
+	g.SetOutlineCurves(true);
+	EXPECT_FALSE(g.BeginWindow(box, window)) << "outline strokes";
+	g.SetOutlineCurves(false);
+	Canvas narrow(40, 40, 0, 8);
+	VD_Graphics grey(narrow.image->Buffer());
+	grey.SetHighQuality(true);
+	EXPECT_FALSE(grey.BeginWindow(box, window)) << "8-bit target";
+}
+
 } // namespace

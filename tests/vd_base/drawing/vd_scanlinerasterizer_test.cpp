@@ -346,6 +346,58 @@ TEST(ScanlineRasterizer, ClippedShapeKeepsItsCoverage)
 	EXPECT_NE(clipped.At(0, 0), 0u);
 }
 
+// A table placed at an origin inside the shape's area paints there what a table over the whole
+// area does and nothing past its own pixels: random shapes reaching past the area, in grey and
+// in colour, with guard rows and columns around the table.
+TEST(ScanlineRasterizer, PlacedTablePaintsItsPartOfTheWholeArea)
+{
+	const uint32_t seed = std::random_device {}();
+	std::printf("placed table seed %u\n", seed);
+	std::mt19937 random(seed);
+	std::uniform_real_distribution<double> across(-6.0, 46.0);
+	constexpr int32_t kWide = 40;
+	constexpr int32_t kHigh = 36;
+	constexpr uint32_t kGuard = 0x5A5A5A5Au;
+	VD_ScanlineRasterizer r;
+	for (int32_t round = 0; round < 200; round++) {
+		const int32_t width = 1 + int32_t(random() % kWide);
+		const int32_t height = 1 + int32_t(random() % kHigh);
+		const int32_t left = int32_t(random() % uint32_t(kWide - width + 1));
+		const int32_t top = int32_t(random() % uint32_t(kHigh - height + 1));
+		const rgb_color color = round % 2 == 0 ? kOpaqueWhite
+		                                       : rgb_color {uint8_t(random()), uint8_t(random()),
+		                                           uint8_t(random()), uint8_t(1 + random() % 255)};
+		const uint32_t under = round % 3 == 0 ? 0u : uint32_t(random());
+		ScanCanvas whole(kWide, kHigh, under);
+		// The table's pixels lie one pixel in from every side of the store.
+		ScanCanvas store(width + 2, height + 2, kGuard);
+		for (int32_t y = 1; y <= height; y++)
+			for (int32_t x = 1; x <= width; x++)
+				store.pixels[size_t(y * store.width + x)] = under;
+		VD_RowTable placed(reinterpret_cast<uint8_t*>(store.pixels.data() + store.width + 1),
+		    uint32_t(width), uint32_t(height), store.width * 4);
+		const int32_t corners = 3 + int32_t(random() % 6);
+		const auto shape = [&](std::mt19937 points) {
+			r.MoveTo(Sub(across(points)), Sub(across(points)));
+			for (int32_t i = 1; i < corners; i++)
+				r.LineTo(Sub(across(points)), Sub(across(points)));
+		};
+		const std::mt19937 points(random());
+		shape(points);
+		r.Render(whole.table, color);
+		shape(points);
+		r.Render(placed, color, left, top);
+		for (int32_t y = 0; y < store.height; y++) {
+			for (int32_t x = 0; x < store.width; x++) {
+				const bool inside = x >= 1 && x <= width && y >= 1 && y <= height;
+				const uint32_t expected = inside ? whole.At(left + x - 1, top + y - 1) : kGuard;
+				ASSERT_EQ(store.At(x, y), expected)
+				    << "seed " << seed << " round " << round << " at " << x << "," << y;
+			}
+		}
+	}
+}
+
 TEST(ScanlineRasterizer, ShapesBeyondTheTargetPaintNothingThere)
 {
 	ScanCanvas canvas(16, 16, 0x01020304);

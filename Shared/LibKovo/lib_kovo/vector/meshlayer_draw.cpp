@@ -49,6 +49,7 @@ namespace meshlayer_draw {
 namespace {
 
 std::atomic<bool> sFillsThrough {true};
+std::atomic<bool> sCoverageInStore {true};
 
 } // namespace
 
@@ -60,6 +61,16 @@ void SetFillsThrough(bool on)
 bool FillsThrough()
 {
 	return sFillsThrough.load(std::memory_order_relaxed);
+}
+
+void SetCoverageInStore(bool on)
+{
+	sCoverageInStore.store(on, std::memory_order_relaxed);
+}
+
+bool CoverageInStore()
+{
+	return sCoverageInStore.load(std::memory_order_relaxed);
 }
 
 } // namespace meshlayer_draw
@@ -1077,12 +1088,30 @@ void MeshLayer::DrawPass(KovoDoc* document, VD_Graphics& graphics, VD_PixelBuffe
 				if (graphics.EndCompositeThrough())
 					continue;
 			}
-			for (int32_t y = 0; y < region.height; y++)
-				std::memset(region.data + y * region.rowBytes, 0, size_t(region.width) * 4);
-			if (fillPass)
-				fillShape(graphics);
-			else
-				strokeShape(graphics);
+			// A pass whose pixels nothing but itself works on draws into the renderer's small
+			// store of the region, so that the working buffer's pages are never touched; brushes
+			// and patterns paint in ways the store cannot follow.
+			const bool ownPixelsOnly = meshlayer_draw::CoverageInStore() && effects.empty()
+			    && !patternedShape && (fillPass || !brushStrokes || stamper == nullptr);
+			VD_PixelBuffer window;
+			const bool windowed = ownPixelsOnly && graphics.BeginWindow(rect, window);
+			const auto draw = [&](VD_PixelBuffer& pixels) {
+				for (int32_t y = 0; y < pixels.height; y++)
+					std::memset(pixels.data + y * pixels.rowBytes, 0, size_t(pixels.width) * 4);
+				if (fillPass)
+					fillShape(graphics);
+				else
+					strokeShape(graphics);
+			};
+			draw(windowed ? window : region);
+			if (windowed) {
+				// Refused, the pass drew part of itself into the working buffer: it draws
+				// there again, as it repeats exactly (no brush or pattern takes random steps).
+				if (graphics.EndWindow())
+					region = window;
+				else
+					draw(region);
+			}
 
 			if (plain) {
 				// Nothing works on the coloured pixels: colour and composite in one pass.

@@ -60,6 +60,7 @@ void VD_Graphics::Reset()
 
 int32_t VD_Graphics::AttachBuffer(VD_PixelBuffer* buffer)
 {
+	WindowMissed();
 	if (fBatch)
 		_PaintKept();
 	fMask.reset();
@@ -188,6 +189,8 @@ void VD_Graphics::SetHighQuality(bool on)
 	// The other painters write where painting through cannot follow.
 	if (!on && fThroughOn)
 		fThroughRefused = true;
+	// The rasteriser is built again over the target.
+	WindowMissed();
 	fHighQuality = on;
 	fCoverage.reset();
 	fRowTable.reset();
@@ -483,6 +486,7 @@ void VD_Graphics::Clear(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha)
 
 void VD_Graphics::Clear(rgb_color color)
 {
+	WindowMissed();
 	fTarget.Fill(color);
 }
 

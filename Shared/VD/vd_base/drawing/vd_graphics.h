@@ -114,6 +114,17 @@ public:
 	// False when the shape needed another way of painting, or more than one shape came: a shape
 	// refused paints nothing onto dest.
 	bool EndCompositeThrough();
+	// Between these, the colour fills of a 32-bit target (high quality, or opaque in software
+	// without smoothing) paint into a store of this renderer's own that holds only box (target
+	// pixels, inside the target): there, the pixels painting into the target would give; the
+	// target is not touched. window describes the store, which the caller clears. The store is
+	// kept and grown from window to window. False, with nothing begun, where this renderer
+	// paints some other way or the store cannot be had.
+	virtual bool BeginWindow(const VD_Rect& box, VD_PixelBuffer& window);
+	// False when something was painted that the window cannot follow: it went into the target
+	// as it would without a window, and the window lacks it.
+	bool EndWindow();
+	bool IsWindowOpen() const { return fWindowOn; }
 	// Set by this renderer's hatch fill when a shape's outline is not closed (a row with an odd
 	// number of crossings); callers clear it before drawing and read it afterwards. Each renderer
 	// keeps its own, so render workers never touch another's.
@@ -503,6 +514,19 @@ protected:
 	bool fThroughOn = false;
 	bool fThroughRefused = false;
 	int32_t fThroughShapes = 0;
+	// The rows of the open window's store, the store and its box.
+	std::unique_ptr<VD_RowTable> fWindowRows;
+	std::unique_ptr<uint8_t[]> fWindowStore;
+	size_t fWindowCapacity = 0;
+	VD_Rect fWindowBox;
+	bool fWindowOn = false;
+	bool fWindowRefused = false;
+	// A painter the open window cannot follow is about to write the target.
+	void WindowMissed()
+	{
+		if (fWindowOn)
+			fWindowRefused = true;
+	}
 	struct _ShapeBatch;
 	struct _KeptShape;
 	struct _KeptStroke;

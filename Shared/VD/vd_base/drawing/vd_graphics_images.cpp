@@ -72,6 +72,7 @@ bool IsSpace(char c)
 void VD_Graphics::_PlaceImage(
     VD_PixelBuffer* buffer, float x, float y, int32_t operation, bool flag, int32_t alphaOffset)
 {
+	WindowMissed();
 	if (buffer == nullptr || buffer->data == nullptr || fClipView.data == nullptr)
 		return;
 	float p[4];
@@ -130,6 +131,7 @@ void VD_Graphics::_PlaceImage(
 void VD_Graphics::_PlaceImageInRect(VD_PixelBuffer* buffer, float x, float y, float width,
     float height, bool smooth, bool composite, bool accumulateAlpha)
 {
+	WindowMissed();
 	if (buffer == nullptr || buffer->data == nullptr || fClipView.data == nullptr)
 		return;
 	if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(width) || !std::isfinite(height))

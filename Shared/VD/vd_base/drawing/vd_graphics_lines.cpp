@@ -168,6 +168,7 @@ void VD_Graphics::DrawVerticalLine(float y1, float y2, float x)
 
 void VD_Graphics::PixelLine(VD_Vector2 p1, VD_Vector2 p2, float t1, float t2)
 {
+	WindowMissed();
 	if (fTarget.data == nullptr)
 		return;
 	if (!IsFinitePoint(p1) || !IsFinitePoint(p2))
@@ -682,6 +683,7 @@ void VD_Graphics::DrawGrid(float spacing)
 
 void VD_Graphics::LineToPixel(int32_t x, int32_t y)
 {
+	WindowMissed();
 	const int32_t x0 = fPixelPosition.x;
 	const int32_t y0 = fPixelPosition.y;
 	fPixelPosition.Set(x, y);
@@ -756,6 +758,7 @@ void VD_Graphics::DrawSmoothLine(float x1, float y1, float x2, float y2)
 
 void VD_Graphics::_SmoothLine(float x1, float y1, float x2, float y2, int32_t passes)
 {
+	WindowMissed();
 	if (fTarget.data == nullptr || !std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2)
 	    || !std::isfinite(y2))
 		return;
@@ -918,6 +921,7 @@ void VD_Graphics::_WideSmoothLine(float x1, float y1, float x2, float y2)
 
 void VD_Graphics::FillSpan(int32_t x1, int32_t x2, int32_t y)
 {
+	WindowMissed();
 	if (fTarget.data == nullptr || y < fClipRect.top || y > fClipRect.bottom)
 		return;
 	if (x1 > x2)
@@ -938,6 +942,7 @@ void VD_Graphics::FillSpan(int32_t x1, int32_t x2, int32_t y)
 
 void VD_Graphics::FillVerticalSpan(int32_t y1, int32_t y2, int32_t x)
 {
+	WindowMissed();
 	if (fTarget.data == nullptr || x < fClipRect.left || x > fClipRect.right)
 		return;
 	if (y1 > y2)

@@ -457,6 +457,11 @@ bool VD_Graphics_OpenGL_Fixed::BeginCompositeThrough(
 	return !useOpenGL && VD_Graphics::BeginCompositeThrough(dest, dx, dy, box, rgb);
 }
 
+bool VD_Graphics_OpenGL_Fixed::BeginWindow(const VD_Rect& box, VD_PixelBuffer& window)
+{
+	return !useOpenGL && VD_Graphics::BeginWindow(box, window);
+}
+
 bool VD_Graphics_OpenGL_Fixed::EndShape()
 {
 	if (!useOpenGL)

@@ -56,9 +56,10 @@ public:
 	void Clear(rgb_color color) override;
 	void BeginShape() override;
 	bool EndShape() override;
-	// OpenGL fills paint in the context, never through.
+	// OpenGL fills paint in the context, never through nor into a window.
 	bool BeginCompositeThrough(
 	    VD_PixelBuffer& dest, int32_t dx, int32_t dy, const VD_Rect& box, uint32_t rgb) override;
+	bool BeginWindow(const VD_Rect& box, VD_PixelBuffer& window) override;
 	void SelectionRect(const VD_Rect& rect, bool invert) override;
 	void DimRect(const VD_Rect& rect) override;
 	void DrawFatLine(

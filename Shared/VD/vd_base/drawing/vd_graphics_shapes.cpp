@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "vd_base/drawing/vd_graphics_batch_p.h"
@@ -563,6 +564,48 @@ bool VD_Graphics::EndCompositeThrough()
 	return !fThroughRefused && fThroughShapes <= 1;
 }
 
+bool VD_Graphics::BeginWindow(const VD_Rect& box, VD_PixelBuffer& window)
+{
+	// Smoothed software fills paint rims past their spans, which the window cannot follow.
+	const bool painter = fHighQuality ? fCoverage && fRowTable : !fSmoothing;
+	if (fWindowOn || fThroughOn || !painter || fTarget.data == nullptr || fTarget.bytesPerPixel != 4
+	    || fMaskMode != kMaskColorFill || fOutlineCurves || fBatch || box.left < 0 || box.top < 0
+	    || box.right < box.left || box.bottom < box.top || box.right >= fTarget.width
+	    || box.bottom >= fTarget.height)
+		return false;
+	const int32_t width = box.right - box.left + 1;
+	const int32_t height = box.bottom - box.top + 1;
+	const size_t bytes = size_t(width) * size_t(height) * 4;
+	if (bytes > fWindowCapacity) {
+		fWindowStore.reset();
+		fWindowCapacity = 0;
+		fWindowStore.reset(new (std::nothrow) uint8_t[bytes]);
+		if (!fWindowStore)
+			return false;
+		fWindowCapacity = bytes;
+	}
+	if (!fWindowRows)
+		fWindowRows = std::make_unique<VD_RowTable>();
+	fWindowRows->Attach(fWindowStore.get(), uint32_t(width), uint32_t(height), width * 4);
+	window = VD_PixelBuffer {};
+	window.data = fWindowStore.get();
+	window.width = width;
+	window.height = height;
+	window.depth = 32;
+	window.bytesPerPixel = 4;
+	window.rowBytes = width * 4;
+	fWindowBox = box;
+	fWindowOn = true;
+	fWindowRefused = false;
+	return true;
+}
+
+bool VD_Graphics::EndWindow()
+{
+	fWindowOn = false;
+	return !fWindowRefused;
+}
+
 bool VD_Graphics::EndShape()
 {
 	if (fThroughOn)
@@ -615,6 +658,8 @@ bool VD_Graphics::EndShape()
 		fThroughRefused = true;
 		return closed;
 	}
+	if (mode != kMaskColorFill)
+		WindowMissed();
 	if (mode == kMaskColorFill) {
 		_ColorFill(false, first, last);
 		if (fHighQuality && fOutlineCurves && fCurveCount > 0 && !fThroughOn) {
@@ -661,7 +706,10 @@ void VD_Graphics::_ColorFill(bool masked, int32_t firstRow, int32_t lastRow)
 		return;
 	}
 	if (fHighQuality && fCoverage && fRowTable && !masked && fTarget.bytesPerPixel == 4) {
-		fCoverage->Render(*fRowTable, fColor);
+		if (fWindowOn && !fWindowRefused)
+			fCoverage->Render(*fWindowRows, fColor, fWindowBox.left, fWindowBox.top);
+		else
+			fCoverage->Render(*fRowTable, fColor);
 		return;
 	}
 	if (masked && !fMask)
@@ -674,6 +722,7 @@ void VD_Graphics::_ColorFill(bool masked, int32_t firstRow, int32_t lastRow)
 		_OpaqueFill32(firstRow, lastRow);
 		return;
 	}
+	WindowMissed();
 	for (int32_t y = firstRow; y <= lastRow; y++) {
 		const EdgeRow& r = fRows[y];
 		const int32_t n = r.count;
@@ -725,15 +774,29 @@ void VD_Graphics::_OpaqueFill32(int32_t firstRow, int32_t lastRow)
 {
 	// The span walk of _ColorFill taken a pair of crossings at a time, for the fill nearly every
 	// shape takes.
-	const int32_t clipLeft = fClipRect.left;
-	const int32_t clipRight = fClipRect.right;
+	int32_t clipLeft = fClipRect.left;
+	int32_t clipRight = fClipRect.right;
+	// A window takes the spans' part inside its box, at columns moved by its left: with the
+	// crossings in column order (no smoothing), the walk clipped to the box stops only where the
+	// walk clipped to the clip alone paints nothing more inside the box.
+	const bool window = fWindowOn && !fWindowRefused;
+	int32_t shift = 0;
+	if (window) {
+		clipLeft = std::max(clipLeft, fWindowBox.left);
+		clipRight = std::min(clipRight, fWindowBox.right);
+		firstRow = std::max(firstRow, fWindowBox.top);
+		lastRow = std::min(lastRow, fWindowBox.bottom);
+		shift = fWindowBox.left;
+	}
 	const uint32_t color = fColor32;
 	for (int32_t y = firstRow; y <= lastRow; y++) {
 		const EdgeRow& r = fRows[y];
 		const int32_t n = r.count;
 		if (n < 2)
 			continue;
-		uint32_t* const row = reinterpret_cast<uint32_t*>(TargetPixel(0, y));
+		uint32_t* const row = window
+		    ? reinterpret_cast<uint32_t*>(fWindowRows->Row(uint32_t(y - fWindowBox.top)))
+		    : reinterpret_cast<uint32_t*>(TargetPixel(0, y));
 		const EdgeCrossing* const c = r.crossings.get();
 		int32_t position = clipLeft;
 		int32_t k = 0;
@@ -746,7 +809,7 @@ void VD_Graphics::_OpaqueFill32(int32_t firstRow, int32_t lastRow)
 			}
 			const int32_t stop = std::min(c[k + 1].spanEnd, clipRight + 1);
 			if (stop > position)
-				std::fill_n(row + position, stop - position, color);
+				std::fill_n(row + (position - shift), stop - position, color);
 			position = std::max(position, stop);
 			if (position > clipRight) {
 				past = true;
@@ -757,7 +820,7 @@ void VD_Graphics::_OpaqueFill32(int32_t firstRow, int32_t lastRow)
 		if (!past && k < n) {
 			const int32_t stop = std::min(c[k].spanEnd, clipRight + 1);
 			if (stop > position)
-				std::fill_n(row + position, stop - position, color);
+				std::fill_n(row + (position - shift), stop - position, color);
 		}
 	}
 }
@@ -838,6 +901,7 @@ void VD_Graphics::_MaskUpdate(bool set, int32_t firstRow, int32_t lastRow)
 
 void VD_Graphics::FillRect(const VD_Rect& rect)
 {
+	WindowMissed();
 	if (fColor.a == 0 || fTarget.data == nullptr)
 		return;
 	if (fAxisAligned && fColor.a == 255 && fMaskLevels == 0) {
@@ -1057,6 +1121,7 @@ void VD_Graphics::FillBezierDot(const VD_Vector2 curve[4], float t, float diamet
 
 bool VD_Graphics::DrawRasterPolygon(VD_RasterPolygon& polygon, bool projected)
 {
+	WindowMissed();
 	if (fTarget.data == nullptr)
 		return false;
 	if (!fRaster) {

@@ -272,7 +272,8 @@ inline void Sweep(VD_CoverageCell* const* next, bool evenOdd, int32_t left, int3
 
 } // namespace
 
-void VD_ScanlineRasterizer::Render(const VD_RowTable& table, rgb_color color)
+void VD_ScanlineRasterizer::Render(
+    const VD_RowTable& table, rgb_color color, int32_t left, int32_t top)
 {
 	VD_CoverageCell* const* next = SortedCells();
 	if (next == nullptr)
@@ -282,26 +283,32 @@ void VD_ScanlineRasterizer::Render(const VD_RowTable& table, rgb_color color)
 	const uint32_t packedColor = uint32_t(color.a) << 24 | uint32_t(color.r) << 16
 	    | uint32_t(color.g) << 8 | uint32_t(color.b);
 	const int32_t alpha = color.a;
+	// Columns and rows of the shape are the table's once moved by the table's place.
 	const auto rowAt = [&](int32_t y) {
-		return y >= 0 && y < height ? reinterpret_cast<uint32_t*>(table.Row(uint32_t(y))) : nullptr;
+		return y >= top && y - top < height
+		    ? reinterpret_cast<uint32_t*>(table.Row(uint32_t(y - top)))
+		    : nullptr;
 	};
 	const auto span = [&](uint32_t* pixels, int32_t from, int32_t to, uint32_t coverage) {
-		BlendSolidSpan32(pixels + from, to - from, packedColor, int32_t(coverage) * alpha);
+		BlendSolidSpan32(pixels + (from - left), to - from, packedColor, int32_t(coverage) * alpha);
 	};
 	// Coverage buffers are painted in opaque white and hold grey pixels: their edges blend
 	// one byte instead of four.
 	if (packedColor == (packedColor & 0xFF) * 0x01010101u) {
-		Sweep(next, fEvenOdd, 0, width, rowAt,
+		Sweep(
+		    next, fEvenOdd, left, left + width, rowAt,
 		    [&](uint32_t* pixels, int32_t x, uint32_t coverage) {
-			    pixels[x]
-			        = BlendCoverageGreyPixel32(pixels[x], packedColor, int32_t(coverage) * alpha);
+			    uint32_t& pixel = pixels[x - left];
+			    pixel = BlendCoverageGreyPixel32(pixel, packedColor, int32_t(coverage) * alpha);
 		    },
 		    span);
 		return;
 	}
-	Sweep(next, fEvenOdd, 0, width, rowAt,
+	Sweep(
+	    next, fEvenOdd, left, left + width, rowAt,
 	    [&](uint32_t* pixels, int32_t x, uint32_t coverage) {
-		    pixels[x] = BlendCoveragePixel32(pixels[x], packedColor, int32_t(coverage) * alpha);
+		    uint32_t& pixel = pixels[x - left];
+		    pixel = BlendCoveragePixel32(pixel, packedColor, int32_t(coverage) * alpha);
 	    },
 	    span);
 }

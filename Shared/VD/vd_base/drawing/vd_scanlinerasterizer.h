@@ -55,7 +55,9 @@ public:
 	// Closes the last contour and sorts the cells once; the same null-terminated array on later
 	// calls. Null when the shape has no cells.
 	VD_CoverageCell* const* SortedCells();
-	void Render(const VD_RowTable& table, rgb_color color);
+	// The table's pixel (0, 0) is the shape's pixel (left, top): a table over part of the
+	// shape's area paints only that part.
+	void Render(const VD_RowTable& table, rgb_color color, int32_t left = 0, int32_t top = 0);
 	// What Render in opaque white into a cleared 32-bit buffer, followed by CompositeCoverageOnto
 	// of the box onto the dest (alpha accumulated), would paint, without the buffer.
 	void CompositeOnto(const VD_CoverageComposite& through);

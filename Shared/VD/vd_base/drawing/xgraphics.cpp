@@ -150,6 +150,7 @@ void XGraphics::_EnsureSpanRaster()
 
 bool XGraphics::DrawRasterPolygon(VD_RasterPolygon& polygon, bool transformed)
 {
+	WindowMissed();
 	polygon.count = std::clamp(polygon.count, 0, VD_RasterPolygon::kMaxVertices);
 	float depthW[VD_RasterPolygon::kMaxVertices];
 	float minW = 1.0f;
@@ -199,6 +200,7 @@ bool XGraphics::DrawRasterPolygon(VD_RasterPolygon& polygon, bool transformed)
 
 bool XGraphics::DrawTexturedPolygon(VD_RasterPolygon& polygon)
 {
+	WindowMissed();
 	polygon.count = std::clamp(polygon.count, 0, VD_RasterPolygon::kMaxVertices);
 	if (useOpenGL && (polygon.count == 3 || polygon.count == 4))
 		return VD_Graphics_OpenGL_Fixed::DrawRasterPolygon(polygon, true);
