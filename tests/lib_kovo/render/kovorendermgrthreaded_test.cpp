@@ -360,6 +360,8 @@ TEST(KovoThreadedRenderMgrWorkers, CopiesKeepThePeakWithinHalfAsMuchAgain)
 		int64_t peak, resident, snapshot, document, buffers;
 		int32_t maxWorkers, expected;
 		int64_t making = 0;
+		bool firstReadsCopy = true;
+		int64_t growth = 0;
 	};
 	const Case cases[] = {
 	    // Frame buffers dearer than the document: they bound the count.
@@ -373,6 +375,12 @@ TEST(KovoThreadedRenderMgrWorkers, CopiesKeepThePeakWithinHalfAsMuchAgain)
 	    // however little the copies would hold once it is parsed.
 	    {"snapshot too dear to make", 108, 63, 20, 12, 17, 8, 1, 120},
 	    {"snapshot affordable to make", 108, 63, 20, 12, 17, 8, 4, 45},
+	    // A first worker that goes on drawing the caller's document reads no copy of it.
+	    {"the first worker reads a copy", 108, 65, 20, 10, 20, 8, 3},
+	    {"the first worker keeps its document", 108, 65, 20, 10, 20, 8, 4, 0, false},
+	    // Every worker's buffers grow over the range, the first one's too.
+	    {"buffers that grow", 108, 65, 20, 10, 20, 8, 3, 0, false, 5},
+	    {"growth alone passes the bound", 108, 65, 20, 10, 20, 8, 1, 0, false, 40},
 	};
 	for (const Case& c : cases) {
 		KovoThreadedRenderMgr::MemoryCosts costs;
@@ -382,6 +390,8 @@ TEST(KovoThreadedRenderMgrWorkers, CopiesKeepThePeakWithinHalfAsMuchAgain)
 		costs.snapshotBytes = c.snapshot * kMiB;
 		costs.documentBytes = c.document * kMiB;
 		costs.bufferBytes = c.buffers * kMiB;
+		costs.firstReadsCopy = c.firstReadsCopy;
+		costs.growthBytes = c.growth * kMiB;
 		EXPECT_EQ(KovoThreadedRenderMgr::WorkersThatFit(costs, c.maxWorkers), c.expected)
 		    << c.name;
 	}
@@ -928,6 +938,92 @@ TEST_F(KovoThreadedRenderMgrTest, SimulatingLayersRenderTheSamePixelsOnFourWorke
 			ASSERT_NE(got, nullptr) << frame;
 			EXPECT_TRUE(SamePixels(*expected, *got)) << "frame " << frame;
 		}
+	}
+}
+
+namespace {
+
+// Records the document every step of the first worker draws, and at which frame.
+class StepRecordingMgr : public KovoRenderMgr {
+public:
+	struct Step {
+		int32_t frame;
+		const KovoDoc* document;
+	};
+	std::vector<Step>& steps;
+
+	explicit StepRecordingMgr(std::vector<Step>& into) : steps(into) {}
+	int32_t Begin(ExportSettings* settings) override
+	{
+		fWatched = settings;
+		return KovoRenderMgr::Begin(settings);
+	}
+	bool RenderStep() override
+	{
+		steps.push_back({CurrentFrame(), fWatched->document});
+		return KovoRenderMgr::RenderStep();
+	}
+
+private:
+	ExportSettings* fWatched = nullptr;
+};
+
+class FirstWorkerWatchingMgr : public KovoThreadedRenderMgr {
+public:
+	std::vector<StepRecordingMgr::Step> steps;
+
+protected:
+	std::unique_ptr<KovoRenderMgr> _NewWorkerManager(int32_t index) override
+	{
+		if (index == 0)
+			return std::make_unique<StepRecordingMgr>(steps);
+		return KovoThreadedRenderMgr::_NewWorkerManager(index);
+	}
+};
+
+} // namespace
+
+// A document whose frames are each drawn from their frame alone is drawn by the first worker
+// from start to end, the copies made beside it; one that simulates goes to frame 0 and back as
+// the snapshot is written, and the first worker then draws a copy too.
+TEST_F(KovoThreadedRenderMgrTest, TheFirstWorkerKeepsDrawingADocumentWithoutSimulations)
+{
+	for (const bool simulating : {false, true}) {
+		SCOPED_TRACE(simulating ? "particles" : "moving squares");
+		KovoDoc particles;
+		KovoDoc* document = &fDoc;
+		int32_t last = kLastFrame;
+		if (simulating) {
+			BuildSimulation(particles, KovoThreadedSimulation::kParticles);
+			document = &particles;
+			last = kSimulatedFrames;
+		}
+		const std::string folder = simulating ? "watched_particles" : "watched_squares";
+		ExportSettings settings;
+		VD_BaseImage target;
+		Prepare(settings, target, folder.c_str(), 1, last);
+		settings.document = document;
+		FirstWorkerWatchingMgr manager;
+		manager.SetProcessorCount(8);
+		manager.SetWorkerChoice(KovoThreadedRenderMgr::WorkerChoice::kAll);
+		manager.Begin(&settings);
+		ASSERT_TRUE(Drive(manager));
+		EXPECT_FALSE(manager.Failed()) << manager.FailureText();
+		EXPECT_EQ(manager.WorkerCount(), 4);
+		// The first worker takes a frame as soon as it has started the copies, which have the
+		// snapshot to read first.
+		ASSERT_FALSE(manager.steps.empty());
+		const int32_t lastDrawn = manager.steps.back().frame;
+		EXPECT_GT(lastDrawn, 1);
+		for (const StepRecordingMgr::Step& step : manager.steps) {
+			if (step.frame == 1 || !simulating)
+				EXPECT_EQ(step.document, document) << "frame " << step.frame;
+			else
+				EXPECT_NE(step.document, document) << "frame " << step.frame;
+		}
+		// The caller's document stands where its worker left it.
+		EXPECT_EQ(document->CurFrame(), simulating ? 1 : lastDrawn);
+		fDoc.Refresh(0, false, true);
 	}
 }
 

@@ -93,6 +93,9 @@ constexpr double kSnapshotTreePerHeapByte = 1.6;
 // A copy's resident pages against the heap bytes it was read into: the copies read side by
 // side, each into its own thread's heap, which holds somewhat more than it hands out.
 constexpr double kCopyResidentPerHeapByte = 1.25;
+// A worker's padded drawing buffer holds more pages as later frames draw where the first did
+// not: the reference scene's workers grew by half what its first frame drew over the range.
+constexpr double kDrawnGrowthShare = 0.5;
 // A copy that encodes its PNG frames itself renders this share of the frames one writing behind
 // does: it took half as long again per frame.
 constexpr double kEncodingItselfPace = 1.0 / 1.5;
@@ -108,12 +111,46 @@ double SecondsSince(std::chrono::steady_clock::time_point start)
 	return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Whether every frame of the group is drawn from its frame alone: no layer keeps anything from
+// the frames drawn before (a simulation, bone dynamics, a script's state), so that the document
+// taken to frame 0 and back, as writing the snapshot does, draws its next frame as it would have.
+// Only the kinds known to hold nothing of the kind pass.
+bool DrawsEachFrameAlone(const GroupLayer& group)
+{
+	if (group.IsPhysicsEnabled(-1))
+		return false;
+	for (int32_t i = 0; i < group.CountLayers(); i++) {
+		const KovoLayer* layer = group.Layer(i);
+		if (layer == nullptr || !layer->LayerScript().IsEmpty())
+			return false;
+		switch (layer->LayerType()) {
+		case LT_VECTOR:
+		case LT_IMAGE:
+		case LT_TEXT:
+		case LT_NOTE:
+		case LT_AUDIO:
+			break;
+		case LT_GROUP: {
+			const auto* inner = dynamic_cast<const GroupLayer*>(layer);
+			if (inner == nullptr || !DrawsEachFrameAlone(*inner))
+				return false;
+			break;
+		}
+		default:
+			return false;
+		}
+	}
+	return true;
+}
+
 } // namespace
 
 // What every worker's document copy is made from.
 struct KovoThreadedRenderMgr::Snapshot {
-	// Parsed on the caller's thread; the workers read it side by side, each through a reader
-	// of its own, and nobody parses it again.
+	// Written on the first worker's thread; dropped once parsed.
+	std::unique_ptr<KovoDocWriter> text;
+	// Parsed once, on a thread of its own; the workers read it side by side, each through a
+	// reader of its own, and nobody parses it again.
 	std::unique_ptr<KovoDocReader> parsed;
 	RootedPathSet roots;
 	// The caller's document's file: a copy's layer scripts reach the same folder as the
@@ -123,6 +160,10 @@ struct KovoThreadedRenderMgr::Snapshot {
 	int32_t height = 0;
 	// The layer a single-layer render draws; empty for the whole document.
 	std::string layerUuid;
+	// What the copies were weighed with before it was written, and how many were wanted then.
+	MemoryCosts held;
+	bool knowsMemory = false;
+	int32_t wanted = 1;
 };
 
 struct KovoThreadedRenderMgr::Worker {
@@ -145,6 +186,8 @@ struct KovoThreadedRenderMgr::Worker {
 	// When the worker started; the first worker weighs more workers once, after its first frame.
 	std::chrono::steady_clock::time_point started;
 	bool weighWorkers = false;
+	// This worker parses the snapshot, reads its copy alone and starts the copies after it.
+	bool leadsCopies = false;
 	int32_t previewFrame = INT_MIN;
 	std::thread thread;
 	std::atomic<bool> running {false};
@@ -209,9 +252,17 @@ int32_t KovoThreadedRenderMgr::WorkersThatFit(const MemoryCosts& costs, int32_t 
 		return 1;
 	const double document = double(std::max<int64_t>(costs.documentBytes, 1));
 	const double buffers = double(std::max<int64_t>(costs.bufferBytes, 0));
-	const double reading = std::floor((room - double(std::max<int64_t>(costs.snapshotBytes, 0))) / document);
-	const double drawing = std::floor((room + buffers) / (document + buffers));
-	return int32_t(std::clamp<double>(std::min(reading, drawing), 1.0, double(std::max(maxWorkers, 1))));
+	const double snapshot = double(std::max<int64_t>(costs.snapshotBytes, 0));
+	const double growth = double(std::max<int64_t>(costs.growthBytes, 0));
+	for (int32_t workers = std::max(maxWorkers, 1); workers > 1; workers--) {
+		// The first worker holds what it holds already, but for its copy where it reads one.
+		const double copies = costs.firstReadsCopy ? workers : workers - 1;
+		const bool reads = copies * document + snapshot + growth <= room;
+		const bool draws = copies * document + (workers - 1) * buffers + workers * growth <= room;
+		if (reads && draws)
+			return workers;
+	}
+	return 1;
 }
 
 int32_t KovoThreadedRenderMgr::Begin(ExportSettings* settings)
@@ -386,6 +437,7 @@ bool KovoThreadedRenderMgr::_StartWorkers()
 	for (int32_t i = 0; i < kMaxWorkers; i++) {
 		fWorkers[i].index = i;
 		fWorkers[i].seed = seed;
+		fWorkers[i].leadsCopies = false;
 	}
 	Worker& first = fWorkers[0];
 	fWorkersEnded = false;
@@ -447,15 +499,20 @@ void KovoThreadedRenderMgr::_AddWorkers(Worker& first)
 	if (document == nullptr || wanted < 2 || fStopRequested.load())
 		return;
 	const bool all = fWorkerChoice == WorkerChoice::kAll;
+	// A document whose frames stand each alone is drawn on by the first worker, copies or not;
+	// any other goes to frame 0 and back while the snapshot is written, and from then on the
+	// first worker renders a copy too.
+	const bool keepsDocument = document->Root() != nullptr && DrawsEachFrameAlone(*document->Root());
 
-	// Every worker, the first included, holds a document read from the snapshot (what the first
-	// copy's reading took, and until it is read at most the heap in use before the render), and
-	// every worker after the first its frames' buffers too: what the first worker's frame added.
-	// The snapshot's text and tree are held while it is made, its tree while they read, and it is
+	// Every worker reading a copy holds a document read from the snapshot (what the first copy's
+	// reading took, and until it is read at most the heap in use before the render), and every
+	// worker after the first its frames' buffers too: what the first worker's frame added. The
+	// snapshot's text and tree are held while it is made, its tree while they read, and it is
 	// gone before those buffers come. The peak they are weighed against stays the one from before
 	// the snapshot, which a single-threaded render reaches too.
 	vdp::ProcessMemory memory;
 	MemoryCosts held;
+	held.firstReadsCopy = !keepsDocument;
 	const auto weigh = [&]() {
 		held.peakBytes = memory.peakResidentBytes;
 		held.residentBytes = memory.residentBytes;
@@ -463,6 +520,7 @@ void KovoThreadedRenderMgr::_AddWorkers(Worker& first)
 		// A copy that encodes its frames itself holds a filtered picture as large as the frame
 		// the writing thread keeps: it costs the same either way.
 		held.bufferBytes = std::max<int64_t>(memory.residentBytes - fStartResident, 0);
+		held.growthBytes = int64_t(kDrawnGrowthShare * double(first.manager->DrawnBytes()));
 		held.makingBytes = int64_t(kSnapshotPerHeapByte * double(held.documentBytes));
 		held.snapshotBytes = int64_t(kSnapshotTreePerHeapByte * double(held.documentBytes));
 	};
@@ -475,24 +533,30 @@ void KovoThreadedRenderMgr::_AddWorkers(Worker& first)
 	const double writeSeconds = double(held.documentBytes) * kWriteSecondsPerHeapByte;
 	const CopyCosts copying {_FramesLeft(), 0.0, writeSeconds * (1.0 + kParsePerWrite),
 	    writeSeconds * kCopyPerWrite};
-	// Copies that would not pay even were the first frame's file as slow as encoding ever is
-	// are not worth waiting for it: that wait held back the next frame of such a render.
+	double frameSeconds = SecondsSince(first.started);
 	if (!all) {
+		// Copies that would not pay even were the first frame's file as slow as encoding ever is
+		// are not worth waiting for it: that wait held back the next frame of such a render.
 		CopyCosts atMost = copying;
-		atMost.frameSeconds = SecondsSince(first.started)
+		atMost.frameSeconds = frameSeconds
 		    + double(first.targetWidth) * double(first.targetHeight) * kEncodeSecondsPerPixelBound;
 		if (WorkersThatPay(atMost, wanted) < 2)
 			return;
+		// A frame takes its drawing and its encoding: where the writing thread is the slower,
+		// every later frame waits for it, and the frame is timed with its file written. Where
+		// the drawing alone has every worker allowed pay, the file could only add to that.
+		CopyCosts drawn = copying;
+		drawn.frameSeconds = frameSeconds;
+		if (WorkersThatPay(drawn, wanted) < wanted) {
+			first.manager->FinishFrameFile();
+			frameSeconds = SecondsSince(first.started);
+		}
 	}
-	// A frame takes its drawing and its encoding: where the writing thread is the slower, every
-	// later frame waits for it, so the first frame is timed with its file written.
-	first.manager->FinishFrameFile();
-	const double frameSeconds = SecondsSince(first.started);
 	knowsMemory = knowsMemory && vdp::ReadProcessMemory(memory);
 	weigh();
 	if (knowsMemory && WorkersThatFit(held, wanted) < 2)
 		return;
-	if (!all && wanted >= 2) {
+	if (!all) {
 		CopyCosts measured = copying;
 		measured.framesLeft = _FramesLeft();
 		measured.frameSeconds = frameSeconds;
@@ -500,24 +564,66 @@ void KovoThreadedRenderMgr::_AddWorkers(Worker& first)
 	}
 	if (wanted < 2)
 		return;
-	// From here on the first worker renders a copy too, whatever else is decided: writing the
-	// snapshot takes the caller's document to frame 0 and back, which a simulation does not come
-	// back from as it stepped there.
-	if (!_MakeSnapshot(wanted, frameSeconds)) {
-		_Fail(Failure::kRender, "The document could not be copied for rendering.");
+	_WriteSnapshot(wanted, frameSeconds);
+	fSnapshot->held = held;
+	fSnapshot->knowsMemory = knowsMemory;
+	fSnapshot->wanted = wanted;
+	if (!keepsDocument) {
+		// The first worker reads its copy alone, with its frame file finished so that nothing
+		// else allocates meanwhile, and starts the others.
+		first.manager->FinishFrameFile();
+		(void)_StartCopies(first);
 		return;
 	}
-	// The first worker reads its copy alone, with its frame file finished so that nothing else
-	// allocates meanwhile: what the heap grows by is what every copy holds, which the heap in
-	// use before the render (the whole program's) overstates several times over. Until the
-	// other copies are counted in, one count more keeps the snapshot.
-	first.manager->FinishFrameFile();
+	if (wanted < 2) {
+		fSnapshot.reset();
+		vdp::ReleaseFreeHeap();
+		return;
+	}
+	// The first worker goes on drawing while the second parses the snapshot, reads its copy and
+	// starts the others.
+	Worker& leader = fWorkers[1];
+	leader.leadsCopies = true;
+	if (!_StartWorker(leader)) {
+		fSnapshot.reset();
+		vdp::ReleaseFreeHeap();
+		return;
+	}
+	fWorkerCount.store(2, std::memory_order_release);
+}
+
+bool KovoThreadedRenderMgr::_StartWorker(Worker& worker)
+{
+	if (!_PrepareWorker(worker))
+		return false;
+	worker.running.store(true);
+	try {
+		worker.thread = std::thread([this, &worker]() { _RunWorker(worker); });
+	} catch (const std::exception&) {
+		worker.running.store(false);
+		return false;
+	}
+	return true;
+}
+
+bool KovoThreadedRenderMgr::_StartCopies(Worker& reader)
+{
+	if (!_ParseSnapshot()) {
+		fSnapshot.reset();
+		_Fail(Failure::kRender, "The document could not be copied for rendering.");
+		return false;
+	}
+	MemoryCosts held = fSnapshot->held;
+	int32_t wanted = fSnapshot->wanted;
+	// The reader's copy is read alone: what the heap grows by is what every copy holds, which
+	// the heap in use before the render (the whole program's) overstates several times over.
+	// Until the other copies are counted in, one count more keeps the snapshot.
 	fCopiesToRead.store(2);
 	vdp::ProcessMemory parsed;
-	const bool measured = knowsMemory && vdp::ReadProcessMemory(parsed);
-	if (!_ReadCopy(first)) {
+	const bool measured = fSnapshot->knowsMemory && vdp::ReadProcessMemory(parsed);
+	if (!_ReadCopy(reader)) {
 		_CopyRead();
-		return;
+		return false;
 	}
 	vdp::ProcessMemory copied;
 	if (measured && vdp::ReadProcessMemory(copied)) {
@@ -528,25 +634,18 @@ void KovoThreadedRenderMgr::_AddWorkers(Worker& first)
 		    int64_t(kCopyResidentPerHeapByte * double(copyBytes)), 1);
 	}
 	const int32_t processors = fProcessorCount > 0 ? fProcessorCount : ProcessorCount();
-	_ChooseCopyWriting(held, measured, first, processors, wanted);
+	_ChooseCopyWriting(held, measured, fWorkers[0], processors, wanted);
+	// A copy started before the choice writes its frames as it says too.
+	if (reader.index > 0)
+		reader.manager->SetBackgroundWrites(fCopiesWriteBehind);
 	wanted = std::min(wanted, _FramesLeft() + 1);
 	if (fStopRequested.load())
 		wanted = 1;
 
-	fCopiesToRead.fetch_add(std::max(wanted - 1, 0));
-	for (int32_t i = 1; i < wanted; i++) {
-		Worker& worker = fWorkers[i];
-		bool started = _PrepareWorker(worker);
-		if (started) {
-			worker.running.store(true);
-			try {
-				worker.thread = std::thread([this, &worker]() { _RunWorker(worker); });
-			} catch (const std::exception&) {
-				worker.running.store(false);
-				started = false;
-			}
-		}
-		if (!started) {
+	const int32_t firstNew = reader.index + 1;
+	fCopiesToRead.fetch_add(std::max(wanted - firstNew, 0));
+	for (int32_t i = firstNew; i < wanted; i++) {
+		if (!_StartWorker(fWorkers[i])) {
 			// The workers started go on; the snapshot goes once they have read it.
 			fCopiesToRead.fetch_sub(wanted - i);
 			break;
@@ -554,6 +653,7 @@ void KovoThreadedRenderMgr::_AddWorkers(Worker& first)
 		fWorkerCount.store(i + 1, std::memory_order_release);
 	}
 	_CopyRead();
+	return true;
 }
 
 void KovoThreadedRenderMgr::_ChooseCopyWriting(
@@ -594,53 +694,55 @@ void KovoThreadedRenderMgr::_ChooseCopyWriting(
 	}
 }
 
-bool KovoThreadedRenderMgr::_MakeSnapshot(int32_t& wanted, double frameSeconds)
+void KovoThreadedRenderMgr::_WriteSnapshot(int32_t& wanted, double frameSeconds)
 {
 	KovoDoc& document = *fSettings->document;
 	auto source = std::make_unique<Snapshot>();
 	source->roots = document.SearchRoots();
 	source->filePath = document.FilePath();
-	source->parsed = std::make_unique<KovoDocReader>(source->roots, nullptr);
-	{
-		const auto start = std::chrono::steady_clock::now();
-		KovoDocWriter writer;
-		// The copies hold the very values of the caller's document: six decimals would move
-		// every simulation (particles, swinging bones) a little off the caller's.
-		writer.SetExactNumbers(true);
-		(void)document.WriteJson(writer, kSnapshotComment, false, nullptr, kSnapshotVersion);
-		// What is written is spent; what is left is known better now.
-		if (fWorkerChoice == WorkerChoice::kWherePaid) {
-			const double writeSeconds = SecondsSince(start);
-			wanted = WorkersThatPay({_FramesLeft(), frameSeconds, writeSeconds * kParsePerWrite,
-			                            writeSeconds * kCopyPerWrite},
-			    wanted);
-		}
-		// The tree is parsed on a thread of its own, so that it lies in a heap arena no copy
-		// allocates from: once it goes its pages go back whole, where tree nodes among the first
-		// copy's kept most of them.
-		bool parsed = false;
-		const auto parse = [&]() {
-			VD_Error* error = nullptr;
-			parsed = ParseWriterOutput(*source->parsed, writer, &error);
-			delete error;
-		};
-		try {
-			std::thread parser(parse);
-			parser.join();
-		} catch (const std::system_error&) {
-			parse();
-		}
-		if (!parsed)
-			return false;
+	source->text = std::make_unique<KovoDocWriter>();
+	const auto start = std::chrono::steady_clock::now();
+	// The copies hold the very values of the caller's document: six decimals would move every
+	// simulation (particles, swinging bones) a little off the caller's.
+	source->text->SetExactNumbers(true);
+	(void)document.WriteJson(*source->text, kSnapshotComment, false, nullptr, kSnapshotVersion);
+	// What is written is spent; what is left is known better now.
+	if (fWorkerChoice == WorkerChoice::kWherePaid) {
+		const double writeSeconds = SecondsSince(start);
+		wanted = WorkersThatPay({_FramesLeft(), frameSeconds, writeSeconds * kParsePerWrite,
+		                            writeSeconds * kCopyPerWrite},
+		    wanted);
 	}
-	// The written text has gone; its pages need not count beside the copies.
-	vdp::ReleaseFreeHeap();
 	source->width = document.Width();
 	source->height = document.Height();
 	if (fSettings->layer != nullptr)
 		source->layerUuid = fSettings->layer->UUID();
 	fSnapshot = std::move(source);
-	return true;
+}
+
+bool KovoThreadedRenderMgr::_ParseSnapshot()
+{
+	Snapshot& source = *fSnapshot;
+	source.parsed = std::make_unique<KovoDocReader>(source.roots, nullptr);
+	// The tree is parsed on a thread of its own, so that it lies in a heap arena no copy
+	// allocates from: once it goes its pages go back whole, where tree nodes among the first
+	// copy's kept most of them.
+	bool parsed = false;
+	const auto parse = [&]() {
+		VD_Error* error = nullptr;
+		parsed = ParseWriterOutput(*source.parsed, *source.text, &error);
+		delete error;
+	};
+	try {
+		std::thread parser(parse);
+		parser.join();
+	} catch (const std::system_error&) {
+		parse();
+	}
+	// The written text has gone; its pages need not count beside the copies.
+	source.text.reset();
+	vdp::ReleaseFreeHeap();
+	return parsed;
 }
 
 bool KovoThreadedRenderMgr::_PrepareWorker(Worker& worker)
@@ -827,7 +929,9 @@ bool KovoThreadedRenderMgr::_ReadWorkerDocument(Worker& worker)
 		copy.document = fSettings->document;
 		copy.layer = fSettings->layer;
 	} else {
-		if (fSnapshot == nullptr || !_ReadCopy(worker))
+		if (fSnapshot == nullptr)
+			return false;
+		if (worker.leadsCopies ? !_StartCopies(worker) : !_ReadCopy(worker))
 			return false;
 		// A copy's frame buffers come once the snapshot has gone, so that the two are never
 		// held at once.

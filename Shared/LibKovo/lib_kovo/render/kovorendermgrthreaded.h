@@ -20,8 +20,9 @@ struct VD_PixelBuffer;
 // Renders a frame range on several worker threads, each running its own KovoRenderMgr on its
 // own copy of the settings. The first worker renders the caller's document, which the caller
 // must leave alone until the render ends; every other worker renders its own copy, read from one
-// JSON snapshot of it (and so does the first from then on), so every worker renders exactly what
-// a single-threaded render of that document would.
+// JSON snapshot of it (and so does the first from then on, unless every frame of the document is
+// drawn from that frame alone), so every worker renders exactly what a single-threaded render of
+// that document would.
 //
 // The first worker starts alone. Once its first frame is done it knows what a frame costs, and
 // adds workers only where their copies pay: while the frames left, shared out, save more time
@@ -97,7 +98,8 @@ public:
 	// What the workers would hold, in bytes: the process's peak resident memory so far and its
 	// resident memory before the snapshot, the snapshot while it is made (0 once it is) and
 	// while the copies read from it, the document each worker reads from it (the first worker
-	// too) and the frame buffers each worker after the first allocates.
+	// too, where it reads one), the frame buffers each worker after the first allocates and
+	// what every worker's buffers may yet grow by over the range.
 	struct MemoryCosts {
 		int64_t peakBytes = 0;
 		int64_t residentBytes = 0;
@@ -105,6 +107,8 @@ public:
 		int64_t snapshotBytes = 0;
 		int64_t documentBytes = 0;
 		int64_t bufferBytes = 0;
+		int64_t growthBytes = 0;
+		bool firstReadsCopy = true;
 	};
 	// The most workers, at least 1 and at most maxWorkers, whose copies keep the peak within
 	// half as much again as the peak so far: while the snapshot is made (1 where that alone
@@ -136,12 +140,20 @@ private:
 	bool _StartWorkers();
 	bool _PrepareWorker(Worker& worker);
 	// On the first worker's thread after its first frame, while its document stands still:
-	// makes the snapshot and starts the other workers, as many as pay.
+	// writes the snapshot and has the copies that pay started, by the first worker itself or,
+	// where it goes on drawing its document, by the second.
 	void _AddWorkers(Worker& first);
-	// Writes and parses the snapshot of the caller's document the copies are read from, and
-	// lowers wanted to what pays once the writing's time is known; false when it could not be
-	// parsed.
-	bool _MakeSnapshot(int32_t& wanted, double frameSeconds);
+	// Prepares the worker and starts its thread; false when either fails.
+	bool _StartWorker(Worker& worker);
+	// On the reader's thread: parses the snapshot, reads the reader's copy alone, weighs the
+	// copies by it and starts the workers after the reader, as many as fit; false, with the
+	// failure recorded, when the snapshot cannot be parsed or the copy read.
+	bool _StartCopies(Worker& reader);
+	// Writes the snapshot of the caller's document the copies are read from, and lowers wanted
+	// to what pays once the writing's time is known.
+	void _WriteSnapshot(int32_t& wanted, double frameSeconds);
+	// Parses the snapshot's text, which then goes; false when it could not be parsed.
+	bool _ParseSnapshot();
 	// The next frame nobody has taken, now the worker's; past the end when none is left.
 	int32_t _TakeFrame(Worker& worker);
 	int32_t _FramesLeft() const;
