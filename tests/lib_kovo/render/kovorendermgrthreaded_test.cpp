@@ -397,6 +397,48 @@ TEST(KovoThreadedRenderMgrWorkers, CopiesKeepThePeakWithinHalfAsMuchAgain)
 	}
 }
 
+TEST(KovoThreadedRenderMgrWorkers, CopiesShareTheWritersThatRenderTheMostFrames)
+{
+	constexpr int64_t kMiB = 1 << 20;
+	// The first worker keeps its document; a worker's buffers, its writing thread's 8 MiB copy
+	// of the frame among them, grow by 5 MiB over the range.
+	const auto costs = [](int64_t resident, int64_t document, int64_t buffers, int64_t growth) {
+		KovoThreadedRenderMgr::MemoryCosts held;
+		held.peakBytes = 108 * kMiB;
+		held.residentBytes = resident * kMiB;
+		held.snapshotBytes = 20 * kMiB;
+		held.documentBytes = document * kMiB;
+		held.bufferBytes = buffers * kMiB;
+		held.growthBytes = growth * kMiB;
+		held.firstReadsCopy = false;
+		return held;
+	};
+	struct Case {
+		const char* name;
+		KovoThreadedRenderMgr::MemoryCosts held;
+		bool measured;
+		int64_t writer;
+		int32_t processors, wanted, workers, writers;
+	};
+	const Case cases[] = {
+	    // 98 MiB of room: three copies of 23 MiB and a writer, where two writers would not fit.
+	    {"memory for four workers and a writer", costs(64, 4, 27, 5), true, 8, 15, 8, 4, 1},
+	    {"unmeasured, eight processors", costs(64, 4, 27, 5), false, 8, 8, 4, 4, 2},
+	    // Every processor has a worker: the copies encode their frames themselves.
+	    {"unmeasured, four processors", costs(64, 4, 27, 5), false, 8, 4, 4, 4, 0},
+	    {"unmeasured, two processors", costs(64, 4, 27, 5), false, 8, 2, 2, 2, 0},
+	    {"no room for a copy", costs(150, 4, 27, 5), true, 8, 15, 8, 1, 0},
+	    // A writer would hold more than a copy: the copies encode their own frames.
+	    {"frames dearer than copies", costs(64, 1, 70, 0), true, 64, 15, 8, 8, 0},
+	};
+	for (const Case& c : cases) {
+		const KovoThreadedRenderMgr::CopyWriting plan = KovoThreadedRenderMgr::SharedWritersFor(
+		    c.held, c.measured, c.writer * kMiB, c.processors, c.wanted);
+		EXPECT_EQ(plan.workers, c.workers) << c.name;
+		EXPECT_EQ(plan.writers, c.writers) << c.name;
+	}
+}
+
 // Copies that cost far more than the frames left are never made: the range renders on the
 // first worker alone, in the caller's document, which stands at the range's last frame.
 TEST_F(KovoThreadedRenderMgrTest, AShortRangeOfADearDocumentRendersOnOneWorker)
@@ -462,9 +504,9 @@ TEST_F(KovoThreadedRenderMgrTest, FourWorkersRenderTheSamePixelsAsOne)
 		ASSERT_NE(last, nullptr);
 		ASSERT_FALSE(SamePixels(*first, *last)) << "the fixture does not move";
 
-		// Eight processors: the copies write their frames behind; four: too few for a writing
-		// thread each, they encode their PNG frames in their frames' own memory; two, as CI has:
-		// two workers, the copy encoding in place.
+		// Eight processors: the copies share two writing threads and encode a frame themselves
+		// where neither is free; four: too few for a writing thread, they encode their PNG frames
+		// in their frames' own memory; two, as CI has: two workers, the copy encoding in place.
 		for (const int32_t processors : {8, 4, 2}) {
 			SCOPED_TRACE(processors);
 			const std::string folder = threaded + std::to_string(processors);
@@ -982,6 +1024,34 @@ protected:
 };
 
 } // namespace
+
+// A frame file that cannot be written fails the render with why, whichever worker drew it and
+// whoever encoded it: a folder stands where a frame's file would go.
+TEST_F(KovoThreadedRenderMgrTest, AFrameFileThatCannotBeWrittenFailsTheRender)
+{
+	for (const int32_t blocked : {2, 30, kLastFrame}) {
+		SCOPED_TRACE(blocked);
+		const std::string folder = "blocked" + std::to_string(blocked);
+		ExportSettings settings;
+		VD_BaseImage target;
+		Prepare(settings, target, folder.c_str());
+		fs::create_directories(File(folder.c_str(), blocked));
+		KovoThreadedRenderMgr manager;
+		manager.SetProcessorCount(8);
+		manager.SetWorkerChoice(KovoThreadedRenderMgr::WorkerChoice::kAll);
+		manager.Begin(&settings);
+		ASSERT_TRUE(Drive(manager));
+		EXPECT_TRUE(manager.Failed());
+		EXPECT_EQ(manager.FailureKind(), KovoRenderMgrBase::Failure::kWrite);
+		EXPECT_NE(manager.FailureText().find(File(folder.c_str(), blocked).string()),
+		    std::string::npos)
+		    << manager.FailureText();
+		for (const auto& entry : fs::directory_iterator(fDir / folder))
+			EXPECT_EQ(entry.path().filename().string().find(".temp"), std::string::npos)
+			    << entry.path();
+		fDoc.Refresh(0, false, true);
+	}
+}
 
 // A document whose frames are each drawn from their frame alone is drawn by the first worker
 // from start to end, the copies made beside it; one that simulates goes to frame 0 and back as

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "lib_kovo/render/exportsettings.h"
+#include "lib_kovo/render/framefilewriter.h"
 #include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/document/kovodocreader.h"
@@ -99,6 +100,9 @@ constexpr double kDrawnGrowthShare = 0.5;
 // A copy that encodes its PNG frames itself renders this share of the frames one writing behind
 // does: it took half as long again per frame.
 constexpr double kEncodingItselfPace = 1.0 / 1.5;
+// A writer the copies share is found busy now and then, when two copies finish at once: it
+// encodes about three quarters of the frames it could.
+constexpr double kSharedWriterUse = 0.75;
 // Each frame drawn beside others takes longer: four workers of the reference scene each took
 // about 1.45 times a lone worker's frame time.
 constexpr double kSlowdownPerWorker = 0.15;
@@ -173,6 +177,8 @@ struct KovoThreadedRenderMgr::Worker {
 	std::unique_ptr<KovoRenderMgr> manager;
 	std::unique_ptr<KovoDoc> document;
 	std::unique_ptr<VD_BaseImage> targetImage;
+	// The bytes the target's pixels lie in where a PNG frame can be encoded in them, else 0.
+	size_t targetScratch = 0;
 	int32_t targetWidth = 0;
 	int32_t targetHeight = 0;
 	std::unique_ptr<VD_BaseImage> workImage;
@@ -263,6 +269,37 @@ int32_t KovoThreadedRenderMgr::WorkersThatFit(const MemoryCosts& costs, int32_t 
 			return workers;
 	}
 	return 1;
+}
+
+KovoThreadedRenderMgr::CopyWriting KovoThreadedRenderMgr::SharedWritersFor(
+    const MemoryCosts& held, bool measured, int64_t writerBytes, int32_t processors, int32_t wanted)
+{
+	// A copy holds the buffers the first worker's frame added but for its writing thread's copy
+	// of the frame. One that finds no writer free encodes its frame in the frame's own memory,
+	// which takes longer: with writers for half of the copies or more no copy waits.
+	MemoryCosts copies = held;
+	copies.bufferBytes = std::max<int64_t>(held.bufferBytes - writerBytes, 0);
+	CopyWriting best;
+	double bestPace = 1.0;
+	for (int32_t workers = measured ? 2 : std::max(wanted, 1); workers <= wanted; workers++) {
+		// Every thread a processor: the workers, the first one's writing thread and the writers.
+		const int32_t most = std::min(workers - 1, std::max(processors - workers - 1, 0));
+		for (int32_t writers = 0; writers <= most; writers++) {
+			MemoryCosts costs = copies;
+			costs.residentBytes += writers * writerBytes;
+			if (measured && WorkersThatFit(costs, workers) < workers)
+				break;
+			const double pace = 1.0
+			    + std::min(double(workers - 1),
+			        (workers - 1 + writers * kSharedWriterUse) * kEncodingItselfPace);
+			// As many frames at once from more workers: they take more of them each second.
+			if (pace > bestPace + 1e-9 || (pace > bestPace - 1e-9 && workers > best.workers)) {
+				best = {workers, writers};
+				bestPace = pace;
+			}
+		}
+	}
+	return best;
 }
 
 int32_t KovoThreadedRenderMgr::Begin(ExportSettings* settings)
@@ -439,6 +476,17 @@ bool KovoThreadedRenderMgr::_StartWorkers()
 		fWorkers[i].seed = seed;
 		fWorkers[i].leadsCopies = false;
 	}
+	// A copy's PNG frames, one file each, go to writers the copies share.
+	{
+		VD_String probe("frame.");
+		probe.Append(settings.outputFormat.FileExtension());
+		fCopiesShareWriters = !_HandsFramesToWriter() && !settings.exportLayersIndividually
+		    && !settings.savePath.IsEmpty() && settings.outputFormat.Matches("Image")
+		    && ImageFormatIsPng(probe.Buffer());
+	}
+	fCopiesWriteBehind = false;
+	fCopyTargetBytes = 0;
+	fWriterCount = 0;
 	Worker& first = fWorkers[0];
 	fWorkersEnded = false;
 	if (!_PrepareWorker(first)) {
@@ -659,39 +707,95 @@ bool KovoThreadedRenderMgr::_StartCopies(Worker& reader)
 void KovoThreadedRenderMgr::_ChooseCopyWriting(
     const MemoryCosts& held, bool measured, const Worker& first, int32_t processors, int32_t& wanted)
 {
-	// A copy writing behind draws its next frame while a writing thread of its own encodes the
-	// last, which holds a copy of the frame as large as the frame; where the processors outnumber
-	// the workers twice over, otherwise those threads would only compete with the workers. A copy
-	// writing PNG files itself encodes them in its frame's own memory and holds no such copy, but
-	// takes longer per frame: more of them may fit.
-	VD_String probe("frame.");
-	probe.Append(fSettings->outputFormat.FileExtension());
-	const bool pngFiles = !_HandsFramesToWriter() && fSettings->outputFormat.Matches("Image")
-	    && ImageFormatIsPng(probe.Buffer());
 	const int64_t frameBytes = int64_t(first.targetWidth) * first.targetHeight * 4;
-	int32_t behind = measured ? WorkersThatFit(held, wanted) : wanted;
-	behind = std::min(behind, std::max(processors / 2, 1));
-	int32_t inPlace = 0;
-	if (pngFiles) {
-		MemoryCosts encoding = held;
-		encoding.bufferBytes = std::max<int64_t>(held.bufferBytes - frameBytes, 0);
-		inPlace = measured ? WorkersThatFit(encoding, wanted) : wanted;
-	}
-	if (!measured && pngFiles)
-		behind = std::min(behind, inPlace);
-	const double behindPace = behind;
-	const double inPlacePace = 1.0 + (inPlace - 1) * kEncodingItselfPace;
-	fCopiesWriteBehind = behind >= 2 && behindPace >= inPlacePace;
+	fCopiesWriteBehind = false;
 	fCopyTargetBytes = 0;
-	if (fCopiesWriteBehind) {
-		wanted = behind;
-	} else if (pngFiles) {
-		wanted = inPlace;
-		// A filter byte more per row.
-		fCopyTargetBytes = size_t(frameBytes) + size_t(first.targetHeight);
-	} else {
-		wanted = measured ? WorkersThatFit(held, wanted) : wanted;
+	fWriterCount = 0;
+	if (!fCopiesShareWriters) {
+		// A copy writing behind draws its next frame while a writing thread of its own encodes
+		// the last, which holds a copy of the frame; where the processors outnumber the workers
+		// twice over, otherwise those threads would only compete with the workers.
+		const int32_t fit = measured ? WorkersThatFit(held, wanted) : wanted;
+		const int32_t behind = std::min(fit, std::max(processors / 2, 1));
+		fCopiesWriteBehind = behind >= 2;
+		wanted = fCopiesWriteBehind ? behind : fit;
+		return;
 	}
+	// A writer holds the PNG scanlines of the frame it encodes, a filter byte more per row.
+	const int64_t writerBytes = frameBytes + first.targetHeight;
+	const CopyWriting plan = SharedWritersFor(held, measured, writerBytes, processors, wanted);
+	wanted = plan.workers;
+	fWriterCount = plan.writers;
+	fCopyTargetBytes = size_t(writerBytes);
+	fWriters = plan.writers > 0 ? std::make_unique<FrameFileWriter[]>(size_t(plan.writers)) : nullptr;
+	fWriterTaken = std::make_unique<bool[]>(size_t(std::max(plan.writers, 1)));
+}
+
+bool KovoThreadedRenderMgr::_WriteCopyFrame(
+    Worker& worker, VD_BaseImage& frame, int32_t frameNumber, std::string& why)
+{
+	const VD_Path path = FrameFileName(
+	    worker.settings.savePath.Buffer(), OutputFrameNumber(worker.settings, frameNumber));
+	int32_t taken = -1;
+	{
+		std::lock_guard<std::mutex> lock(fWritersLock);
+		for (int32_t i = 0; i < fWriterCount && taken < 0; i++) {
+			if (!fWriterTaken[i] && (!fWriters[i].Busy() || fWriters[i].Done())) {
+				fWriterTaken[i] = true;
+				taken = i;
+			}
+		}
+	}
+	if (taken >= 0) {
+		FrameFileWriter& writer = fWriters[taken];
+		const bool result = _TakeWriterResult(writer, why);
+		const bool started = result && writer.Start(frame, path, frameNumber);
+		{
+			std::lock_guard<std::mutex> lock(fWritersLock);
+			fWriterTaken[taken] = false;
+		}
+		if (!result)
+			return false;
+		if (started)
+			return true;
+	}
+	// No writer free, or no memory for its copy of the frame: the frame is encoded here.
+	errno = 0;
+	const bool written = worker.targetScratch > 0
+	    ? FrameFileWriter::WriteWholeInPlace(frame, worker.targetScratch, path)
+	    : FrameFileWriter::WriteWhole(frame, path);
+	if (written)
+		return true;
+	why = WriteFailureText("Unable to write the frame file", path, errno);
+	_Fail(Failure::kWrite, why);
+	return false;
+}
+
+bool KovoThreadedRenderMgr::_TakeWriterResult(FrameFileWriter& writer, std::string& why)
+{
+	if (!writer.Busy())
+		return true;
+	const FrameFileWriter::Result result = writer.Wait();
+	if (result.written)
+		return true;
+	why = WriteFailureText("Unable to write the frame file", result.path, result.cause);
+	_Fail(Failure::kWrite, why);
+	return false;
+}
+
+void KovoThreadedRenderMgr::_FinishWriters()
+{
+	std::string why;
+	for (int32_t i = 0; i < fWriterCount; i++) {
+		// A stopped render's files are completed, their outcome dropped.
+		if (fStopRequested.load())
+			(void)fWriters[i].Wait();
+		else
+			(void)_TakeWriterResult(fWriters[i], why);
+	}
+	fWriters.reset();
+	fWriterTaken.reset();
+	fWriterCount = 0;
 }
 
 void KovoThreadedRenderMgr::_WriteSnapshot(int32_t& wanted, double frameSeconds)
@@ -810,6 +914,11 @@ bool KovoThreadedRenderMgr::_PrepareWorker(Worker& worker)
 	// The first worker encodes its last frame on a writing thread of its own while it draws the
 	// next, as a single-threaded render does; the others as the plan says.
 	worker.manager->SetBackgroundWrites(worker.index == 0 || fCopiesWriteBehind);
+	if (worker.index > 0 && fCopiesShareWriters) {
+		worker.manager->SetFrameSink([this, &worker](VD_BaseImage& frame, int32_t number, std::string& why) {
+			return _WriteCopyFrame(worker, frame, number, why);
+		});
+	}
 	worker.manager->SetFrameSource([this, &worker]() { return _TakeFrame(worker); });
 	worker.doneFlags.assign(static_cast<size_t>(fFrameCount) + 1, 0);
 	worker.manager->SetFrameDoneFlags(worker.doneFlags.data(), caller.startFrame);
@@ -912,13 +1021,16 @@ void KovoThreadedRenderMgr::_CopyRead()
 bool KovoThreadedRenderMgr::_AllocateTarget(Worker& worker)
 {
 	const size_t bytes = worker.index == 0 ? 0 : fCopyTargetBytes;
+	worker.targetScratch = 0;
 	if (bytes == 0)
 		return worker.targetImage->Allocate(worker.targetWidth, worker.targetHeight, 32) == 0;
 	bool fresh = false;
 	if (!AllocateInFreshPages(*worker.targetImage, worker.targetWidth, worker.targetHeight, bytes, fresh))
 		return false;
-	if (fresh)
+	if (fresh) {
+		worker.targetScratch = bytes;
 		worker.manager->SetTargetScratchBytes(bytes);
+	}
 	return true;
 }
 
@@ -1058,6 +1170,7 @@ void KovoThreadedRenderMgr::_EndWorkers()
 		worker.workImage.reset();
 		worker.raster.reset();
 	}
+	_FinishWriters();
 	fWorkersEnded = true;
 	fSnapshot.reset();
 	fPictureHold.reset();

@@ -15,6 +15,7 @@
 #include "vd_media/pictures/vd_imagecache.h"
 
 class ExportSettings;
+class FrameFileWriter;
 struct VD_PixelBuffer;
 
 // Renders a frame range on several worker threads, each running its own KovoRenderMgr on its
@@ -115,6 +116,19 @@ public:
 	// would not), while they read beside it, and once it has gone, with their frame buffers.
 	static int32_t WorkersThatFit(const MemoryCosts& costs, int32_t maxWorkers);
 
+	// The workers, the first one included, and the writing threads their copies share for PNG
+	// files, that render the most frames at once: a copy that finds no writer free encodes its
+	// frame itself, which takes longer. At most wanted workers, a thread a processor (the first
+	// worker's own writing thread among them), and, where the memory is measured, within the
+	// bound WorkersThatFit keeps with every writer holding writerBytes; unmeasured, wanted
+	// workers. Where two plans render as many frames, the one with more workers.
+	struct CopyWriting {
+		int32_t workers = 1;
+		int32_t writers = 0;
+	};
+	static CopyWriting SharedWritersFor(
+	    const MemoryCosts& held, bool measured, int64_t writerBytes, int32_t processors, int32_t wanted);
+
 	// How the workers are chosen: only those that pay (the default), or always as many as
 	// WorkersFor allows, their copies made after the first worker's first frame all the same.
 	enum class WorkerChoice { kWherePaid, kAll };
@@ -157,12 +171,23 @@ private:
 	// The next frame nobody has taken, now the worker's; past the end when none is left.
 	int32_t _TakeFrame(Worker& worker);
 	int32_t _FramesLeft() const;
-	// Whether the copies write their frames behind or, for PNG files, encode them in their
-	// frames' memory, whichever renders more frames at once, and how many workers that lets fit.
+	// How many workers and how many writers shared by the copies (PNG files) render the most
+	// frames at once within the memory, or for other files whether the copies write their frames
+	// behind, and how many workers that lets fit.
 	void _ChooseCopyWriting(const MemoryCosts& held, bool measured, const Worker& first,
 	    int32_t processors, int32_t& wanted);
 	// The worker's target, in memory a PNG frame can be encoded in where its copy does so.
 	bool _AllocateTarget(Worker& worker);
+	// A copy's finished PNG frame, on the copy's thread: handed to a shared writer that is free,
+	// or else encoded here in the frame's own memory. False, with why and the render failed, when
+	// the file, or the last one of the writer taken, could not be written.
+	[[nodiscard]] bool _WriteCopyFrame(
+	    Worker& worker, VD_BaseImage& frame, int32_t frameNumber, std::string& why);
+	// The outcome of the writer's last file; false, with why and the render failed, for a file
+	// that could not be written.
+	[[nodiscard]] bool _TakeWriterResult(FrameFileWriter& writer, std::string& why);
+	// Once every worker has ended: waits for the shared writers' files and lets them go.
+	void _FinishWriters();
 	// Reads the worker's own copy of the document from the snapshot; false, with the failure
 	// recorded, when it cannot be made. Every copy read counts one off fCopiesToRead.
 	bool _ReadCopy(Worker& worker);
@@ -216,6 +241,14 @@ private:
 	int32_t fFrameStep = 1;
 	// Whether the workers after the first write their frames on a thread of their own.
 	bool fCopiesWriteBehind = false;
+	// Whether the copies' PNG frames go to the shared writers (or are encoded by the copies
+	// themselves where none is free), and the writers; a writer is taken under fWritersLock by
+	// one copy at a time.
+	bool fCopiesShareWriters = false;
+	std::unique_ptr<FrameFileWriter[]> fWriters;
+	std::unique_ptr<bool[]> fWriterTaken;
+	int32_t fWriterCount = 0;
+	std::mutex fWritersLock;
 	// The memory a copy's target lies in, where its PNG frames are encoded; 0 for its pixels
 	// alone.
 	size_t fCopyTargetBytes = 0;
