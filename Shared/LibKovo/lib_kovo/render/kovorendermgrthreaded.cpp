@@ -192,7 +192,8 @@ struct KovoThreadedRenderMgr::Worker {
 	// When the worker started; the first worker weighs more workers once, after its first frame.
 	std::chrono::steady_clock::time_point started;
 	bool weighWorkers = false;
-	// This worker parses the snapshot, reads its copy alone and starts the copies after it.
+	// This worker parses the snapshot, starts the copies after it and weighs them by the first
+	// ones read.
 	bool leadsCopies = false;
 	int32_t previewFrame = INT_MIN;
 	std::thread thread;
@@ -662,46 +663,63 @@ bool KovoThreadedRenderMgr::_StartCopies(Worker& reader)
 		return false;
 	}
 	MemoryCosts held = fSnapshot->held;
-	int32_t wanted = fSnapshot->wanted;
-	// The reader's copy is read alone: what the heap grows by is what every copy holds, which
-	// the heap in use before the render (the whole program's) overstates several times over.
-	// Until the other copies are counted in, one count more keeps the snapshot.
-	fCopiesToRead.store(2);
+	const int32_t processors = fProcessorCount > 0 ? fProcessorCount : ProcessorCount();
 	vdp::ProcessMemory parsed;
 	const bool measured = fSnapshot->knowsMemory && vdp::ReadProcessMemory(parsed);
+	if (measured) {
+		held.makingBytes = 0;
+		held.snapshotBytes = std::max<int64_t>(parsed.residentBytes - held.residentBytes, 0);
+	}
+	// The copies that fit even were each as large as the heap in use before the render (the
+	// whole program's, which overstates a copy several times over) are read side by side with
+	// the reader's: what the heap grows by tells what each holds, and how many more fit. Until
+	// those are counted in, one count more keeps the snapshot.
+	int32_t wanted = fSnapshot->wanted;
+	_ChooseCopyWriting(held, measured, fWorkers[0], processors, wanted);
+	wanted = std::min(wanted, _FramesLeft() + 1);
+	int32_t started = reader.index + 1;
+	fCopiesToRead.store(1 + std::max(wanted - reader.index, 1));
+	started = _StartCopiesFrom(started, wanted);
 	if (!_ReadCopy(reader)) {
 		_CopyRead();
 		return false;
 	}
+	{
+		std::unique_lock<std::mutex> lock(fReadLock);
+		fReadsDone.wait(lock, [this]() { return fCopiesToRead.load() <= 1 || fStopRequested.load(); });
+	}
 	vdp::ProcessMemory copied;
-	if (measured && vdp::ReadProcessMemory(copied)) {
-		held.makingBytes = 0;
-		held.snapshotBytes = std::max<int64_t>(parsed.residentBytes - held.residentBytes, 0);
-		const int64_t copyBytes = std::max<int64_t>(copied.heapBytes - parsed.heapBytes, 0);
+	if (measured && !fStopRequested.load() && vdp::ReadProcessMemory(copied)) {
+		const int64_t copyBytes
+		    = std::max<int64_t>(copied.heapBytes - parsed.heapBytes, 0) / (started - reader.index);
 		held.documentBytes = std::max<int64_t>(
 		    int64_t(kCopyResidentPerHeapByte * double(copyBytes)), 1);
-	}
-	const int32_t processors = fProcessorCount > 0 ? fProcessorCount : ProcessorCount();
-	_ChooseCopyWriting(held, measured, fWorkers[0], processors, wanted);
-	// A copy started before the choice writes its frames as it says too.
-	if (reader.index > 0)
-		reader.manager->SetBackgroundWrites(fCopiesWriteBehind);
-	wanted = std::min(wanted, _FramesLeft() + 1);
-	if (fStopRequested.load())
-		wanted = 1;
-
-	const int32_t firstNew = reader.index + 1;
-	fCopiesToRead.fetch_add(std::max(wanted - firstNew, 0));
-	for (int32_t i = firstNew; i < wanted; i++) {
-		if (!_StartWorker(fWorkers[i])) {
-			// The workers started go on; the snapshot goes once they have read it.
-			fCopiesToRead.fetch_sub(wanted - i);
-			break;
+		int32_t more = fSnapshot->wanted;
+		_ChooseCopyWriting(held, true, fWorkers[0], processors, more);
+		more = std::min(more, _FramesLeft() + 1);
+		if (more > started) {
+			fCopiesToRead.fetch_add(more - started);
+			started = _StartCopiesFrom(started, more);
 		}
-		fWorkerCount.store(i + 1, std::memory_order_release);
 	}
 	_CopyRead();
 	return true;
+}
+
+int32_t KovoThreadedRenderMgr::_StartCopiesFrom(int32_t first, int32_t end)
+{
+	if (end <= first)
+		return first;
+	for (int32_t i = first; i < end; i++) {
+		if (fStopRequested.load() || !_StartWorker(fWorkers[i])) {
+			// The workers started go on; the snapshot goes once they have read it.
+			fCopiesToRead.fetch_sub(end - i);
+			_NotifyReads();
+			return i;
+		}
+		fWorkerCount.store(i + 1, std::memory_order_release);
+	}
+	return end;
 }
 
 void KovoThreadedRenderMgr::_ChooseCopyWriting(
@@ -1008,10 +1026,16 @@ void KovoThreadedRenderMgr::_CopyRead()
 {
 	// The last copy read lets the snapshot go, and its pages with it: it can be as large as
 	// several documents.
-	if (fCopiesToRead.fetch_sub(1) != 1)
-		return;
-	fSnapshot.reset();
-	vdp::ReleaseFreeHeap();
+	// The reader of the first copies waits for them too.
+	if (fCopiesToRead.fetch_sub(1) == 1) {
+		fSnapshot.reset();
+		vdp::ReleaseFreeHeap();
+	}
+	_NotifyReads();
+}
+
+void KovoThreadedRenderMgr::_NotifyReads()
+{
 	{
 		std::lock_guard<std::mutex> lock(fReadLock);
 	}
@@ -1049,6 +1073,8 @@ bool KovoThreadedRenderMgr::_ReadWorkerDocument(Worker& worker)
 		// held at once.
 		std::unique_lock<std::mutex> lock(fReadLock);
 		fReadsDone.wait(lock, [this]() { return fCopiesToRead.load() == 0 || fStopRequested.load(); });
+		// Copies are started before the last weighing: they write their frames as it says.
+		worker.manager->SetBackgroundWrites(fCopiesWriteBehind);
 	}
 	if (!_AllocateTarget(worker)) {
 		_Fail(Failure::kRender, "A render worker could not be prepared.");

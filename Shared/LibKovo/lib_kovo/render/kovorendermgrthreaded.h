@@ -159,10 +159,13 @@ private:
 	void _AddWorkers(Worker& first);
 	// Prepares the worker and starts its thread; false when either fails.
 	bool _StartWorker(Worker& worker);
-	// On the reader's thread: parses the snapshot, reads the reader's copy alone, weighs the
-	// copies by it and starts the workers after the reader, as many as fit; false, with the
-	// failure recorded, when the snapshot cannot be parsed or the copy read.
+	// On the reader's thread: parses the snapshot, starts the workers after the reader that fit
+	// however large a copy is and reads the reader's copy beside theirs, then weighs the copies
+	// by what those took and starts as many more as fit; false, with the failure recorded, when
+	// the snapshot cannot be parsed or the copy read.
 	bool _StartCopies(Worker& reader);
+	// Starts workers first..end - 1 as copies; the index of the first not started.
+	int32_t _StartCopiesFrom(int32_t first, int32_t end);
 	// Writes the snapshot of the caller's document the copies are read from, and lowers wanted
 	// to what pays once the writing's time is known.
 	void _WriteSnapshot(int32_t& wanted, double frameSeconds);
@@ -193,6 +196,7 @@ private:
 	bool _ReadCopy(Worker& worker);
 	// Counts a read off: the last one lets the snapshot go and wakes the copies waiting for it.
 	void _CopyRead();
+	void _NotifyReads();
 	// Gives the worker its document, on the worker's thread: the caller's for the first, a copy
 	// read from the snapshot for the others, and its first frame; false, with the failure
 	// recorded, when a copy cannot be made, and false without one when no frame is left for it.
