@@ -1,16 +1,18 @@
 // The first worker renders the caller's document itself, from the range's first frame. After
 // that frame, between two frames of its own, it weighs the frames left against what copies cost
-// and, where they pay, writes one JSON snapshot of the document, parses it once and starts the
-// other threads; each of them reads its own copy from the parsed snapshot before it renders, and
-// the last one to finish reading lets the snapshot go. Every worker takes its frames one at a
-// time from one counter. The caller only watches the shared done bytes and, for movies and GIFs,
-// hands the frames the workers kept to the writer in order.
+// and, where they pay, writes one JSON snapshot of the document. Where every frame of the
+// document is drawn from that frame alone it goes on drawing, and the second worker parses the
+// snapshot and starts the others; otherwise the first does so and draws a copy too. Each copy
+// is read from the parsed snapshot before it renders, and the last one to finish reading lets
+// the snapshot go. Every worker takes its frames one at a time from one counter; the copies'
+// PNG files go to writing threads they share. The caller only watches the shared done bytes
+// and, for movies and GIFs, hands the frames the workers kept to the writer in order.
 //
 // What the threads share: the stop and pause flags, the frame counter, the worker count and the
-// done bytes (atomics), the failure
-// text (under a mutex), the kept movie or GIF frames and the next frame to write (under a mutex
-// of their own), the preview image (worker 0 only) and the snapshot, which nobody changes while
-// workers run. Everything else a worker touches is its own: document (the caller's for the
+// done bytes (atomics), the failure text (under a mutex), the kept movie or GIF frames and the
+// next frame to write (under a mutex of their own), the shared writers (each taken by one copy
+// at a time under a mutex), the preview image (worker 0 only) and the snapshot, which nobody
+// changes while workers read it. Everything else a worker touches is its own: document (the caller's for the
 // first worker, which the caller leaves alone until the render ends), settings, images, raster
 // and render manager. Bone groups announce changes only on the main thread, so copies
 // read on the workers send no notifications.
@@ -618,8 +620,8 @@ void KovoThreadedRenderMgr::_AddWorkers(Worker& first)
 	fSnapshot->knowsMemory = knowsMemory;
 	fSnapshot->wanted = wanted;
 	if (!keepsDocument) {
-		// The first worker reads its copy alone, with its frame file finished so that nothing
-		// else allocates meanwhile, and starts the others.
+		// The first worker reads a copy too, whatever else is decided, with its frame file
+		// finished so that nothing else allocates while the copies are weighed.
 		first.manager->FinishFrameFile();
 		(void)_StartCopies(first);
 		return;

@@ -30,8 +30,9 @@ struct VD_PixelBuffer;
 // than the snapshot and the copies take, and while the copies keep the peak memory within half
 // as much again as the peak so far (which a single-threaded render reaches too). Each worker
 // takes the next frame nobody has taken (every second frame at half rate), so workers started
-// later, or slower, take fewer. Image sequences are written by the workers;
-// movie and animated-GIF frames are kept in memory as the workers finish them (a bounded number
+// later, or slower, take fewer. Image sequences are written by the workers (the copies' PNG
+// files by writing threads they share, or by a copy itself where none is free); movie and
+// animated-GIF frames are kept in memory as the workers finish them (a bounded number
 // ahead of the writer: a worker further ahead waits) and handed to the writer by the calling
 // thread strictly in frame order.
 //
