@@ -490,6 +490,7 @@ bool KovoThreadedRenderMgr::_StartWorkers()
 	fCopiesWriteBehind = false;
 	fCopyTargetBytes = 0;
 	fWriterCount = 0;
+	fDrawingWorkers.store(kMaxWorkers);
 	Worker& first = fWorkers[0];
 	fWorkersEnded = false;
 	if (!_PrepareWorker(first)) {
@@ -672,12 +673,22 @@ bool KovoThreadedRenderMgr::_StartCopies(Worker& reader)
 		held.makingBytes = 0;
 		held.snapshotBytes = std::max<int64_t>(parsed.residentBytes - held.residentBytes, 0);
 	}
-	// The copies that fit even were each as large as the heap in use before the render (the
-	// whole program's, which overstates a copy several times over) are read side by side with
-	// the reader's: what the heap grows by tells what each holds, and how many more fit. Until
-	// those are counted in, one count more keeps the snapshot.
+	// As many copies as could draw were a copy next to nothing, and could be read were each as
+	// large as the heap in use before the render (the whole program's, which overstates a copy
+	// several times over), are read side by side with the reader's: what the heap grows by tells
+	// what each holds, and how many of them draw, or how many more. Until that is known, one
+	// count more keeps the snapshot.
 	int32_t wanted = fSnapshot->wanted;
-	_ChooseCopyWriting(held, measured, fWorkers[0], processors, wanted);
+	if (measured) {
+		MemoryCosts small = held;
+		small.documentBytes = 1;
+		_ChooseCopyWriting(small, true, fWorkers[0], processors, wanted);
+		MemoryCosts reading = held;
+		reading.bufferBytes = 0;
+		wanted = std::min(wanted, WorkersThatFit(reading, wanted));
+	} else {
+		_ChooseCopyWriting(held, false, fWorkers[0], processors, wanted);
+	}
 	wanted = std::min(wanted, _FramesLeft() + 1);
 	int32_t started = reader.index + 1;
 	fCopiesToRead.store(1 + std::max(wanted - reader.index, 1));
@@ -702,6 +713,12 @@ bool KovoThreadedRenderMgr::_StartCopies(Worker& reader)
 		if (more > started) {
 			fCopiesToRead.fetch_add(more - started);
 			started = _StartCopiesFrom(started, more);
+		} else if (more < started) {
+			// The copies read beyond what fits let their documents go, and the snapshot with
+			// them, before the others allocate their frames.
+			fCopiesToRead.fetch_add(started - more);
+			fDrawingWorkers.store(more);
+			fWorkerCount.store(more, std::memory_order_release);
 		}
 	}
 	_CopyRead();
@@ -1074,7 +1091,19 @@ bool KovoThreadedRenderMgr::_ReadWorkerDocument(Worker& worker)
 		// A copy's frame buffers come once the snapshot has gone, so that the two are never
 		// held at once.
 		std::unique_lock<std::mutex> lock(fReadLock);
-		fReadsDone.wait(lock, [this]() { return fCopiesToRead.load() == 0 || fStopRequested.load(); });
+		fReadsDone.wait(lock, [this, &worker]() {
+			return fCopiesToRead.load() == 0 || fStopRequested.load()
+			    || worker.index >= fDrawingWorkers.load();
+		});
+		if (worker.index >= fDrawingWorkers.load()) {
+			// Read before the copies were weighed, and one more than fit.
+			lock.unlock();
+			copy.document = nullptr;
+			copy.layer = nullptr;
+			worker.document.reset();
+			_CopyRead();
+			return false;
+		}
 		// Copies are started before the last weighing: they write their frames as it says.
 		worker.manager->SetBackgroundWrites(fCopiesWriteBehind);
 	}

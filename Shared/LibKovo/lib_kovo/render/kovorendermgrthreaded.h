@@ -265,6 +265,9 @@ private:
 	// Kept until the last copy has been read from it; the copies wait for that before they draw.
 	std::unique_ptr<Snapshot> fSnapshot;
 	std::atomic<int32_t> fCopiesToRead {0};
+	// Copies from this index on were read before the copies were weighed and do not fit: they
+	// let their documents go instead of drawing.
+	std::atomic<int32_t> fDrawingWorkers {kMaxWorkers};
 	std::mutex fReadLock;
 	std::condition_variable fReadsDone;
 	bool fWorkersEnded = true;
