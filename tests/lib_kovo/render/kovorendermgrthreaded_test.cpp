@@ -1025,6 +1025,76 @@ protected:
 
 } // namespace
 
+namespace {
+
+// Tells the render the memory figures of a document whose copies each hold 100 MiB / 3 of heap:
+// 40 MiB resident and 100 MiB peak as the render starts, 64 KiB of heap (copies cost next to
+// nothing to make), 10 MiB more resident after the first frame, 5 MiB for the parsed snapshot.
+class ScriptedMemoryMgr : public KovoThreadedRenderMgr {
+protected:
+	bool _ReadMemory(MemoryMoment moment, vdp::ProcessMemory& memory) override
+	{
+		constexpr int64_t kMiB = 1 << 20;
+		memory.peakResidentBytes = 100 * kMiB;
+		switch (moment) {
+		case MemoryMoment::kStart:
+			memory.residentBytes = 40 * kMiB;
+			memory.heapBytes = 64 << 10;
+			break;
+		case MemoryMoment::kFirstFrame:
+			memory.residentBytes = 50 * kMiB;
+			memory.heapBytes = 1 * kMiB;
+			break;
+		case MemoryMoment::kParsed:
+			memory.residentBytes = 55 * kMiB;
+			memory.heapBytes = 1 * kMiB;
+			break;
+		case MemoryMoment::kCopiesRead:
+			memory.residentBytes = 155 * kMiB;
+			memory.heapBytes = 101 * kMiB;
+			break;
+		}
+		return true;
+	}
+};
+
+} // namespace
+
+// Copies read before they were weighed, more than fit once weighed, let their documents go
+// without drawing: three copies of 33 MiB read (each weighed as 42 MiB resident) and 10 MiB of
+// frame buffers each leave room within 150 MiB for one copy beside the first worker.
+TEST_F(KovoThreadedRenderMgrTest, CopiesReadBeyondWhatFitsDrawNothing)
+{
+	// Frames large enough that copies pay however fast this machine draws.
+	constexpr int32_t kLargeWidth = 960;
+	constexpr int32_t kLargeHeight = 540;
+	fDoc.SetDimensions(kLargeWidth, kLargeHeight);
+	{
+		ExportSettings settings;
+		VD_BaseImage target;
+		Prepare(settings, target, "reference");
+		ASSERT_EQ(target.Allocate(kLargeWidth, kLargeHeight, 32), 0);
+		KovoRenderMgr manager;
+		manager.Begin(&settings);
+		ASSERT_TRUE(Drive(manager));
+		fDoc.Refresh(0, false, true);
+	}
+	ExportSettings settings;
+	VD_BaseImage target;
+	Prepare(settings, target, "weighed");
+	ASSERT_EQ(target.Allocate(kLargeWidth, kLargeHeight, 32), 0);
+	ScriptedMemoryMgr manager;
+	manager.SetProcessorCount(8);
+	manager.Begin(&settings);
+	ASSERT_TRUE(Drive(manager));
+	EXPECT_FALSE(manager.Failed()) << manager.FailureText();
+	EXPECT_EQ(manager.WorkerCount(), 2);
+	for (int32_t frame = 1; frame <= kLastFrame; frame++) {
+		EXPECT_TRUE(ReadFileBytes(File("reference", frame)) == ReadFileBytes(File("weighed", frame)))
+		    << "frame " << frame;
+	}
+}
+
 // A frame file that cannot be written fails the render with why, whichever worker drew it and
 // whoever encoded it: a folder stands where a frame's file would go.
 TEST_F(KovoThreadedRenderMgrTest, AFrameFileThatCannotBeWrittenFailsTheRender)

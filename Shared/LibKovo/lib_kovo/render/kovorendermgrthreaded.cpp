@@ -447,7 +447,7 @@ bool KovoThreadedRenderMgr::_StartWorkers()
 	// goes back first: it would count against the copies' room in the resident memory.
 	vdp::ReleaseFreeHeap();
 	vdp::ProcessMemory memory;
-	const bool knowsMemory = vdp::ReadProcessMemory(memory);
+	const bool knowsMemory = _ReadMemory(MemoryMoment::kStart, memory);
 	fStartResident = knowsMemory ? memory.residentBytes : -1;
 	fStartHeap = knowsMemory ? memory.heapBytes : -1;
 
@@ -578,7 +578,7 @@ void KovoThreadedRenderMgr::_AddWorkers(Worker& first)
 	};
 	// The heap in use stands in for a copy until one has been read: two workers must fit even
 	// so, but how many more is told by the first copy.
-	bool knowsMemory = !all && fStartHeap >= 0 && vdp::ReadProcessMemory(memory);
+	bool knowsMemory = !all && fStartHeap >= 0 && _ReadMemory(MemoryMoment::kFirstFrame, memory);
 	weigh();
 	if (knowsMemory && WorkersThatFit(held, wanted) < 2)
 		return;
@@ -604,7 +604,7 @@ void KovoThreadedRenderMgr::_AddWorkers(Worker& first)
 			frameSeconds = SecondsSince(first.started);
 		}
 	}
-	knowsMemory = knowsMemory && vdp::ReadProcessMemory(memory);
+	knowsMemory = knowsMemory && _ReadMemory(MemoryMoment::kFirstFrame, memory);
 	weigh();
 	if (knowsMemory && WorkersThatFit(held, wanted) < 2)
 		return;
@@ -668,7 +668,7 @@ bool KovoThreadedRenderMgr::_StartCopies(Worker& reader)
 	MemoryCosts held = fSnapshot->held;
 	const int32_t processors = fProcessorCount > 0 ? fProcessorCount : ProcessorCount();
 	vdp::ProcessMemory parsed;
-	const bool measured = fSnapshot->knowsMemory && vdp::ReadProcessMemory(parsed);
+	const bool measured = fSnapshot->knowsMemory && _ReadMemory(MemoryMoment::kParsed, parsed);
 	if (measured) {
 		held.makingBytes = 0;
 		held.snapshotBytes = std::max<int64_t>(parsed.residentBytes - held.residentBytes, 0);
@@ -702,7 +702,7 @@ bool KovoThreadedRenderMgr::_StartCopies(Worker& reader)
 		fReadsDone.wait(lock, [this]() { return fCopiesToRead.load() <= 1 || fStopRequested.load(); });
 	}
 	vdp::ProcessMemory copied;
-	if (measured && !fStopRequested.load() && vdp::ReadProcessMemory(copied)) {
+	if (measured && !fStopRequested.load() && _ReadMemory(MemoryMoment::kCopiesRead, copied)) {
 		const int64_t copyBytes
 		    = std::max<int64_t>(copied.heapBytes - parsed.heapBytes, 0) / (started - reader.index);
 		held.documentBytes = std::max<int64_t>(
@@ -1240,6 +1240,11 @@ void KovoThreadedRenderMgr::_EndWorkers()
 		delete fSettings->auxRenderer;
 		fSettings->auxRenderer = nullptr;
 	}
+}
+
+bool KovoThreadedRenderMgr::_ReadMemory(MemoryMoment /*moment*/, vdp::ProcessMemory& memory)
+{
+	return vdp::ReadProcessMemory(memory);
 }
 
 std::unique_ptr<KovoRenderMgr> KovoThreadedRenderMgr::_NewWorkerManager(int32_t /*index*/)

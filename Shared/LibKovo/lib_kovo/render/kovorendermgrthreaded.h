@@ -17,6 +17,9 @@
 class ExportSettings;
 class FrameFileWriter;
 struct VD_PixelBuffer;
+namespace vdp {
+struct ProcessMemory;
+}
 
 // Renders a frame range on several worker threads, each running its own KovoRenderMgr on its
 // own copy of the settings. The first worker renders the caller's document, which the caller
@@ -142,6 +145,11 @@ protected:
 	virtual void _WriteGifFrame(VD_PixelBuffer& frame, float seconds, int32_t frameNumber);
 	// The render manager a worker runs.
 	virtual std::unique_ptr<class KovoRenderMgr> _NewWorkerManager(int32_t index);
+	// When the process's memory is read: as the render starts, after the first worker's first
+	// frame, once the snapshot is parsed and once the first copies have been read from it.
+	enum class MemoryMoment { kStart, kFirstFrame, kParsed, kCopiesRead };
+	// The process's memory at that moment; false when it cannot be told.
+	[[nodiscard]] virtual bool _ReadMemory(MemoryMoment moment, vdp::ProcessMemory& memory);
 	// A worker's finished movie or GIF frame, copied for the writer (mirrored for a movie that
 	// wants it), on the worker's thread; waits while the writer is too far behind. False, with
 	// why, when no copy could be made: the render then fails.
