@@ -570,8 +570,11 @@ void KovoThreadedRenderMgr::_AddWorkers(Worker& first)
 		held.residentBytes = memory.residentBytes;
 		held.documentBytes = std::max<int64_t>(fStartHeap, 1);
 		// A copy that encodes its frames itself holds a filtered picture as large as the frame
-		// the writing thread keeps: it costs the same either way.
+		// the writing thread keeps: it costs the same either way. A first worker drawing into
+		// the caller's frame image added no frame of its own, which every copy allocates.
 		held.bufferBytes = std::max<int64_t>(memory.residentBytes - fStartResident, 0);
+		if (first.targetImage == nullptr)
+			held.bufferBytes += int64_t(first.targetWidth) * first.targetHeight * 4 + first.targetHeight;
 		held.growthBytes = int64_t(kDrawnGrowthShare * double(first.manager->DrawnBytes()));
 		held.makingBytes = int64_t(kSnapshotPerHeapByte * double(held.documentBytes));
 		held.snapshotBytes = int64_t(kSnapshotTreePerHeapByte * double(held.documentBytes));
@@ -917,9 +920,17 @@ bool KovoThreadedRenderMgr::_PrepareWorker(Worker& worker)
 	// after another, they held back every worker's start.
 	worker.targetWidth = width;
 	worker.targetHeight = height;
-	worker.targetImage = std::make_unique<VD_BaseImage>();
 	worker.workImage = std::make_unique<VD_BaseImage>();
-	copy.targetImage = worker.targetImage.get();
+	worker.targetImage.reset();
+	if (worker.index == 0 && fPreviewImage == nullptr && caller.targetImage != nullptr
+	    && caller.targetImage->HasPixels() && caller.targetImage->Buffer()->depth == 32) {
+		// Nobody watches the caller's frame image: the first worker draws its frames there, a
+		// frame's memory less than one of its own and none to allocate before the first frame.
+		copy.targetImage = caller.targetImage;
+	} else {
+		worker.targetImage = std::make_unique<VD_BaseImage>();
+		copy.targetImage = worker.targetImage.get();
+	}
 	copy.workImage = worker.workImage.get();
 	if (caller.raster != nullptr) {
 		worker.raster = std::make_unique<VD_Raster3D>();
@@ -989,7 +1000,7 @@ void KovoThreadedRenderMgr::_CopyPreview(Worker& worker, bool lastFrame)
 	if (frame == worker.previewFrame && !lastFrame)
 		return;
 	worker.previewFrame = frame;
-	VD_PixelBuffer& from = *worker.targetImage->Buffer();
+	VD_PixelBuffer& from = *worker.settings.targetImage->Buffer();
 	VD_PixelBuffer& to = *fPreviewImage->Buffer();
 	if (from.depth != to.depth || (from.depth != 8 && from.depth != 16 && from.depth != 32))
 		return;
@@ -1065,6 +1076,8 @@ bool KovoThreadedRenderMgr::_AllocateTarget(Worker& worker)
 {
 	const size_t bytes = worker.index == 0 ? 0 : fCopyTargetBytes;
 	worker.targetScratch = 0;
+	if (worker.targetImage == nullptr)
+		return worker.settings.targetImage->HasPixels();
 	if (bytes == 0)
 		return worker.targetImage->Allocate(worker.targetWidth, worker.targetHeight, 32) == 0;
 	bool fresh = false;
@@ -1112,7 +1125,7 @@ bool KovoThreadedRenderMgr::_ReadWorkerDocument(Worker& worker)
 		return false;
 	}
 	if (copy.document != nullptr)
-		worker.targetImage->Fill(copy.document->BackCol());
+		copy.targetImage->Fill(copy.document->BackCol());
 
 	// The worker's first frame is the next nobody has taken, once it can render it.
 	const int32_t first = _TakeFrame(worker);
