@@ -1163,6 +1163,11 @@ TEST_F(KovoThreadedRenderMgrTest, TheFirstWorkerKeepsDrawingADocumentWithoutSimu
 		}
 		// The caller's document stands where its worker left it.
 		EXPECT_EQ(document->CurFrame(), simulating ? 1 : lastDrawn);
+		// With no preview image asked for, the first worker drew into the caller's frame image,
+		// which holds its last frame.
+		auto drawn = Load(File(folder.c_str(), lastDrawn));
+		ASSERT_NE(drawn, nullptr);
+		EXPECT_TRUE(SamePixels(*drawn, target));
 		fDoc.Refresh(0, false, true);
 	}
 }
