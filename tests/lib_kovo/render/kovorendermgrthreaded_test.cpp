@@ -1029,7 +1029,7 @@ namespace {
 
 // Tells the render the memory figures of a document whose copies each hold 100 MiB / 3 of heap:
 // 40 MiB resident and 100 MiB peak as the render starts, 64 KiB of heap (copies cost next to
-// nothing to make), 10 MiB more resident after the first frame, 5 MiB for the parsed snapshot.
+// nothing to make), 10 MiB more of heap after the first frame, 5 MiB for the parsed snapshot.
 class ScriptedMemoryMgr : public KovoThreadedRenderMgr {
 protected:
 	bool _ReadMemory(MemoryMoment moment, vdp::ProcessMemory& memory) override
@@ -1043,15 +1043,15 @@ protected:
 			break;
 		case MemoryMoment::kFirstFrame:
 			memory.residentBytes = 50 * kMiB;
-			memory.heapBytes = 1 * kMiB;
+			memory.heapBytes = 10 * kMiB + (64 << 10);
 			break;
 		case MemoryMoment::kParsed:
 			memory.residentBytes = 55 * kMiB;
-			memory.heapBytes = 1 * kMiB;
+			memory.heapBytes = 11 * kMiB;
 			break;
 		case MemoryMoment::kCopiesRead:
 			memory.residentBytes = 155 * kMiB;
-			memory.heapBytes = 101 * kMiB;
+			memory.heapBytes = 111 * kMiB;
 			break;
 		}
 		return true;

@@ -443,12 +443,8 @@ bool KovoThreadedRenderMgr::_StartWorkers()
 	fSnapshot.reset();
 	fFrameStep = settings.halfFps ? 2 : 1;
 	fNextFrame.store(settings.startFrame);
-	// What reading the document freed (its text and parsed tree, several times the document)
-	// goes back first: it would count against the copies' room in the resident memory.
-	vdp::ReleaseFreeHeap();
 	vdp::ProcessMemory memory;
 	const bool knowsMemory = _ReadMemory(MemoryMoment::kStart, memory);
-	fStartResident = knowsMemory ? memory.residentBytes : -1;
 	fStartHeap = knowsMemory ? memory.heapBytes : -1;
 
 	fFlipForMovie = false;
@@ -569,10 +565,13 @@ void KovoThreadedRenderMgr::_AddWorkers(Worker& first)
 		held.peakBytes = memory.peakResidentBytes;
 		held.residentBytes = memory.residentBytes;
 		held.documentBytes = std::max<int64_t>(fStartHeap, 1);
-		// A copy that encodes its frames itself holds a filtered picture as large as the frame
-		// the writing thread keeps: it costs the same either way. A first worker drawing into
-		// the caller's frame image added no frame of its own, which every copy allocates.
-		held.bufferBytes = std::max<int64_t>(memory.residentBytes - fStartResident, 0);
+		// What the first worker's frame added: the heap it took, whichever pages it reused, and
+		// the pages its padded drawing buffer, which lies in pages of its own, drew. A copy that
+		// encodes its frames itself holds a filtered picture as large as the frame the writing
+		// thread keeps: it costs the same either way. A first worker drawing into the caller's
+		// frame image added no frame of its own, which every copy allocates.
+		held.bufferBytes = std::max<int64_t>(memory.heapBytes - fStartHeap, 0)
+		    + first.manager->DrawnBytes();
 		if (first.targetImage == nullptr)
 			held.bufferBytes += int64_t(first.targetWidth) * first.targetHeight * 4 + first.targetHeight;
 		held.growthBytes = int64_t(kDrawnGrowthShare * double(first.manager->DrawnBytes()));
@@ -580,12 +579,9 @@ void KovoThreadedRenderMgr::_AddWorkers(Worker& first)
 		held.snapshotBytes = int64_t(kSnapshotTreePerHeapByte * double(held.documentBytes));
 	};
 	// The heap in use stands in for a copy until one has been read: two workers must fit even
-	// so, but how many more is told by the first copy.
-	bool knowsMemory = !all && fStartHeap >= 0 && _ReadMemory(MemoryMoment::kFirstFrame, memory);
-	weigh();
-	if (knowsMemory && WorkersThatFit(held, wanted) < 2)
-		return;
-	const double writeSeconds = double(held.documentBytes) * kWriteSecondsPerHeapByte;
+	// so, but how many more is told by the first copies.
+	bool knowsMemory = !all && fStartHeap >= 0;
+	const double writeSeconds = double(std::max<int64_t>(fStartHeap, 1)) * kWriteSecondsPerHeapByte;
 	const CopyCosts copying {_FramesLeft(), 0.0, writeSeconds * (1.0 + kParsePerWrite),
 	    writeSeconds * kCopyPerWrite};
 	double frameSeconds = SecondsSince(first.started);
@@ -607,6 +603,11 @@ void KovoThreadedRenderMgr::_AddWorkers(Worker& first)
 			frameSeconds = SecondsSince(first.started);
 		}
 	}
+	// What reading the document freed (its text and parsed tree, several times the document)
+	// goes back before the memory is weighed, only where copies may pay: it would count against
+	// their room, and a render without copies would only fault those pages in again.
+	if (knowsMemory)
+		vdp::ReleaseFreeHeap();
 	knowsMemory = knowsMemory && _ReadMemory(MemoryMoment::kFirstFrame, memory);
 	weigh();
 	if (knowsMemory && WorkersThatFit(held, wanted) < 2)

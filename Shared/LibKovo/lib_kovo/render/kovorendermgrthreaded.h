@@ -265,9 +265,8 @@ private:
 	// The memory a copy's target lies in, where its PNG frames are encoded; 0 for its pixels
 	// alone.
 	size_t fCopyTargetBytes = 0;
-	// The process's resident and heap bytes as the render started: what the first worker's
-	// frame added to the first, and the second as an upper bound of what a copy holds.
-	int64_t fStartResident = -1;
+	// The heap in use as the render started: what the first worker's frame added to it, and an
+	// upper bound of what a copy holds.
 	int64_t fStartHeap = -1;
 	std::unique_ptr<Worker[]> fWorkers;
 	// Kept until the last copy has been read from it; the copies wait for that before they draw.
