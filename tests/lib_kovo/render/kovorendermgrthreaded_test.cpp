@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -191,22 +192,106 @@ private:
 	}
 };
 
+// Opens once as many workers as it needs have begun their first frame.
+class WorkerGate {
+public:
+	explicit WorkerGate(int32_t needed) : fNeeded(needed) {}
+
+	void Arrive()
+	{
+		{
+			std::lock_guard<std::mutex> lock(fMutex);
+			fArrived++;
+		}
+		fChanged.notify_all();
+	}
+	// Bounded, so that a render that never opens it fails its test instead of hanging.
+	void Wait()
+	{
+		std::unique_lock<std::mutex> lock(fMutex);
+		fChanged.wait_for(lock, std::chrono::seconds(30), [this]() { return fArrived >= fNeeded; });
+	}
+
+private:
+	std::mutex fMutex;
+	std::condition_variable fChanged;
+	int32_t fNeeded;
+	int32_t fArrived = 0;
+};
+
+// A worker manager that draws no frame past its first before the gate opens: the first worker,
+// which goes on drawing while the copies are read, would otherwise take the frames of a short
+// or cheap range before the copies have any. It counts at the gate when it begins, if asked to.
+class GatedMgr : public KovoRenderMgr {
+public:
+	GatedMgr(WorkerGate& gate, bool arrives) : fGate(gate), fArrives(arrives) {}
+	int32_t Begin(ExportSettings* settings) override
+	{
+		const int32_t first = KovoRenderMgr::Begin(settings);
+		fFirst = CurrentFrame();
+		if (fArrives)
+			fGate.Arrive();
+		return first;
+	}
+	bool RenderNext() override
+	{
+		if (CurrentFrame() != fFirst)
+			fGate.Wait();
+		return KovoRenderMgr::RenderNext();
+	}
+
+private:
+	WorkerGate& fGate;
+	bool fArrives;
+	int32_t fFirst = 0;
+};
+
+// A render whose workers each draw a frame of their own before any draws a second: every
+// worker the render starts takes part.
+class EveryWorkerDrawsMgr : public RecordingMgr {
+public:
+	explicit EveryWorkerDrawsMgr(int32_t workers) : fGate(workers) {}
+
+protected:
+	std::unique_ptr<KovoRenderMgr> _NewWorkerManager(int32_t /*index*/) override
+	{
+		return std::make_unique<GatedMgr>(fGate, true);
+	}
+
+private:
+	WorkerGate fGate;
+};
+
 // A worker manager that throws on its first step, before its first frame can be complete: a
 // frame may take a single step, so a later throw would let that frame through and the render
 // would fail further on than the test expects.
 class FailingMgr : public KovoRenderMgr {
 public:
+	explicit FailingMgr(WorkerGate& gate) : fGate(gate) {}
+	int32_t Begin(ExportSettings* settings) override
+	{
+		const int32_t first = KovoRenderMgr::Begin(settings);
+		fGate.Arrive();
+		return first;
+	}
 	bool RenderNext() override { throw std::runtime_error("broken layer"); }
+
+private:
+	WorkerGate& fGate;
 };
 
+// The other workers wait for the broken one to have its first frame.
 class BrokenWorkerMgr : public RecordingMgr {
 protected:
 	std::unique_ptr<KovoRenderMgr> _NewWorkerManager(int32_t index) override
 	{
 		if (index == 2)
-			return std::make_unique<FailingMgr>();
-		return KovoThreadedRenderMgr::_NewWorkerManager(index);
+			return std::make_unique<FailingMgr>(fGate);
+		return std::make_unique<GatedMgr>(fGate, false);
 	}
+
+private:
+	WorkerGate fGate {1};
 };
 
 class KovoThreadedRenderMgrTest : public ::testing::Test {
@@ -515,7 +600,7 @@ TEST_F(KovoThreadedRenderMgrTest, FourWorkersRenderTheSamePixelsAsOne)
 			Prepare(settings, target, folder.c_str());
 			variant.adjust(settings);
 			const uint32_t qualityFlags = KovoModelState::Instance().displayQualityFlags;
-			KovoThreadedRenderMgr manager;
+			EveryWorkerDrawsMgr manager(std::min(processors, 4));
 			manager.SetProcessorCount(processors);
 			manager.SetWorkerChoice(KovoThreadedRenderMgr::WorkerChoice::kAll);
 			EXPECT_EQ(manager.Begin(&settings), 1);
@@ -597,7 +682,7 @@ TEST_F(KovoThreadedRenderMgrTest, HalfRateFilesAreNumberedWithoutGaps)
 	Prepare(settings, target, "threaded", 1, 10);
 	settings.halfFps = true;
 	KovoModelState::Instance().maxRenderThreads = 2;
-	KovoThreadedRenderMgr manager;
+	EveryWorkerDrawsMgr manager(2);
 	manager.SetProcessorCount(8);
 	manager.SetWorkerChoice(KovoThreadedRenderMgr::WorkerChoice::kAll);
 	manager.Begin(&settings);
@@ -986,7 +1071,7 @@ TEST_F(KovoThreadedRenderMgrTest, SimulatingLayersRenderTheSamePixelsOnFourWorke
 namespace {
 
 // Records the document every step of the first worker draws, and at which frame.
-class StepRecordingMgr : public KovoRenderMgr {
+class StepRecordingMgr : public GatedMgr {
 public:
 	struct Step {
 		int32_t frame;
@@ -994,11 +1079,11 @@ public:
 	};
 	std::vector<Step>& steps;
 
-	explicit StepRecordingMgr(std::vector<Step>& into) : steps(into) {}
+	StepRecordingMgr(std::vector<Step>& into, WorkerGate& gate) : GatedMgr(gate, true), steps(into) {}
 	int32_t Begin(ExportSettings* settings) override
 	{
 		fWatched = settings;
-		return KovoRenderMgr::Begin(settings);
+		return GatedMgr::Begin(settings);
 	}
 	bool RenderStep() override
 	{
@@ -1018,9 +1103,12 @@ protected:
 	std::unique_ptr<KovoRenderMgr> _NewWorkerManager(int32_t index) override
 	{
 		if (index == 0)
-			return std::make_unique<StepRecordingMgr>(steps);
-		return KovoThreadedRenderMgr::_NewWorkerManager(index);
+			return std::make_unique<StepRecordingMgr>(steps, fGate);
+		return std::make_unique<GatedMgr>(fGate, true);
 	}
+
+private:
+	WorkerGate fGate {4};
 };
 
 } // namespace

@@ -640,12 +640,13 @@ void KovoThreadedRenderMgr::_AddWorkers(Worker& first)
 	// starts the others.
 	Worker& leader = fWorkers[1];
 	leader.leadsCopies = true;
+	// Counted before it runs: the workers it starts count themselves in after it.
+	fWorkerCount.store(2, std::memory_order_release);
 	if (!_StartWorker(leader)) {
+		fWorkerCount.store(1, std::memory_order_release);
 		fSnapshot.reset();
 		vdp::ReleaseFreeHeap();
-		return;
 	}
-	fWorkerCount.store(2, std::memory_order_release);
 }
 
 bool KovoThreadedRenderMgr::_StartWorker(Worker& worker)
