@@ -1149,8 +1149,9 @@ protected:
 } // namespace
 
 // Copies read before they were weighed, more than fit once weighed, let their documents go
-// without drawing: three copies of 33 MiB read (each weighed as 42 MiB resident) and 10 MiB of
-// frame buffers each leave room within 150 MiB for one copy beside the first worker.
+// without drawing: three copies of 33 MiB read (each weighed as 42 MiB resident) and frame
+// buffers of 12 MiB each (the first frame's 10 MiB of heap and a frame) leave room within
+// 150 MiB for one copy beside the first worker.
 TEST_F(KovoThreadedRenderMgrTest, CopiesReadBeyondWhatFitsDrawNothing)
 {
 	// Frames large enough that copies pay however fast this machine draws.
