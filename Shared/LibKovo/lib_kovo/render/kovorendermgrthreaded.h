@@ -168,10 +168,11 @@ private:
 	void _AddWorkers(Worker& first);
 	// Prepares the worker and starts its thread; false when either fails.
 	bool _StartWorker(Worker& worker);
-	// On the reader's thread: parses the snapshot, starts the workers after the reader that fit
-	// however large a copy is and reads the reader's copy beside theirs, then weighs the copies
-	// by what those took and starts as many more as fit; false, with the failure recorded, when
-	// the snapshot cannot be parsed or the copy read.
+	// On the reader's thread: parses the snapshot, starts the workers after the reader that could
+	// draw were a copy next to nothing and reads the reader's copy beside theirs, then weighs the
+	// copies by what those took: as many more as fit are started, or those beyond what fits draw
+	// nothing. False, with the failure recorded, when the snapshot cannot be parsed or the copy
+	// read.
 	bool _StartCopies(Worker& reader);
 	// Starts workers first..end - 1 as copies; the index of the first not started.
 	int32_t _StartCopiesFrom(int32_t first, int32_t end);
