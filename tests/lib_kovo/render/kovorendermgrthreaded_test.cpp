@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -191,22 +192,106 @@ private:
 	}
 };
 
+// Opens once as many workers as it needs have begun their first frame.
+class WorkerGate {
+public:
+	explicit WorkerGate(int32_t needed) : fNeeded(needed) {}
+
+	void Arrive()
+	{
+		{
+			std::lock_guard<std::mutex> lock(fMutex);
+			fArrived++;
+		}
+		fChanged.notify_all();
+	}
+	// Bounded, so that a render that never opens it fails its test instead of hanging.
+	void Wait()
+	{
+		std::unique_lock<std::mutex> lock(fMutex);
+		fChanged.wait_for(lock, std::chrono::seconds(30), [this]() { return fArrived >= fNeeded; });
+	}
+
+private:
+	std::mutex fMutex;
+	std::condition_variable fChanged;
+	int32_t fNeeded;
+	int32_t fArrived = 0;
+};
+
+// A worker manager that draws no frame past its first before the gate opens: the first worker,
+// which goes on drawing while the copies are read, would otherwise take the frames of a short
+// or cheap range before the copies have any. It counts at the gate when it begins, if asked to.
+class GatedMgr : public KovoRenderMgr {
+public:
+	GatedMgr(WorkerGate& gate, bool arrives) : fGate(gate), fArrives(arrives) {}
+	int32_t Begin(ExportSettings* settings) override
+	{
+		const int32_t first = KovoRenderMgr::Begin(settings);
+		fFirst = CurrentFrame();
+		if (fArrives)
+			fGate.Arrive();
+		return first;
+	}
+	bool RenderNext() override
+	{
+		if (CurrentFrame() != fFirst)
+			fGate.Wait();
+		return KovoRenderMgr::RenderNext();
+	}
+
+private:
+	WorkerGate& fGate;
+	bool fArrives;
+	int32_t fFirst = 0;
+};
+
+// A render whose workers each draw a frame of their own before any draws a second: every
+// worker the render starts takes part.
+class EveryWorkerDrawsMgr : public RecordingMgr {
+public:
+	explicit EveryWorkerDrawsMgr(int32_t workers) : fGate(workers) {}
+
+protected:
+	std::unique_ptr<KovoRenderMgr> _NewWorkerManager(int32_t /*index*/) override
+	{
+		return std::make_unique<GatedMgr>(fGate, true);
+	}
+
+private:
+	WorkerGate fGate;
+};
+
 // A worker manager that throws on its first step, before its first frame can be complete: a
 // frame may take a single step, so a later throw would let that frame through and the render
 // would fail further on than the test expects.
 class FailingMgr : public KovoRenderMgr {
 public:
+	explicit FailingMgr(WorkerGate& gate) : fGate(gate) {}
+	int32_t Begin(ExportSettings* settings) override
+	{
+		const int32_t first = KovoRenderMgr::Begin(settings);
+		fGate.Arrive();
+		return first;
+	}
 	bool RenderNext() override { throw std::runtime_error("broken layer"); }
+
+private:
+	WorkerGate& fGate;
 };
 
+// The other workers wait for the broken one to have its first frame.
 class BrokenWorkerMgr : public RecordingMgr {
 protected:
 	std::unique_ptr<KovoRenderMgr> _NewWorkerManager(int32_t index) override
 	{
 		if (index == 2)
-			return std::make_unique<FailingMgr>();
-		return KovoThreadedRenderMgr::_NewWorkerManager(index);
+			return std::make_unique<FailingMgr>(fGate);
+		return std::make_unique<GatedMgr>(fGate, false);
 	}
+
+private:
+	WorkerGate fGate {1};
 };
 
 class KovoThreadedRenderMgrTest : public ::testing::Test {
@@ -360,6 +445,8 @@ TEST(KovoThreadedRenderMgrWorkers, CopiesKeepThePeakWithinHalfAsMuchAgain)
 		int64_t peak, resident, snapshot, document, buffers;
 		int32_t maxWorkers, expected;
 		int64_t making = 0;
+		bool firstReadsCopy = true;
+		int64_t growth = 0;
 	};
 	const Case cases[] = {
 	    // Frame buffers dearer than the document: they bound the count.
@@ -373,6 +460,12 @@ TEST(KovoThreadedRenderMgrWorkers, CopiesKeepThePeakWithinHalfAsMuchAgain)
 	    // however little the copies would hold once it is parsed.
 	    {"snapshot too dear to make", 108, 63, 20, 12, 17, 8, 1, 120},
 	    {"snapshot affordable to make", 108, 63, 20, 12, 17, 8, 4, 45},
+	    // A first worker that goes on drawing the caller's document reads no copy of it.
+	    {"the first worker reads a copy", 108, 65, 20, 10, 20, 8, 3},
+	    {"the first worker keeps its document", 108, 65, 20, 10, 20, 8, 4, 0, false},
+	    // Every worker's buffers grow over the range, the first one's too.
+	    {"buffers that grow", 108, 65, 20, 10, 20, 8, 3, 0, false, 5},
+	    {"growth alone passes the bound", 108, 65, 20, 10, 20, 8, 1, 0, false, 40},
 	};
 	for (const Case& c : cases) {
 		KovoThreadedRenderMgr::MemoryCosts costs;
@@ -382,8 +475,52 @@ TEST(KovoThreadedRenderMgrWorkers, CopiesKeepThePeakWithinHalfAsMuchAgain)
 		costs.snapshotBytes = c.snapshot * kMiB;
 		costs.documentBytes = c.document * kMiB;
 		costs.bufferBytes = c.buffers * kMiB;
+		costs.firstReadsCopy = c.firstReadsCopy;
+		costs.growthBytes = c.growth * kMiB;
 		EXPECT_EQ(KovoThreadedRenderMgr::WorkersThatFit(costs, c.maxWorkers), c.expected)
 		    << c.name;
+	}
+}
+
+TEST(KovoThreadedRenderMgrWorkers, CopiesShareTheWritersThatRenderTheMostFrames)
+{
+	constexpr int64_t kMiB = 1 << 20;
+	// The first worker keeps its document; a worker's buffers, its writing thread's 8 MiB copy
+	// of the frame among them, grow by 5 MiB over the range.
+	const auto costs = [](int64_t resident, int64_t document, int64_t buffers, int64_t growth) {
+		KovoThreadedRenderMgr::MemoryCosts held;
+		held.peakBytes = 108 * kMiB;
+		held.residentBytes = resident * kMiB;
+		held.snapshotBytes = 20 * kMiB;
+		held.documentBytes = document * kMiB;
+		held.bufferBytes = buffers * kMiB;
+		held.growthBytes = growth * kMiB;
+		held.firstReadsCopy = false;
+		return held;
+	};
+	struct Case {
+		const char* name;
+		KovoThreadedRenderMgr::MemoryCosts held;
+		bool measured;
+		int64_t writer;
+		int32_t processors, wanted, workers, writers;
+	};
+	const Case cases[] = {
+	    // 98 MiB of room: three copies of 23 MiB and a writer, where two writers would not fit.
+	    {"memory for four workers and a writer", costs(64, 4, 27, 5), true, 8, 15, 8, 4, 1},
+	    {"unmeasured, eight processors", costs(64, 4, 27, 5), false, 8, 8, 4, 4, 2},
+	    // Every processor has a worker: the copies encode their frames themselves.
+	    {"unmeasured, four processors", costs(64, 4, 27, 5), false, 8, 4, 4, 4, 0},
+	    {"unmeasured, two processors", costs(64, 4, 27, 5), false, 8, 2, 2, 2, 0},
+	    {"no room for a copy", costs(150, 4, 27, 5), true, 8, 15, 8, 1, 0},
+	    // A writer would hold more than a copy: the copies encode their own frames.
+	    {"frames dearer than copies", costs(64, 1, 70, 0), true, 64, 15, 8, 8, 0},
+	};
+	for (const Case& c : cases) {
+		const KovoThreadedRenderMgr::CopyWriting plan = KovoThreadedRenderMgr::SharedWritersFor(
+		    c.held, c.measured, c.writer * kMiB, c.processors, c.wanted);
+		EXPECT_EQ(plan.workers, c.workers) << c.name;
+		EXPECT_EQ(plan.writers, c.writers) << c.name;
 	}
 }
 
@@ -452,9 +589,9 @@ TEST_F(KovoThreadedRenderMgrTest, FourWorkersRenderTheSamePixelsAsOne)
 		ASSERT_NE(last, nullptr);
 		ASSERT_FALSE(SamePixels(*first, *last)) << "the fixture does not move";
 
-		// Eight processors: the copies write their frames behind; four: too few for a writing
-		// thread each, they encode their PNG frames in their frames' own memory; two, as CI has:
-		// two workers, the copy encoding in place.
+		// Eight processors: the copies share two writing threads and encode a frame themselves
+		// where neither is free; four: too few for a writing thread, they encode their PNG frames
+		// in their frames' own memory; two, as CI has: two workers, the copy encoding in place.
 		for (const int32_t processors : {8, 4, 2}) {
 			SCOPED_TRACE(processors);
 			const std::string folder = threaded + std::to_string(processors);
@@ -463,7 +600,7 @@ TEST_F(KovoThreadedRenderMgrTest, FourWorkersRenderTheSamePixelsAsOne)
 			Prepare(settings, target, folder.c_str());
 			variant.adjust(settings);
 			const uint32_t qualityFlags = KovoModelState::Instance().displayQualityFlags;
-			KovoThreadedRenderMgr manager;
+			EveryWorkerDrawsMgr manager(std::min(processors, 4));
 			manager.SetProcessorCount(processors);
 			manager.SetWorkerChoice(KovoThreadedRenderMgr::WorkerChoice::kAll);
 			EXPECT_EQ(manager.Begin(&settings), 1);
@@ -545,7 +682,7 @@ TEST_F(KovoThreadedRenderMgrTest, HalfRateFilesAreNumberedWithoutGaps)
 	Prepare(settings, target, "threaded", 1, 10);
 	settings.halfFps = true;
 	KovoModelState::Instance().maxRenderThreads = 2;
-	KovoThreadedRenderMgr manager;
+	EveryWorkerDrawsMgr manager(2);
 	manager.SetProcessorCount(8);
 	manager.SetWorkerChoice(KovoThreadedRenderMgr::WorkerChoice::kAll);
 	manager.Begin(&settings);
@@ -928,6 +1065,199 @@ TEST_F(KovoThreadedRenderMgrTest, SimulatingLayersRenderTheSamePixelsOnFourWorke
 			ASSERT_NE(got, nullptr) << frame;
 			EXPECT_TRUE(SamePixels(*expected, *got)) << "frame " << frame;
 		}
+	}
+}
+
+namespace {
+
+// Records the document every step of the first worker draws, and at which frame.
+class StepRecordingMgr : public GatedMgr {
+public:
+	struct Step {
+		int32_t frame;
+		const KovoDoc* document;
+	};
+	std::vector<Step>& steps;
+
+	StepRecordingMgr(std::vector<Step>& into, WorkerGate& gate) : GatedMgr(gate, true), steps(into) {}
+	int32_t Begin(ExportSettings* settings) override
+	{
+		fWatched = settings;
+		return GatedMgr::Begin(settings);
+	}
+	bool RenderStep() override
+	{
+		steps.push_back({CurrentFrame(), fWatched->document});
+		return KovoRenderMgr::RenderStep();
+	}
+
+private:
+	ExportSettings* fWatched = nullptr;
+};
+
+class FirstWorkerWatchingMgr : public KovoThreadedRenderMgr {
+public:
+	std::vector<StepRecordingMgr::Step> steps;
+
+protected:
+	std::unique_ptr<KovoRenderMgr> _NewWorkerManager(int32_t index) override
+	{
+		if (index == 0)
+			return std::make_unique<StepRecordingMgr>(steps, fGate);
+		return std::make_unique<GatedMgr>(fGate, true);
+	}
+
+private:
+	WorkerGate fGate {4};
+};
+
+} // namespace
+
+namespace {
+
+// Tells the render the memory figures of a document whose copies each hold 100 MiB / 3 of heap:
+// 40 MiB resident and 100 MiB peak as the render starts, 64 KiB of heap (copies cost next to
+// nothing to make), 10 MiB more of heap after the first frame, 5 MiB for the parsed snapshot.
+class ScriptedMemoryMgr : public KovoThreadedRenderMgr {
+protected:
+	bool _ReadMemory(MemoryMoment moment, vdp::ProcessMemory& memory) override
+	{
+		constexpr int64_t kMiB = 1 << 20;
+		memory.peakResidentBytes = 100 * kMiB;
+		switch (moment) {
+		case MemoryMoment::kStart:
+			memory.residentBytes = 40 * kMiB;
+			memory.heapBytes = 64 << 10;
+			break;
+		case MemoryMoment::kFirstFrame:
+			memory.residentBytes = 50 * kMiB;
+			memory.heapBytes = 10 * kMiB + (64 << 10);
+			break;
+		case MemoryMoment::kParsed:
+			memory.residentBytes = 55 * kMiB;
+			memory.heapBytes = 11 * kMiB;
+			break;
+		case MemoryMoment::kCopiesRead:
+			memory.residentBytes = 155 * kMiB;
+			memory.heapBytes = 111 * kMiB;
+			break;
+		}
+		return true;
+	}
+};
+
+} // namespace
+
+// Copies read before they were weighed, more than fit once weighed, let their documents go
+// without drawing: three copies of 33 MiB read (each weighed as 42 MiB resident) and frame
+// buffers of 12 MiB each (the first frame's 10 MiB of heap and a frame) leave room within
+// 150 MiB for one copy beside the first worker.
+TEST_F(KovoThreadedRenderMgrTest, CopiesReadBeyondWhatFitsDrawNothing)
+{
+	// Frames large enough that copies pay however fast this machine draws.
+	constexpr int32_t kLargeWidth = 960;
+	constexpr int32_t kLargeHeight = 540;
+	fDoc.SetDimensions(kLargeWidth, kLargeHeight);
+	{
+		ExportSettings settings;
+		VD_BaseImage target;
+		Prepare(settings, target, "reference");
+		ASSERT_EQ(target.Allocate(kLargeWidth, kLargeHeight, 32), 0);
+		KovoRenderMgr manager;
+		manager.Begin(&settings);
+		ASSERT_TRUE(Drive(manager));
+		fDoc.Refresh(0, false, true);
+	}
+	ExportSettings settings;
+	VD_BaseImage target;
+	Prepare(settings, target, "weighed");
+	ASSERT_EQ(target.Allocate(kLargeWidth, kLargeHeight, 32), 0);
+	ScriptedMemoryMgr manager;
+	manager.SetProcessorCount(8);
+	manager.Begin(&settings);
+	ASSERT_TRUE(Drive(manager));
+	EXPECT_FALSE(manager.Failed()) << manager.FailureText();
+	EXPECT_EQ(manager.WorkerCount(), 2);
+	for (int32_t frame = 1; frame <= kLastFrame; frame++) {
+		EXPECT_TRUE(ReadFileBytes(File("reference", frame)) == ReadFileBytes(File("weighed", frame)))
+		    << "frame " << frame;
+	}
+}
+
+// A frame file that cannot be written fails the render with why, whichever worker drew it and
+// whoever encoded it: a folder stands where a frame's file would go.
+TEST_F(KovoThreadedRenderMgrTest, AFrameFileThatCannotBeWrittenFailsTheRender)
+{
+	for (const int32_t blocked : {2, 30, kLastFrame}) {
+		SCOPED_TRACE(blocked);
+		const std::string folder = "blocked" + std::to_string(blocked);
+		ExportSettings settings;
+		VD_BaseImage target;
+		Prepare(settings, target, folder.c_str());
+		fs::create_directories(File(folder.c_str(), blocked));
+		KovoThreadedRenderMgr manager;
+		manager.SetProcessorCount(8);
+		manager.SetWorkerChoice(KovoThreadedRenderMgr::WorkerChoice::kAll);
+		manager.Begin(&settings);
+		ASSERT_TRUE(Drive(manager));
+		EXPECT_TRUE(manager.Failed());
+		EXPECT_EQ(manager.FailureKind(), KovoRenderMgrBase::Failure::kWrite);
+		EXPECT_NE(manager.FailureText().find(File(folder.c_str(), blocked).string()),
+		    std::string::npos)
+		    << manager.FailureText();
+		for (const auto& entry : fs::directory_iterator(fDir / folder))
+			EXPECT_EQ(entry.path().filename().string().find(".temp"), std::string::npos)
+			    << entry.path();
+		fDoc.Refresh(0, false, true);
+	}
+}
+
+// A document whose frames are each drawn from their frame alone is drawn by the first worker
+// from start to end, the copies made beside it; one that simulates goes to frame 0 and back as
+// the snapshot is written, and the first worker then draws a copy too.
+TEST_F(KovoThreadedRenderMgrTest, TheFirstWorkerKeepsDrawingADocumentWithoutSimulations)
+{
+	for (const bool simulating : {false, true}) {
+		SCOPED_TRACE(simulating ? "particles" : "moving squares");
+		KovoDoc particles;
+		KovoDoc* document = &fDoc;
+		int32_t last = kLastFrame;
+		if (simulating) {
+			BuildSimulation(particles, KovoThreadedSimulation::kParticles);
+			document = &particles;
+			last = kSimulatedFrames;
+		}
+		const std::string folder = simulating ? "watched_particles" : "watched_squares";
+		ExportSettings settings;
+		VD_BaseImage target;
+		Prepare(settings, target, folder.c_str(), 1, last);
+		settings.document = document;
+		FirstWorkerWatchingMgr manager;
+		manager.SetProcessorCount(8);
+		manager.SetWorkerChoice(KovoThreadedRenderMgr::WorkerChoice::kAll);
+		manager.Begin(&settings);
+		ASSERT_TRUE(Drive(manager));
+		EXPECT_FALSE(manager.Failed()) << manager.FailureText();
+		EXPECT_EQ(manager.WorkerCount(), 4);
+		// The first worker takes a frame as soon as it has started the copies, which have the
+		// snapshot to read first.
+		ASSERT_FALSE(manager.steps.empty());
+		const int32_t lastDrawn = manager.steps.back().frame;
+		EXPECT_GT(lastDrawn, 1);
+		for (const StepRecordingMgr::Step& step : manager.steps) {
+			if (step.frame == 1 || !simulating)
+				EXPECT_EQ(step.document, document) << "frame " << step.frame;
+			else
+				EXPECT_NE(step.document, document) << "frame " << step.frame;
+		}
+		// The caller's document stands where its worker left it.
+		EXPECT_EQ(document->CurFrame(), simulating ? 1 : lastDrawn);
+		// With no preview image asked for, the first worker drew into the caller's frame image,
+		// which holds its last frame.
+		auto drawn = Load(File(folder.c_str(), lastDrawn));
+		ASSERT_NE(drawn, nullptr);
+		EXPECT_TRUE(SamePixels(*drawn, target));
+		fDoc.Refresh(0, false, true);
 	}
 }
 

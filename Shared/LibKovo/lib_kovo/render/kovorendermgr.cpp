@@ -139,20 +139,6 @@ bool PutInPlace(const VD_Path& temp, const VD_Path& target)
 	return false;
 }
 
-// "what: path (the system's reason)", the reason left out when the system gave none.
-std::string WriteFailureText(const char* what, const VD_Path& path, int cause)
-{
-	std::string text(what);
-	text += ": ";
-	text += path.Buffer();
-	if (cause != 0) {
-		text += " (";
-		text += std::strerror(cause);
-		text += ")";
-	}
-	return text;
-}
-
 // The broadcast-safe value of a colour byte: 0..255 onto 16..235.
 constexpr std::array<uint8_t, 256> MakeNtscTable()
 {
@@ -191,6 +177,20 @@ private:
 };
 
 } // namespace
+
+// "what: path (the system's reason)", the reason left out when the system gave none.
+std::string WriteFailureText(const char* what, const VD_Path& path, int cause)
+{
+	std::string text(what);
+	text += ": ";
+	text += path.Buffer();
+	if (cause != 0) {
+		text += " (";
+		text += std::strerror(cause);
+		text += ")";
+	}
+	return text;
+}
 
 VD_Path FrameFileName(const char* path, int32_t frame)
 {

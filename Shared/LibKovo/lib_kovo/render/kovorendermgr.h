@@ -22,6 +22,8 @@ class XGraphics;
 VD_Path FrameFileName(const char* path, int32_t frame);
 // The same with a counter as "%03d" before the frame (one file per layer of a frame).
 VD_Path LayerFrameFileName(const char* path, int32_t counter, int32_t frame);
+// "what: path (the system's reason)", the reason left out when the system gave none.
+std::string WriteFailureText(const char* what, const VD_Path& path, int cause);
 // The number a frame carries in file names: at half rate the frames are counted from
 // masterStartFrame without gaps (masterStartFrame + (frame - masterStartFrame) / 2).
 int32_t OutputFrameNumber(const ExportSettings& settings, int32_t frame);

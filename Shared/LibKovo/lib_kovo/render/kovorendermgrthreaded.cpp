@@ -1,16 +1,18 @@
 // The first worker renders the caller's document itself, from the range's first frame. After
 // that frame, between two frames of its own, it weighs the frames left against what copies cost
-// and, where they pay, writes one JSON snapshot of the document, parses it once and starts the
-// other threads; each of them reads its own copy from the parsed snapshot before it renders, and
-// the last one to finish reading lets the snapshot go. Every worker takes its frames one at a
-// time from one counter. The caller only watches the shared done bytes and, for movies and GIFs,
-// hands the frames the workers kept to the writer in order.
+// and, where they pay, writes one JSON snapshot of the document. Where every frame of the
+// document is drawn from that frame alone it goes on drawing, and the second worker parses the
+// snapshot and starts the others; otherwise the first does so and draws a copy too. Each copy
+// is read from the parsed snapshot before it renders, and the last one to finish reading lets
+// the snapshot go. Every worker takes its frames one at a time from one counter; the copies'
+// PNG files go to writing threads they share. The caller only watches the shared done bytes
+// and, for movies and GIFs, hands the frames the workers kept to the writer in order.
 //
 // What the threads share: the stop and pause flags, the frame counter, the worker count and the
-// done bytes (atomics), the failure
-// text (under a mutex), the kept movie or GIF frames and the next frame to write (under a mutex
-// of their own), the preview image (worker 0 only) and the snapshot, which nobody changes while
-// workers run. Everything else a worker touches is its own: document (the caller's for the
+// done bytes (atomics), the failure text (under a mutex), the kept movie or GIF frames and the
+// next frame to write (under a mutex of their own), the shared writers (each taken by one copy
+// at a time under a mutex), the preview image (worker 0 only) and the snapshot, which nobody
+// changes while workers read it. Everything else a worker touches is its own: document (the caller's for the
 // first worker, which the caller leaves alone until the render ends), settings, images, raster
 // and render manager. Bone groups announce changes only on the main thread, so copies
 // read on the workers send no notifications.
@@ -32,6 +34,7 @@
 #include <vector>
 
 #include "lib_kovo/render/exportsettings.h"
+#include "lib_kovo/render/framefilewriter.h"
 #include "lib_kovo/group/grouplayer.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/document/kovodocreader.h"
@@ -93,9 +96,15 @@ constexpr double kSnapshotTreePerHeapByte = 1.6;
 // A copy's resident pages against the heap bytes it was read into: the copies read side by
 // side, each into its own thread's heap, which holds somewhat more than it hands out.
 constexpr double kCopyResidentPerHeapByte = 1.25;
+// A worker's padded drawing buffer holds more pages as later frames draw where the first did
+// not: the reference scene's workers grew by half what its first frame drew over the range.
+constexpr double kDrawnGrowthShare = 0.5;
 // A copy that encodes its PNG frames itself renders this share of the frames one writing behind
 // does: it took half as long again per frame.
 constexpr double kEncodingItselfPace = 1.0 / 1.5;
+// A writer the copies share is found busy now and then, when two copies finish at once: it
+// encodes about three quarters of the frames it could.
+constexpr double kSharedWriterUse = 0.75;
 // Each frame drawn beside others takes longer: four workers of the reference scene each took
 // about 1.45 times a lone worker's frame time.
 constexpr double kSlowdownPerWorker = 0.15;
@@ -108,12 +117,46 @@ double SecondsSince(std::chrono::steady_clock::time_point start)
 	return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Whether every frame of the group is drawn from its frame alone: no layer keeps anything from
+// the frames drawn before (a simulation, bone dynamics, a script's state), so that the document
+// taken to frame 0 and back, as writing the snapshot does, draws its next frame as it would have.
+// Only the kinds known to hold nothing of the kind pass.
+bool DrawsEachFrameAlone(const GroupLayer& group)
+{
+	if (group.IsPhysicsEnabled(-1))
+		return false;
+	for (int32_t i = 0; i < group.CountLayers(); i++) {
+		const KovoLayer* layer = group.Layer(i);
+		if (layer == nullptr || !layer->LayerScript().IsEmpty())
+			return false;
+		switch (layer->LayerType()) {
+		case LT_VECTOR:
+		case LT_IMAGE:
+		case LT_TEXT:
+		case LT_NOTE:
+		case LT_AUDIO:
+			break;
+		case LT_GROUP: {
+			const auto* inner = dynamic_cast<const GroupLayer*>(layer);
+			if (inner == nullptr || !DrawsEachFrameAlone(*inner))
+				return false;
+			break;
+		}
+		default:
+			return false;
+		}
+	}
+	return true;
+}
+
 } // namespace
 
 // What every worker's document copy is made from.
 struct KovoThreadedRenderMgr::Snapshot {
-	// Parsed on the caller's thread; the workers read it side by side, each through a reader
-	// of its own, and nobody parses it again.
+	// Written on the first worker's thread; dropped once parsed.
+	std::unique_ptr<KovoDocWriter> text;
+	// Parsed once, on a thread of its own; the workers read it side by side, each through a
+	// reader of its own, and nobody parses it again.
 	std::unique_ptr<KovoDocReader> parsed;
 	RootedPathSet roots;
 	// The caller's document's file: a copy's layer scripts reach the same folder as the
@@ -123,6 +166,10 @@ struct KovoThreadedRenderMgr::Snapshot {
 	int32_t height = 0;
 	// The layer a single-layer render draws; empty for the whole document.
 	std::string layerUuid;
+	// What the copies were weighed with before it was written, and how many were wanted then.
+	MemoryCosts held;
+	bool knowsMemory = false;
+	int32_t wanted = 1;
 };
 
 struct KovoThreadedRenderMgr::Worker {
@@ -132,6 +179,8 @@ struct KovoThreadedRenderMgr::Worker {
 	std::unique_ptr<KovoRenderMgr> manager;
 	std::unique_ptr<KovoDoc> document;
 	std::unique_ptr<VD_BaseImage> targetImage;
+	// The bytes the target's pixels lie in where a PNG frame can be encoded in them, else 0.
+	size_t targetScratch = 0;
 	int32_t targetWidth = 0;
 	int32_t targetHeight = 0;
 	std::unique_ptr<VD_BaseImage> workImage;
@@ -145,6 +194,9 @@ struct KovoThreadedRenderMgr::Worker {
 	// When the worker started; the first worker weighs more workers once, after its first frame.
 	std::chrono::steady_clock::time_point started;
 	bool weighWorkers = false;
+	// This worker parses the snapshot, starts the copies after it and weighs them by the first
+	// ones read.
+	bool leadsCopies = false;
 	int32_t previewFrame = INT_MIN;
 	std::thread thread;
 	std::atomic<bool> running {false};
@@ -209,9 +261,48 @@ int32_t KovoThreadedRenderMgr::WorkersThatFit(const MemoryCosts& costs, int32_t 
 		return 1;
 	const double document = double(std::max<int64_t>(costs.documentBytes, 1));
 	const double buffers = double(std::max<int64_t>(costs.bufferBytes, 0));
-	const double reading = std::floor((room - double(std::max<int64_t>(costs.snapshotBytes, 0))) / document);
-	const double drawing = std::floor((room + buffers) / (document + buffers));
-	return int32_t(std::clamp<double>(std::min(reading, drawing), 1.0, double(std::max(maxWorkers, 1))));
+	const double snapshot = double(std::max<int64_t>(costs.snapshotBytes, 0));
+	const double growth = double(std::max<int64_t>(costs.growthBytes, 0));
+	for (int32_t workers = std::max(maxWorkers, 1); workers > 1; workers--) {
+		// The first worker holds what it holds already, but for its copy where it reads one.
+		const double copies = costs.firstReadsCopy ? workers : workers - 1;
+		const bool reads = copies * document + snapshot + growth <= room;
+		const bool draws = copies * document + (workers - 1) * buffers + workers * growth <= room;
+		if (reads && draws)
+			return workers;
+	}
+	return 1;
+}
+
+KovoThreadedRenderMgr::CopyWriting KovoThreadedRenderMgr::SharedWritersFor(
+    const MemoryCosts& held, bool measured, int64_t writerBytes, int32_t processors, int32_t wanted)
+{
+	// A copy holds the buffers the first worker's frame added but for its writing thread's copy
+	// of the frame. One that finds no writer free encodes its frame in the frame's own memory,
+	// which takes longer: with writers for half of the copies or more no copy waits.
+	MemoryCosts copies = held;
+	copies.bufferBytes = std::max<int64_t>(held.bufferBytes - writerBytes, 0);
+	CopyWriting best;
+	double bestPace = 1.0;
+	for (int32_t workers = measured ? 2 : std::max(wanted, 1); workers <= wanted; workers++) {
+		// Every thread a processor: the workers, the first one's writing thread and the writers.
+		const int32_t most = std::min(workers - 1, std::max(processors - workers - 1, 0));
+		for (int32_t writers = 0; writers <= most; writers++) {
+			MemoryCosts costs = copies;
+			costs.residentBytes += writers * writerBytes;
+			if (measured && WorkersThatFit(costs, workers) < workers)
+				break;
+			const double pace = 1.0
+			    + std::min(double(workers - 1),
+			        (workers - 1 + writers * kSharedWriterUse) * kEncodingItselfPace);
+			// As many frames at once from more workers: they take more of them each second.
+			if (pace > bestPace + 1e-9 || (pace > bestPace - 1e-9 && workers > best.workers)) {
+				best = {workers, writers};
+				bestPace = pace;
+			}
+		}
+	}
+	return best;
 }
 
 int32_t KovoThreadedRenderMgr::Begin(ExportSettings* settings)
@@ -352,12 +443,8 @@ bool KovoThreadedRenderMgr::_StartWorkers()
 	fSnapshot.reset();
 	fFrameStep = settings.halfFps ? 2 : 1;
 	fNextFrame.store(settings.startFrame);
-	// What reading the document freed (its text and parsed tree, several times the document)
-	// goes back first: it would count against the copies' room in the resident memory.
-	vdp::ReleaseFreeHeap();
 	vdp::ProcessMemory memory;
-	const bool knowsMemory = vdp::ReadProcessMemory(memory);
-	fStartResident = knowsMemory ? memory.residentBytes : -1;
+	const bool knowsMemory = _ReadMemory(MemoryMoment::kStart, memory);
 	fStartHeap = knowsMemory ? memory.heapBytes : -1;
 
 	fFlipForMovie = false;
@@ -386,7 +473,20 @@ bool KovoThreadedRenderMgr::_StartWorkers()
 	for (int32_t i = 0; i < kMaxWorkers; i++) {
 		fWorkers[i].index = i;
 		fWorkers[i].seed = seed;
+		fWorkers[i].leadsCopies = false;
 	}
+	// A copy's PNG frames, one file each, go to writers the copies share.
+	{
+		VD_String probe("frame.");
+		probe.Append(settings.outputFormat.FileExtension());
+		fCopiesShareWriters = !_HandsFramesToWriter() && !settings.exportLayersIndividually
+		    && !settings.savePath.IsEmpty() && settings.outputFormat.Matches("Image")
+		    && ImageFormatIsPng(probe.Buffer());
+	}
+	fCopiesWriteBehind = false;
+	fCopyTargetBytes = 0;
+	fWriterCount = 0;
+	fDrawingWorkers.store(kMaxWorkers);
 	Worker& first = fWorkers[0];
 	fWorkersEnded = false;
 	if (!_PrepareWorker(first)) {
@@ -447,52 +547,72 @@ void KovoThreadedRenderMgr::_AddWorkers(Worker& first)
 	if (document == nullptr || wanted < 2 || fStopRequested.load())
 		return;
 	const bool all = fWorkerChoice == WorkerChoice::kAll;
+	// A document whose frames stand each alone is drawn on by the first worker, copies or not;
+	// any other goes to frame 0 and back while the snapshot is written, and from then on the
+	// first worker renders a copy too.
+	const bool keepsDocument = document->Root() != nullptr && DrawsEachFrameAlone(*document->Root());
 
-	// Every worker, the first included, holds a document read from the snapshot (what the first
-	// copy's reading took, and until it is read at most the heap in use before the render), and
-	// every worker after the first its frames' buffers too: what the first worker's frame added.
-	// The snapshot's text and tree are held while it is made, its tree while they read, and it is
+	// Every worker reading a copy holds a document read from the snapshot (what the first copy's
+	// reading took, and until it is read at most the heap in use before the render), and every
+	// worker after the first its frames' buffers too: what the first worker's frame added. The
+	// snapshot's text and tree are held while it is made, its tree while they read, and it is
 	// gone before those buffers come. The peak they are weighed against stays the one from before
 	// the snapshot, which a single-threaded render reaches too.
 	vdp::ProcessMemory memory;
 	MemoryCosts held;
+	held.firstReadsCopy = !keepsDocument;
 	const auto weigh = [&]() {
 		held.peakBytes = memory.peakResidentBytes;
 		held.residentBytes = memory.residentBytes;
 		held.documentBytes = std::max<int64_t>(fStartHeap, 1);
-		// A copy that encodes its frames itself holds a filtered picture as large as the frame
-		// the writing thread keeps: it costs the same either way.
-		held.bufferBytes = std::max<int64_t>(memory.residentBytes - fStartResident, 0);
+		// What the first worker's frame added: the heap it took, whichever pages it reused, and
+		// the pages its padded drawing buffer, which lies in pages of its own, drew. A copy that
+		// encodes its frames itself holds a filtered picture as large as the frame the writing
+		// thread keeps: it costs the same either way. A first worker drawing into the caller's
+		// frame image added no frame of its own, which every copy allocates.
+		held.bufferBytes = std::max<int64_t>(memory.heapBytes - fStartHeap, 0)
+		    + first.manager->DrawnBytes();
+		if (first.targetImage == nullptr)
+			held.bufferBytes += int64_t(first.targetWidth) * first.targetHeight * 4 + first.targetHeight;
+		held.growthBytes = int64_t(kDrawnGrowthShare * double(first.manager->DrawnBytes()));
 		held.makingBytes = int64_t(kSnapshotPerHeapByte * double(held.documentBytes));
 		held.snapshotBytes = int64_t(kSnapshotTreePerHeapByte * double(held.documentBytes));
 	};
 	// The heap in use stands in for a copy until one has been read: two workers must fit even
-	// so, but how many more is told by the first copy.
-	bool knowsMemory = !all && fStartHeap >= 0 && vdp::ReadProcessMemory(memory);
-	weigh();
-	if (knowsMemory && WorkersThatFit(held, wanted) < 2)
-		return;
-	const double writeSeconds = double(held.documentBytes) * kWriteSecondsPerHeapByte;
+	// so, but how many more is told by the first copies.
+	bool knowsMemory = !all && fStartHeap >= 0;
+	const double writeSeconds = double(std::max<int64_t>(fStartHeap, 1)) * kWriteSecondsPerHeapByte;
 	const CopyCosts copying {_FramesLeft(), 0.0, writeSeconds * (1.0 + kParsePerWrite),
 	    writeSeconds * kCopyPerWrite};
-	// Copies that would not pay even were the first frame's file as slow as encoding ever is
-	// are not worth waiting for it: that wait held back the next frame of such a render.
+	double frameSeconds = SecondsSince(first.started);
 	if (!all) {
+		// Copies that would not pay even were the first frame's file as slow as encoding ever is
+		// are not worth waiting for it: that wait held back the next frame of such a render.
 		CopyCosts atMost = copying;
-		atMost.frameSeconds = SecondsSince(first.started)
+		atMost.frameSeconds = frameSeconds
 		    + double(first.targetWidth) * double(first.targetHeight) * kEncodeSecondsPerPixelBound;
 		if (WorkersThatPay(atMost, wanted) < 2)
 			return;
+		// A frame takes its drawing and its encoding: where the writing thread is the slower,
+		// every later frame waits for it, and the frame is timed with its file written. Where
+		// the drawing alone has every worker allowed pay, the file could only add to that.
+		CopyCosts drawn = copying;
+		drawn.frameSeconds = frameSeconds;
+		if (WorkersThatPay(drawn, wanted) < wanted) {
+			first.manager->FinishFrameFile();
+			frameSeconds = SecondsSince(first.started);
+		}
 	}
-	// A frame takes its drawing and its encoding: where the writing thread is the slower, every
-	// later frame waits for it, so the first frame is timed with its file written.
-	first.manager->FinishFrameFile();
-	const double frameSeconds = SecondsSince(first.started);
-	knowsMemory = knowsMemory && vdp::ReadProcessMemory(memory);
+	// What reading the document freed (its text and parsed tree, several times the document)
+	// goes back before the memory is weighed, only where copies may pay: it would count against
+	// their room, and a render without copies would only fault those pages in again.
+	if (knowsMemory)
+		vdp::ReleaseFreeHeap();
+	knowsMemory = knowsMemory && _ReadMemory(MemoryMoment::kFirstFrame, memory);
 	weigh();
 	if (knowsMemory && WorkersThatFit(held, wanted) < 2)
 		return;
-	if (!all && wanted >= 2) {
+	if (!all) {
 		CopyCosts measured = copying;
 		measured.framesLeft = _FramesLeft();
 		measured.frameSeconds = frameSeconds;
@@ -500,147 +620,275 @@ void KovoThreadedRenderMgr::_AddWorkers(Worker& first)
 	}
 	if (wanted < 2)
 		return;
-	// From here on the first worker renders a copy too, whatever else is decided: writing the
-	// snapshot takes the caller's document to frame 0 and back, which a simulation does not come
-	// back from as it stepped there.
-	if (!_MakeSnapshot(wanted, frameSeconds)) {
+	_WriteSnapshot(wanted, frameSeconds);
+	fSnapshot->held = held;
+	fSnapshot->knowsMemory = knowsMemory;
+	fSnapshot->wanted = wanted;
+	if (!keepsDocument) {
+		// The first worker reads a copy too, whatever else is decided, with its frame file
+		// finished so that nothing else allocates while the copies are weighed.
+		first.manager->FinishFrameFile();
+		(void)_StartCopies(first);
+		return;
+	}
+	if (wanted < 2) {
+		fSnapshot.reset();
+		vdp::ReleaseFreeHeap();
+		return;
+	}
+	// The first worker goes on drawing while the second parses the snapshot, reads its copy and
+	// starts the others.
+	Worker& leader = fWorkers[1];
+	leader.leadsCopies = true;
+	// Counted before it runs: the workers it starts count themselves in after it.
+	fWorkerCount.store(2, std::memory_order_release);
+	if (!_StartWorker(leader)) {
+		fWorkerCount.store(1, std::memory_order_release);
+		fSnapshot.reset();
+		vdp::ReleaseFreeHeap();
+	}
+}
+
+bool KovoThreadedRenderMgr::_StartWorker(Worker& worker)
+{
+	if (!_PrepareWorker(worker))
+		return false;
+	worker.running.store(true);
+	try {
+		worker.thread = std::thread([this, &worker]() { _RunWorker(worker); });
+	} catch (const std::exception&) {
+		worker.running.store(false);
+		return false;
+	}
+	return true;
+}
+
+bool KovoThreadedRenderMgr::_StartCopies(Worker& reader)
+{
+	if (!_ParseSnapshot()) {
+		fSnapshot.reset();
 		_Fail(Failure::kRender, "The document could not be copied for rendering.");
-		return;
+		return false;
 	}
-	// The first worker reads its copy alone, with its frame file finished so that nothing else
-	// allocates meanwhile: what the heap grows by is what every copy holds, which the heap in
-	// use before the render (the whole program's) overstates several times over. Until the
-	// other copies are counted in, one count more keeps the snapshot.
-	first.manager->FinishFrameFile();
-	fCopiesToRead.store(2);
+	MemoryCosts held = fSnapshot->held;
+	const int32_t processors = fProcessorCount > 0 ? fProcessorCount : ProcessorCount();
 	vdp::ProcessMemory parsed;
-	const bool measured = knowsMemory && vdp::ReadProcessMemory(parsed);
-	if (!_ReadCopy(first)) {
-		_CopyRead();
-		return;
-	}
-	vdp::ProcessMemory copied;
-	if (measured && vdp::ReadProcessMemory(copied)) {
+	const bool measured = fSnapshot->knowsMemory && _ReadMemory(MemoryMoment::kParsed, parsed);
+	if (measured) {
 		held.makingBytes = 0;
 		held.snapshotBytes = std::max<int64_t>(parsed.residentBytes - held.residentBytes, 0);
-		const int64_t copyBytes = std::max<int64_t>(copied.heapBytes - parsed.heapBytes, 0);
+	}
+	// As many copies as could draw were a copy next to nothing, and could be read were each as
+	// large as the heap in use before the render (the whole program's, which overstates a copy
+	// several times over), are read side by side with the reader's: what the heap grows by tells
+	// what each holds, and how many of them draw, or how many more. Until that is known, one
+	// count more keeps the snapshot.
+	int32_t wanted = fSnapshot->wanted;
+	if (measured) {
+		MemoryCosts small = held;
+		small.documentBytes = 1;
+		_ChooseCopyWriting(small, true, fWorkers[0], processors, wanted);
+		MemoryCosts reading = held;
+		reading.bufferBytes = 0;
+		wanted = std::min(wanted, WorkersThatFit(reading, wanted));
+	} else {
+		_ChooseCopyWriting(held, false, fWorkers[0], processors, wanted);
+	}
+	wanted = std::min(wanted, _FramesLeft() + 1);
+	int32_t started = reader.index + 1;
+	fCopiesToRead.store(1 + std::max(wanted - reader.index, 1));
+	started = _StartCopiesFrom(started, wanted);
+	if (!_ReadCopy(reader)) {
+		_CopyRead();
+		return false;
+	}
+	{
+		std::unique_lock<std::mutex> lock(fReadLock);
+		fReadsDone.wait(lock, [this]() { return fCopiesToRead.load() <= 1 || fStopRequested.load(); });
+	}
+	vdp::ProcessMemory copied;
+	if (measured && !fStopRequested.load() && _ReadMemory(MemoryMoment::kCopiesRead, copied)) {
+		const int64_t copyBytes
+		    = std::max<int64_t>(copied.heapBytes - parsed.heapBytes, 0) / (started - reader.index);
 		held.documentBytes = std::max<int64_t>(
 		    int64_t(kCopyResidentPerHeapByte * double(copyBytes)), 1);
-	}
-	const int32_t processors = fProcessorCount > 0 ? fProcessorCount : ProcessorCount();
-	_ChooseCopyWriting(held, measured, first, processors, wanted);
-	wanted = std::min(wanted, _FramesLeft() + 1);
-	if (fStopRequested.load())
-		wanted = 1;
-
-	fCopiesToRead.fetch_add(std::max(wanted - 1, 0));
-	for (int32_t i = 1; i < wanted; i++) {
-		Worker& worker = fWorkers[i];
-		bool started = _PrepareWorker(worker);
-		if (started) {
-			worker.running.store(true);
-			try {
-				worker.thread = std::thread([this, &worker]() { _RunWorker(worker); });
-			} catch (const std::exception&) {
-				worker.running.store(false);
-				started = false;
-			}
+		int32_t more = fSnapshot->wanted;
+		_ChooseCopyWriting(held, true, fWorkers[0], processors, more);
+		more = std::min(more, _FramesLeft() + 1);
+		if (more > started) {
+			fCopiesToRead.fetch_add(more - started);
+			started = _StartCopiesFrom(started, more);
+		} else if (more < started) {
+			// The copies read beyond what fits let their documents go, and the snapshot with
+			// them, before the others allocate their frames.
+			fCopiesToRead.fetch_add(started - more);
+			fDrawingWorkers.store(more);
+			fWorkerCount.store(more, std::memory_order_release);
 		}
-		if (!started) {
+	}
+	_CopyRead();
+	return true;
+}
+
+int32_t KovoThreadedRenderMgr::_StartCopiesFrom(int32_t first, int32_t end)
+{
+	if (end <= first)
+		return first;
+	for (int32_t i = first; i < end; i++) {
+		if (fStopRequested.load() || !_StartWorker(fWorkers[i])) {
 			// The workers started go on; the snapshot goes once they have read it.
-			fCopiesToRead.fetch_sub(wanted - i);
-			break;
+			fCopiesToRead.fetch_sub(end - i);
+			_NotifyReads();
+			return i;
 		}
 		fWorkerCount.store(i + 1, std::memory_order_release);
 	}
-	_CopyRead();
+	return end;
 }
 
 void KovoThreadedRenderMgr::_ChooseCopyWriting(
     const MemoryCosts& held, bool measured, const Worker& first, int32_t processors, int32_t& wanted)
 {
-	// A copy writing behind draws its next frame while a writing thread of its own encodes the
-	// last, which holds a copy of the frame as large as the frame; where the processors outnumber
-	// the workers twice over, otherwise those threads would only compete with the workers. A copy
-	// writing PNG files itself encodes them in its frame's own memory and holds no such copy, but
-	// takes longer per frame: more of them may fit.
-	VD_String probe("frame.");
-	probe.Append(fSettings->outputFormat.FileExtension());
-	const bool pngFiles = !_HandsFramesToWriter() && fSettings->outputFormat.Matches("Image")
-	    && ImageFormatIsPng(probe.Buffer());
 	const int64_t frameBytes = int64_t(first.targetWidth) * first.targetHeight * 4;
-	int32_t behind = measured ? WorkersThatFit(held, wanted) : wanted;
-	behind = std::min(behind, std::max(processors / 2, 1));
-	int32_t inPlace = 0;
-	if (pngFiles) {
-		MemoryCosts encoding = held;
-		encoding.bufferBytes = std::max<int64_t>(held.bufferBytes - frameBytes, 0);
-		inPlace = measured ? WorkersThatFit(encoding, wanted) : wanted;
-	}
-	if (!measured && pngFiles)
-		behind = std::min(behind, inPlace);
-	const double behindPace = behind;
-	const double inPlacePace = 1.0 + (inPlace - 1) * kEncodingItselfPace;
-	fCopiesWriteBehind = behind >= 2 && behindPace >= inPlacePace;
+	fCopiesWriteBehind = false;
 	fCopyTargetBytes = 0;
-	if (fCopiesWriteBehind) {
-		wanted = behind;
-	} else if (pngFiles) {
-		wanted = inPlace;
-		// A filter byte more per row.
-		fCopyTargetBytes = size_t(frameBytes) + size_t(first.targetHeight);
-	} else {
-		wanted = measured ? WorkersThatFit(held, wanted) : wanted;
+	fWriterCount = 0;
+	if (!fCopiesShareWriters) {
+		// A copy writing behind draws its next frame while a writing thread of its own encodes
+		// the last, which holds a copy of the frame; where the processors outnumber the workers
+		// twice over, otherwise those threads would only compete with the workers.
+		const int32_t fit = measured ? WorkersThatFit(held, wanted) : wanted;
+		const int32_t behind = std::min(fit, std::max(processors / 2, 1));
+		fCopiesWriteBehind = behind >= 2;
+		wanted = fCopiesWriteBehind ? behind : fit;
+		return;
 	}
+	// A writer holds the PNG scanlines of the frame it encodes, a filter byte more per row.
+	const int64_t writerBytes = frameBytes + first.targetHeight;
+	const CopyWriting plan = SharedWritersFor(held, measured, writerBytes, processors, wanted);
+	wanted = plan.workers;
+	fWriterCount = plan.writers;
+	fCopyTargetBytes = size_t(writerBytes);
+	fWriters = plan.writers > 0 ? std::make_unique<FrameFileWriter[]>(size_t(plan.writers)) : nullptr;
+	fWriterTaken = std::make_unique<bool[]>(size_t(std::max(plan.writers, 1)));
 }
 
-bool KovoThreadedRenderMgr::_MakeSnapshot(int32_t& wanted, double frameSeconds)
+bool KovoThreadedRenderMgr::_WriteCopyFrame(
+    Worker& worker, VD_BaseImage& frame, int32_t frameNumber, std::string& why)
+{
+	const VD_Path path = FrameFileName(
+	    worker.settings.savePath.Buffer(), OutputFrameNumber(worker.settings, frameNumber));
+	int32_t taken = -1;
+	{
+		std::lock_guard<std::mutex> lock(fWritersLock);
+		for (int32_t i = 0; i < fWriterCount && taken < 0; i++) {
+			if (!fWriterTaken[i] && (!fWriters[i].Busy() || fWriters[i].Done())) {
+				fWriterTaken[i] = true;
+				taken = i;
+			}
+		}
+	}
+	if (taken >= 0) {
+		FrameFileWriter& writer = fWriters[taken];
+		const bool result = _TakeWriterResult(writer, why);
+		const bool started = result && writer.Start(frame, path, frameNumber);
+		{
+			std::lock_guard<std::mutex> lock(fWritersLock);
+			fWriterTaken[taken] = false;
+		}
+		if (!result)
+			return false;
+		if (started)
+			return true;
+	}
+	// No writer free, or no memory for its copy of the frame: the frame is encoded here.
+	errno = 0;
+	const bool written = worker.targetScratch > 0
+	    ? FrameFileWriter::WriteWholeInPlace(frame, worker.targetScratch, path)
+	    : FrameFileWriter::WriteWhole(frame, path);
+	if (written)
+		return true;
+	why = WriteFailureText("Unable to write the frame file", path, errno);
+	_Fail(Failure::kWrite, why);
+	return false;
+}
+
+bool KovoThreadedRenderMgr::_TakeWriterResult(FrameFileWriter& writer, std::string& why)
+{
+	if (!writer.Busy())
+		return true;
+	const FrameFileWriter::Result result = writer.Wait();
+	if (result.written)
+		return true;
+	why = WriteFailureText("Unable to write the frame file", result.path, result.cause);
+	_Fail(Failure::kWrite, why);
+	return false;
+}
+
+void KovoThreadedRenderMgr::_FinishWriters()
+{
+	std::string why;
+	for (int32_t i = 0; i < fWriterCount; i++) {
+		// A stopped render's files are completed, their outcome dropped.
+		if (fStopRequested.load())
+			(void)fWriters[i].Wait();
+		else
+			(void)_TakeWriterResult(fWriters[i], why);
+	}
+	fWriters.reset();
+	fWriterTaken.reset();
+	fWriterCount = 0;
+}
+
+void KovoThreadedRenderMgr::_WriteSnapshot(int32_t& wanted, double frameSeconds)
 {
 	KovoDoc& document = *fSettings->document;
 	auto source = std::make_unique<Snapshot>();
 	source->roots = document.SearchRoots();
 	source->filePath = document.FilePath();
-	source->parsed = std::make_unique<KovoDocReader>(source->roots, nullptr);
-	{
-		const auto start = std::chrono::steady_clock::now();
-		KovoDocWriter writer;
-		// The copies hold the very values of the caller's document: six decimals would move
-		// every simulation (particles, swinging bones) a little off the caller's.
-		writer.SetExactNumbers(true);
-		(void)document.WriteJson(writer, kSnapshotComment, false, nullptr, kSnapshotVersion);
-		// What is written is spent; what is left is known better now.
-		if (fWorkerChoice == WorkerChoice::kWherePaid) {
-			const double writeSeconds = SecondsSince(start);
-			wanted = WorkersThatPay({_FramesLeft(), frameSeconds, writeSeconds * kParsePerWrite,
-			                            writeSeconds * kCopyPerWrite},
-			    wanted);
-		}
-		// The tree is parsed on a thread of its own, so that it lies in a heap arena no copy
-		// allocates from: once it goes its pages go back whole, where tree nodes among the first
-		// copy's kept most of them.
-		bool parsed = false;
-		const auto parse = [&]() {
-			VD_Error* error = nullptr;
-			parsed = ParseWriterOutput(*source->parsed, writer, &error);
-			delete error;
-		};
-		try {
-			std::thread parser(parse);
-			parser.join();
-		} catch (const std::system_error&) {
-			parse();
-		}
-		if (!parsed)
-			return false;
+	source->text = std::make_unique<KovoDocWriter>();
+	const auto start = std::chrono::steady_clock::now();
+	// The copies hold the very values of the caller's document: six decimals would move every
+	// simulation (particles, swinging bones) a little off the caller's.
+	source->text->SetExactNumbers(true);
+	(void)document.WriteJson(*source->text, kSnapshotComment, false, nullptr, kSnapshotVersion);
+	// What is written is spent; what is left is known better now.
+	if (fWorkerChoice == WorkerChoice::kWherePaid) {
+		const double writeSeconds = SecondsSince(start);
+		wanted = WorkersThatPay({_FramesLeft(), frameSeconds, writeSeconds * kParsePerWrite,
+		                            writeSeconds * kCopyPerWrite},
+		    wanted);
 	}
-	// The written text has gone; its pages need not count beside the copies.
-	vdp::ReleaseFreeHeap();
 	source->width = document.Width();
 	source->height = document.Height();
 	if (fSettings->layer != nullptr)
 		source->layerUuid = fSettings->layer->UUID();
 	fSnapshot = std::move(source);
-	return true;
+}
+
+bool KovoThreadedRenderMgr::_ParseSnapshot()
+{
+	Snapshot& source = *fSnapshot;
+	source.parsed = std::make_unique<KovoDocReader>(source.roots, nullptr);
+	// The tree is parsed on a thread of its own, so that it lies in a heap arena no copy
+	// allocates from: once it goes its pages go back whole, where tree nodes among the first
+	// copy's kept most of them.
+	bool parsed = false;
+	const auto parse = [&]() {
+		VD_Error* error = nullptr;
+		parsed = ParseWriterOutput(*source.parsed, *source.text, &error);
+		delete error;
+	};
+	try {
+		std::thread parser(parse);
+		parser.join();
+	} catch (const std::system_error&) {
+		parse();
+	}
+	// The written text has gone; its pages need not count beside the copies.
+	source.text.reset();
+	vdp::ReleaseFreeHeap();
+	return parsed;
 }
 
 bool KovoThreadedRenderMgr::_PrepareWorker(Worker& worker)
@@ -674,9 +922,17 @@ bool KovoThreadedRenderMgr::_PrepareWorker(Worker& worker)
 	// after another, they held back every worker's start.
 	worker.targetWidth = width;
 	worker.targetHeight = height;
-	worker.targetImage = std::make_unique<VD_BaseImage>();
 	worker.workImage = std::make_unique<VD_BaseImage>();
-	copy.targetImage = worker.targetImage.get();
+	worker.targetImage.reset();
+	if (worker.index == 0 && fPreviewImage == nullptr && caller.targetImage != nullptr
+	    && caller.targetImage->HasPixels() && caller.targetImage->Buffer()->depth == 32) {
+		// Nobody watches the caller's frame image: the first worker draws its frames there, a
+		// frame's memory less than one of its own and none to allocate before the first frame.
+		copy.targetImage = caller.targetImage;
+	} else {
+		worker.targetImage = std::make_unique<VD_BaseImage>();
+		copy.targetImage = worker.targetImage.get();
+	}
 	copy.workImage = worker.workImage.get();
 	if (caller.raster != nullptr) {
 		worker.raster = std::make_unique<VD_Raster3D>();
@@ -708,6 +964,11 @@ bool KovoThreadedRenderMgr::_PrepareWorker(Worker& worker)
 	// The first worker encodes its last frame on a writing thread of its own while it draws the
 	// next, as a single-threaded render does; the others as the plan says.
 	worker.manager->SetBackgroundWrites(worker.index == 0 || fCopiesWriteBehind);
+	if (worker.index > 0 && fCopiesShareWriters) {
+		worker.manager->SetFrameSink([this, &worker](VD_BaseImage& frame, int32_t number, std::string& why) {
+			return _WriteCopyFrame(worker, frame, number, why);
+		});
+	}
 	worker.manager->SetFrameSource([this, &worker]() { return _TakeFrame(worker); });
 	worker.doneFlags.assign(static_cast<size_t>(fFrameCount) + 1, 0);
 	worker.manager->SetFrameDoneFlags(worker.doneFlags.data(), caller.startFrame);
@@ -741,7 +1002,7 @@ void KovoThreadedRenderMgr::_CopyPreview(Worker& worker, bool lastFrame)
 	if (frame == worker.previewFrame && !lastFrame)
 		return;
 	worker.previewFrame = frame;
-	VD_PixelBuffer& from = *worker.targetImage->Buffer();
+	VD_PixelBuffer& from = *worker.settings.targetImage->Buffer();
 	VD_PixelBuffer& to = *fPreviewImage->Buffer();
 	if (from.depth != to.depth || (from.depth != 8 && from.depth != 16 && from.depth != 32))
 		return;
@@ -797,10 +1058,16 @@ void KovoThreadedRenderMgr::_CopyRead()
 {
 	// The last copy read lets the snapshot go, and its pages with it: it can be as large as
 	// several documents.
-	if (fCopiesToRead.fetch_sub(1) != 1)
-		return;
-	fSnapshot.reset();
-	vdp::ReleaseFreeHeap();
+	// The reader of the first copies waits for them too.
+	if (fCopiesToRead.fetch_sub(1) == 1) {
+		fSnapshot.reset();
+		vdp::ReleaseFreeHeap();
+	}
+	_NotifyReads();
+}
+
+void KovoThreadedRenderMgr::_NotifyReads()
+{
 	{
 		std::lock_guard<std::mutex> lock(fReadLock);
 	}
@@ -810,13 +1077,18 @@ void KovoThreadedRenderMgr::_CopyRead()
 bool KovoThreadedRenderMgr::_AllocateTarget(Worker& worker)
 {
 	const size_t bytes = worker.index == 0 ? 0 : fCopyTargetBytes;
+	worker.targetScratch = 0;
+	if (worker.targetImage == nullptr)
+		return worker.settings.targetImage->HasPixels();
 	if (bytes == 0)
 		return worker.targetImage->Allocate(worker.targetWidth, worker.targetHeight, 32) == 0;
 	bool fresh = false;
 	if (!AllocateInFreshPages(*worker.targetImage, worker.targetWidth, worker.targetHeight, bytes, fresh))
 		return false;
-	if (fresh)
+	if (fresh) {
+		worker.targetScratch = bytes;
 		worker.manager->SetTargetScratchBytes(bytes);
+	}
 	return true;
 }
 
@@ -827,19 +1099,35 @@ bool KovoThreadedRenderMgr::_ReadWorkerDocument(Worker& worker)
 		copy.document = fSettings->document;
 		copy.layer = fSettings->layer;
 	} else {
-		if (fSnapshot == nullptr || !_ReadCopy(worker))
+		if (fSnapshot == nullptr)
+			return false;
+		if (worker.leadsCopies ? !_StartCopies(worker) : !_ReadCopy(worker))
 			return false;
 		// A copy's frame buffers come once the snapshot has gone, so that the two are never
 		// held at once.
 		std::unique_lock<std::mutex> lock(fReadLock);
-		fReadsDone.wait(lock, [this]() { return fCopiesToRead.load() == 0 || fStopRequested.load(); });
+		fReadsDone.wait(lock, [this, &worker]() {
+			return fCopiesToRead.load() == 0 || fStopRequested.load()
+			    || worker.index >= fDrawingWorkers.load();
+		});
+		if (worker.index >= fDrawingWorkers.load()) {
+			// Read before the copies were weighed, and one more than fit.
+			lock.unlock();
+			copy.document = nullptr;
+			copy.layer = nullptr;
+			worker.document.reset();
+			_CopyRead();
+			return false;
+		}
+		// Copies are started before the last weighing: they write their frames as it says.
+		worker.manager->SetBackgroundWrites(fCopiesWriteBehind);
 	}
 	if (!_AllocateTarget(worker)) {
 		_Fail(Failure::kRender, "A render worker could not be prepared.");
 		return false;
 	}
 	if (copy.document != nullptr)
-		worker.targetImage->Fill(copy.document->BackCol());
+		copy.targetImage->Fill(copy.document->BackCol());
 
 	// The worker's first frame is the next nobody has taken, once it can render it.
 	const int32_t first = _TakeFrame(worker);
@@ -954,6 +1242,7 @@ void KovoThreadedRenderMgr::_EndWorkers()
 		worker.workImage.reset();
 		worker.raster.reset();
 	}
+	_FinishWriters();
 	fWorkersEnded = true;
 	fSnapshot.reset();
 	fPictureHold.reset();
@@ -966,6 +1255,11 @@ void KovoThreadedRenderMgr::_EndWorkers()
 		delete fSettings->auxRenderer;
 		fSettings->auxRenderer = nullptr;
 	}
+}
+
+bool KovoThreadedRenderMgr::_ReadMemory(MemoryMoment /*moment*/, vdp::ProcessMemory& memory)
+{
+	return vdp::ReadProcessMemory(memory);
 }
 
 std::unique_ptr<KovoRenderMgr> KovoThreadedRenderMgr::_NewWorkerManager(int32_t /*index*/)

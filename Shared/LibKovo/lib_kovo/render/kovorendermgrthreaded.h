@@ -15,21 +15,27 @@
 #include "vd_media/pictures/vd_imagecache.h"
 
 class ExportSettings;
+class FrameFileWriter;
 struct VD_PixelBuffer;
+namespace vdp {
+struct ProcessMemory;
+}
 
 // Renders a frame range on several worker threads, each running its own KovoRenderMgr on its
 // own copy of the settings. The first worker renders the caller's document, which the caller
 // must leave alone until the render ends; every other worker renders its own copy, read from one
-// JSON snapshot of it (and so does the first from then on), so every worker renders exactly what
-// a single-threaded render of that document would.
+// JSON snapshot of it (and so does the first from then on, unless every frame of the document is
+// drawn from that frame alone), so every worker renders exactly what a single-threaded render of
+// that document would.
 //
 // The first worker starts alone. Once its first frame is done it knows what a frame costs, and
 // adds workers only where their copies pay: while the frames left, shared out, save more time
 // than the snapshot and the copies take, and while the copies keep the peak memory within half
 // as much again as the peak so far (which a single-threaded render reaches too). Each worker
 // takes the next frame nobody has taken (every second frame at half rate), so workers started
-// later, or slower, take fewer. Image sequences are written by the workers;
-// movie and animated-GIF frames are kept in memory as the workers finish them (a bounded number
+// later, or slower, take fewer. Image sequences are written by the workers (the copies' PNG
+// files by writing threads they share, or by a copy itself where none is free); movie and
+// animated-GIF frames are kept in memory as the workers finish them (a bounded number
 // ahead of the writer: a worker further ahead waits) and handed to the writer by the calling
 // thread strictly in frame order.
 //
@@ -97,7 +103,8 @@ public:
 	// What the workers would hold, in bytes: the process's peak resident memory so far and its
 	// resident memory before the snapshot, the snapshot while it is made (0 once it is) and
 	// while the copies read from it, the document each worker reads from it (the first worker
-	// too) and the frame buffers each worker after the first allocates.
+	// too, where it reads one), the frame buffers each worker after the first allocates and
+	// what every worker's buffers may yet grow by over the range.
 	struct MemoryCosts {
 		int64_t peakBytes = 0;
 		int64_t residentBytes = 0;
@@ -105,11 +112,26 @@ public:
 		int64_t snapshotBytes = 0;
 		int64_t documentBytes = 0;
 		int64_t bufferBytes = 0;
+		int64_t growthBytes = 0;
+		bool firstReadsCopy = true;
 	};
 	// The most workers, at least 1 and at most maxWorkers, whose copies keep the peak within
 	// half as much again as the peak so far: while the snapshot is made (1 where that alone
 	// would not), while they read beside it, and once it has gone, with their frame buffers.
 	static int32_t WorkersThatFit(const MemoryCosts& costs, int32_t maxWorkers);
+
+	// The workers, the first one included, and the writing threads their copies share for PNG
+	// files, that render the most frames at once: a copy that finds no writer free encodes its
+	// frame itself, which takes longer. At most wanted workers, a thread a processor (the first
+	// worker's own writing thread among them), and, where the memory is measured, within the
+	// bound WorkersThatFit keeps with every writer holding writerBytes; unmeasured, wanted
+	// workers. Where two plans render as many frames, the one with more workers.
+	struct CopyWriting {
+		int32_t workers = 1;
+		int32_t writers = 0;
+	};
+	static CopyWriting SharedWritersFor(
+	    const MemoryCosts& held, bool measured, int64_t writerBytes, int32_t processors, int32_t wanted);
 
 	// How the workers are chosen: only those that pay (the default), or always as many as
 	// WorkersFor allows, their copies made after the first worker's first frame all the same.
@@ -123,6 +145,11 @@ protected:
 	virtual void _WriteGifFrame(VD_PixelBuffer& frame, float seconds, int32_t frameNumber);
 	// The render manager a worker runs.
 	virtual std::unique_ptr<class KovoRenderMgr> _NewWorkerManager(int32_t index);
+	// When the process's memory is read: as the render starts, after the first worker's first
+	// frame, once the snapshot is parsed and once the first copies have been read from it.
+	enum class MemoryMoment { kStart, kFirstFrame, kParsed, kCopiesRead };
+	// The process's memory at that moment; false when it cannot be told.
+	[[nodiscard]] virtual bool _ReadMemory(MemoryMoment moment, vdp::ProcessMemory& memory);
 	// A worker's finished movie or GIF frame, copied for the writer (mirrored for a movie that
 	// wants it), on the worker's thread; waits while the writer is too far behind. False, with
 	// why, when no copy could be made: the render then fails.
@@ -136,26 +163,50 @@ private:
 	bool _StartWorkers();
 	bool _PrepareWorker(Worker& worker);
 	// On the first worker's thread after its first frame, while its document stands still:
-	// makes the snapshot and starts the other workers, as many as pay.
+	// writes the snapshot and has the copies that pay started, by the first worker itself or,
+	// where it goes on drawing its document, by the second.
 	void _AddWorkers(Worker& first);
-	// Writes and parses the snapshot of the caller's document the copies are read from, and
-	// lowers wanted to what pays once the writing's time is known; false when it could not be
-	// parsed.
-	bool _MakeSnapshot(int32_t& wanted, double frameSeconds);
+	// Prepares the worker and starts its thread; false when either fails.
+	bool _StartWorker(Worker& worker);
+	// On the reader's thread: parses the snapshot, starts the workers after the reader that could
+	// draw were a copy next to nothing and reads the reader's copy beside theirs, then weighs the
+	// copies by what those took: as many more as fit are started, or those beyond what fits draw
+	// nothing. False, with the failure recorded, when the snapshot cannot be parsed or the copy
+	// read.
+	bool _StartCopies(Worker& reader);
+	// Starts workers first..end - 1 as copies; the index of the first not started.
+	int32_t _StartCopiesFrom(int32_t first, int32_t end);
+	// Writes the snapshot of the caller's document the copies are read from, and lowers wanted
+	// to what pays once the writing's time is known.
+	void _WriteSnapshot(int32_t& wanted, double frameSeconds);
+	// Parses the snapshot's text, which then goes; false when it could not be parsed.
+	bool _ParseSnapshot();
 	// The next frame nobody has taken, now the worker's; past the end when none is left.
 	int32_t _TakeFrame(Worker& worker);
 	int32_t _FramesLeft() const;
-	// Whether the copies write their frames behind or, for PNG files, encode them in their
-	// frames' memory, whichever renders more frames at once, and how many workers that lets fit.
+	// How many workers and how many writers shared by the copies (PNG files) render the most
+	// frames at once within the memory, or for other files whether the copies write their frames
+	// behind, and how many workers that lets fit.
 	void _ChooseCopyWriting(const MemoryCosts& held, bool measured, const Worker& first,
 	    int32_t processors, int32_t& wanted);
 	// The worker's target, in memory a PNG frame can be encoded in where its copy does so.
 	bool _AllocateTarget(Worker& worker);
+	// A copy's finished PNG frame, on the copy's thread: handed to a shared writer that is free,
+	// or else encoded here in the frame's own memory. False, with why and the render failed, when
+	// the file, or the last one of the writer taken, could not be written.
+	[[nodiscard]] bool _WriteCopyFrame(
+	    Worker& worker, VD_BaseImage& frame, int32_t frameNumber, std::string& why);
+	// The outcome of the writer's last file; false, with why and the render failed, for a file
+	// that could not be written.
+	[[nodiscard]] bool _TakeWriterResult(FrameFileWriter& writer, std::string& why);
+	// Once every worker has ended: waits for the shared writers' files and lets them go.
+	void _FinishWriters();
 	// Reads the worker's own copy of the document from the snapshot; false, with the failure
 	// recorded, when it cannot be made. Every copy read counts one off fCopiesToRead.
 	bool _ReadCopy(Worker& worker);
 	// Counts a read off: the last one lets the snapshot go and wakes the copies waiting for it.
 	void _CopyRead();
+	void _NotifyReads();
 	// Gives the worker its document, on the worker's thread: the caller's for the first, a copy
 	// read from the snapshot for the others, and its first frame; false, with the failure
 	// recorded, when a copy cannot be made, and false without one when no frame is left for it.
@@ -204,17 +255,27 @@ private:
 	int32_t fFrameStep = 1;
 	// Whether the workers after the first write their frames on a thread of their own.
 	bool fCopiesWriteBehind = false;
+	// Whether the copies' PNG frames go to the shared writers (or are encoded by the copies
+	// themselves where none is free), and the writers; a writer is taken under fWritersLock by
+	// one copy at a time.
+	bool fCopiesShareWriters = false;
+	std::unique_ptr<FrameFileWriter[]> fWriters;
+	std::unique_ptr<bool[]> fWriterTaken;
+	int32_t fWriterCount = 0;
+	std::mutex fWritersLock;
 	// The memory a copy's target lies in, where its PNG frames are encoded; 0 for its pixels
 	// alone.
 	size_t fCopyTargetBytes = 0;
-	// The process's resident and heap bytes as the render started: what the first worker's
-	// frame added to the first, and the second as an upper bound of what a copy holds.
-	int64_t fStartResident = -1;
+	// The heap in use as the render started: what the first worker's frame added to it, and an
+	// upper bound of what a copy holds.
 	int64_t fStartHeap = -1;
 	std::unique_ptr<Worker[]> fWorkers;
 	// Kept until the last copy has been read from it; the copies wait for that before they draw.
 	std::unique_ptr<Snapshot> fSnapshot;
 	std::atomic<int32_t> fCopiesToRead {0};
+	// Copies from this index on were read before the copies were weighed and do not fit: they
+	// let their documents go instead of drawing.
+	std::atomic<int32_t> fDrawingWorkers {kMaxWorkers};
 	std::mutex fReadLock;
 	std::condition_variable fReadsDone;
 	bool fWorkersEnded = true;
