@@ -546,8 +546,9 @@ int32_t CommandLineRenderer::RenderDocument(
 			if (!manager->RenderNext())
 				break;
 			// The workers render meanwhile; looking at them without a pause would only spin.
+			// The pause ends early when a worker ends, so the render's end is seen at once.
 			if (threaded != nullptr)
-				std::this_thread::sleep_for(kThreadedPoll);
+				(void)threaded->WaitForProgress(kThreadedPoll);
 			if (!verbose || manager->CurrentFrame() == shownFrame)
 				continue;
 			const int32_t frame = manager->CurrentFrame();

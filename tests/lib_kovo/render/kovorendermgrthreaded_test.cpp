@@ -632,6 +632,42 @@ TEST_F(KovoThreadedRenderMgrTest, FourWorkersRenderTheSamePixelsAsOne)
 	}
 }
 
+// A caller waiting between RenderNext calls is woken by every worker's end and by every movie or
+// GIF frame kept for the writer: none of its waits runs out, however long it may be.
+TEST_F(KovoThreadedRenderMgrTest, WaitingForProgressWakesAtEachWorkersEndAndKeptFrame)
+{
+	for (const bool movie : {false, true}) {
+		SCOPED_TRACE(movie ? "kept frames" : "files");
+		ExportSettings settings;
+		VD_BaseImage target;
+		Prepare(settings, target, movie ? "kept" : "files");
+		VD_GifWriter writer;
+		if (movie) {
+			settings.savePath = VD_Path((fDir / "progress.gif").c_str());
+			settings.outputFormat = ExportFormat::ParseKey("Movie|Animated GIF");
+			settings.gifWriter = &writer;
+		}
+		RecordingMgr manager;
+		manager.SetProcessorCount(4);
+		manager.SetWorkerChoice(KovoThreadedRenderMgr::WorkerChoice::kAll);
+		manager.Begin(&settings);
+		int32_t waits = 0;
+		while (manager.RenderNext()) {
+			EXPECT_TRUE(manager.WaitForProgress(std::chrono::minutes(10)));
+			waits++;
+		}
+		EXPECT_FALSE(manager.Failed()) << manager.FailureText();
+		EXPECT_GE(waits, 1);
+		if (movie)
+			EXPECT_EQ(manager.frames.size(), size_t(kLastFrame));
+		else
+			EXPECT_TRUE(fs::is_regular_file(File("files", kLastFrame)));
+		// Nothing runs any more: the wait answers at once.
+		EXPECT_TRUE(manager.WaitForProgress(std::chrono::minutes(10)));
+		fDoc.Refresh(0, false, true);
+	}
+}
+
 // One simulation runs in one document, frame after frame: a range where a group runs a live
 // physics world renders on one worker; a range before the world starts renders on several.
 TEST_F(KovoThreadedRenderMgrTest, LivePhysicsRendersOnOneWorker)

@@ -397,6 +397,7 @@ bool KovoThreadedRenderMgr::_KeepFrame(VD_BaseImage& frame, int32_t frameNumber,
 		std::lock_guard<std::mutex> lock(fKeptLock);
 		fKeptFrames[frameNumber] = std::move(kept);
 	}
+	_MarkProgress();
 	return true;
 }
 
@@ -1193,8 +1194,31 @@ void KovoThreadedRenderMgr::_RunWorker(Worker& worker)
 	worker.settings.layer = nullptr;
 	worker.document.reset();
 	watcher->Resume();
-	// The last touch of shared state: the caller may clean up from here on.
-	worker.running.store(false, std::memory_order_release);
+	// The last touch of shared state: the caller may clean up from here on (the manager itself
+	// lives until this thread is joined).
+	{
+		std::lock_guard<std::mutex> lock(fProgressLock);
+		worker.running.store(false, std::memory_order_release);
+		fProgress++;
+	}
+	fProgressChanged.notify_all();
+}
+
+void KovoThreadedRenderMgr::_MarkProgress()
+{
+	{
+		std::lock_guard<std::mutex> lock(fProgressLock);
+		fProgress++;
+	}
+	fProgressChanged.notify_all();
+}
+
+bool KovoThreadedRenderMgr::WaitForProgress(std::chrono::milliseconds most)
+{
+	std::unique_lock<std::mutex> lock(fProgressLock);
+	const uint64_t seen = fProgress;
+	return fProgressChanged.wait_for(
+	    lock, most, [&]() { return fProgress != seen || !_AnyWorkerRunning(); });
 }
 
 bool KovoThreadedRenderMgr::_AnyWorkerRunning() const

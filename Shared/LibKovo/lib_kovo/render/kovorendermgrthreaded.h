@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -68,6 +69,10 @@ public:
 	// for the writer and not yet written are dropped.
 	void Stop() override;
 	void SetPaused(int32_t paused) override;
+	// Waits at most `most` for what a RenderNext call would act on: a worker ended or a movie or
+	// GIF frame kept for the writer. A caller polling between calls so learns of the end at once
+	// rather than up to a poll later. False when the time ran out first.
+	bool WaitForProgress(std::chrono::milliseconds most);
 
 	// Worker 0 copies every finished frame into the image (not owned); set before Begin.
 	void SetPreviewImage(VD_BaseImage* image) { fPreviewImage = image; }
@@ -222,6 +227,8 @@ private:
 	bool _WriteReadyFrames();
 	void _DropKeptFrames();
 	void _Fail(Failure kind, const std::string& why);
+	// Wakes a caller in WaitForProgress.
+	void _MarkProgress();
 	// Sets the stop flag and wakes workers waiting for the writer.
 	void _RequestStop();
 	bool _HandsFramesToWriter() const;
@@ -278,6 +285,10 @@ private:
 	std::atomic<int32_t> fDrawingWorkers {kMaxWorkers};
 	std::mutex fReadLock;
 	std::condition_variable fReadsDone;
+	// Counts the workers ended and the frames kept, for WaitForProgress.
+	std::mutex fProgressLock;
+	std::condition_variable fProgressChanged;
+	uint64_t fProgress = 0;
 	bool fWorkersEnded = true;
 	std::atomic<int32_t> fFailureKind {0};
 	mutable std::mutex fFailureMutex;
