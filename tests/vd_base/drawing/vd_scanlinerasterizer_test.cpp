@@ -202,6 +202,30 @@ TEST(ScanlineRasterizer, StarCentreByFillRule)
 	}
 }
 
+// A pixel half covered by one square and whole by another reads 384 with the same winding and
+// 128 with opposite ones: even-odd folds 384 back to 128, non-zero winding takes it for a whole
+// pixel; the second square's pixels alone read 256 or -256, whole under either rule.
+TEST(ScanlineRasterizer, PartialCoverageOverAnotherShapeByFillRule)
+{
+	struct Case {
+		bool evenOdd;
+		bool reversed;
+		uint32_t overlap;
+	};
+	const Case cases[] = {{true, false, 128}, {true, true, 128}, {false, false, 255}, {false, true, 128}};
+	for (const Case& c : cases) {
+		ScanCanvas canvas(40, 40);
+		VD_ScanlineRasterizer r;
+		r.SetEvenOdd(c.evenOdd);
+		AddRect(r, 5, 5, 25, 25);
+		AddRect(r, 15.5, 15, 35, 35, c.reversed);
+		r.Render(canvas.table, kOpaqueWhite);
+		EXPECT_EQ(canvas.At(15, 20), WhiteAt(VD_ScanlineRasterizer::MapCoverage(c.overlap)))
+		    << "even-odd " << c.evenOdd << " reversed " << c.reversed;
+		EXPECT_EQ(canvas.At(30, 30), 0xFFFFFFFFu);
+	}
+}
+
 TEST(ScanlineRasterizer, LineToAfterRenderAddsNothing)
 {
 	ScanCanvas first(32, 32);

@@ -74,17 +74,23 @@ inline void FloorDivide(Int dividend, Int divisor, int32_t& quotient, int32_t& r
 	remainder = static_cast<int32_t>(r);
 }
 
+// Under the even-odd rule coverage folds every 512 back on itself (256 is a whole pixel, 512 two
+// layers that cancel): the painted coverage of raw & 511, which the fold gives alike for raw and
+// -raw.
+constexpr std::array<uint8_t, 512> kEvenOddTable = [] {
+	std::array<uint8_t, 512> table {};
+	for (int32_t c = 0; c < 512; c++)
+		table[size_t(c)] = kCoverageTable[size_t(std::min(c > 256 ? 512 - c : c, 255))];
+	return table;
+}();
+
 // Raw accumulated coverage (256 for a whole pixel, signed by winding) to the coverage painted
 // under the fill rule.
-inline uint32_t MappedCoverage(int32_t raw, bool evenOdd)
+template <bool kEvenOdd> inline uint32_t MappedCoverage(int32_t raw)
 {
-	int32_t coverage = raw < 0 ? -raw : raw;
-	if (evenOdd) {
-		coverage &= 511;
-		if (coverage > 256)
-			coverage = 512 - coverage;
-	}
-	return kCoverageTable[std::min(coverage, 255)];
+	if constexpr (kEvenOdd)
+		return kEvenOddTable[size_t(raw & 511)];
+	return kCoverageTable[size_t(std::min(raw < 0 ? -raw : raw, 255))];
 }
 
 inline int32_t Packed(int32_t x, int32_t y)
@@ -229,9 +235,9 @@ namespace {
 // Walks the sorted cells row by row with the running sum of covers, handing each touched pixel
 // of columns [left, right) to pixel(row, x, coverage) and each run between cells to
 // span(row, from, to, coverage); row(y) gives the row's pixels, null for rows not painted.
-template <typename Row, typename Pixel, typename Span>
-inline void Sweep(VD_CoverageCell* const* next, bool evenOdd, int32_t left, int32_t right,
-    Row&& rowAt, Pixel&& pixel, Span&& span)
+template <bool kEvenOdd, typename Row, typename Pixel, typename Span>
+inline void SweepUnder(VD_CoverageCell* const* next, int32_t left, int32_t right, Row&& rowAt,
+    Pixel&& pixel, Span&& span)
 {
 	// Covers of a closed contour cancel at the end of every row, so the sum runs on.
 	int32_t cover = 0;
@@ -253,7 +259,7 @@ inline void Sweep(VD_CoverageCell* const* next, bool evenOdd, int32_t left, int3
 			pixels = rowAt(y);
 		}
 		if (area != 0) {
-			const uint32_t coverage = MappedCoverage((cover * 512 - area) >> 9, evenOdd);
+			const uint32_t coverage = MappedCoverage<kEvenOdd>((cover * 512 - area) >> 9);
 			if (coverage != 0 && pixels != nullptr && x >= left && x < right)
 				pixel(pixels, x, coverage);
 			x++;
@@ -261,13 +267,24 @@ inline void Sweep(VD_CoverageCell* const* next, bool evenOdd, int32_t left, int3
 		if (cell == nullptr)
 			break;
 		if (cell->x > x && pixels != nullptr) {
-			const uint32_t coverage = MappedCoverage(cover, evenOdd);
+			const uint32_t coverage = MappedCoverage<kEvenOdd>(cover);
 			const int32_t from = std::max(x, left);
 			const int32_t to = std::min<int32_t>(cell->x, right);
 			if (coverage != 0 && to > from)
 				span(pixels, from, to, coverage);
 		}
 	}
+}
+
+// The sweep compiled for each fill rule.
+template <typename Row, typename Pixel, typename Span>
+inline void Sweep(VD_CoverageCell* const* next, bool evenOdd, int32_t left, int32_t right,
+    Row&& rowAt, Pixel&& pixel, Span&& span)
+{
+	if (evenOdd)
+		SweepUnder<true>(next, left, right, rowAt, pixel, span);
+	else
+		SweepUnder<false>(next, left, right, rowAt, pixel, span);
 }
 
 } // namespace
