@@ -1,8 +1,9 @@
 // The coverage rasteriser on the shapes a frame of outlined shapes gives it: the pieces of a
 // ten-pixel stroke, each a short bent band of a dozen edges and about a hundred cells painted in
 // opaque white into a cleared coverage buffer, and star-shaped fills composited through their
-// coverage straight onto a frame. Times per 4,800 pieces and per 200 fills, as a frame of the
-// reference scene draws them.
+// coverage straight onto a frame; and the outlines' coverage composited in their colours onto
+// the frame. Times per 4,800 pieces, 200 fills and 200 outlines, as a frame of the reference
+// scene draws them.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,6 +12,8 @@
 #include <random>
 #include <vector>
 
+#include "vd_base/drawing/vd_coveragecomposite.h"
+#include "vd_base/drawing/vd_pixelbuffer.h"
 #include "vd_base/drawing/vd_rowtable.h"
 #include "vd_base/drawing/vd_scanlinerasterizer.h"
 #include "vd_base/foundation/rgb_color.h"
@@ -57,8 +60,8 @@ std::vector<Point> Star(float cx, float cy)
 	for (int32_t k = 0; k < 96; k++) {
 		const float t = 6.2832f * float(k) / 96.0f;
 		const float r = 30.0f + 8.0f * std::cos(4.0f * t);
-		points.push_back({int32_t((cx + r * std::cos(t)) * 256.0f),
-		    int32_t((cy + r * std::sin(t)) * 256.0f)});
+		points.push_back(
+		    {int32_t((cx + r * std::cos(t)) * 256.0f), int32_t((cy + r * std::sin(t)) * 256.0f)});
 	}
 	return points;
 }
@@ -77,8 +80,8 @@ void BM_StrokePieces(benchmark::State& state)
 	for (int32_t i = 0; i < kPieces; i++)
 		pieces.push_back(Piece(random));
 	std::vector<uint32_t> region(size_t(kRegionSide) * kRegionSide);
-	VD_RowTable rows(reinterpret_cast<uint8_t*>(region.data()), kRegionSide, kRegionSide,
-	    kRegionSide * 4);
+	VD_RowTable rows(
+	    reinterpret_cast<uint8_t*>(region.data()), kRegionSide, kRegionSide, kRegionSide * 4);
 	VD_ScanlineRasterizer rasterizer;
 	for (auto _ : state) {
 		// A region per shape, 24 pieces each, as the outline pass clears and paints them.
@@ -117,5 +120,48 @@ void BM_FillsThrough(benchmark::State& state)
 	}
 }
 BENCHMARK(BM_FillsThrough)->Unit(benchmark::kMillisecond);
+
+// A star's ten-pixel outline, as coverage in opaque white over a cleared region, composited in a
+// colour of its own at each shape's place over a frame of white and filled stars.
+void BM_OutlinesComposited(benchmark::State& state)
+{
+	std::vector<uint32_t> region(size_t(kRegionSide) * kRegionSide, 0);
+	VD_RowTable rows(
+	    reinterpret_cast<uint8_t*>(region.data()), kRegionSide, kRegionSide, kRegionSide * 4);
+	VD_ScanlineRasterizer rasterizer;
+	const float centre = float(kRegionSide) / 2.0f;
+	AddShape(rasterizer, Star(centre, centre));
+	std::vector<Point> inner;
+	for (int32_t k = 0; k < 96; k++) {
+		const float t = 6.2832f * float(k) / 96.0f;
+		const float r = 20.0f + 8.0f * std::cos(4.0f * t);
+		inner.push_back({int32_t((centre + r * std::cos(t)) * 256.0f),
+		    int32_t((centre + r * std::sin(t)) * 256.0f)});
+	}
+	AddShape(rasterizer, inner);
+	rasterizer.Render(rows, rgb_color {255, 255, 255, 255});
+	VD_PixelBuffer coverage;
+	coverage.data = reinterpret_cast<uint8_t*>(region.data());
+	coverage.width = kRegionSide;
+	coverage.height = kRegionSide;
+	coverage.depth = 32;
+	coverage.bytesPerPixel = 4;
+	coverage.rowBytes = kRegionSide * 4;
+
+	std::vector<uint32_t> frame(size_t(kFrameWidth) * kFrameHeight, 0xFFFFFFFFu);
+	VD_PixelBuffer target = coverage;
+	target.data = reinterpret_cast<uint8_t*>(frame.data());
+	target.width = kFrameWidth;
+	target.height = kFrameHeight;
+	target.rowBytes = kFrameWidth * 4;
+	for (auto _ : state) {
+		for (int32_t i = 0; i < kFills; i++) {
+			CompositeCoverageOnto(coverage, 0x00102030u + uint32_t(i), target, 90 * (i % 20) - 4,
+			    100 * (i / 20) - 4, true);
+		}
+		benchmark::DoNotOptimize(frame.data());
+	}
+}
+BENCHMARK(BM_OutlinesComposited)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -37,6 +37,9 @@ constexpr int32_t kNoCell = 0x7FFF;
 // Cells keep 16-bit positions; within +-23000 pixels rows and columns also order correctly in
 // the packed key.
 constexpr int32_t kCoordinateLimit = 23000 * 256;
+// How far ahead of the row painted straight onto a frame its rows are fetched: a few rows of a
+// shape take about as long as a read from memory.
+constexpr int32_t kRowsAhead = 4;
 
 // Raw coverage to painted coverage: monotone and below the diagonal, so anti-aliased edges come
 // out slightly thinner than a linear ramp.
@@ -334,9 +337,17 @@ void VD_ScanlineRasterizer::CompositeOnto(const VD_CoverageComposite& through)
 	const uint32_t rgb = through.rgb;
 	const uint32_t solid = (rgb & 0x00FFFFFF) | 0xFF000000;
 	const int32_t dx = through.dx;
+	// A frame's rows lie far apart and are seldom cached by the time a shape reaches them: the
+	// part of the row a few ahead that the shape spans is asked for while this one is painted.
+	const uintptr_t firstByte = uintptr_t(std::max(fMinX, through.left) + dx) * 4;
+	const uintptr_t lastByte = uintptr_t(std::min(fMaxX, through.right) + dx) * 4;
 	Sweep(
 	    next, fEvenOdd, through.left, through.right,
 	    [&](int32_t y) {
+		    const uintptr_t later = uintptr_t(through.data)
+		        + uintptr_t(ptrdiff_t(y + through.dy + kRowsAhead) * through.rowBytes);
+		    for (uintptr_t at = firstByte; at < lastByte; at += 64)
+			    __builtin_prefetch(reinterpret_cast<const void*>(later + at), 1);
 		    if (y < through.top || y >= through.bottom)
 			    return static_cast<uint32_t*>(nullptr);
 		    return reinterpret_cast<uint32_t*>(
