@@ -49,8 +49,19 @@ bool JsonskipperIsDigit(char c)
 // Documents are written indented: most of their bytes are blanks, in runs of a line's
 // indentation. Sixteen bytes are compared at a time while sixteen remain (SSE2 is part of every
 // x86-64 processor), the rest byte by byte.
-inline const char* JsonskipperBlanks(const char* at, const char* end)
+inline bool JsonskipperIsBlank(char c)
 {
+	return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+[[gnu::always_inline]] inline const char* JsonskipperBlanks(const char* at, const char* end)
+{
+	// Tokens mostly follow one another with no blank or one between them.
+	if (at == end || !JsonskipperIsBlank(*at))
+		return at;
+	at++;
+	if (at == end || !JsonskipperIsBlank(*at))
+		return at;
 #if defined(__SSE2__)
 	const __m128i space = _mm_set1_epi8(' ');
 	const __m128i newline = _mm_set1_epi8('\n');
@@ -67,7 +78,7 @@ inline const char* JsonskipperBlanks(const char* at, const char* end)
 		at += 16;
 	}
 #endif
-	while (at < end && (*at == ' ' || *at == '\n' || *at == '\r' || *at == '\t'))
+	while (at < end && JsonskipperIsBlank(*at))
 		at++;
 	return at;
 }
