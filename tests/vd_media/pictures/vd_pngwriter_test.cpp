@@ -402,10 +402,11 @@ TEST_F(PngWriterTest, BuffersEncodedInTheirOwnMemoryGiveTheSameBytes)
 	EXPECT_FALSE(scanlines.LoadInPlace(rows, 1024));
 }
 
-// The three frames of one size after a clear judgement take its filter without being judged
-// again and the fourth is judged: flat frames following a gradient come out filtered row by row
-// three times, then as EncodePngFile gives them. A frame of another size is judged at once.
-TEST_F(PngWriterTest, ScanlinesKeepAClearJudgementForTheNextFramesOfTheirSize)
+// A clear judgement holds for the next frame of its size, which is not judged again: a flat
+// frame after a gradient comes out filtered row by row, and a gradient after flat frames
+// unfiltered (then, packing poorly, encoded again thoroughly). A frame packed an eighth larger or
+// smaller than the frame judged has the next one judged, as is a frame of another size at once.
+TEST_F(PngWriterTest, ScanlinesKeepAClearJudgementWhileTheFramesPackAlike)
 {
 	constexpr int32_t kWidth = 320;
 	constexpr int32_t kHeight = 300;
@@ -418,27 +419,39 @@ TEST_F(PngWriterTest, ScanlinesKeepAClearJudgementForTheNextFramesOfTheirSize)
 	VD_BaseImage taller;
 	ASSERT_EQ(taller.Allocate(kWidth, kHeight + 1, 32), 0);
 	FillDiscs(taller);
-	std::vector<uint8_t> judged, perRow, tallerJudged;
-	ASSERT_TRUE(EncodePngFile(*flat.Buffer(), judged));
+	std::vector<uint8_t> flatJudged, gradientJudged, tallerJudged, flatPerRow, gradientThorough;
+	ASSERT_TRUE(EncodePngFile(*flat.Buffer(), flatJudged));
+	ASSERT_TRUE(EncodePngFile(*gradient.Buffer(), gradientJudged));
 	ASSERT_TRUE(EncodePngFile(*taller.Buffer(), tallerJudged));
 	PngOptions options;
 	options.filter = PngFilter::kAdaptiveRuns;
-	ASSERT_TRUE(EncodePng(*flat.Buffer(), perRow, options));
-	ASSERT_NE(judged, perRow);
+	ASSERT_TRUE(EncodePng(*flat.Buffer(), flatPerRow, options));
+	options.filter = PngFilter::kAdaptive;
+	options.level = 6;
+	ASSERT_TRUE(EncodePng(*gradient.Buffer(), gradientThorough, options));
+	ASSERT_NE(flatJudged, flatPerRow);
+	ASSERT_NE(gradientJudged, gradientThorough);
 
 	PngScanlines scanlines;
 	std::vector<uint8_t> bytes;
-	ASSERT_TRUE(scanlines.Load(*gradient.Buffer()));
-	ASSERT_TRUE(scanlines.EncodeFile(bytes));
-	ASSERT_TRUE(scanlines.Load(*taller.Buffer()));
-	ASSERT_TRUE(scanlines.EncodeFile(bytes));
+	const auto encode = [&](VD_BaseImage& image) {
+		bytes.clear();
+		return scanlines.Load(*image.Buffer()) && scanlines.EncodeFile(bytes);
+	};
+	ASSERT_TRUE(encode(gradient));
+	EXPECT_EQ(bytes, gradientJudged);
+	ASSERT_TRUE(encode(taller));
 	EXPECT_EQ(bytes, tallerJudged);
-
-	ASSERT_TRUE(scanlines.Load(*gradient.Buffer()));
-	ASSERT_TRUE(scanlines.EncodeFile(bytes));
-	for (int32_t frame = 1; frame <= 4; frame++) {
-		ASSERT_TRUE(scanlines.Load(*flat.Buffer()));
-		ASSERT_TRUE(scanlines.EncodeFile(bytes));
-		EXPECT_EQ(bytes, frame < 4 ? perRow : judged) << "frame " << frame;
-	}
+	ASSERT_TRUE(encode(gradient));
+	EXPECT_EQ(bytes, gradientJudged);
+	ASSERT_TRUE(encode(flat));
+	EXPECT_EQ(bytes, flatPerRow);
+	ASSERT_TRUE(encode(flat));
+	EXPECT_EQ(bytes, flatJudged);
+	ASSERT_TRUE(encode(flat));
+	EXPECT_EQ(bytes, flatJudged);
+	ASSERT_TRUE(encode(gradient));
+	EXPECT_EQ(bytes, gradientThorough);
+	ASSERT_TRUE(encode(gradient));
+	EXPECT_EQ(bytes, gradientJudged);
 }

@@ -164,7 +164,7 @@ constexpr int32_t kSampleBandRows = 8;
 // bundled sample's frames the two drift from 11/10 to 4/5 and back, up to 1/14 apart from one
 // frame to the next, and these limits choose for every frame what judging each would.
 constexpr size_t kDecisiveSixteenths = 14;
-constexpr int32_t kJudgedFrames = 4;
+constexpr int32_t kJudgedFrames = 8;
 
 // Whole pixels swap their red and blue bytes with shifts and masks, which the compiler turns
 // into vector code; byte by byte it cannot.
@@ -595,13 +595,12 @@ bool PngScanlines::EncodeFile(std::vector<uint8_t>& out)
 	if (compressor.c == nullptr || rows == nullptr || candidates == nullptr || zeros == nullptr)
 		return false;
 	PngFilter filter = fJudged;
-	if (fJudgedWidth != fWidth || fJudgedHeight != fHeight || fJudgedAgo >= kJudgedFrames) {
-		bool decisive = false;
+	const bool judged
+	    = fJudgedWidth != fWidth || fJudgedHeight != fHeight || fJudgedAgo >= kJudgedFrames;
+	bool decisive = false;
+	if (judged) {
 		if (!ChooseFrameFilter(source, compressor, rows.get(), candidates.get(), filter, decisive))
 			return false;
-		// A close call is made again for the next frame.
-		fJudgedWidth = decisive ? fWidth : 0;
-		fJudgedHeight = decisive ? fHeight : 0;
 		fJudged = filter;
 		fJudgedAgo = 0;
 	}
@@ -610,6 +609,14 @@ bool PngScanlines::EncodeFile(std::vector<uint8_t>& out)
 	FilterInPlace(fData, n, fHeight, filter, zeros.get(), candidates.get());
 	if (!PackScanlines(compressor, fData, fSize, fWidth, fHeight, out))
 		return false;
+	if (judged)
+		fJudgedBytes = out.size();
+	// A close call is made again for the next frame, and so is a frame after one that packed
+	// more than an eighth larger or smaller than the frame judged: the picture changed.
+	const bool kept = judged ? decisive
+	                         : out.size() * 8 <= fJudgedBytes * 9 && out.size() * 9 >= fJudgedBytes * 8;
+	fJudgedWidth = kept ? fWidth : 0;
+	fJudgedHeight = kept ? fHeight : 0;
 	if (!PacksPoorly(out.size(), fWidth, fHeight))
 		return true;
 	// As EncodePngFile: the picture again, with every filter and more effort.
