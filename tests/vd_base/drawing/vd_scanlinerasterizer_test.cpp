@@ -212,7 +212,12 @@ TEST(ScanlineRasterizer, PartialCoverageOverAnotherShapeByFillRule)
 		bool reversed;
 		uint32_t overlap;
 	};
-	const Case cases[] = {{true, false, 128}, {true, true, 128}, {false, false, 255}, {false, true, 128}};
+	const Case cases[] = {
+	    {true, false, 128},
+	    {true, true, 128},
+	    {false, false, 255},
+	    {false, true, 128},
+	};
 	for (const Case& c : cases) {
 		ScanCanvas canvas(40, 40);
 		VD_ScanlineRasterizer r;

@@ -283,8 +283,10 @@ TEST(JsonSkipArrayElementsTest, PassesIndentationOfEveryLength)
 		std::string run;
 		for (size_t i = 0; i < length; i++)
 			run += blanks[(i * 7 + length) % 4];
+		const char* const tokens[]
+		    = {"{", "\"a\"", ":", "[", "1", ",", "\"b\"", "]", "}", ",", "2", "]"};
 		std::string text = "[";
-		for (const char* token : {"{", "\"a\"", ":", "[", "1", ",", "\"b\"", "]", "}", ",", "2", "]"})
+		for (const char* token : tokens)
 			text += run + token;
 		EXPECT_TRUE(JsonskipperTestAgree(text, 256)) << length;
 		JsonskipperTestElements elements;

@@ -432,26 +432,18 @@ TEST_F(PngWriterTest, ScanlinesKeepAClearJudgementWhileTheFramesPackAlike)
 	ASSERT_NE(flatJudged, flatPerRow);
 	ASSERT_NE(gradientJudged, gradientThorough);
 
+	// Each frame in turn with the bytes it comes out as.
+	const struct {
+		VD_BaseImage* frame;
+		const std::vector<uint8_t>* bytes;
+	} frames[] = {{&gradient, &gradientJudged}, {&taller, &tallerJudged},
+	    {&gradient, &gradientJudged}, {&flat, &flatPerRow}, {&flat, &flatJudged},
+	    {&flat, &flatJudged}, {&gradient, &gradientThorough}, {&gradient, &gradientJudged}};
 	PngScanlines scanlines;
-	std::vector<uint8_t> bytes;
-	const auto encode = [&](VD_BaseImage& image) {
-		bytes.clear();
-		return scanlines.Load(*image.Buffer()) && scanlines.EncodeFile(bytes);
-	};
-	ASSERT_TRUE(encode(gradient));
-	EXPECT_EQ(bytes, gradientJudged);
-	ASSERT_TRUE(encode(taller));
-	EXPECT_EQ(bytes, tallerJudged);
-	ASSERT_TRUE(encode(gradient));
-	EXPECT_EQ(bytes, gradientJudged);
-	ASSERT_TRUE(encode(flat));
-	EXPECT_EQ(bytes, flatPerRow);
-	ASSERT_TRUE(encode(flat));
-	EXPECT_EQ(bytes, flatJudged);
-	ASSERT_TRUE(encode(flat));
-	EXPECT_EQ(bytes, flatJudged);
-	ASSERT_TRUE(encode(gradient));
-	EXPECT_EQ(bytes, gradientThorough);
-	ASSERT_TRUE(encode(gradient));
-	EXPECT_EQ(bytes, gradientJudged);
+	for (size_t i = 0; i < std::size(frames); i++) {
+		std::vector<uint8_t> bytes;
+		ASSERT_TRUE(scanlines.Load(*frames[i].frame->Buffer())) << "frame " << i;
+		ASSERT_TRUE(scanlines.EncodeFile(bytes)) << "frame " << i;
+		EXPECT_EQ(bytes, *frames[i].bytes) << "frame " << i;
+	}
 }

@@ -613,8 +613,8 @@ bool PngScanlines::EncodeFile(std::vector<uint8_t>& out)
 		fJudgedBytes = out.size();
 	// A close call is made again for the next frame, and so is a frame after one that packed
 	// more than an eighth larger or smaller than the frame judged: the picture changed.
-	const bool kept = judged ? decisive
-	                         : out.size() * 8 <= fJudgedBytes * 9 && out.size() * 9 >= fJudgedBytes * 8;
+	const bool alike = out.size() * 8 <= fJudgedBytes * 9 && out.size() * 9 >= fJudgedBytes * 8;
+	const bool kept = judged ? decisive : alike;
 	fJudgedWidth = kept ? fWidth : 0;
 	fJudgedHeight = kept ? fHeight : 0;
 	if (!PacksPoorly(out.size(), fWidth, fHeight))
