@@ -339,8 +339,11 @@ void VD_ScanlineRasterizer::CompositeOnto(const VD_CoverageComposite& through)
 	const int32_t dx = through.dx;
 	// A frame's rows lie far apart and are seldom cached by the time a shape reaches them: the
 	// part of the row a few ahead that the shape spans is asked for while this one is painted.
-	const uintptr_t firstByte = uintptr_t(std::max(fMinX, through.left) + dx) * 4;
-	const uintptr_t lastByte = uintptr_t(std::min(fMaxX, through.right) + dx) * 4;
+	// The columns are those the box and the cells share, none when the shape lies beside the box.
+	const int32_t firstColumn = std::max(fMinX, through.left);
+	const int32_t lastColumn = std::max(std::min(fMaxX, through.right), firstColumn);
+	const uintptr_t firstByte = uintptr_t(firstColumn + dx) * 4;
+	const uintptr_t lastByte = uintptr_t(lastColumn + dx) * 4;
 	Sweep(
 	    next, fEvenOdd, through.left, through.right,
 	    [&](int32_t y) {
