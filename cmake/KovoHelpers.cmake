@@ -80,6 +80,15 @@ function(kovo_add_layer name)
   endif()
 endfunction()
 
+# kovo_inline_within_files(name): every file is built position independent, and then GCC takes
+# any function of external linkage for one the loader might replace, so it inlines none into its
+# callers in the same file and assumes nothing of what it does. Nothing replaces our functions
+# (the one shared library exports four entry points): the layers that draw, encode and read
+# documents drop that assumption.
+function(kovo_inline_within_files name)
+  target_compile_options(${name} PRIVATE -fno-semantic-interposition)
+endfunction()
+
 # kovo_targets_under(dir var) sets var to every target defined in dir and the folders beneath it.
 function(kovo_targets_under dir var)
   set(pending ${dir})

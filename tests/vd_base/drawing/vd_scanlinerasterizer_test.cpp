@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "vd_base/drawing/vd_composite_p.h"
 #include "vd_base/drawing/vd_rowtable.h"
 #include "vd_base/drawing/vd_scanlinepaint_p.h"
 #include "vd_base/foundation/rgb_color.h"
@@ -199,6 +200,78 @@ TEST(ScanlineRasterizer, StarCentreByFillRule)
 		EXPECT_EQ(canvas.At(50, 50), evenOdd ? 0u : 0xFFFFFFFFu);
 		// A point of the star is painted under either rule.
 		EXPECT_EQ(canvas.At(50, 12), 0xFFFFFFFFu);
+	}
+}
+
+// A pixel half covered by one square and whole by another reads 384 with the same winding and
+// 128 with opposite ones: even-odd folds 384 back to 128, non-zero winding takes it for a whole
+// pixel; the second square's pixels alone read 256 or -256, whole under either rule.
+TEST(ScanlineRasterizer, PartialCoverageOverAnotherShapeByFillRule)
+{
+	struct Case {
+		bool evenOdd;
+		bool reversed;
+		uint32_t overlap;
+	};
+	const Case cases[] = {
+	    {true, false, 128},
+	    {true, true, 128},
+	    {false, false, 255},
+	    {false, true, 128},
+	};
+	for (const Case& c : cases) {
+		ScanCanvas canvas(40, 40);
+		VD_ScanlineRasterizer r;
+		r.SetEvenOdd(c.evenOdd);
+		AddRect(r, 5, 5, 25, 25);
+		AddRect(r, 15.5, 15, 35, 35, c.reversed);
+		r.Render(canvas.table, kOpaqueWhite);
+		EXPECT_EQ(canvas.At(15, 20), WhiteAt(VD_ScanlineRasterizer::MapCoverage(c.overlap)))
+		    << "even-odd " << c.evenOdd << " reversed " << c.reversed;
+		EXPECT_EQ(canvas.At(30, 30), 0xFFFFFFFFu);
+	}
+}
+
+// Compositing straight onto a buffer paints what Render into a cleared buffer and the coverage
+// composite of the box would, and nothing outside the box; a shape beside the box, to any side
+// and at negative columns, paints nothing.
+TEST(ScanlineRasterizer, CompositeOntoPaintsOnlyInsideTheBox)
+{
+	constexpr uint32_t kGround = 0xFF102030u;
+	constexpr uint32_t kColour = 0x00C08040u;
+	struct Case {
+		const char* name;
+		double x0, y0, x1, y1;
+	};
+	const Case cases[] = {{"across the box", 3.5, 4.25, 30.5, 20.75},
+	    {"inside", 12.5, 12.5, 18.5, 18.5}, {"left, at negative columns", -40.5, 10.5, -20.5, 20.5},
+	    {"right", 33.5, 10.5, 39.5, 20.5}, {"above", 10.5, -30.5, 20.5, -5.5},
+	    {"below", 10.5, 31.5, 20.5, 39.5}};
+	for (const Case& c : cases) {
+		VD_ScanlineRasterizer r;
+		AddRect(r, c.x0, c.y0, c.x1, c.y1);
+		ScanCanvas coverage(40, 40);
+		r.Render(coverage.table, kOpaqueWhite);
+		ScanCanvas expected(40, 40, kGround);
+		for (int32_t y = 8; y < 30; y++) {
+			for (int32_t x = 10; x < 32; x++) {
+				const uint32_t sa = (coverage.At(x, y) >> 16) & 0xFF;
+				if (sa != 0)
+					expected.pixels[size_t(y * 40 + x)]
+					    = CompositeCoveragePixel(expected.At(x, y), sa, kColour, true);
+			}
+		}
+		ScanCanvas painted(40, 40, kGround);
+		VD_CoverageComposite through;
+		through.data = reinterpret_cast<uint8_t*>(painted.pixels.data());
+		through.rowBytes = 40 * 4;
+		through.left = 10;
+		through.top = 8;
+		through.right = 32;
+		through.bottom = 30;
+		through.rgb = kColour;
+		r.CompositeOnto(through);
+		EXPECT_EQ(painted.pixels, expected.pixels) << c.name;
 	}
 }
 

@@ -273,6 +273,32 @@ TEST(JsonSkipArrayElementsTest, RefusesEveryTruncation)
 	}
 }
 
+// Documents are written indented: runs of every blank byte, of every length to well past the
+// sixteen taken at once, between every kind of token, are passed over where the parser passes
+// them, and a text cut anywhere is refused.
+TEST(JsonSkipArrayElementsTest, PassesIndentationOfEveryLength)
+{
+	const char blanks[] = {' ', '\n', '\r', '\t'};
+	for (size_t length = 0; length <= 40; length++) {
+		std::string run;
+		for (size_t i = 0; i < length; i++)
+			run += blanks[(i * 7 + length) % 4];
+		const char* const tokens[]
+		    = {"{", "\"a\"", ":", "[", "1", ",", "\"b\"", "]", "}", ",", "2", "]"};
+		std::string text = "[";
+		for (const char* token : tokens)
+			text += run + token;
+		EXPECT_TRUE(JsonskipperTestAgree(text, 256)) << length;
+		JsonskipperTestElements elements;
+		for (size_t cut = 1; cut < text.size(); cut++) {
+			EXPECT_EQ(JsonskipperTestWalk(text.substr(0, cut), 256, elements, nullptr),
+			    kJsonskipperTestNone)
+			    << length << " cut at " << cut;
+			EXPECT_TRUE(elements.empty());
+		}
+	}
+}
+
 // Random bytes of JSON's own alphabet put into a small document: whatever the walk takes, the
 // parser takes the same way.
 TEST(JsonSkipArrayElementsTest, AgreesWithTheParserOnMangledText)

@@ -4,6 +4,7 @@
 #include <array>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -135,9 +136,11 @@ void VD_Palette::BuildTables()
 		fCube = std::make_unique<uint8_t[]>(kCubeSize);
 	// Every entry, whatever the count, competes for every cell by the squared distance from the
 	// cell's centre; a tie keeps the lower index. The distance splits into three per-axis squares,
-	// so each entry costs one add and compare per cell.
-	std::vector<int32_t> best(kCubeSize);
-	uint8_t* cube = fCube.get();
+	// so each entry costs one add and compare per cell. The winners are kept as whole words, as
+	// the distances are, so that a row of 32 cells is compared and chosen in vector registers
+	// without a branch; the default palette is built at the first drawing of every run.
+	std::vector<int32_t> best(kCubeSize, INT32_MAX);
+	std::vector<int32_t> winner(kCubeSize, 0);
 	for (int32_t k = 0; k < kMaxColors; k++) {
 		const uint32_t entry = fColors[k];
 		int32_t axis[3][32];
@@ -153,17 +156,19 @@ void VD_Palette::BuildTables()
 				const int32_t base = axis[0][r] + axis[1][g];
 				const int32_t cell = r * 1024 + g * 32;
 				int32_t* bestRow = best.data() + cell;
-				uint8_t* cubeRow = cube + cell;
+				int32_t* winnerRow = winner.data() + cell;
 				for (int32_t b = 0; b < 32; b++) {
 					const int32_t d = base + axis[2][b];
-					if (k == 0 || d < bestRow[b]) {
-						bestRow[b] = d;
-						cubeRow[b] = uint8_t(k);
-					}
+					const bool closer = d < bestRow[b];
+					bestRow[b] = closer ? d : bestRow[b];
+					winnerRow[b] = closer ? k : winnerRow[b];
 				}
 			}
 		}
 	}
+	uint8_t* cube = fCube.get();
+	for (int32_t i = 0; i < kCubeSize; i++)
+		cube[i] = uint8_t(winner[size_t(i)]);
 }
 
 int32_t VD_Palette::BuildFromImage(VD_PixelBuffer& image, int32_t n)

@@ -4,6 +4,7 @@
 #include "vd_base/drawing/vd_pixelbuffer.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "vd_base/drawing/vd_baseimage.h"
 #include "vd_base/drawing/vd_blendmode.h"
@@ -84,7 +85,13 @@ void CompositeCoverageOnto(VD_PixelBuffer& coverage, uint32_t rgb, VD_PixelBuffe
 {
 	if (!Both32(coverage, dest))
 		return;
+	// The destination's rows lie far apart and are seldom cached when a shape's coverage reaches
+	// them: the row four ahead is asked for while this one is composited.
+	const uintptr_t ahead = uintptr_t(4 * ptrdiff_t(dest.rowBytes));
 	ForEachOverlapRow(coverage, dest, x, y, [&](uint32_t* to, const uint32_t* from, int32_t n) {
+		const uintptr_t later = reinterpret_cast<uintptr_t>(to) + ahead;
+		for (uintptr_t at = 0; at < uintptr_t(n) * 4; at += 64)
+			__builtin_prefetch(reinterpret_cast<const void*>(later + at), 1);
 		CompositeCoverageRow(to, from, n, rgb, accumulateAlpha);
 	});
 }

@@ -37,6 +37,9 @@ constexpr int32_t kNoCell = 0x7FFF;
 // Cells keep 16-bit positions; within +-23000 pixels rows and columns also order correctly in
 // the packed key.
 constexpr int32_t kCoordinateLimit = 23000 * 256;
+// How far ahead of the row painted straight onto a frame its rows are fetched: a few rows of a
+// shape take about as long as a read from memory.
+constexpr int32_t kRowsAhead = 4;
 
 // Raw coverage to painted coverage: monotone and below the diagonal, so anti-aliased edges come
 // out slightly thinner than a linear ramp.
@@ -74,17 +77,23 @@ inline void FloorDivide(Int dividend, Int divisor, int32_t& quotient, int32_t& r
 	remainder = static_cast<int32_t>(r);
 }
 
+// Under the even-odd rule coverage folds every 512 back on itself (256 is a whole pixel, 512 two
+// layers that cancel): the painted coverage of raw & 511, which the fold gives alike for raw and
+// -raw.
+constexpr std::array<uint8_t, 512> kEvenOddTable = [] {
+	std::array<uint8_t, 512> table {};
+	for (int32_t c = 0; c < 512; c++)
+		table[size_t(c)] = kCoverageTable[size_t(std::min(c > 256 ? 512 - c : c, 255))];
+	return table;
+}();
+
 // Raw accumulated coverage (256 for a whole pixel, signed by winding) to the coverage painted
 // under the fill rule.
-inline uint32_t MappedCoverage(int32_t raw, bool evenOdd)
+template <bool kEvenOdd> inline uint32_t MappedCoverage(int32_t raw)
 {
-	int32_t coverage = raw < 0 ? -raw : raw;
-	if (evenOdd) {
-		coverage &= 511;
-		if (coverage > 256)
-			coverage = 512 - coverage;
-	}
-	return kCoverageTable[std::min(coverage, 255)];
+	if constexpr (kEvenOdd)
+		return kEvenOddTable[size_t(raw & 511)];
+	return kCoverageTable[size_t(std::min(raw < 0 ? -raw : raw, 255))];
 }
 
 inline int32_t Packed(int32_t x, int32_t y)
@@ -229,9 +238,9 @@ namespace {
 // Walks the sorted cells row by row with the running sum of covers, handing each touched pixel
 // of columns [left, right) to pixel(row, x, coverage) and each run between cells to
 // span(row, from, to, coverage); row(y) gives the row's pixels, null for rows not painted.
-template <typename Row, typename Pixel, typename Span>
-inline void Sweep(VD_CoverageCell* const* next, bool evenOdd, int32_t left, int32_t right,
-    Row&& rowAt, Pixel&& pixel, Span&& span)
+template <bool kEvenOdd, typename Row, typename Pixel, typename Span>
+inline void SweepUnder(VD_CoverageCell* const* next, int32_t left, int32_t right, Row&& rowAt,
+    Pixel&& pixel, Span&& span)
 {
 	// Covers of a closed contour cancel at the end of every row, so the sum runs on.
 	int32_t cover = 0;
@@ -253,7 +262,7 @@ inline void Sweep(VD_CoverageCell* const* next, bool evenOdd, int32_t left, int3
 			pixels = rowAt(y);
 		}
 		if (area != 0) {
-			const uint32_t coverage = MappedCoverage((cover * 512 - area) >> 9, evenOdd);
+			const uint32_t coverage = MappedCoverage<kEvenOdd>((cover * 512 - area) >> 9);
 			if (coverage != 0 && pixels != nullptr && x >= left && x < right)
 				pixel(pixels, x, coverage);
 			x++;
@@ -261,13 +270,24 @@ inline void Sweep(VD_CoverageCell* const* next, bool evenOdd, int32_t left, int3
 		if (cell == nullptr)
 			break;
 		if (cell->x > x && pixels != nullptr) {
-			const uint32_t coverage = MappedCoverage(cover, evenOdd);
+			const uint32_t coverage = MappedCoverage<kEvenOdd>(cover);
 			const int32_t from = std::max(x, left);
 			const int32_t to = std::min<int32_t>(cell->x, right);
 			if (coverage != 0 && to > from)
 				span(pixels, from, to, coverage);
 		}
 	}
+}
+
+// The sweep compiled for each fill rule.
+template <typename Row, typename Pixel, typename Span>
+inline void Sweep(VD_CoverageCell* const* next, bool evenOdd, int32_t left, int32_t right,
+    Row&& rowAt, Pixel&& pixel, Span&& span)
+{
+	if (evenOdd)
+		SweepUnder<true>(next, left, right, rowAt, pixel, span);
+	else
+		SweepUnder<false>(next, left, right, rowAt, pixel, span);
 }
 
 } // namespace
@@ -324,9 +344,20 @@ void VD_ScanlineRasterizer::CompositeOnto(const VD_CoverageComposite& through)
 	const uint32_t rgb = through.rgb;
 	const uint32_t solid = (rgb & 0x00FFFFFF) | 0xFF000000;
 	const int32_t dx = through.dx;
+	// A frame's rows lie far apart and are seldom cached by the time a shape reaches them: the
+	// part of the row a few ahead that the shape spans is asked for while this one is painted.
+	// The columns are those the box and the cells share, none when the shape lies beside the box.
+	const int32_t firstColumn = std::max(fMinX, through.left);
+	const int32_t lastColumn = std::max(std::min(fMaxX, through.right), firstColumn);
+	const uintptr_t firstByte = uintptr_t(firstColumn + dx) * 4;
+	const uintptr_t lastByte = uintptr_t(lastColumn + dx) * 4;
 	Sweep(
 	    next, fEvenOdd, through.left, through.right,
 	    [&](int32_t y) {
+		    const uintptr_t later = uintptr_t(through.data)
+		        + uintptr_t(ptrdiff_t(y + through.dy + kRowsAhead) * through.rowBytes);
+		    for (uintptr_t at = firstByte; at < lastByte; at += 64)
+			    __builtin_prefetch(reinterpret_cast<const void*>(later + at), 1);
 		    if (y < through.top || y >= through.bottom)
 			    return static_cast<uint32_t*>(nullptr);
 		    return reinterpret_cast<uint32_t*>(

@@ -15,6 +15,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The parser's limits on numbers: a whole part past 64 bits becomes a double, and both that and
@@ -42,9 +46,39 @@ bool JsonskipperIsDigit(char c)
 // be written back after every byte, since the bytes read could alias it. The steps are asked
 // inline: as calls they cost about a sixth of the walk.
 
-inline const char* JsonskipperBlanks(const char* at, const char* end)
+// Documents are written indented: most of their bytes are blanks, in runs of a line's
+// indentation. Sixteen bytes are compared at a time while sixteen remain (SSE2 is part of every
+// x86-64 processor), the rest byte by byte.
+inline bool JsonskipperIsBlank(char c)
 {
-	while (at < end && (*at == ' ' || *at == '\n' || *at == '\r' || *at == '\t'))
+	return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+[[gnu::always_inline]] inline const char* JsonskipperBlanks(const char* at, const char* end)
+{
+	// Tokens mostly follow one another with no blank or one between them.
+	if (at == end || !JsonskipperIsBlank(*at))
+		return at;
+	at++;
+	if (at == end || !JsonskipperIsBlank(*at))
+		return at;
+#if defined(__SSE2__)
+	const __m128i space = _mm_set1_epi8(' ');
+	const __m128i newline = _mm_set1_epi8('\n');
+	const __m128i carriage = _mm_set1_epi8('\r');
+	const __m128i tab = _mm_set1_epi8('\t');
+	while (end - at >= 16) {
+		const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+		const __m128i blank = _mm_or_si128(
+		    _mm_or_si128(_mm_cmpeq_epi8(bytes, space), _mm_cmpeq_epi8(bytes, newline)),
+		    _mm_or_si128(_mm_cmpeq_epi8(bytes, carriage), _mm_cmpeq_epi8(bytes, tab)));
+		const uint32_t others = ~uint32_t(_mm_movemask_epi8(blank)) & 0xFFFFu;
+		if (others != 0)
+			return at + std::countr_zero(others);
+		at += 16;
+	}
+#endif
+	while (at < end && JsonskipperIsBlank(*at))
 		at++;
 	return at;
 }
