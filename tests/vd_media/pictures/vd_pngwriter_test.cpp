@@ -69,34 +69,6 @@ void FillGradient(VD_BaseImage& image)
 	}
 }
 
-// Anti-aliased discs of one colour each on a plain ground, as frames of shapes are.
-void FillDiscs(VD_BaseImage& image)
-{
-	const int32_t width = image.Width(), height = image.Height();
-	std::mt19937 random(3);
-	image.Fill(rgb_color {240, 224, 192, 255});
-	for (int32_t disc = 0; disc < width * height / 2000; disc++) {
-		const float cx = float(random() % uint32_t(width)), cy = float(random() % uint32_t(height));
-		const float radius = 8.0f + float(random() % 30);
-		const uint32_t colour = random() & 0x00FFFFFFu;
-		for (int32_t y = 0; y < height; y++) {
-			for (int32_t x = 0; x < width; x++) {
-				const float edge = radius - std::hypot(float(x) - cx, float(y) - cy);
-				if (edge <= 0.0f)
-					continue;
-				const uint32_t a = uint32_t(std::min(edge, 1.0f) * 255.0f);
-				uint32_t& at = Pixel(image, x, y);
-				uint32_t mixed = 0xFF000000u;
-				for (int32_t shift = 0; shift < 24; shift += 8)
-					mixed |= ((((colour >> shift) & 0xFF) * a + ((at >> shift) & 0xFF) * (255 - a))
-					             / 255)
-					    << shift;
-				at = mixed;
-			}
-		}
-	}
-}
-
 // Every filter and every choice, at random sizes and levels, pictures tall enough for the
 // per-frame choice to judge bands of rows among them: libpng reads back exactly the pixels
 // written, alpha included.
@@ -153,7 +125,31 @@ TEST_F(PngWriterTest, EachFrameTakesTheFilteringThatPacksItSmaller)
 	for (const Case& c : cases) {
 		VD_BaseImage image;
 		ASSERT_EQ(image.Allocate(c.width, c.height, 32), 0);
-		FillDiscs(image);
+		// Flat: anti-aliased discs of one colour each on a plain ground, as frames of shapes are.
+		std::mt19937 random(3);
+		image.Fill(rgb_color {240, 224, 192, 255});
+		for (int32_t disc = 0; disc < c.width * c.height / 2000; disc++) {
+			const float cx = float(random() % uint32_t(c.width)),
+			            cy = float(random() % uint32_t(c.height));
+			const float radius = 8.0f + float(random() % 30);
+			const uint32_t colour = random() & 0x00FFFFFFu;
+			for (int32_t y = 0; y < c.height; y++) {
+				for (int32_t x = 0; x < c.width; x++) {
+					const float edge = radius - std::hypot(float(x) - cx, float(y) - cy);
+					if (edge <= 0.0f)
+						continue;
+					const uint32_t a = uint32_t(std::min(edge, 1.0f) * 255.0f);
+					uint32_t& at = Pixel(image, x, y);
+					uint32_t mixed = 0xFF000000u;
+					for (int32_t shift = 0; shift < 24; shift += 8)
+						mixed |= ((((colour >> shift) & 0xFF) * a
+						              + ((at >> shift) & 0xFF) * (255 - a))
+						             / 255)
+						    << shift;
+					at = mixed;
+				}
+			}
+		}
 		for (int32_t y = 0; c.gradient && y < c.height; y++) {
 			for (int32_t x = 0; x < c.width; x++) {
 				Pixel(image, x, y) = 0xFF000000u | uint32_t((x * 255) / c.width) << 16
@@ -400,50 +396,4 @@ TEST_F(PngWriterTest, BuffersEncodedInTheirOwnMemoryGiveTheSameBytes)
 	rows.width = 7;
 	PngScanlines scanlines;
 	EXPECT_FALSE(scanlines.LoadInPlace(rows, 1024));
-}
-
-// A clear judgement holds for the next frame of its size, which is not judged again: a flat
-// frame after a gradient comes out filtered row by row, and a gradient after flat frames
-// unfiltered (then, packing poorly, encoded again thoroughly). A frame packed an eighth larger or
-// smaller than the frame judged has the next one judged, as is a frame of another size at once.
-TEST_F(PngWriterTest, ScanlinesKeepAClearJudgementWhileTheFramesPackAlike)
-{
-	constexpr int32_t kWidth = 320;
-	constexpr int32_t kHeight = 300;
-	VD_BaseImage gradient;
-	ASSERT_EQ(gradient.Allocate(kWidth, kHeight, 32), 0);
-	FillGradient(gradient);
-	VD_BaseImage flat;
-	ASSERT_EQ(flat.Allocate(kWidth, kHeight, 32), 0);
-	FillDiscs(flat);
-	VD_BaseImage taller;
-	ASSERT_EQ(taller.Allocate(kWidth, kHeight + 1, 32), 0);
-	FillDiscs(taller);
-	std::vector<uint8_t> flatJudged, gradientJudged, tallerJudged, flatPerRow, gradientThorough;
-	ASSERT_TRUE(EncodePngFile(*flat.Buffer(), flatJudged));
-	ASSERT_TRUE(EncodePngFile(*gradient.Buffer(), gradientJudged));
-	ASSERT_TRUE(EncodePngFile(*taller.Buffer(), tallerJudged));
-	PngOptions options;
-	options.filter = PngFilter::kAdaptiveRuns;
-	ASSERT_TRUE(EncodePng(*flat.Buffer(), flatPerRow, options));
-	options.filter = PngFilter::kAdaptive;
-	options.level = 6;
-	ASSERT_TRUE(EncodePng(*gradient.Buffer(), gradientThorough, options));
-	ASSERT_NE(flatJudged, flatPerRow);
-	ASSERT_NE(gradientJudged, gradientThorough);
-
-	// Each frame in turn with the bytes it comes out as.
-	const struct {
-		VD_BaseImage* frame;
-		const std::vector<uint8_t>* bytes;
-	} frames[] = {{&gradient, &gradientJudged}, {&taller, &tallerJudged},
-	    {&gradient, &gradientJudged}, {&flat, &flatPerRow}, {&flat, &flatJudged},
-	    {&flat, &flatJudged}, {&gradient, &gradientThorough}, {&gradient, &gradientJudged}};
-	PngScanlines scanlines;
-	for (size_t i = 0; i < std::size(frames); i++) {
-		std::vector<uint8_t> bytes;
-		ASSERT_TRUE(scanlines.Load(*frames[i].frame->Buffer())) << "frame " << i;
-		ASSERT_TRUE(scanlines.EncodeFile(bytes)) << "frame " << i;
-		EXPECT_EQ(bytes, *frames[i].bytes) << "frame " << i;
-	}
 }

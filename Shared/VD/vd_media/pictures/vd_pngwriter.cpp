@@ -158,13 +158,6 @@ constexpr size_t kSampleWholeBytes = size_t(1) << 18;
 // bundled sample as their whole pictures did.
 constexpr int32_t kSampleBands = 8;
 constexpr int32_t kSampleBandRows = 8;
-// Frames of one render change little from one to the next: a judgement whose winner packed its
-// sample at most 7/8 of the other's holds for the frames of the same size after it, judged again
-// at least every kJudgedFrames. The shape scenes' winner packs about 4/5 of the other; over the
-// bundled sample's frames the two drift from 11/10 to 4/5 and back, up to 1/14 apart from one
-// frame to the next, and these limits choose for every frame what judging each would.
-constexpr size_t kDecisiveSixteenths = 14;
-constexpr int32_t kJudgedFrames = 8;
 
 // Whole pixels swap their red and blue bytes with shifts and masks, which the compiler turns
 // into vector code; byte by byte it cannot.
@@ -393,10 +386,9 @@ bool Compress(Compressor& compressor, const uint8_t* data, size_t size, PackedBy
 }
 
 // The filter that packs the picture smaller, None or the per-row choice, judged on the whole of
-// a small picture and on bands of rows spread over a larger one. decisive tells whether the
-// smaller packed at most kDecisiveSixteenths sixteenths of the larger.
+// a small picture and on bands of rows spread over a larger one.
 bool ChooseFrameFilter(const SourceRows& source, Compressor& compressor, uint8_t* rows,
-    uint8_t* candidates, PngFilter& chosen, bool& decisive)
+    uint8_t* candidates, PngFilter& chosen)
 {
 	const size_t line = source.Bytes() + 1;
 	const int32_t height = source.Height();
@@ -423,8 +415,6 @@ bool ChooseFrameFilter(const SourceRows& source, Compressor& compressor, uint8_t
 			return false;
 	}
 	chosen = sizes[1] < sizes[0] ? PngFilter::kAdaptiveRuns : PngFilter::kNone;
-	decisive
-	    = std::min(sizes[0], sizes[1]) * 16 <= std::max(sizes[0], sizes[1]) * kDecisiveSixteenths;
 	return true;
 }
 
@@ -503,9 +493,8 @@ bool EncodePng(const VD_PixelBuffer& buffer, std::vector<uint8_t>& out, const Pn
 	if (compressor.c == nullptr || rows == nullptr || candidates == nullptr || filtered == nullptr)
 		return false;
 	PngFilter filter = options.filter;
-	bool decisive = false;
 	if (filter == PngFilter::kPerFrame
-	    && !ChooseFrameFilter(source, compressor, rows.get(), candidates.get(), filter, decisive))
+	    && !ChooseFrameFilter(source, compressor, rows.get(), candidates.get(), filter))
 		return false;
 	FilterRows(source, 0, buffer.height, filter, rows.get(), candidates.get(), filtered.get());
 	candidates.reset();
@@ -594,29 +583,13 @@ bool PngScanlines::EncodeFile(std::vector<uint8_t>& out)
 	std::unique_ptr<uint8_t[]> zeros(new (std::nothrow) uint8_t[n]());
 	if (compressor.c == nullptr || rows == nullptr || candidates == nullptr || zeros == nullptr)
 		return false;
-	PngFilter filter = fJudged;
-	const bool judged
-	    = fJudgedWidth != fWidth || fJudgedHeight != fHeight || fJudgedAgo >= kJudgedFrames;
-	bool decisive = false;
-	if (judged) {
-		if (!ChooseFrameFilter(source, compressor, rows.get(), candidates.get(), filter, decisive))
-			return false;
-		fJudged = filter;
-		fJudgedAgo = 0;
-	}
-	fJudgedAgo++;
+	PngFilter filter = options.filter;
+	if (!ChooseFrameFilter(source, compressor, rows.get(), candidates.get(), filter))
+		return false;
 	rows.reset();
 	FilterInPlace(fData, n, fHeight, filter, zeros.get(), candidates.get());
 	if (!PackScanlines(compressor, fData, fSize, fWidth, fHeight, out))
 		return false;
-	if (judged)
-		fJudgedBytes = out.size();
-	// A close call is made again for the next frame, and so is a frame after one that packed
-	// more than an eighth larger or smaller than the frame judged: the picture changed.
-	const bool alike = out.size() * 8 <= fJudgedBytes * 9 && out.size() * 9 >= fJudgedBytes * 8;
-	const bool kept = judged ? decisive : alike;
-	fJudgedWidth = kept ? fWidth : 0;
-	fJudgedHeight = kept ? fHeight : 0;
 	if (!PacksPoorly(out.size(), fWidth, fHeight))
 		return true;
 	// As EncodePngFile: the picture again, with every filter and more effort.

@@ -62,10 +62,7 @@ public:
 	// top-down without padding or the memory cannot hold a filter byte more per row.
 	[[nodiscard]] bool LoadInPlace(VD_PixelBuffer& buffer, size_t capacity);
 	// The bytes EncodePngFile gives for the buffer last loaded; the scanlines are filtered by it,
-	// and a second call without a Load between fails. A clear judgement of which filtering packs
-	// a frame smaller holds for the next few frames of its size while they pack to about its size,
-	// and they are not judged again: their bytes may differ from EncodePngFile's where the frames
-	// changed since.
+	// and a second call without a Load between fails.
 	[[nodiscard]] bool EncodeFile(std::vector<uint8_t>& out);
 	void Free();
 
@@ -77,13 +74,6 @@ private:
 	int32_t fWidth = 0;
 	int32_t fHeight = 0;
 	bool fLoaded = false;
-	// The filter last judged for frames of this size (none: 0 x 0), how many frames took it and
-	// the packed bytes of the frame judged.
-	PngFilter fJudged = PngFilter::kNone;
-	int32_t fJudgedWidth = 0;
-	int32_t fJudgedHeight = 0;
-	int32_t fJudgedAgo = 0;
-	size_t fJudgedBytes = 0;
 };
 
 // Writes the scanlines' picture as WritePngFile(path, buffer) would the buffer they were loaded
