@@ -1196,12 +1196,8 @@ void KovoThreadedRenderMgr::_RunWorker(Worker& worker)
 	watcher->Resume();
 	// The last touch of shared state: the caller may clean up from here on (the manager itself
 	// lives until this thread is joined).
-	{
-		std::lock_guard<std::mutex> lock(fProgressLock);
-		worker.running.store(false, std::memory_order_release);
-		fProgress++;
-	}
-	fProgressChanged.notify_all();
+	worker.running.store(false, std::memory_order_release);
+	_MarkProgress();
 }
 
 void KovoThreadedRenderMgr::_MarkProgress()
