@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -145,8 +146,26 @@ TEST_F(VD_MovieSessionTest, TheDecodingProcessHoldsTheMovieOpenAndGivesItsFrames
 	EXPECT_FALSE(session.IsOpen());
 }
 
+// Waits until the process has ended and waits to be reaped, so that the next request finds it
+// gone before it is handed over rather than while it is answered.
+static bool WaitUntilEnded(pid_t process)
+{
+	const std::string status = "/proc/" + std::to_string(process) + "/stat";
+	for (int tries = 0; tries < 2000; tries++) {
+		std::ifstream file(status);
+		std::string line;
+		std::getline(file, line);
+		const size_t name = line.rfind(')');
+		if (name != std::string::npos && name + 2 < line.size() && line[name + 2] == 'Z')
+			return true;
+		usleep(5000);
+	}
+	return false;
+}
+
 // The decoding process is ended from outside between two frames, of a movie and of a GIF: the
-// next frame comes from a new process, the movie opened there again, and the end is told.
+// next frame comes from a new process, the movie opened there again, and the end is told, both
+// where the request finds the process already gone and where it is still ending.
 TEST_F(VD_MovieSessionTest, AProcessEndedBetweenFramesIsReplacedAndTheFrameRead)
 {
 	struct Case {
@@ -164,28 +183,32 @@ TEST_F(VD_MovieSessionTest, AProcessEndedBetweenFramesIsReplacedAndTheFrameRead)
 	    {Gif(), VD_MovieKind::kGif, 16, 8, 0xFFF00000u, 0xFF0000F0u,
 	        "the GIF reader crashed on it (signal 9)"},
 	};
-	for (const Case& c : cases) {
-		SCOPED_TRACE(c.path);
-		VD_MovieSession session;
-		ASSERT_TRUE(OpenIn(session, c.path, c.kind)) << session.Why();
-		VD_BaseImage target;
-		ASSERT_EQ(target.Allocate(c.width, c.height, 32), 0);
-		ASSERT_TRUE(session.ReadFrame(0, *target.Buffer())) << session.Why();
-		EXPECT_EQ(Rough(PixelAt(target, 2, 2)), c.first);
-		const pid_t ended = session.DecoderProcess();
-		ASSERT_GT(ended, 0);
-		ASSERT_EQ(kill(ended, SIGKILL), 0);
-		ASSERT_TRUE(session.ReadFrame(1, *target.Buffer())) << session.Why();
-		EXPECT_EQ(Rough(PixelAt(target, 2, 2)), c.second);
-		EXPECT_EQ(session.Why(), c.told);
-		const pid_t replaced = session.DecoderProcess();
-		EXPECT_GT(replaced, 0);
-		EXPECT_NE(replaced, ended);
-		// The next frame is read as any is, with nothing to tell.
-		ASSERT_TRUE(session.ReadFrame(0, *target.Buffer())) << session.Why();
-		EXPECT_EQ(session.Why(), "");
-		EXPECT_EQ(Rough(PixelAt(target, 2, 2)), c.first);
-	}
+	for (const bool gone : {false, true})
+		for (const Case& c : cases) {
+			SCOPED_TRACE(c.path + (gone ? ", gone before the request" : ""));
+			VD_MovieSession session;
+			ASSERT_TRUE(OpenIn(session, c.path, c.kind)) << session.Why();
+			VD_BaseImage target;
+			ASSERT_EQ(target.Allocate(c.width, c.height, 32), 0);
+			ASSERT_TRUE(session.ReadFrame(0, *target.Buffer())) << session.Why();
+			EXPECT_EQ(Rough(PixelAt(target, 2, 2)), c.first);
+			const pid_t ended = session.DecoderProcess();
+			ASSERT_GT(ended, 0);
+			ASSERT_EQ(kill(ended, SIGKILL), 0);
+			if (gone) {
+				ASSERT_TRUE(WaitUntilEnded(ended));
+			}
+			ASSERT_TRUE(session.ReadFrame(1, *target.Buffer())) << session.Why();
+			EXPECT_EQ(Rough(PixelAt(target, 2, 2)), c.second);
+			EXPECT_EQ(session.Why(), c.told);
+			const pid_t replaced = session.DecoderProcess();
+			EXPECT_GT(replaced, 0);
+			EXPECT_NE(replaced, ended);
+			// The next frame is read as any is, with nothing to tell.
+			ASSERT_TRUE(session.ReadFrame(0, *target.Buffer())) << session.Why();
+			EXPECT_EQ(session.Why(), "");
+			EXPECT_EQ(Rough(PixelAt(target, 2, 2)), c.first);
+		}
 }
 
 TEST_F(VD_MovieSessionTest, WhatCannotBeShownIsRefusedAndATargetOfAnotherSizeLeftAlone)

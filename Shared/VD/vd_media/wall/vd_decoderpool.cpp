@@ -226,7 +226,7 @@ VD_DecodeOutcome RunInDecoder(const VD_DecodeRequest& request, int file, int blo
 		// One that answered what it did not hand back may have been taken over by its file.
 		pool.Give(std::move(decoder), !outcome.unfit);
 		if (outcome.end == vdp::ServedEnd::kNotStarted) {
-			outcome.notStarted = "the decoding process could not take it";
+			outcome.notStarted = kDecoderCouldNotTake;
 			continue;
 		}
 		return outcome;

@@ -40,6 +40,8 @@ struct VD_DecodeOutcome {
 // a rare large picture is not copied out of it, and does not keep its size in memory for each of
 // the processes.
 constexpr uint64_t kDecoderKeptPixelsMost = uint64_t(36) << 20;
+// Told when a decoding process was gone before a request reached it, for no signal known.
+constexpr char kDecoderCouldNotTake[] = "the decoding process could not take it";
 
 // Takes a picture's pixels out of the memory file the decoding process left them in, mapped here,
 // before the process serves another request; false when the answer does not fit what the block

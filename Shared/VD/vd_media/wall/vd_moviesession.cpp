@@ -310,6 +310,11 @@ bool VD_MovieSession::_Ask(const VD_DecodeRequest& request, VD_DecodeAnswer& ans
 	}
 	if (outcome.end == vdp::ServedEnd::kAnswered)
 		return true;
+	// Ended between two frames: the end is told as one seen while it answered would be.
+	if (outcome.end == vdp::ServedEnd::kNotStarted && outcome.signal != 0)
+		outcome.end = vdp::ServedEnd::kCrashed;
+	else if (outcome.end == vdp::ServedEnd::kNotStarted)
+		outcome.notStarted = kDecoderCouldNotTake;
 	_Drop();
 	fWhy = DecodeRefusal(DecoderName(fKind), outcome, request, kBounds.wallMilliseconds);
 	fPasses = DecodeEndPasses(outcome);

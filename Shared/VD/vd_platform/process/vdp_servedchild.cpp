@@ -57,8 +57,10 @@ bool SendAll(int socket, const void* bytes, size_t count, const std::vector<int>
 	message.msg_iovlen = 1;
 	alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kServedMostDescriptors)] = {};
 	if (!descriptors.empty()) {
-		if (descriptors.size() > size_t(kServedMostDescriptors))
+		if (descriptors.size() > size_t(kServedMostDescriptors)) {
+			errno = E2BIG;
 			return false;
+		}
 		const size_t length = sizeof(int) * descriptors.size();
 		message.msg_control = control;
 		message.msg_controllen = CMSG_SPACE(length);
@@ -72,6 +74,8 @@ bool SendAll(int socket, const void* bytes, size_t count, const std::vector<int>
 	do
 		sent = sendmsg(socket, &message, MSG_NOSIGNAL);
 	while (sent < 0 && errno == EINTR);
+	if (sent >= 0 && sent != ssize_t(count))
+		errno = EMSGSIZE;
 	return sent == ssize_t(count);
 }
 
@@ -146,8 +150,12 @@ ServedEnd ServedChild::Ask(const void* request, size_t bytes, const std::vector<
 		return ServedEnd::kNotStarted;
 	int status = 0;
 	if (!SendAll(fSocket, request, bytes, descriptors)) {
-		// A helper that cannot take a request is gone: it is not the request's doing.
-		(void)_End(true, status);
+		// A helper that cannot take a request is gone: it is not the request's doing. One whose
+		// end had closed already ended before the request, and its signal is told as any end's.
+		const bool gone = errno == EPIPE || errno == ECONNRESET;
+		const bool reaped = _End(true, status);
+		if (gone && reaped && WIFSIGNALED(status))
+			signal = WTERMSIG(status);
 		return ServedEnd::kNotStarted;
 	}
 	using Clock = std::chrono::steady_clock;

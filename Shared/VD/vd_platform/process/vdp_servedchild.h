@@ -27,7 +27,8 @@ enum class ServedEnd {
 	kOutOfMemory,
 	// The helper ended by a signal (a crash, or ended from outside) or without an answer.
 	kCrashed,
-	// No helper could be started, or the request could not be handed to it.
+	// No helper could be started, or the request could not be handed to it (the helper may
+	// have ended before it, by the signal then given).
 	kNotStarted,
 };
 
