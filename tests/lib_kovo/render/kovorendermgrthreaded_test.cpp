@@ -1115,11 +1115,28 @@ public:
 	};
 	std::vector<Step>& steps;
 
-	StepRecordingMgr(std::vector<Step>& into, WorkerGate& gate) : GatedMgr(gate, true), steps(into) {}
+	// Counts at the gate once it has taken a frame after its first, so that the copies draw no
+	// second frame before it has one: on a busy machine they could take them all meanwhile.
+	StepRecordingMgr(std::vector<Step>& into, WorkerGate& gate)
+	    : GatedMgr(gate, false)
+	    , steps(into)
+	    , fGate(gate)
+	{
+	}
 	int32_t Begin(ExportSettings* settings) override
 	{
 		fWatched = settings;
-		return GatedMgr::Begin(settings);
+		const int32_t first = GatedMgr::Begin(settings);
+		fFirst = CurrentFrame();
+		return first;
+	}
+	bool RenderNext() override
+	{
+		if (!fArrived && CurrentFrame() != fFirst) {
+			fArrived = true;
+			fGate.Arrive();
+		}
+		return GatedMgr::RenderNext();
 	}
 	bool RenderStep() override
 	{
@@ -1129,6 +1146,9 @@ public:
 
 private:
 	ExportSettings* fWatched = nullptr;
+	WorkerGate& fGate;
+	int32_t fFirst = 0;
+	bool fArrived = false;
 };
 
 class FirstWorkerWatchingMgr : public KovoThreadedRenderMgr {
@@ -1275,8 +1295,7 @@ TEST_F(KovoThreadedRenderMgrTest, TheFirstWorkerKeepsDrawingADocumentWithoutSimu
 		ASSERT_TRUE(Drive(manager));
 		EXPECT_FALSE(manager.Failed()) << manager.FailureText();
 		EXPECT_EQ(manager.WorkerCount(), 4);
-		// The first worker takes a frame as soon as it has started the copies, which have the
-		// snapshot to read first.
+		// The copies draw no second frame before the first worker has taken one after its first.
 		ASSERT_FALSE(manager.steps.empty());
 		const int32_t lastDrawn = manager.steps.back().frame;
 		EXPECT_GT(lastDrawn, 1);
