@@ -527,11 +527,12 @@ TEST(ScanlineRasterizer, ManyCellsAcrossBlocksAndReuse)
 	EXPECT_EQ(first.At(640, 30), 0u);
 	EXPECT_EQ(first.At(2, 2), 0u);
 	// The sorted cells come in (row, column) order.
-	VD_CoverageCell* const* cells = r.SortedCells();
+	const VD_CoverageCell* cells = r.SortedCells();
 	ASSERT_NE(cells, nullptr);
 	for (uint32_t i = 1; i < r.CellCount(); i++)
-		ASSERT_LE(cells[i - 1]->packed, cells[i]->packed);
-	EXPECT_EQ(cells[r.CellCount()], nullptr);
+		ASSERT_LE(cells[i - 1].packed, cells[i].packed);
+	EXPECT_EQ(cells[r.CellCount()].x, 0x7FFF);
+	EXPECT_EQ(cells[r.CellCount()].y, 0x7FFF);
 }
 
 TEST(ScanlineRasterizer, CoordinatesFarOutsideAreClamped)

@@ -2,8 +2,8 @@
 // row, at pixel columns; every piece adds its signed height (cover) and twice its area left of
 // the piece (area) to the cell of its pixel. Steps between crossings come from one floor
 // division per line with a carried remainder, so the inner loops only add. Cells are kept in
-// blocks of 4096 reused from shape to shape and sorted once by (row, column) through an array of
-// pointers: a counting pass on the row, then a short sort of each row. The sweep then walks the
+// blocks of 4096 reused from shape to shape and copied once in (row, column) order into one
+// array: a counting pass on the row, then a short sort of each row. The sweep then walks the
 // sorted cells of a row keeping the running sum of covers: a cell's own pixel gets
 // (cover * 512 - area) / 512, the run up to the next cell gets the cover alone, so interior
 // pixels cost one span and no per-pixel work. CompositeOnto runs the same sweep straight onto
@@ -217,7 +217,7 @@ void VD_ScanlineRasterizer::LineTo(int32_t x, int32_t y)
 	fY = y;
 }
 
-VD_CoverageCell* const* VD_ScanlineRasterizer::SortedCells()
+const VD_CoverageCell* VD_ScanlineRasterizer::SortedCells()
 {
 	if ((fFlags & kOpenContour) != 0) {
 		LineTo(fStartX, fStartY);
@@ -238,22 +238,22 @@ namespace {
 // Walks the sorted cells row by row with the running sum of covers, handing each touched pixel
 // of columns [left, right) to pixel(row, x, coverage) and each run between cells to
 // span(row, from, to, coverage); row(y) gives the row's pixels, null for rows not painted.
+// The cells run from cell to end, where the end cell matches no cell's key.
 template <bool kEvenOdd, typename Row, typename Pixel, typename Span>
-inline void SweepUnder(VD_CoverageCell* const* next, int32_t left, int32_t right, Row&& rowAt,
-    Pixel&& pixel, Span&& span)
+inline void SweepUnder(const VD_CoverageCell* cell, const VD_CoverageCell* end, int32_t left,
+    int32_t right, Row&& rowAt, Pixel&& pixel, Span&& span)
 {
 	// Covers of a closed contour cancel at the end of every row, so the sum runs on.
 	int32_t cover = 0;
 	int32_t row = kNoCell;
 	uint32_t* pixels = nullptr;
-	const VD_CoverageCell* cell = *next++;
 	for (;;) {
 		int32_t x = cell->x;
 		const int32_t y = cell->y;
 		const int32_t packed = cell->packed;
 		int32_t area = cell->area;
 		cover += cell->cover;
-		while ((cell = *next++) != nullptr && cell->packed == packed) {
+		while ((++cell)->packed == packed) {
 			area += cell->area;
 			cover += cell->cover;
 		}
@@ -267,7 +267,7 @@ inline void SweepUnder(VD_CoverageCell* const* next, int32_t left, int32_t right
 				pixel(pixels, x, coverage);
 			x++;
 		}
-		if (cell == nullptr)
+		if (cell == end)
 			break;
 		if (cell->x > x && pixels != nullptr) {
 			const uint32_t coverage = MappedCoverage<kEvenOdd>(cover);
@@ -281,13 +281,13 @@ inline void SweepUnder(VD_CoverageCell* const* next, int32_t left, int32_t right
 
 // The sweep compiled for each fill rule.
 template <typename Row, typename Pixel, typename Span>
-inline void Sweep(VD_CoverageCell* const* next, bool evenOdd, int32_t left, int32_t right,
-    Row&& rowAt, Pixel&& pixel, Span&& span)
+inline void Sweep(const VD_CoverageCell* cells, uint32_t count, bool evenOdd, int32_t left,
+    int32_t right, Row&& rowAt, Pixel&& pixel, Span&& span)
 {
 	if (evenOdd)
-		SweepUnder<true>(next, left, right, rowAt, pixel, span);
+		SweepUnder<true>(cells, cells + count, left, right, rowAt, pixel, span);
 	else
-		SweepUnder<false>(next, left, right, rowAt, pixel, span);
+		SweepUnder<false>(cells, cells + count, left, right, rowAt, pixel, span);
 }
 
 } // namespace
@@ -295,8 +295,8 @@ inline void Sweep(VD_CoverageCell* const* next, bool evenOdd, int32_t left, int3
 void VD_ScanlineRasterizer::Render(
     const VD_RowTable& table, rgb_color color, int32_t left, int32_t top)
 {
-	VD_CoverageCell* const* next = SortedCells();
-	if (next == nullptr)
+	const VD_CoverageCell* cells = SortedCells();
+	if (cells == nullptr)
 		return;
 	const int32_t width = static_cast<int32_t>(table.Width());
 	const int32_t height = static_cast<int32_t>(table.Height());
@@ -316,7 +316,7 @@ void VD_ScanlineRasterizer::Render(
 	// one byte instead of four.
 	if (packedColor == (packedColor & 0xFF) * 0x01010101u) {
 		Sweep(
-		    next, fEvenOdd, left, left + width, rowAt,
+		    cells, fCellCount, fEvenOdd, left, left + width, rowAt,
 		    [&](uint32_t* pixels, int32_t x, uint32_t coverage) {
 			    uint32_t& pixel = pixels[x - left];
 			    pixel = BlendCoverageGreyPixel32(pixel, packedColor, int32_t(coverage) * alpha);
@@ -325,7 +325,7 @@ void VD_ScanlineRasterizer::Render(
 		return;
 	}
 	Sweep(
-	    next, fEvenOdd, left, left + width, rowAt,
+	    cells, fCellCount, fEvenOdd, left, left + width, rowAt,
 	    [&](uint32_t* pixels, int32_t x, uint32_t coverage) {
 		    uint32_t& pixel = pixels[x - left];
 		    pixel = BlendCoveragePixel32(pixel, packedColor, int32_t(coverage) * alpha);
@@ -335,8 +335,8 @@ void VD_ScanlineRasterizer::Render(
 
 void VD_ScanlineRasterizer::CompositeOnto(const VD_CoverageComposite& through)
 {
-	VD_CoverageCell* const* next = SortedCells();
-	if (next == nullptr || through.right <= through.left || through.bottom <= through.top)
+	const VD_CoverageCell* cells = SortedCells();
+	if (cells == nullptr || through.right <= through.left || through.bottom <= through.top)
 		return;
 	// Opaque white painted over a cleared pixel: the coverage byte the pixel would hold.
 	const auto painted
@@ -352,7 +352,7 @@ void VD_ScanlineRasterizer::CompositeOnto(const VD_CoverageComposite& through)
 	const uintptr_t firstByte = uintptr_t(firstColumn + dx) * 4;
 	const uintptr_t lastByte = uintptr_t(lastColumn + dx) * 4;
 	Sweep(
-	    next, fEvenOdd, through.left, through.right,
+	    cells, fCellCount, fEvenOdd, through.left, through.right,
 	    [&](int32_t y) {
 		    const uintptr_t later = uintptr_t(through.data)
 		        + uintptr_t(ptrdiff_t(y + through.dy + kRowsAhead) * through.rowBytes);
@@ -545,23 +545,13 @@ void VD_ScanlineRasterizer::_RenderLine(int32_t x1, int32_t y1, int32_t x2, int3
 void VD_ScanlineRasterizer::_SortCells()
 {
 	if (fCellCount > fSortedCapacity) {
-		fSorted = std::make_unique_for_overwrite<VD_CoverageCell*[]>(fCellCount + 1);
+		fSorted = std::make_unique_for_overwrite<VD_CoverageCell[]>(fCellCount + 1);
 		fSortedCapacity = fCellCount;
 	}
-	fSorted[fCellCount] = nullptr;
+	fSorted[fCellCount] = EmptyCell();
 	if (SortCellsByRow(fBlocks.get(), kCellsPerBlock, fCellCount, fMinY, fMaxY, fSorted.get(),
 	        fRowStarts, fRowCapacity))
 		return;
 	// A cell outside the rows the lines reached: the plain sort needs no bounds.
-	VD_CoverageCell** out = fSorted.get();
-	uint32_t left = fCellCount;
-	for (uint32_t block = 0; left != 0; block++) {
-		const uint32_t count = std::min(left, kCellsPerBlock);
-		VD_CoverageCell* cells = fBlocks[block].get();
-		for (uint32_t i = 0; i < count; i++)
-			*out++ = cells + i;
-		left -= count;
-	}
-	*out = nullptr;
-	SortCellsReference(fSorted.get(), fCellCount);
+	SortCellsReference(fBlocks.get(), kCellsPerBlock, fCellCount, fSorted.get());
 }

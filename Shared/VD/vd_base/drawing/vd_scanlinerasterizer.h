@@ -52,9 +52,10 @@ public:
 	// Closes an open contour back to its start, then starts a new one at (x, y).
 	void MoveTo(int32_t x, int32_t y);
 	void LineTo(int32_t x, int32_t y);
-	// Closes the last contour and sorts the cells once; the same null-terminated array on later
-	// calls. Null when the shape has no cells.
-	VD_CoverageCell* const* SortedCells();
+	// Closes the last contour and sorts the cells once; the same array on later calls:
+	// CellCount() cells, then one at (0x7FFF, 0x7FFF) where no cell of a shape lies. Null when
+	// the shape has no cells.
+	const VD_CoverageCell* SortedCells();
 	// The table's pixel (0, 0) is the shape's pixel (left, top): a table over part of the
 	// shape's area paints only that part.
 	void Render(const VD_RowTable& table, rgb_color color, int32_t left = 0, int32_t top = 0);
@@ -93,7 +94,7 @@ private:
 	// The current cell: the slot after the kept cells, or fSpare while no block has room.
 	VD_CoverageCell fSpare;
 	VD_CoverageCell* fCursor;
-	std::unique_ptr<VD_CoverageCell*[]> fSorted;
+	std::unique_ptr<VD_CoverageCell[]> fSorted;
 	uint32_t fSortedCapacity;
 	std::unique_ptr<uint32_t[]> fRowStarts;
 	uint32_t fRowCapacity = 0;
