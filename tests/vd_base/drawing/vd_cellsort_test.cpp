@@ -186,4 +186,75 @@ TEST(CellSortTest, RowSortRefusesARunOutsideAtEitherEnd)
 	EXPECT_FALSE(SortCellsByRow(last.data(), 2, 5, 0, 3, out.data(), rowStarts, rowCapacity));
 }
 
+// The grid holds at each position the sums of the cells there, the masks a bit for each
+// position with cells, over random cells and block sizes; a cell outside the grid is refused
+// and leaves grid and masks all zero.
+TEST(CellSortTest, GridGathersTheSumsOfEachPosition)
+{
+	const uint32_t seed = std::random_device {}();
+	std::printf("seed %u\n", seed);
+	std::mt19937 random(seed);
+	for (int32_t round = 0; round < 40; round++) {
+		SCOPED_TRACE(testing::Message() << "seed " << seed << " round " << round);
+		const uint32_t words = uint32_t(round % 4) + 1;
+		const int32_t minX = std::uniform_int_distribution<int32_t>(-300, 300)(random);
+		const int32_t minY = std::uniform_int_distribution<int32_t>(-300, 300)(random);
+		const uint32_t rows = std::uniform_int_distribution<uint32_t>(1, 60)(random);
+		const int32_t columns = int32_t(words * 64) - int32_t(round % 3 == 0 ? 0 : round % 40);
+		const uint32_t count = std::uniform_int_distribution<uint32_t>(1, 3000)(random);
+		const uint32_t perBlock = std::uniform_int_distribution<uint32_t>(1, 500)(random);
+		std::vector<Position> positions;
+		std::uniform_int_distribution<int32_t> column(minX, minX + std::max(columns, 1) - 1);
+		std::uniform_int_distribution<int32_t> row(minY, minY + int32_t(rows) - 1);
+		for (uint32_t i = 0; i < count; i++)
+			positions.push_back({column(random), row(random)});
+		const auto blocks = MakeBlocks(positions, perBlock);
+		std::vector<VD_CoverageSums> grid(size_t(rows) * words * 64, VD_CoverageSums {0, 0});
+		std::vector<uint64_t> masks(size_t(rows) * words, 0);
+		ASSERT_TRUE(GatherCellsInGrid(
+		    blocks.data(), perBlock, count, minX, minY, rows, words, grid.data(), masks.data()));
+		std::vector<VD_CoverageSums> expected(grid.size(), VD_CoverageSums {0, 0});
+		std::vector<uint64_t> expectedMasks(masks.size(), 0);
+		for (uint32_t i = 0; i < count; i++) {
+			const size_t c = size_t(positions[i].x - minX);
+			const size_t r = size_t(positions[i].y - minY);
+			expected[r * words * 64 + c].cover += int32_t(i);
+			expected[r * words * 64 + c].area -= positions[i].x;
+			expectedMasks[r * words + c / 64] |= uint64_t(1) << (c % 64);
+		}
+		ASSERT_EQ(masks, expectedMasks);
+		for (size_t k = 0; k < grid.size(); k++) {
+			ASSERT_EQ(grid[k].cover, expected[k].cover) << "at " << k;
+			ASSERT_EQ(grid[k].area, expected[k].area) << "at " << k;
+		}
+
+		// The same cells with one moved just outside: left, right, above or below.
+		std::fill(grid.begin(), grid.end(), VD_CoverageSums {0, 0});
+		std::fill(masks.begin(), masks.end(), 0);
+		std::vector<Position> outside = positions;
+		Position& moved = outside[std::uniform_int_distribution<size_t>(0, count - 1)(random)];
+		switch (round % 4) {
+		case 0:
+			moved.x = minX - 1;
+			break;
+		case 1:
+			moved.x = minX + int32_t(words * 64);
+			break;
+		case 2:
+			moved.y = minY - 1;
+			break;
+		default:
+			moved.y = minY + int32_t(rows);
+			break;
+		}
+		const auto outsideBlocks = MakeBlocks(outside, perBlock);
+		ASSERT_FALSE(GatherCellsInGrid(outsideBlocks.data(), perBlock, count, minX, minY, rows,
+		    words, grid.data(), masks.data()));
+		for (const VD_CoverageSums& sums : grid)
+			ASSERT_TRUE(sums.cover == 0 && sums.area == 0);
+		for (const uint64_t mask : masks)
+			ASSERT_EQ(mask, 0u);
+	}
+}
+
 } // namespace

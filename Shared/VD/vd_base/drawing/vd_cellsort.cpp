@@ -106,3 +106,30 @@ bool SortCellsByRow(const std::unique_ptr<VD_CoverageCell[]>* blocks, uint32_t c
 	}
 	return true;
 }
+
+bool GatherCellsInGrid(const std::unique_ptr<VD_CoverageCell[]>* blocks, uint32_t cellsPerBlock,
+    uint32_t count, int32_t minX, int32_t minY, uint32_t rows, uint32_t words,
+    VD_CoverageSums* grid, uint64_t* masks)
+{
+	const uint32_t width = words * 64;
+	for (uint32_t block = 0, left = count; left != 0; block++) {
+		const uint32_t n = std::min(left, cellsPerBlock);
+		const VD_CoverageCell* cells = blocks[block].get();
+		for (uint32_t i = 0; i < n; i++) {
+			const VD_CoverageCell& cell = cells[i];
+			const uint32_t column = uint32_t(int32_t(cell.x) - minX);
+			const uint32_t row = uint32_t(int32_t(cell.y) - minY);
+			if (column >= width || row >= rows) {
+				std::fill(grid, grid + size_t(rows) * width, VD_CoverageSums {0, 0});
+				std::fill(masks, masks + size_t(rows) * words, uint64_t(0));
+				return false;
+			}
+			VD_CoverageSums& sums = grid[size_t(row) * width + column];
+			sums.cover += cell.cover;
+			sums.area += cell.area;
+			masks[size_t(row) * words + (column >> 6)] |= uint64_t(1) << (column & 63);
+		}
+		left -= n;
+	}
+	return true;
+}

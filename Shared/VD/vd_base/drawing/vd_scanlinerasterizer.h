@@ -5,6 +5,7 @@
 
 class VD_RowTable;
 struct rgb_color;
+struct VD_CoverageSums;
 
 // One pixel cell touched by the edges of a shape. packed (y * 65536 + x) is both the sort key and
 // the identity of the position. cover sums the signed vertical extents of the edge pieces inside
@@ -85,6 +86,13 @@ private:
 	void _RenderRowSegment(int32_t row, int32_t x1, int32_t f1, int32_t x2, int32_t f2);
 	void _RenderLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 	void _SortCells();
+	// Closes the last contour and keeps the current cell; false when the shape has no cells.
+	bool _Finish();
+	// Gathers a narrow shape's cells into the grid; false when the shape is too wide or tall.
+	bool _GatherGrid();
+	// Hands the shape's cells, in order, to the sweep of SweepGrid or Sweep.
+	template <typename Row, typename Pixel, typename Span>
+	void _Sweep(int32_t left, int32_t right, Row&& rowAt, Pixel&& pixel, Span&& span);
 
 	uint32_t fBlockCount;
 	uint32_t fBlockCapacity;
@@ -98,6 +106,10 @@ private:
 	uint32_t fSortedCapacity;
 	std::unique_ptr<uint32_t[]> fRowStarts;
 	uint32_t fRowCapacity = 0;
+	// All zero between sweeps: a sweep of the grid clears what the gathering set.
+	std::unique_ptr<VD_CoverageSums[]> fGrid;
+	std::unique_ptr<uint64_t[]> fGridMasks;
+	uint32_t fGridCapacity = 0;
 	int32_t fX;
 	int32_t fY;
 	int32_t fStartX;
