@@ -488,7 +488,7 @@ void VD_ScanlineRasterizer::_AllocateBlock()
 	fCursor = fBlocks[fNextBlock++].get();
 }
 
-void VD_ScanlineRasterizer::_RenderRowSegment(
+[[gnu::always_inline]] inline void VD_ScanlineRasterizer::_RenderRowSegment(
     int32_t row, int32_t x1, int32_t f1, int32_t x2, int32_t f2)
 {
 	int32_t c1 = x1 >> 8;
