@@ -8,6 +8,9 @@
 // (cover * 512 - area) / 512, the run up to the next cell gets the cover alone, so interior
 // pixels cost one span and no per-pixel work. CompositeOnto runs the same sweep straight onto
 // another buffer, compositing a colour through the coverage a cleared buffer would have held.
+// Most shapes of a frame are narrow (a stroke is drawn in short pieces), and these skip the
+// sort: their cells are summed by position into a grid with a bit per touched position, and the
+// sweep takes each row's positions in order from its bits, with no comparison or merge.
 
 #include "vd_base/drawing/vd_scanlinerasterizer.h"
 
@@ -40,8 +43,8 @@ constexpr int32_t kNoCell = 0x7FFF;
 // Cells keep 16-bit positions; within +-23000 pixels rows and columns also order correctly in
 // the packed key.
 constexpr int32_t kCoordinateLimit = 23000 * 256;
-// Shapes up to 256 columns wide (four mask words a row) over at most 65536 positions (512 KiB
-// of sums) skip the sort: wider ones would spend more on empty words and scattered sums.
+// Shapes up to 256 columns wide (four mask words a row, so few of them empty) over at most 65536
+// positions (which bounds the grid at 512 KiB of sums) skip the sort.
 constexpr uint32_t kGridWords = 4;
 constexpr uint32_t kGridPositions = 65536;
 // How far ahead of the row painted straight onto a frame its rows are fetched: a few rows of a

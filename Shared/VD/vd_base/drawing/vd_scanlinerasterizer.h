@@ -36,7 +36,7 @@ struct VD_CoverageComposite {
 };
 
 // Area-coverage rasteriser of anti-aliased fills. Contours are given as lines in 24.8 fixed
-// point (1/256 pixel, within +-23000 pixels); Render sorts the touched cells, sweeps them into
+// point (1/256 pixel, within +-23000 pixels); Render orders the touched cells, sweeps them into
 // runs of coverage per row and paints the runs in one colour, clipped to the table. The fill
 // rule is even-odd unless switched to non-zero winding.
 //
