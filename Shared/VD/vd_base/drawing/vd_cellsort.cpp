@@ -3,10 +3,9 @@
 // (two per edge crossing plus the runs along sloped edges), so a counting pass on the row puts
 // every cell at its row's place in two linear passes and leaves only tiny rows to order by
 // column. Cells are copied rather than pointed to: the rows are then sorted and swept without a
-// load through a pointer per comparison. An edge walks a row's cells one after another, so both
-// passes keep the current row's count or place in a register while the row stays the same: an
-// increment in memory per cell would wait on the one before. A third of the rows come already
-// in order (one edge, or edges walked left to right); a scan finds them before any move.
+// load through a pointer per comparison. A third of the rows come already in order (one edge, or
+// edges walked left to right); a scan finds them before any move. Narrow shapes skip all this:
+// their cells are summed in a grid whose bits give each row's positions in order.
 #include "vd_base/drawing/vd_cellsort_p.h"
 
 #include <algorithm>
