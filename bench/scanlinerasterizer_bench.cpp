@@ -3,7 +3,7 @@
 // opaque white into a cleared coverage buffer, and star-shaped fills composited through their
 // coverage straight onto a frame; and the outlines' coverage composited in their colours onto
 // the frame. Times per 4,800 pieces, 200 fills and 200 outlines, as a frame of the reference
-// scene draws them.
+// scene draws them; and fills wider than the rasteriser's grid, which go through its sort.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -53,13 +53,13 @@ std::vector<Point> Piece(std::mt19937& random)
 	return points;
 }
 
-// A wavy star of 24 points around (cx, cy), about 70 pixels across.
-std::vector<Point> Star(float cx, float cy)
+// A wavy star of 24 points around (cx, cy), about 70 pixels across, or scale times that.
+std::vector<Point> Star(float cx, float cy, float scale = 1.0f)
 {
 	std::vector<Point> points;
 	for (int32_t k = 0; k < 96; k++) {
 		const float t = 6.2832f * float(k) / 96.0f;
-		const float r = 30.0f + 8.0f * std::cos(4.0f * t);
+		const float r = scale * (30.0f + 8.0f * std::cos(4.0f * t));
 		points.push_back(
 		    {int32_t((cx + r * std::cos(t)) * 256.0f), int32_t((cy + r * std::sin(t)) * 256.0f)});
 	}
@@ -120,6 +120,30 @@ void BM_FillsThrough(benchmark::State& state)
 	}
 }
 BENCHMARK(BM_FillsThrough)->Unit(benchmark::kMillisecond);
+
+// Twenty stars about 530 pixels across composited onto the frame.
+void BM_WideFillsThrough(benchmark::State& state)
+{
+	std::vector<std::vector<Point>> stars;
+	for (int32_t i = 0; i < 20; i++)
+		stars.push_back(Star(300.0f + 65.0f * float(i), 300.0f + 24.0f * float(i), 7.5f));
+	std::vector<uint32_t> frame(size_t(kFrameWidth) * kFrameHeight, 0xFFFFFFFFu);
+	VD_ScanlineRasterizer rasterizer;
+	for (auto _ : state) {
+		for (size_t i = 0; i < stars.size(); i++) {
+			AddShape(rasterizer, stars[i]);
+			VD_CoverageComposite through;
+			through.data = reinterpret_cast<uint8_t*>(frame.data());
+			through.rowBytes = kFrameWidth * 4;
+			through.right = kFrameWidth;
+			through.bottom = kFrameHeight;
+			through.rgb = 0x00604020u + uint32_t(i);
+			rasterizer.CompositeOnto(through);
+		}
+		benchmark::DoNotOptimize(frame.data());
+	}
+}
+BENCHMARK(BM_WideFillsThrough)->Unit(benchmark::kMillisecond);
 
 // A star's ten-pixel outline, as coverage in opaque white over a cleared region, composited in a
 // colour of its own at each shape's place over a frame of white and filled stars.

@@ -527,11 +527,94 @@ TEST(ScanlineRasterizer, ManyCellsAcrossBlocksAndReuse)
 	EXPECT_EQ(first.At(640, 30), 0u);
 	EXPECT_EQ(first.At(2, 2), 0u);
 	// The sorted cells come in (row, column) order.
-	VD_CoverageCell* const* cells = r.SortedCells();
+	const VD_CoverageCell* cells = r.SortedCells();
 	ASSERT_NE(cells, nullptr);
 	for (uint32_t i = 1; i < r.CellCount(); i++)
-		ASSERT_LE(cells[i - 1]->packed, cells[i]->packed);
-	EXPECT_EQ(cells[r.CellCount()], nullptr);
+		ASSERT_LE(cells[i - 1].packed, cells[i].packed);
+	EXPECT_EQ(cells[r.CellCount()].x, 0x7FFF);
+	EXPECT_EQ(cells[r.CellCount()].y, 0x7FFF);
+}
+
+// Shapes up to 256 columns wide are summed in a grid instead of sorted; the same shape with a
+// speck far to its right is wide enough for the sort. The speck lies beyond the canvas, so both
+// must paint the same pixels, whatever the fill rule, colour or way of painting, and a shape
+// painted twice (its grid gathered again) or after another must paint as it did alone.
+TEST(ScanlineRasterizer, NarrowShapesPaintAsThroughTheSort)
+{
+	const uint32_t seed = std::random_device {}();
+	std::printf("seed %u\n", seed);
+	std::mt19937 random(seed);
+	std::uniform_int_distribution<uint32_t> byte(0, 255);
+	constexpr int32_t kWidth = 300;
+	constexpr int32_t kHeight = 260;
+	const double widths[] = {3, 63, 64, 65, 129, 250};
+	for (int32_t round = 0; round < 48; round++) {
+		SCOPED_TRACE(testing::Message() << "seed " << seed << " round " << round);
+		const double width = widths[round % 6];
+		const double height = std::uniform_real_distribution<double>(2, 250)(random);
+		const double x0 = std::uniform_real_distribution<double>(-2, 40)(random);
+		const double y0 = std::uniform_real_distribution<double>(-2, 6)(random);
+		std::uniform_real_distribution<double> across(0, width);
+		std::uniform_real_distribution<double> down(0, height);
+		const int32_t corners = std::uniform_int_distribution<int32_t>(3, 30)(random);
+		std::vector<std::pair<int32_t, int32_t>> points;
+		for (int32_t k = 0; k < corners; k++)
+			points.emplace_back(Sub(x0 + across(random)), Sub(y0 + down(random)));
+		const bool evenOdd = round % 2 == 0;
+		const rgb_color color {uint8_t(byte(random)), uint8_t(byte(random)), uint8_t(byte(random)),
+		    uint8_t(round % 3 == 0 ? 255 : byte(random))};
+		const auto add = [&](VD_ScanlineRasterizer& r, bool speck) {
+			r.SetEvenOdd(evenOdd);
+			r.MoveTo(points[0].first, points[0].second);
+			for (size_t k = 1; k < points.size(); k++)
+				r.LineTo(points[k].first, points[k].second);
+			if (speck)
+				AddRect(r, x0 + 400, y0 + 1, x0 + 400.5, y0 + 1.5);
+		};
+		const uint32_t background = byte(random) * 0x01010101u ^ (round % 4 == 0 ? 0x00FF0000u : 0u);
+		ScanCanvas grid(kWidth, kHeight, background);
+		ScanCanvas again(kWidth, kHeight, background);
+		ScanCanvas sorted(kWidth, kHeight, background);
+		ScanCanvas later(kWidth, kHeight, background);
+		VD_ScanlineRasterizer r;
+		add(r, false);
+		r.Render(grid.table, color);
+		r.Render(again.table, color);
+		add(r, true);
+		r.Render(sorted.table, color);
+		AddRect(r, 1, 1, 20, 30);
+		r.Render(later.table, color);
+		add(r, false);
+		r.Render(later.table, color);
+		ASSERT_EQ(grid.pixels, sorted.pixels);
+		ASSERT_EQ(again.pixels, sorted.pixels);
+		ScanCanvas rectThenShape(kWidth, kHeight, background);
+		VD_ScanlineRasterizer fresh;
+		AddRect(fresh, 1, 1, 20, 30);
+		fresh.Render(rectThenShape.table, color);
+		add(fresh, true);
+		fresh.Render(rectThenShape.table, color);
+		ASSERT_EQ(later.pixels, rectThenShape.pixels);
+
+		std::vector<uint32_t> frameGrid(size_t(kWidth) * kHeight, background);
+		std::vector<uint32_t> frameSorted = frameGrid;
+		VD_CoverageComposite through;
+		through.rowBytes = kWidth * 4;
+		through.dx = 3;
+		through.dy = 2;
+		through.left = 5;
+		through.top = 1;
+		through.right = kWidth - 3;
+		through.bottom = kHeight - 2;
+		through.rgb = uint32_t(color.r) << 16 | uint32_t(color.g) << 8 | color.b;
+		through.data = reinterpret_cast<uint8_t*>(frameGrid.data());
+		add(r, false);
+		r.CompositeOnto(through);
+		through.data = reinterpret_cast<uint8_t*>(frameSorted.data());
+		add(r, true);
+		r.CompositeOnto(through);
+		ASSERT_EQ(frameGrid, frameSorted);
+	}
 }
 
 TEST(ScanlineRasterizer, CoordinatesFarOutsideAreClamped)

@@ -2,12 +2,15 @@
 // row, at pixel columns; every piece adds its signed height (cover) and twice its area left of
 // the piece (area) to the cell of its pixel. Steps between crossings come from one floor
 // division per line with a carried remainder, so the inner loops only add. Cells are kept in
-// blocks of 4096 reused from shape to shape and sorted once by (row, column) through an array of
-// pointers: a counting pass on the row, then a short sort of each row. The sweep then walks the
+// blocks of 4096 reused from shape to shape and copied once in (row, column) order into one
+// array: a counting pass on the row, then a short sort of each row. The sweep then walks the
 // sorted cells of a row keeping the running sum of covers: a cell's own pixel gets
 // (cover * 512 - area) / 512, the run up to the next cell gets the cover alone, so interior
 // pixels cost one span and no per-pixel work. CompositeOnto runs the same sweep straight onto
 // another buffer, compositing a colour through the coverage a cleared buffer would have held.
+// Most shapes of a frame are narrow (a stroke is drawn in short pieces), and these skip the
+// sort: their cells are summed by position into a grid with a bit per touched position, and the
+// sweep takes each row's positions in order from its bits, with no comparison or merge.
 
 #include "vd_base/drawing/vd_scanlinerasterizer.h"
 
@@ -30,13 +33,20 @@ constexpr uint32_t kCellsPerBlock = 4096;
 constexpr uint32_t kMaxBlocks = 1024;
 constexpr uint32_t kBlockTableGrowth = 256;
 constexpr uint32_t kOpenContour = 1;
-constexpr uint32_t kSortNeeded = 2;
+// Lines are still taken: the shape has not been finished by a sweep, or has no cells yet.
+constexpr uint32_t kShapeOpen = 2;
+// The sorted array holds the finished shape's cells.
+constexpr uint32_t kSorted = 8;
 // Set by MoveTo: a LineTo before any start has no current cell to add cover to.
 constexpr uint32_t kStarted = 4;
 constexpr int32_t kNoCell = 0x7FFF;
 // Cells keep 16-bit positions; within +-23000 pixels rows and columns also order correctly in
 // the packed key.
 constexpr int32_t kCoordinateLimit = 23000 * 256;
+// Shapes up to 256 columns wide (four mask words a row, so few of them empty) over at most 65536
+// positions (which bounds the grid at 512 KiB of sums) skip the sort.
+constexpr uint32_t kGridWords = 4;
+constexpr uint32_t kGridPositions = 65536;
 // How far ahead of the row painted straight onto a frame its rows are fetched: a few rows of a
 // shape take about as long as a read from memory.
 constexpr int32_t kRowsAhead = 4;
@@ -124,7 +134,7 @@ VD_ScanlineRasterizer::VD_ScanlineRasterizer()
     , fMinY(0x7FFFFFFF)
     , fMaxX(-0x7FFFFFFF)
     , fMaxY(-0x7FFFFFFF)
-    , fFlags(kSortNeeded)
+    , fFlags(kShapeOpen)
     , fEvenOdd(true)
 {
 }
@@ -174,7 +184,7 @@ void VD_ScanlineRasterizer::Reset()
 	fNextBlock = 0;
 	fSpare = EmptyCell();
 	fCursor = &fSpare;
-	fFlags = kSortNeeded;
+	fFlags = kShapeOpen;
 	fMinX = 0x7FFFFFFF;
 	fMinY = 0x7FFFFFFF;
 	fMaxX = -0x7FFFFFFF;
@@ -185,7 +195,7 @@ void VD_ScanlineRasterizer::MoveTo(int32_t x, int32_t y)
 {
 	x = std::clamp(x, -kCoordinateLimit, kCoordinateLimit);
 	y = std::clamp(y, -kCoordinateLimit, kCoordinateLimit);
-	if ((fFlags & kSortNeeded) == 0)
+	if ((fFlags & kShapeOpen) == 0)
 		Reset();
 	if ((fFlags & kOpenContour) != 0)
 		LineTo(fStartX, fStartY);
@@ -199,7 +209,7 @@ void VD_ScanlineRasterizer::LineTo(int32_t x, int32_t y)
 {
 	x = std::clamp(x, -kCoordinateLimit, kCoordinateLimit);
 	y = std::clamp(y, -kCoordinateLimit, kCoordinateLimit);
-	if ((fFlags & kSortNeeded) == 0)
+	if ((fFlags & kShapeOpen) == 0)
 		return;
 	if ((fFlags & kStarted) == 0) {
 		MoveTo(x, y);
@@ -217,20 +227,30 @@ void VD_ScanlineRasterizer::LineTo(int32_t x, int32_t y)
 	fY = y;
 }
 
-VD_CoverageCell* const* VD_ScanlineRasterizer::SortedCells()
+bool VD_ScanlineRasterizer::_Finish()
 {
 	if ((fFlags & kOpenContour) != 0) {
 		LineTo(fStartX, fStartY);
 		fFlags &= ~kOpenContour;
 	}
-	if ((fFlags & kSortNeeded) != 0) {
+	if ((fFlags & kShapeOpen) != 0) {
 		_AddCurrentCell();
 		if (fCellCount == 0)
-			return nullptr;
-		_SortCells();
-		fFlags &= ~kSortNeeded;
+			return false;
+		fFlags &= ~kShapeOpen;
 	}
-	return fCellCount != 0 ? fSorted.get() : nullptr;
+	return fCellCount != 0;
+}
+
+const VD_CoverageCell* VD_ScanlineRasterizer::SortedCells()
+{
+	if (!_Finish())
+		return nullptr;
+	if ((fFlags & kSorted) == 0) {
+		_SortCells();
+		fFlags |= kSorted;
+	}
+	return fSorted.get();
 }
 
 namespace {
@@ -238,22 +258,22 @@ namespace {
 // Walks the sorted cells row by row with the running sum of covers, handing each touched pixel
 // of columns [left, right) to pixel(row, x, coverage) and each run between cells to
 // span(row, from, to, coverage); row(y) gives the row's pixels, null for rows not painted.
+// The cells run from cell to end, where the end cell matches no cell's key.
 template <bool kEvenOdd, typename Row, typename Pixel, typename Span>
-inline void SweepUnder(VD_CoverageCell* const* next, int32_t left, int32_t right, Row&& rowAt,
-    Pixel&& pixel, Span&& span)
+inline void SweepUnder(const VD_CoverageCell* cell, const VD_CoverageCell* end, int32_t left,
+    int32_t right, Row&& rowAt, Pixel&& pixel, Span&& span)
 {
 	// Covers of a closed contour cancel at the end of every row, so the sum runs on.
 	int32_t cover = 0;
 	int32_t row = kNoCell;
 	uint32_t* pixels = nullptr;
-	const VD_CoverageCell* cell = *next++;
 	for (;;) {
 		int32_t x = cell->x;
 		const int32_t y = cell->y;
 		const int32_t packed = cell->packed;
 		int32_t area = cell->area;
 		cover += cell->cover;
-		while ((cell = *next++) != nullptr && cell->packed == packed) {
+		while ((++cell)->packed == packed) {
 			area += cell->area;
 			cover += cell->cover;
 		}
@@ -267,7 +287,7 @@ inline void SweepUnder(VD_CoverageCell* const* next, int32_t left, int32_t right
 				pixel(pixels, x, coverage);
 			x++;
 		}
-		if (cell == nullptr)
+		if (cell == end)
 			break;
 		if (cell->x > x && pixels != nullptr) {
 			const uint32_t coverage = MappedCoverage<kEvenOdd>(cover);
@@ -279,24 +299,101 @@ inline void SweepUnder(VD_CoverageCell* const* next, int32_t left, int32_t right
 	}
 }
 
-// The sweep compiled for each fill rule.
-template <typename Row, typename Pixel, typename Span>
-inline void Sweep(VD_CoverageCell* const* next, bool evenOdd, int32_t left, int32_t right,
-    Row&& rowAt, Pixel&& pixel, Span&& span)
+// SweepUnder over a narrow shape's grid: a row's positions come in order from its bits, their
+// sums already added up, and each is cleared once read. Spans run only between positions of one
+// row: the covers of a row's cells add up to zero, so a run past its last one would paint
+// nothing.
+template <bool kEvenOdd, typename Row, typename Pixel, typename Span>
+inline void SweepGridUnder(VD_CoverageSums* grid, uint64_t* masks, uint32_t rows, uint32_t words,
+    int32_t minX, int32_t minY, int32_t left, int32_t right, Row&& rowAt, Pixel&& pixel,
+    Span&& span)
 {
-	if (evenOdd)
-		SweepUnder<true>(next, left, right, rowAt, pixel, span);
-	else
-		SweepUnder<false>(next, left, right, rowAt, pixel, span);
+	int32_t cover = 0;
+	for (uint32_t r = 0; r < rows; r++, grid += words * 64, masks += words) {
+		uint32_t* pixels = nullptr;
+		bool started = false;
+		int32_t x = 0;
+		for (uint32_t w = 0; w < words; w++) {
+			uint64_t bits = masks[w];
+			masks[w] = 0;
+			while (bits != 0) {
+				const uint32_t column = w * 64 + uint32_t(__builtin_ctzll(bits));
+				bits &= bits - 1;
+				const VD_CoverageSums sums = grid[column];
+				grid[column] = VD_CoverageSums {0, 0};
+				const int32_t cx = minX + int32_t(column);
+				if (!started) {
+					started = true;
+					pixels = rowAt(minY + int32_t(r));
+				} else if (cx > x && pixels != nullptr) {
+					const uint32_t coverage = MappedCoverage<kEvenOdd>(cover);
+					const int32_t from = std::max(x, left);
+					const int32_t to = std::min(cx, right);
+					if (coverage != 0 && to > from)
+						span(pixels, from, to, coverage);
+				}
+				cover += sums.cover;
+				x = cx;
+				if (sums.area != 0) {
+					const uint32_t coverage
+					    = MappedCoverage<kEvenOdd>((cover * 512 - sums.area) >> 9);
+					if (coverage != 0 && pixels != nullptr && x >= left && x < right)
+						pixel(pixels, x, coverage);
+					x++;
+				}
+			}
+		}
+	}
 }
 
 } // namespace
 
+template <typename Row, typename Pixel, typename Span>
+void VD_ScanlineRasterizer::_Sweep(
+    int32_t left, int32_t right, Row&& rowAt, Pixel&& pixel, Span&& span)
+{
+	if (!_Finish())
+		return;
+	if (_GatherGrid()) {
+		const uint32_t rows = uint32_t(fMaxY - fMinY);
+		const uint32_t words = uint32_t(fMaxX - fMinX + 63) / 64;
+		if (fEvenOdd)
+			SweepGridUnder<true>(fGrid.get(), fGridMasks.get(), rows, words, fMinX, fMinY, left,
+			    right, rowAt, pixel, span);
+		else
+			SweepGridUnder<false>(fGrid.get(), fGridMasks.get(), rows, words, fMinX, fMinY,
+			    left, right, rowAt, pixel, span);
+		return;
+	}
+	const VD_CoverageCell* cells = SortedCells();
+	if (fEvenOdd)
+		SweepUnder<true>(cells, cells + fCellCount, left, right, rowAt, pixel, span);
+	else
+		SweepUnder<false>(cells, cells + fCellCount, left, right, rowAt, pixel, span);
+}
+
+bool VD_ScanlineRasterizer::_GatherGrid()
+{
+	if (fMaxX <= fMinX || fMaxY <= fMinY)
+		return false;
+	const uint32_t words = uint32_t(fMaxX - fMinX + 63) / 64;
+	const uint32_t rows = uint32_t(fMaxY - fMinY);
+	if (words > kGridWords || rows > kGridPositions / (words * 64))
+		return false;
+	const uint32_t positions = rows * words * 64;
+	if (positions > fGridCapacity) {
+		fGrid = std::make_unique<VD_CoverageSums[]>(positions);
+		fGridMasks = std::make_unique<uint64_t[]>(positions / 64);
+		fGridCapacity = positions;
+	}
+	return GatherCellsInGrid(fBlocks.get(), kCellsPerBlock, fCellCount, fMinX, fMinY, rows, words,
+	    fGrid.get(), fGridMasks.get());
+}
+
 void VD_ScanlineRasterizer::Render(
     const VD_RowTable& table, rgb_color color, int32_t left, int32_t top)
 {
-	VD_CoverageCell* const* next = SortedCells();
-	if (next == nullptr)
+	if (!_Finish())
 		return;
 	const int32_t width = static_cast<int32_t>(table.Width());
 	const int32_t height = static_cast<int32_t>(table.Height());
@@ -315,8 +412,8 @@ void VD_ScanlineRasterizer::Render(
 	// Coverage buffers are painted in opaque white and hold grey pixels: their edges blend
 	// one byte instead of four.
 	if (packedColor == (packedColor & 0xFF) * 0x01010101u) {
-		Sweep(
-		    next, fEvenOdd, left, left + width, rowAt,
+		_Sweep(
+		    left, left + width, rowAt,
 		    [&](uint32_t* pixels, int32_t x, uint32_t coverage) {
 			    uint32_t& pixel = pixels[x - left];
 			    pixel = BlendCoverageGreyPixel32(pixel, packedColor, int32_t(coverage) * alpha);
@@ -324,8 +421,8 @@ void VD_ScanlineRasterizer::Render(
 		    span);
 		return;
 	}
-	Sweep(
-	    next, fEvenOdd, left, left + width, rowAt,
+	_Sweep(
+	    left, left + width, rowAt,
 	    [&](uint32_t* pixels, int32_t x, uint32_t coverage) {
 		    uint32_t& pixel = pixels[x - left];
 		    pixel = BlendCoveragePixel32(pixel, packedColor, int32_t(coverage) * alpha);
@@ -335,8 +432,7 @@ void VD_ScanlineRasterizer::Render(
 
 void VD_ScanlineRasterizer::CompositeOnto(const VD_CoverageComposite& through)
 {
-	VD_CoverageCell* const* next = SortedCells();
-	if (next == nullptr || through.right <= through.left || through.bottom <= through.top)
+	if (!_Finish() || through.right <= through.left || through.bottom <= through.top)
 		return;
 	// Opaque white painted over a cleared pixel: the coverage byte the pixel would hold.
 	const auto painted
@@ -351,8 +447,8 @@ void VD_ScanlineRasterizer::CompositeOnto(const VD_CoverageComposite& through)
 	const int32_t lastColumn = std::max(std::min(fMaxX, through.right), firstColumn);
 	const uintptr_t firstByte = uintptr_t(firstColumn + dx) * 4;
 	const uintptr_t lastByte = uintptr_t(lastColumn + dx) * 4;
-	Sweep(
-	    next, fEvenOdd, through.left, through.right,
+	_Sweep(
+	    through.left, through.right,
 	    [&](int32_t y) {
 		    const uintptr_t later = uintptr_t(through.data)
 		        + uintptr_t(ptrdiff_t(y + through.dy + kRowsAhead) * through.rowBytes);
@@ -395,7 +491,7 @@ void VD_ScanlineRasterizer::_AllocateBlock()
 	fCursor = fBlocks[fNextBlock++].get();
 }
 
-void VD_ScanlineRasterizer::_RenderRowSegment(
+[[gnu::always_inline]] inline void VD_ScanlineRasterizer::_RenderRowSegment(
     int32_t row, int32_t x1, int32_t f1, int32_t x2, int32_t f2)
 {
 	int32_t c1 = x1 >> 8;
@@ -545,23 +641,13 @@ void VD_ScanlineRasterizer::_RenderLine(int32_t x1, int32_t y1, int32_t x2, int3
 void VD_ScanlineRasterizer::_SortCells()
 {
 	if (fCellCount > fSortedCapacity) {
-		fSorted = std::make_unique_for_overwrite<VD_CoverageCell*[]>(fCellCount + 1);
+		fSorted = std::make_unique_for_overwrite<VD_CoverageCell[]>(fCellCount + 1);
 		fSortedCapacity = fCellCount;
 	}
-	fSorted[fCellCount] = nullptr;
+	fSorted[fCellCount] = EmptyCell();
 	if (SortCellsByRow(fBlocks.get(), kCellsPerBlock, fCellCount, fMinY, fMaxY, fSorted.get(),
 	        fRowStarts, fRowCapacity))
 		return;
 	// A cell outside the rows the lines reached: the plain sort needs no bounds.
-	VD_CoverageCell** out = fSorted.get();
-	uint32_t left = fCellCount;
-	for (uint32_t block = 0; left != 0; block++) {
-		const uint32_t count = std::min(left, kCellsPerBlock);
-		VD_CoverageCell* cells = fBlocks[block].get();
-		for (uint32_t i = 0; i < count; i++)
-			*out++ = cells + i;
-		left -= count;
-	}
-	*out = nullptr;
-	SortCellsReference(fSorted.get(), fCellCount);
+	SortCellsReference(fBlocks.get(), kCellsPerBlock, fCellCount, fSorted.get());
 }

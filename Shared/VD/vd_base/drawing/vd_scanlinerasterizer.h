@@ -5,6 +5,7 @@
 
 class VD_RowTable;
 struct rgb_color;
+struct VD_CoverageSums;
 
 // One pixel cell touched by the edges of a shape. packed (y * 65536 + x) is both the sort key and
 // the identity of the position. cover sums the signed vertical extents of the edge pieces inside
@@ -35,7 +36,7 @@ struct VD_CoverageComposite {
 };
 
 // Area-coverage rasteriser of anti-aliased fills. Contours are given as lines in 24.8 fixed
-// point (1/256 pixel, within +-23000 pixels); Render sorts the touched cells, sweeps them into
+// point (1/256 pixel, within +-23000 pixels); Render orders the touched cells, sweeps them into
 // runs of coverage per row and paints the runs in one colour, clipped to the table. The fill
 // rule is even-odd unless switched to non-zero winding.
 //
@@ -52,9 +53,10 @@ public:
 	// Closes an open contour back to its start, then starts a new one at (x, y).
 	void MoveTo(int32_t x, int32_t y);
 	void LineTo(int32_t x, int32_t y);
-	// Closes the last contour and sorts the cells once; the same null-terminated array on later
-	// calls. Null when the shape has no cells.
-	VD_CoverageCell* const* SortedCells();
+	// Closes the last contour and sorts the cells once; the same array on later calls:
+	// CellCount() cells, then one at (0x7FFF, 0x7FFF) where no cell of a shape lies. Null when
+	// the shape has no cells.
+	const VD_CoverageCell* SortedCells();
 	// The table's pixel (0, 0) is the shape's pixel (left, top): a table over part of the
 	// shape's area paints only that part.
 	void Render(const VD_RowTable& table, rgb_color color, int32_t left = 0, int32_t top = 0);
@@ -84,6 +86,13 @@ private:
 	void _RenderRowSegment(int32_t row, int32_t x1, int32_t f1, int32_t x2, int32_t f2);
 	void _RenderLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 	void _SortCells();
+	// Closes the last contour and keeps the current cell; false when the shape has no cells.
+	bool _Finish();
+	// Gathers a narrow shape's cells into the grid; false when the shape is too wide or tall.
+	bool _GatherGrid();
+	// Hands the shape's cells, in order, to the sweep of SweepGrid or Sweep.
+	template <typename Row, typename Pixel, typename Span>
+	void _Sweep(int32_t left, int32_t right, Row&& rowAt, Pixel&& pixel, Span&& span);
 
 	uint32_t fBlockCount;
 	uint32_t fBlockCapacity;
@@ -93,10 +102,14 @@ private:
 	// The current cell: the slot after the kept cells, or fSpare while no block has room.
 	VD_CoverageCell fSpare;
 	VD_CoverageCell* fCursor;
-	std::unique_ptr<VD_CoverageCell*[]> fSorted;
+	std::unique_ptr<VD_CoverageCell[]> fSorted;
 	uint32_t fSortedCapacity;
 	std::unique_ptr<uint32_t[]> fRowStarts;
 	uint32_t fRowCapacity = 0;
+	// All zero between sweeps: a sweep of the grid clears what the gathering set.
+	std::unique_ptr<VD_CoverageSums[]> fGrid;
+	std::unique_ptr<uint64_t[]> fGridMasks;
+	uint32_t fGridCapacity = 0;
 	int32_t fX;
 	int32_t fY;
 	int32_t fStartX;
