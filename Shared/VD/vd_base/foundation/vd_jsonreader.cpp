@@ -211,6 +211,85 @@ private:
 	bool fCapture = true;
 };
 
+// A value's text as the parser reads it, in one piece or two: an element whose own array stays
+// text is its text up to that array's '[' and from its ']' on. The text is only read, so the
+// iterative parser, another reader or a second pass over the elements still finds it whole;
+// blanks go sixteen bytes at a time, where RapidJSON's generic stream takes them one by one.
+class JsonreaderPiecesStream {
+public:
+	using Ch = char;
+
+	JsonreaderPiecesStream(const char* begin, const char* end, const char* resume = nullptr,
+	    const char* resumeEnd = nullptr)
+	    : fAt(begin)
+	    , fStop(end)
+	    , fPiece(begin)
+	    , fResume(resume)
+	    , fResumeEnd(resumeEnd)
+	{
+		_NextPiece();
+	}
+
+	char Peek() const { return fAt != fStop ? *fAt : '\0'; }
+	char Take()
+	{
+		if (fAt == fStop)
+			return '\0';
+		const char c = *fAt++;
+		if (fAt == fStop)
+			_NextPiece();
+		return c;
+	}
+	size_t Tell() const { return fTaken + size_t(fAt - fPiece); }
+	void SkipBlanks()
+	{
+		fAt = JsonSkipBlanks(fAt, fStop);
+		if (fAt == fStop && _NextPiece())
+			fAt = JsonSkipBlanks(fAt, fStop);
+	}
+
+	// Never written: the parser is not asked to parse in place.
+	char* PutBegin() { return nullptr; }
+	void Put(char) { }
+	size_t PutEnd(char*) { return 0; }
+	void Flush() { }
+
+private:
+	// At the end of the first piece, on to the second; false when there is none.
+	bool _NextPiece()
+	{
+		if (fAt != fStop || fResume == nullptr)
+			return false;
+		fTaken += size_t(fStop - fPiece);
+		fAt = fPiece = fResume;
+		fStop = fResumeEnd;
+		fResume = nullptr;
+		return true;
+	}
+
+	const char* fAt;
+	const char* fStop;
+	const char* fPiece;
+	const char* fResume;
+	const char* fResumeEnd;
+	size_t fTaken = 0;
+};
+
+// Found by the parser's unqualified call, in place of its byte-by-byte loop.
+inline void SkipWhitespace(JsonreaderPiecesStream& input)
+{
+	input.SkipBlanks();
+}
+
+} // namespace
+
+// A few pointers: the parser may keep its own copy in registers.
+template <> struct rapidjson::StreamTraits<JsonreaderPiecesStream> {
+	enum { copyOptimization = 1 };
+};
+
+namespace {
+
 // Builds the document from the parser's events as DepthLimitedHandler does, except for the
 // elements of the root object's array member name: those are only noted, each by where it ends
 // in the text (with the arrays of that name inside them, when the quick walk reads them), and
@@ -525,8 +604,8 @@ struct VD_JSONReader::Impl {
 	std::vector<Frame> frames;
 
 	// What reading the elements of one deferred array keeps: one element's tree at a time,
-	// parsed in place in one copy of its text, into one pool and with one stack that all the
-	// array's elements reuse, so that an element of the usual size allocates nothing.
+	// parsed from the text where it lies into one pool and with one stack that all the array's
+	// elements reuse, so that an element of the usual size allocates nothing.
 	struct Level {
 		static constexpr size_t kPoolBytes = 256 * 1024;
 		static constexpr size_t kStackBytes = 64 * 1024;
@@ -541,7 +620,6 @@ struct VD_JSONReader::Impl {
 		std::unique_ptr<char[]> pool;
 		rapidjson::MemoryPoolAllocator<> allocator;
 		JsonDocument document;
-		std::string copy;
 	};
 
 	// The root array whose elements ParseDeferringArray left as text (arrays[0]), and the arrays
@@ -858,22 +936,19 @@ bool VD_JSONReader::_ForEachDeferred(ElementCallback callback, size_t arrayIndex
 		int32_t inner = array.inner.empty() ? -1 : array.inner[i];
 		level.document.SetNull();
 		level.allocator.Clear();
-		if (inner >= 0) {
-			// Without the elements of its own array, which are read one by one in their turn: a
-			// group is never parsed with all it holds.
-			const JsonSkippedArray& held = deferred.arrays[size_t(inner)];
-			level.copy.assign(deferred.text + start, held.open + 1 - start);
-			level.copy.append(deferred.text + held.close, end - held.close);
-		} else {
-			level.copy.assign(deferred.text + start, end - start);
-		}
-		rapidjson::GenericInsituStringStream<rapidjson::UTF8<>> input(level.copy.data());
+		const char* const text = deferred.text;
+		// Without the elements of its own array, which are read one by one in their turn: a
+		// group is never parsed with all it holds.
+		JsonreaderPiecesStream input = inner >= 0
+		    ? JsonreaderPiecesStream(text + start,
+		          text + deferred.arrays[size_t(inner)].open + 1,
+		          text + deferred.arrays[size_t(inner)].close, text + end)
+		    : JsonreaderPiecesStream(text + start, text + end);
 		// Past the recursive parser's depth the iterative one reads the whole element from its
 		// text.
 		std::unique_ptr<Impl::Parsed> deep;
 		const Value* root = &level.document;
-		if (!ParseShallow<rapidjson::kParseDefaultFlags | rapidjson::kParseInsituFlag>(
-		        level.document, input)) {
+		if (!ParseShallow<rapidjson::kParseDefaultFlags>(level.document, input)) {
 			deep = std::make_unique<Impl::Parsed>();
 			deep->document.Parse<rapidjson::kParseIterativeFlag>(
 			    deferred.text + start, end - start);

@@ -261,6 +261,11 @@ struct JsonskipperNoting {
 
 } // namespace
 
+const char* JsonSkipBlanks(const char* at, const char* end)
+{
+	return JsonskipperBlanks(at, end);
+}
+
 size_t JsonSkipArrayElements(const char* text, size_t at, size_t end, int32_t depth,
     int32_t maxDepth, const char* name, std::vector<JsonSkippedArray>& arrays)
 {

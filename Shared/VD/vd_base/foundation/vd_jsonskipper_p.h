@@ -34,3 +34,6 @@ struct JsonSkippedArray {
 
 size_t JsonSkipArrayElements(const char* text, size_t at, size_t end, int32_t depth,
     int32_t maxDepth, const char* name, std::vector<JsonSkippedArray>& arrays);
+
+// The first byte from at on that is not a blank (space, tab, line feed, carriage return), or end.
+const char* JsonSkipBlanks(const char* at, const char* end);
