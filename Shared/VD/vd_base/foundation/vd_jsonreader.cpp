@@ -1,5 +1,6 @@
 #include "vd_base/foundation/vd_jsonreader.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cinttypes>
 #include <cmath>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +18,7 @@
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
+#include "vd_base/foundation/vd_bigblock.h"
 #include "vd_base/foundation/vd_jsonskipper_p.h"
 #include "vd_base/foundation/vd_jsonstack_p.h"
 
@@ -606,18 +609,36 @@ struct VD_JSONReader::Impl {
 	// What reading the elements of one deferred array keeps: one element's tree at a time,
 	// parsed from the text where it lies into one pool and with one stack that all the array's
 	// elements reuse, so that an element of the usual size allocates nothing.
+	// An element too big for the pool gets a level whose pool is sized for its tree, in one
+	// block that is filled from its start (see vd_bigblock.h), rather than a chain of small
+	// chunks each faulted in page by page.
 	struct Level {
 		static constexpr size_t kPoolBytes = 256 * 1024;
 		static constexpr size_t kStackBytes = 64 * 1024;
+		// A tree takes about as many bytes as its indented text and three times its text
+		// without blanks; past the estimate the pool goes on in chunks of its own.
+		static constexpr size_t kTreeBytesPerTextByte = 3;
 
-		Level()
-		    : pool(std::make_unique<char[]>(kPoolBytes))
-		    , allocator(pool.get(), kPoolBytes)
+		// Null when there is no memory for the pool.
+		static std::unique_ptr<Level> Make(size_t poolBytes)
+		{
+			std::unique_ptr<char, BigBlockDeleter> pool(
+			    static_cast<char*>(AllocateBigBlock(poolBytes)));
+			if (pool == nullptr)
+				return nullptr;
+			return std::unique_ptr<Level>(new Level(std::move(pool), poolBytes));
+		}
+
+		Level(std::unique_ptr<char, BigBlockDeleter> block, size_t bytes)
+		    : pool(std::move(block))
+		    , poolBytes(bytes)
+		    , allocator(pool.get(), bytes)
 		    , document(&allocator, kStackBytes)
 		{
 		}
 
-		std::unique_ptr<char[]> pool;
+		std::unique_ptr<char, BigBlockDeleter> pool;
+		size_t poolBytes;
 		rapidjson::MemoryPoolAllocator<> allocator;
 		JsonDocument document;
 	};
@@ -905,9 +926,13 @@ bool VD_JSONReader::_ForEachDeferred(ElementCallback callback, size_t arrayIndex
 	Impl::Deferred& deferred = *fImpl->deferred;
 	auto& frames = fImpl->frames;
 	const size_t depth = frames.size();
-	if (deferred.levels.size() <= deferred.active)
-		deferred.levels.push_back(std::make_unique<Impl::Level>());
-	Impl::Level& level = *deferred.levels[deferred.active];
+	const size_t levelIndex = deferred.active;
+	if (deferred.levels.size() <= levelIndex) {
+		std::unique_ptr<Impl::Level> level = Impl::Level::Make(Impl::Level::kPoolBytes);
+		if (level == nullptr)
+			throw std::bad_alloc();
+		deferred.levels.push_back(std::move(level));
+	}
 	deferred.active++;
 	// Frames of an element's tree go with it, whichever way the callback ends, the element that
 	// holds this array is the holder again, and the levels go with the outermost array.
@@ -934,16 +959,27 @@ bool VD_JSONReader::_ForEachDeferred(ElementCallback callback, size_t arrayIndex
 		const size_t end = array.elements[i].second;
 		const size_t start = JsonreaderElementStart(deferred.text, array.elements[i].first, end);
 		int32_t inner = array.inner.empty() ? -1 : array.inner[i];
-		level.document.SetNull();
-		level.allocator.Clear();
 		const char* const text = deferred.text;
 		// Without the elements of its own array, which are read one by one in their turn: a
 		// group is never parsed with all it holds.
-		JsonreaderPiecesStream input = inner >= 0
-		    ? JsonreaderPiecesStream(text + start,
-		          text + deferred.arrays[size_t(inner)].open + 1,
-		          text + deferred.arrays[size_t(inner)].close, text + end)
+		const JsonSkippedArray* held = inner >= 0 ? &deferred.arrays[size_t(inner)] : nullptr;
+		JsonreaderPiecesStream input = held != nullptr
+		    ? JsonreaderPiecesStream(text + start, text + held->open + 1, text + held->close,
+		          text + end)
 		    : JsonreaderPiecesStream(text + start, text + end);
+		const size_t length
+		    = held != nullptr ? held->open + 1 - start + end - held->close : end - start;
+		std::unique_ptr<Impl::Level>& slot = deferred.levels[levelIndex];
+		// The last element's tree is gone from here on: the callback is done with it.
+		const size_t treeBytes = length * Impl::Level::kTreeBytesPerTextByte;
+		if (treeBytes > slot->poolBytes) {
+			if (std::unique_ptr<Impl::Level> bigger
+			    = Impl::Level::Make(std::max(treeBytes, 2 * slot->poolBytes)))
+				slot = std::move(bigger);
+		}
+		Impl::Level& level = *slot;
+		level.document.SetNull();
+		level.allocator.Clear();
 		// Past the recursive parser's depth the iterative one reads the whole element from its
 		// text.
 		std::unique_ptr<Impl::Parsed> deep;
