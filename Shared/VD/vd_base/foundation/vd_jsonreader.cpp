@@ -214,85 +214,6 @@ private:
 	bool fCapture = true;
 };
 
-// A value's text as the parser reads it, in one piece or two: an element whose own array stays
-// text is its text up to that array's '[' and from its ']' on. The text is only read, so the
-// iterative parser, another reader or a second pass over the elements still finds it whole;
-// blanks go sixteen bytes at a time, where RapidJSON's generic stream takes them one by one.
-class JsonreaderPiecesStream {
-public:
-	using Ch = char;
-
-	JsonreaderPiecesStream(const char* begin, const char* end, const char* resume = nullptr,
-	    const char* resumeEnd = nullptr)
-	    : fAt(begin)
-	    , fStop(end)
-	    , fPiece(begin)
-	    , fResume(resume)
-	    , fResumeEnd(resumeEnd)
-	{
-		_NextPiece();
-	}
-
-	char Peek() const { return fAt != fStop ? *fAt : '\0'; }
-	char Take()
-	{
-		if (fAt == fStop)
-			return '\0';
-		const char c = *fAt++;
-		if (fAt == fStop)
-			_NextPiece();
-		return c;
-	}
-	size_t Tell() const { return fTaken + size_t(fAt - fPiece); }
-	void SkipBlanks()
-	{
-		fAt = JsonSkipBlanks(fAt, fStop);
-		if (fAt == fStop && _NextPiece())
-			fAt = JsonSkipBlanks(fAt, fStop);
-	}
-
-	// Never written: the parser is not asked to parse in place.
-	char* PutBegin() { return nullptr; }
-	void Put(char) { }
-	size_t PutEnd(char*) { return 0; }
-	void Flush() { }
-
-private:
-	// At the end of the first piece, on to the second; false when there is none.
-	bool _NextPiece()
-	{
-		if (fAt != fStop || fResume == nullptr)
-			return false;
-		fTaken += size_t(fStop - fPiece);
-		fAt = fPiece = fResume;
-		fStop = fResumeEnd;
-		fResume = nullptr;
-		return true;
-	}
-
-	const char* fAt;
-	const char* fStop;
-	const char* fPiece;
-	const char* fResume;
-	const char* fResumeEnd;
-	size_t fTaken = 0;
-};
-
-// Found by the parser's unqualified call, in place of its byte-by-byte loop.
-inline void SkipWhitespace(JsonreaderPiecesStream& input)
-{
-	input.SkipBlanks();
-}
-
-} // namespace
-
-// A few pointers: the parser may keep its own copy in registers.
-template <> struct rapidjson::StreamTraits<JsonreaderPiecesStream> {
-	enum { copyOptimization = 1 };
-};
-
-namespace {
-
 // Builds the document from the parser's events as DepthLimitedHandler does, except for the
 // elements of the root object's array member name: those are only noted, each by where it ends
 // in the text (with the arrays of that name inside them, when the quick walk reads them), and
@@ -637,10 +558,23 @@ struct VD_JSONReader::Impl {
 		{
 		}
 
+		// Room for an element's text of up to bytes; false when there is no memory.
+		bool ReserveCopy(size_t bytes)
+		{
+			if (bytes <= copyBytes)
+				return true;
+			copy.reset(static_cast<char*>(AllocateBigBlock(bytes)));
+			copyBytes = copy != nullptr ? bytes : 0;
+			return copy != nullptr;
+		}
+
 		std::unique_ptr<char, BigBlockDeleter> pool;
 		size_t poolBytes;
 		rapidjson::MemoryPoolAllocator<> allocator;
 		JsonDocument document;
+		// The element's text without blanks, parsed in place: its tree points into it.
+		std::unique_ptr<char, BigBlockDeleter> copy;
+		size_t copyBytes = 0;
 	};
 
 	// The root array whose elements ParseDeferringArray left as text (arrays[0]), and the arrays
@@ -960,31 +894,44 @@ bool VD_JSONReader::_ForEachDeferred(ElementCallback callback, size_t arrayIndex
 		const size_t start = JsonreaderElementStart(deferred.text, array.elements[i].first, end);
 		int32_t inner = array.inner.empty() ? -1 : array.inner[i];
 		const char* const text = deferred.text;
-		// Without the elements of its own array, which are read one by one in their turn: a
-		// group is never parsed with all it holds.
-		const JsonSkippedArray* held = inner >= 0 ? &deferred.arrays[size_t(inner)] : nullptr;
-		JsonreaderPiecesStream input = held != nullptr
-		    ? JsonreaderPiecesStream(text + start, text + held->open + 1, text + held->close,
-		          text + end)
-		    : JsonreaderPiecesStream(text + start, text + end);
-		const size_t length
-		    = held != nullptr ? held->open + 1 - start + end - held->close : end - start;
 		std::unique_ptr<Impl::Level>& slot = deferred.levels[levelIndex];
 		// The last element's tree is gone from here on: the callback is done with it.
+		Impl::Level& copied = *slot;
+		if (!copied.ReserveCopy(end - start + 1))
+			throw std::bad_alloc();
+		// Copied without the blanks between tokens, most of an indented text: fewer new pages
+		// to write, fewer bytes to parse. And without the elements of its own array, which are
+		// read one by one in their turn: a group is never parsed with all it holds.
+		char* const copy = copied.copy.get();
+		size_t length = 0;
+		if (inner >= 0) {
+			const JsonSkippedArray& held = deferred.arrays[size_t(inner)];
+			length = JsonCopyWithoutBlanks(text + start, text + held.open + 1, copy);
+			length += JsonCopyWithoutBlanks(text + held.close, text + end, copy + length);
+		} else {
+			length = JsonCopyWithoutBlanks(text + start, text + end, copy);
+		}
+		copy[length] = '\0';
 		const size_t treeBytes = length * Impl::Level::kTreeBytesPerTextByte;
 		if (treeBytes > slot->poolBytes) {
 			if (std::unique_ptr<Impl::Level> bigger
-			    = Impl::Level::Make(std::max(treeBytes, 2 * slot->poolBytes)))
+			    = Impl::Level::Make(std::max(treeBytes, 2 * slot->poolBytes))) {
+				// The copy stays with the level it is in use by.
+				bigger->copy = std::move(slot->copy);
+				bigger->copyBytes = slot->copyBytes;
 				slot = std::move(bigger);
+			}
 		}
 		Impl::Level& level = *slot;
 		level.document.SetNull();
 		level.allocator.Clear();
+		rapidjson::GenericInsituStringStream<rapidjson::UTF8<>> input(copy);
 		// Past the recursive parser's depth the iterative one reads the whole element from its
 		// text.
 		std::unique_ptr<Impl::Parsed> deep;
 		const Value* root = &level.document;
-		if (!ParseShallow<rapidjson::kParseDefaultFlags>(level.document, input)) {
+		if (!ParseShallow<rapidjson::kParseDefaultFlags | rapidjson::kParseInsituFlag>(
+		        level.document, input)) {
 			deep = std::make_unique<Impl::Parsed>();
 			deep->document.Parse<rapidjson::kParseIterativeFlag>(
 			    deferred.text + start, end - start);

@@ -261,9 +261,39 @@ struct JsonskipperNoting {
 
 } // namespace
 
-const char* JsonSkipBlanks(const char* at, const char* end)
+size_t JsonCopyWithoutBlanks(const char* begin, const char* end, char* out)
 {
-	return JsonskipperBlanks(at, end);
+	char* const first = out;
+	const char* at = begin;
+	while (at < end) {
+		// A run of tokens up to a blank or a string.
+		const char* run = at;
+		while (at < end && *at != '"' && !JsonskipperIsBlank(*at))
+			at++;
+		std::memcpy(out, run, size_t(at - run));
+		out += at - run;
+		if (at >= end)
+			break;
+		if (*at != '"') {
+			at = JsonskipperBlanks(at, end);
+			continue;
+		}
+		// A string through its closing quote, a backslash with the byte it escapes.
+		run = at++;
+		for (;;) {
+			at = JsonskipperPlainBytes(at, end);
+			if (at >= end)
+				break;
+			const char c = *at++;
+			if (c == '"')
+				break;
+			if (c == '\\' && at < end)
+				at++;
+		}
+		std::memcpy(out, run, size_t(at - run));
+		out += at - run;
+	}
+	return size_t(out - first);
 }
 
 size_t JsonSkipArrayElements(const char* text, size_t at, size_t end, int32_t depth,
