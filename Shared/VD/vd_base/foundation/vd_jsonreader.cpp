@@ -528,11 +528,10 @@ struct VD_JSONReader::Impl {
 	std::vector<Frame> frames;
 
 	// What reading the elements of one deferred array keeps: one element's tree at a time,
-	// parsed from the text where it lies into one pool and with one stack that all the array's
-	// elements reuse, so that an element of the usual size allocates nothing.
-	// An element too big for the pool gets a level whose pool is sized for its tree, in one
-	// block that is filled from its start (see vd_bigblock.h), rather than a chain of small
-	// chunks each faulted in page by page.
+	// parsed in place in one copy of its text, into one pool and with one stack that all the
+	// array's elements reuse, so that an element of the usual size allocates nothing. An element
+	// too big for the pool gets a level whose pool is sized for its tree, in one block filled
+	// from its start (see vd_bigblock.h) rather than a chain of small chunks.
 	struct Level {
 		static constexpr size_t kPoolBytes = 256 * 1024;
 		static constexpr size_t kStackBytes = 64 * 1024;
@@ -894,8 +893,8 @@ bool VD_JSONReader::_ForEachDeferred(ElementCallback callback, size_t arrayIndex
 		const size_t start = JsonreaderElementStart(deferred.text, array.elements[i].first, end);
 		int32_t inner = array.inner.empty() ? -1 : array.inner[i];
 		const char* const text = deferred.text;
+		// The last element's tree and copy are done with: the callback has returned.
 		std::unique_ptr<Impl::Level>& slot = deferred.levels[levelIndex];
-		// The last element's tree is gone from here on: the callback is done with it.
 		Impl::Level& copied = *slot;
 		if (!copied.ReserveCopy(end - start + 1))
 			throw std::bad_alloc();

@@ -263,35 +263,29 @@ struct JsonskipperNoting {
 
 size_t JsonCopyWithoutBlanks(const char* begin, const char* end, char* out)
 {
+	// Byte by byte as the bytes are looked at: the runs between blanks are a few bytes long,
+	// where a call to copy each costs more than the copy.
 	char* const first = out;
 	const char* at = begin;
 	while (at < end) {
-		// A run of tokens up to a blank or a string.
-		const char* run = at;
-		while (at < end && *at != '"' && !JsonskipperIsBlank(*at))
-			at++;
-		std::memcpy(out, run, size_t(at - run));
-		out += at - run;
-		if (at >= end)
-			break;
-		if (*at != '"') {
+		const char c = *at;
+		if (JsonskipperIsBlank(c)) {
 			at = JsonskipperBlanks(at, end);
 			continue;
 		}
+		*out++ = c;
+		at++;
+		if (c != '"')
+			continue;
 		// A string through its closing quote, a backslash with the byte it escapes.
-		run = at++;
-		for (;;) {
-			at = JsonskipperPlainBytes(at, end);
-			if (at >= end)
+		while (at < end) {
+			const char inside = *at++;
+			*out++ = inside;
+			if (inside == '"')
 				break;
-			const char c = *at++;
-			if (c == '"')
-				break;
-			if (c == '\\' && at < end)
-				at++;
+			if (inside == '\\' && at < end)
+				*out++ = *at++;
 		}
-		std::memcpy(out, run, size_t(at - run));
-		out += at - run;
 	}
 	return size_t(out - first);
 }
