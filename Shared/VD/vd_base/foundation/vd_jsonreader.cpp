@@ -1,6 +1,5 @@
 #include "vd_base/foundation/vd_jsonreader.h"
 
-#include <algorithm>
 #include <cassert>
 #include <cinttypes>
 #include <cmath>
@@ -529,30 +528,14 @@ struct VD_JSONReader::Impl {
 
 	// What reading the elements of one deferred array keeps: one element's tree at a time,
 	// parsed in place in one copy of its text, into one pool and with one stack that all the
-	// array's elements reuse, so that an element of the usual size allocates nothing. An element
-	// too big for the pool gets a level whose pool is sized for its tree, in one block filled
-	// from its start (see vd_bigblock.h) rather than a chain of small chunks.
+	// array's elements reuse, so that an element of the usual size allocates nothing.
 	struct Level {
 		static constexpr size_t kPoolBytes = 256 * 1024;
 		static constexpr size_t kStackBytes = 64 * 1024;
-		// A tree takes about as many bytes as its indented text and three times its text
-		// without blanks; past the estimate the pool goes on in chunks of its own.
-		static constexpr size_t kTreeBytesPerTextByte = 3;
 
-		// Null when there is no memory for the pool.
-		static std::unique_ptr<Level> Make(size_t poolBytes)
-		{
-			std::unique_ptr<char, BigBlockDeleter> pool(
-			    static_cast<char*>(AllocateBigBlock(poolBytes)));
-			if (pool == nullptr)
-				return nullptr;
-			return std::unique_ptr<Level>(new Level(std::move(pool), poolBytes));
-		}
-
-		Level(std::unique_ptr<char, BigBlockDeleter> block, size_t bytes)
-		    : pool(std::move(block))
-		    , poolBytes(bytes)
-		    , allocator(pool.get(), bytes)
+		Level()
+		    : pool(std::make_unique<char[]>(kPoolBytes))
+		    , allocator(pool.get(), kPoolBytes)
 		    , document(&allocator, kStackBytes)
 		{
 		}
@@ -567,11 +550,10 @@ struct VD_JSONReader::Impl {
 			return copy != nullptr;
 		}
 
-		std::unique_ptr<char, BigBlockDeleter> pool;
-		size_t poolBytes;
+		std::unique_ptr<char[]> pool;
 		rapidjson::MemoryPoolAllocator<> allocator;
 		JsonDocument document;
-		// The element's text without blanks, parsed in place: its tree points into it.
+		// The element's text without blanks (see vd_bigblock.h): its tree points into it.
 		std::unique_ptr<char, BigBlockDeleter> copy;
 		size_t copyBytes = 0;
 	};
@@ -859,13 +841,9 @@ bool VD_JSONReader::_ForEachDeferred(ElementCallback callback, size_t arrayIndex
 	Impl::Deferred& deferred = *fImpl->deferred;
 	auto& frames = fImpl->frames;
 	const size_t depth = frames.size();
-	const size_t levelIndex = deferred.active;
-	if (deferred.levels.size() <= levelIndex) {
-		std::unique_ptr<Impl::Level> level = Impl::Level::Make(Impl::Level::kPoolBytes);
-		if (level == nullptr)
-			throw std::bad_alloc();
-		deferred.levels.push_back(std::move(level));
-	}
+	if (deferred.levels.size() <= deferred.active)
+		deferred.levels.push_back(std::make_unique<Impl::Level>());
+	Impl::Level& level = *deferred.levels[deferred.active];
 	deferred.active++;
 	// Frames of an element's tree go with it, whichever way the callback ends, the element that
 	// holds this array is the holder again, and the levels go with the outermost array.
@@ -893,15 +871,14 @@ bool VD_JSONReader::_ForEachDeferred(ElementCallback callback, size_t arrayIndex
 		const size_t start = JsonreaderElementStart(deferred.text, array.elements[i].first, end);
 		int32_t inner = array.inner.empty() ? -1 : array.inner[i];
 		const char* const text = deferred.text;
-		// The last element's tree and copy are done with: the callback has returned.
-		std::unique_ptr<Impl::Level>& slot = deferred.levels[levelIndex];
-		Impl::Level& copied = *slot;
-		if (!copied.ReserveCopy(end - start + 1))
+		level.document.SetNull();
+		level.allocator.Clear();
+		if (!level.ReserveCopy(end - start + 1))
 			throw std::bad_alloc();
 		// Copied without the blanks between tokens, most of an indented text: fewer new pages
 		// to write, fewer bytes to parse. And without the elements of its own array, which are
 		// read one by one in their turn: a group is never parsed with all it holds.
-		char* const copy = copied.copy.get();
+		char* const copy = level.copy.get();
 		size_t length = 0;
 		if (inner >= 0) {
 			const JsonSkippedArray& held = deferred.arrays[size_t(inner)];
@@ -911,19 +888,6 @@ bool VD_JSONReader::_ForEachDeferred(ElementCallback callback, size_t arrayIndex
 			length = JsonCopyWithoutBlanks(text + start, text + end, copy);
 		}
 		copy[length] = '\0';
-		const size_t treeBytes = length * Impl::Level::kTreeBytesPerTextByte;
-		if (treeBytes > slot->poolBytes) {
-			if (std::unique_ptr<Impl::Level> bigger
-			    = Impl::Level::Make(std::max(treeBytes, 2 * slot->poolBytes))) {
-				// The copy stays with the level it is in use by.
-				bigger->copy = std::move(slot->copy);
-				bigger->copyBytes = slot->copyBytes;
-				slot = std::move(bigger);
-			}
-		}
-		Impl::Level& level = *slot;
-		level.document.SetNull();
-		level.allocator.Clear();
 		rapidjson::GenericInsituStringStream<rapidjson::UTF8<>> input(copy);
 		// Past the recursive parser's depth the iterative one reads the whole element from its
 		// text.
