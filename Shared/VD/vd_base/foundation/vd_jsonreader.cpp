@@ -1,5 +1,6 @@
 #include "vd_base/foundation/vd_jsonreader.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cinttypes>
 #include <cmath>
@@ -352,6 +353,18 @@ size_t JsonreaderElementStart(const char* text, size_t start, size_t end)
 	        || text[start] == ','))
 		start++;
 	return start;
+}
+
+// Whether a text is written with indentation, judged by its first kilobyte: an indented one is
+// mostly blanks there, one written compactly has next to none.
+bool JsonreaderLooksIndented(const char* begin, const char* end)
+{
+	constexpr size_t kSampleBytes = 1024;
+	const size_t sample = std::min(size_t(end - begin), kSampleBytes);
+	size_t blanks = 0;
+	for (size_t i = 0; i < sample; i++)
+		blanks += begin[i] == ' ' || begin[i] == '\n' || begin[i] == '\t' || begin[i] == '\r';
+	return blanks * 8 > sample;
 }
 
 // strtof of the "%f" text of a double. The value times a million is rounded to a whole number
@@ -876,16 +889,26 @@ bool VD_JSONReader::_ForEachDeferred(ElementCallback callback, size_t arrayIndex
 		if (!level.ReserveCopy(end - start + 1))
 			throw std::bad_alloc();
 		// Copied without the blanks between tokens, most of an indented text: fewer new pages
-		// to write, fewer bytes to parse. And without the elements of its own array, which are
-		// read one by one in their turn: a group is never parsed with all it holds.
+		// to write, fewer bytes to parse; a text written compactly is copied as it is, which is
+		// quicker. And without the elements of its own array, which are read one by one in their
+		// turn: a group is never parsed with all it holds.
+		const bool indented = JsonreaderLooksIndented(text + start, text + end);
 		char* const copy = level.copy.get();
 		size_t length = 0;
+		const auto append = [&](size_t from, size_t to) {
+			if (indented) {
+				length += JsonCopyWithoutBlanks(text + from, text + to, copy + length);
+			} else {
+				std::memcpy(copy + length, text + from, to - from);
+				length += to - from;
+			}
+		};
 		if (inner >= 0) {
 			const JsonSkippedArray& held = deferred.arrays[size_t(inner)];
-			length = JsonCopyWithoutBlanks(text + start, text + held.open + 1, copy);
-			length += JsonCopyWithoutBlanks(text + held.close, text + end, copy + length);
+			append(start, held.open + 1);
+			append(held.close, end);
 		} else {
-			length = JsonCopyWithoutBlanks(text + start, text + end, copy);
+			append(start, end);
 		}
 		copy[length] = '\0';
 		rapidjson::GenericInsituStringStream<rapidjson::UTF8<>> input(copy);
