@@ -940,7 +940,7 @@ void JsonReaderTestSumLayers(VD_JSONReader& reader, std::string& seen)
 
 // The elements are read from the text without a byte of it changing: the same reader reads the
 // array again, and another reader deferring the same text reads it between, alike; big elements
-// (a tree past the reader's first pool) and groups among them.
+// (trees past the reader's first pool, copies past the last one's) and groups among them.
 TEST(VD_JSONReaderDeferredTest, TheTextIsOnlyRead)
 {
 	std::string big = "{ \"n\" : 2 , \"s\" : \"big one\" , \"v\" : [\n";
