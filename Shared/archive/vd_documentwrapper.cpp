@@ -3,13 +3,13 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <new>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "archive/vdziparchive.h"
 #include "vd_base/foundation/vd_alerthook.h"
+#include "vd_base/foundation/vd_bigblock.h"
 #include "vd_base/foundation/vd_encoding.h"
 #include "vd_base/foundation/vd_error.h"
 #include "vd_base/foundation/vd_jsonwriter.h"
@@ -111,7 +111,9 @@ bool VD_DocumentWrapper::_ReadStandaloneProject(std::FILE* file, VD_Error** outE
 		return false;
 	}
 	const size_t size = size_t(info.st_size);
-	std::unique_ptr<char[]> data(new (std::nothrow) char[size > 0 ? size : 1]);
+	// Read once from start to end into new memory: in large pages the read takes a few page
+	// faults rather than one per 4 KiB.
+	Text data(static_cast<char*>(AllocateBigBlock(size)), [](char* text) { FreeBigBlock(text); });
 	if (!data || std::fread(data.get(), 1, size, file) != size)
 		return false;
 	fData = std::move(data);
@@ -144,7 +146,7 @@ bool VD_DocumentWrapper::_ExtractProject(const char* path, VD_Error** outError)
 			}
 			return false;
 		}
-		fData.reset(data.fData);
+		fData = Text(data.fData, [](char* text) { delete[] text; });
 		fSize = data.fSize;
 		return true;
 	}

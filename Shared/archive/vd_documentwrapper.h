@@ -49,7 +49,10 @@ private:
 	bool _ExtractProject(const char* path, VD_Error** outError);
 	bool _ReadStandaloneProject(std::FILE* file, VD_Error** outError);
 
-	std::unique_ptr<char[]> fData;
+	// Freed as it was made: a package's item as an array, a file's text as a big block.
+	using Text = std::unique_ptr<char, void (*)(char*)>;
+
+	Text fData {nullptr, nullptr};
 	int64_t fSize = 0;
 	VD_String fProjectName;
 	std::vector<VD_String> fProjectNames;

@@ -187,6 +187,36 @@ TEST_F(DocumentWrapperTest, StandaloneFilesReadExactly)
 	}
 }
 
+// Texts from a few bytes to several large pages read back byte for byte, a package's text
+// between them: each is freed the way it was made, the previous one as the next replaces it.
+TEST_F(DocumentWrapperTest, StandaloneFilesOfEverySizeReadExactly)
+{
+	const std::string package = fDir.file("Doc.kovo");
+	{
+		VD_DocumentWrapper writer;
+		writer.AddProjectName("Project.kovoproj");
+		VD_JSONWriter json;
+		ASSERT_TRUE(writer.WriteCompressed(package.c_str(), nullptr, json, nullptr,
+		    [&](VD_JSONWriter& w) { return FillDocument(w, "packaged"); }));
+	}
+	constexpr size_t kLargePage = size_t(2) << 20;
+	VD_DocumentWrapper wrapper;
+	wrapper.AddProjectName("Project.kovoproj");
+	uint32_t seed = 1;
+	for (const size_t size : {size_t(1), kLargePage - 1, kLargePage, kLargePage + 4097,
+	         5 * kLargePage + 3, size_t(4096)}) {
+		SCOPED_TRACE(size);
+		const std::string path = fDir.file("big.kovoproj");
+		const std::string bytes = archive_test::sample_bytes(size, seed++);
+		write_file(path, bytes);
+		ASSERT_TRUE(wrapper.Open(path.c_str()));
+		ASSERT_EQ(wrapper.Size(), int64_t(size));
+		EXPECT_TRUE(Data(wrapper) == bytes);
+		ASSERT_TRUE(wrapper.Open(package.c_str()));
+		EXPECT_NE(Data(wrapper).find("\"packaged\""), std::string::npos) << Data(wrapper);
+	}
+}
+
 TEST_F(DocumentWrapperTest, AcceptedNamesInOrder)
 {
 	const auto package = [&](const std::string& path,

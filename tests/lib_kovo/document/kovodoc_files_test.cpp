@@ -25,6 +25,8 @@
 #include <unistd.h>
 
 #include "archive/vdziparchive.h"
+#include "lib_kovo/document/kovodocreader.h"
+#include "lib_kovo/geometry/k_mesh.h"
 #include "lib_kovo/document/kovodocwriter.h"
 #include "lib_kovo/layers/kovomodelstate.h"
 #include "vd_base/drawing/vd_baseimage.h"
@@ -32,6 +34,7 @@
 #include "vd_base/foundation/vd_error.h"
 #include "vd_base/foundation/vd_filestream.h"
 #include "vd_base/foundation/vd_string.h"
+#include "vd_base/foundation/vd_vector2.h"
 #include "vd_media/pictures/vd_imagefiles.h"
 #include "vd_platform/fs/vdp_savesinprogress.h"
 #include "lib_kovo/docfile_test_util.h"
@@ -743,4 +746,71 @@ TEST_F(KovoDocFilesTest, SaveOntoAFullFileSystemLeavesTheTarget)
 	}
 	// The mount lived and died with the child.
 	EXPECT_TRUE(fs::is_empty(mountPoint));
+}
+
+namespace {
+
+// The document's text as the memory writer makes it.
+std::string FilesWritten(KovoDoc& document)
+{
+	KovoDocWriter writer;
+	document.WriteJson(writer, nullptr, false, nullptr, 0);
+	std::string text;
+	writer.WithOutput([&](const char* out, size_t length) { text.assign(out, length); });
+	return text;
+}
+
+std::unique_ptr<MeshLayer> FilesBigVectorLayer(const char* name, const char* uuid)
+{
+	auto layer = std::make_unique<MeshLayer>();
+	layer->SetName(name);
+	layer->SetUUID(uuid);
+	for (int32_t i = 0; i < 2000; i++)
+		layer->Mesh()->AddPoint(VD_Vector2(float(i) / 2000.0f, float(i % 7) / 7.0f), -1, 0);
+	return layer;
+}
+
+} // namespace
+
+// A project file read with its layers parsed one by one makes the document the whole parse of
+// its text makes: written back, the two are the same bytes. Indented and compact texts, groups
+// whose children are read one by one, big vector layers (trees past the reader's first pool),
+// and a layer nesting past the recursive parser's depth, for which the whole text is parsed.
+TEST_F(KovoDocFilesTest, FilesReadAsTheWholeParseReadsThem)
+{
+	static_cast<GroupLayer*>(fDocument.Layer(0))
+	    ->AddLayer(FilesBigVectorLayer("big inner", "u-big-inner"), true);
+	fDocument.AddLayer(FilesBigVectorLayer("big top", "u-big-top"));
+	const int32_t layers = fDocument.CountLayers();
+	const std::string saved = Path("saved.kovoproj");
+	ASSERT_EQ(fDocument.SaveToFile(saved.c_str(), 3, "saved", false, nullptr, 0, true), 0);
+	const std::string pretty = ReadWhole(saved);
+	// Each big layer's tree is past the reader's first pool of 256 KiB.
+	ASSERT_GT(pretty.size(), size_t(1200) << 10);
+	std::string deep = pretty;
+	const size_t layer = deep.find('{', deep.find("\"layers\": ["));
+	ASSERT_NE(layer, std::string::npos);
+	deep.insert(layer + 1, "\"deep\": " + std::string(300, '[') + std::string(300, ']') + ",");
+
+	const std::vector<std::pair<const char*, std::string>> texts
+	    = {{"indented", pretty}, {"compact", FilesWritten(fDocument)}, {"deep", deep}};
+	for (const auto& [name, text] : texts) {
+		SCOPED_TRACE(name);
+		const std::string path = Path("read.kovoproj");
+		WriteWhole(path, text);
+		FilesLoadResult read = Load(path);
+		ASSERT_TRUE(read.loaded) << read.message;
+		EXPECT_EQ(read.document->CountLayers(), layers);
+
+		KovoDoc whole;
+		KovoDocReader reader(whole.SearchRoots(), path.c_str());
+		ASSERT_TRUE(reader.Parse(text.data(), text.size(), nullptr));
+		whole.SetLoading(true);
+		whole.ReadJson(reader, false);
+		whole.SetLoading(false);
+		const std::string expected = FilesWritten(whole);
+		EXPECT_EQ(expected.size(), FilesWritten(*read.document).size());
+		EXPECT_TRUE(FilesWritten(*read.document) == expected);
+		EXPECT_EQ(ReadWhole(path), text);
+	}
 }

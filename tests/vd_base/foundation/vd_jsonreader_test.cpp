@@ -776,6 +776,9 @@ TEST(VD_JSONReaderDeferredTest, ElementsReadAsInTheWholeParse)
 	    // Brackets, braces and escaped quotes inside texts, in pretty-printed text.
 	    "{\n  \"layers\": [\n    {\n      \"s\": \"[{\\\"]}\\\\\",\n      \"n\": 1\n    },\n"
 	    "    {\"n\": 2, \"layers\": [{\"n\": 3, \"t\": \"]\"}]}\n  ],\n  \"after\": 8\n}\n",
+	    // Blanks inside texts, and after escapes, in elements and in their elements.
+	    "{ \"layers\" : [ { \"n\" : 1 , \"s\" : \" a \\t b \\\" c \" } ,\r\n\t{ \"n\" : 2 , "
+	    "\"s\" : \"\\\\\" , \"layers\" : [ { \"n\" : 3 , \"s\" : \"  \" } ] } ] , \"after\" : 9 }",
 	};
 	for (const std::string& text : texts) {
 		VD_JSONReader whole;
@@ -909,4 +912,77 @@ TEST(VD_JSONReaderDeferredTest, CutAndBrokenDocumentsFailAsTheWholeParse)
 	}
 	// Every cut fails, and so do most changes.
 	EXPECT_GT(failures, int32_t(text.size()));
+}
+
+namespace {
+
+// Every element's "n" and the sum of its "v", and the same of its own "layers".
+void JsonReaderTestSumLayers(VD_JSONReader& reader, std::string& seen)
+{
+	reader.ForEachInArray("layers", [&](int32_t) {
+		int32_t n = -1;
+		reader.GetInt("n", n, false);
+		int64_t sum = 0;
+		reader.ForEachInArray("v", [&](int32_t) {
+			int64_t value = 0;
+			EXPECT_TRUE(JsonValueInteger(reader.CurrentValue(), value));
+			sum += value;
+			return true;
+		});
+		seen += "(" + std::to_string(n) + ":" + std::to_string(sum);
+		JsonReaderTestSumLayers(reader, seen);
+		seen += ")";
+		return true;
+	});
+}
+
+} // namespace
+
+// The elements are read from the text without a byte of it changing: the same reader reads the
+// array again, and another reader deferring the same text reads it between, alike; big elements
+// (trees past the reader's first pool, copies past the last one's) and groups among them.
+TEST(VD_JSONReaderDeferredTest, TheTextIsOnlyRead)
+{
+	std::string big = "{ \"n\" : 2 , \"s\" : \"big one\" , \"v\" : [\n";
+	for (int32_t i = 0; i < 60000; i++)
+		big += std::string(i > 0 ? ",\n" : "") + "      " + std::to_string(i % 97);
+	big += "\n] }";
+	const std::string text = "{\n  \"layers\" : [\n    { \"n\" : 1 , \"s\" : \"a \\\" b\" } ,\n    "
+	    + big + " ,\n    { \"n\" : 3 , \"layers\" : [ " + big + " , { \"n\" : 4 , \"v\" : [ 5 ] } ] } ,\n"
+	    + "    { \"n\" : 6 , \"s\" : \" \" }\n  ] ,\n  \"after\" : 7\n}\n";
+	// Exactly the text's bytes, so that a read past them shows under the sanitizers.
+	auto bytes = std::make_unique<char[]>(text.size());
+	std::memcpy(bytes.get(), text.data(), text.size());
+
+	VD_JSONReader whole;
+	ASSERT_TRUE(whole.Parse(text.data(), text.size()));
+	std::string expected;
+	JsonReaderTestSumLayers(whole, expected);
+	const int64_t bigSum = 60000 / 97 * (96 * 97 / 2) + (60000 % 97 - 1) * (60000 % 97) / 2;
+	EXPECT_EQ(expected,
+	    "(1:0)(2:" + std::to_string(bigSum) + ")(3:0(2:" + std::to_string(bigSum) + ")(4:5))(6:0)");
+
+	VD_JSONReader first;
+	VD_JSONReader second;
+	ASSERT_TRUE(first.ParseDeferringArray(bytes.get(), text.size(), "layers"));
+	ASSERT_TRUE(second.ParseDeferringArray(bytes.get(), text.size(), "layers"));
+	std::string seen;
+	JsonReaderTestSumLayers(first, seen);
+	EXPECT_EQ(seen, expected);
+	EXPECT_EQ(std::string(bytes.get(), text.size()), text);
+	seen.clear();
+	JsonReaderTestSumLayers(second, seen);
+	EXPECT_EQ(seen, expected);
+	seen.clear();
+	JsonReaderTestSumLayers(first, seen);
+	EXPECT_EQ(seen, expected);
+	EXPECT_EQ(std::string(bytes.get(), text.size()), text);
+	// The texts of the elements are as the whole parse has them.
+	std::string texts;
+	first.ForEachInArray("layers", [&](int32_t) {
+		const char* string = JsonValueString(first.MemberValue("s", false));
+		texts += std::string("[") + (string != nullptr ? string : "-") + "]";
+		return true;
+	});
+	EXPECT_EQ(texts, "[a \" b][big one][-][ ]");
 }

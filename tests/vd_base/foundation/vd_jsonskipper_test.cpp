@@ -11,7 +11,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
 #include <rapidjson/reader.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 #include "vd_base/foundation/vd_jsonstack_p.h"
 
@@ -389,5 +392,115 @@ TEST(JsonSkipArrayElementsTest, NotesTheNamedArraysInsideElements)
 		EXPECT_EQ(
 		    JsonskipperTestNotes(c.text, nullptr) == "refused", std::string(c.notes) == "refused")
 		    << c.text;
+	}
+}
+
+// Copied without blanks, a text keeps every byte of its strings and every token outside them.
+namespace {
+
+// The copy, made into a buffer of exactly the text's size so that the sanitizers see any write
+// past it.
+std::string JsonskipperTestCompact(const std::string& text)
+{
+	auto out = std::make_unique<char[]>(text.size() + 1);
+	const size_t length = JsonCopyWithoutBlanks(text.data(), text.data() + text.size(), out.get());
+	EXPECT_LE(length, text.size());
+	return std::string(out.get(), length);
+}
+
+// The value RapidJSON reads from the text, written back compactly; "refused" when it refuses
+// the text.
+std::string JsonskipperTestValue(const std::string& text)
+{
+	rapidjson::Document document;
+	document.Parse(text.data(), text.size());
+	if (document.HasParseError())
+		return "refused";
+	rapidjson::StringBuffer buffer;
+	rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+	document.Accept(writer);
+	return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+// A random value of every kind, blanks of every kind between its tokens and inside its strings.
+std::string JsonskipperTestRandomValue(std::mt19937& random, int32_t depth)
+{
+	const auto blanks = [&random] {
+		static const char kBlanks[] = {' ', '\t', '\n', '\r'};
+		std::string run;
+		for (uint32_t i = random() % 4; i > 0; i--)
+			run += kBlanks[random() % 4];
+		return run;
+	};
+	const auto text = [&random] {
+		static const char* const kPieces[]
+		    = {"a", " ", "  ", "\\\"", "\\\\", "\\n", "\\t", "\\u0020", "]", "{", ",", ":", "\xc3\xa9"};
+		std::string string = "\"";
+		for (uint32_t i = random() % 6; i > 0; i--)
+			string += kPieces[random() % 13];
+		return string + "\"";
+	};
+	const uint32_t kind = depth > 3 ? random() % 4 : random() % 6;
+	switch (kind) {
+	case 0:
+		return text();
+	case 1:
+		return std::to_string(int32_t(random() % 2000) - 1000) + (random() % 2 ? ".5e-1" : "");
+	case 2:
+		return random() % 2 ? "true" : "null";
+	case 3:
+		return "[" + blanks() + "]";
+	case 4: {
+		std::string array = "[";
+		for (uint32_t i = 1 + random() % 4; i > 0; i--)
+			array += blanks() + JsonskipperTestRandomValue(random, depth + 1) + blanks()
+			    + (i > 1 ? "," : "");
+		return array + "]";
+	}
+	default: {
+		std::string object = "{";
+		for (uint32_t i = 1 + random() % 4; i > 0; i--)
+			object += blanks() + text() + blanks() + ":" + blanks()
+			    + JsonskipperTestRandomValue(random, depth + 1) + blanks() + (i > 1 ? "," : "");
+		return object + "}";
+	}
+	}
+}
+
+} // namespace
+
+TEST(JsonCopyWithoutBlanksTest, KeepsStringsAndDropsOnlyTheBlanksBetweenTokens)
+{
+	const std::vector<std::pair<std::string, std::string>> cases = {
+	    {"", ""},
+	    {" \t\r\n", ""},
+	    {" { \"a b\" : [ 1 ,\t2 ]\r\n} ", "{\"a b\":[1,2]}"},
+	    // An escaped quote does not end the string; an escaped backslash before a quote does.
+	    {"\"x\\\" y\"  ,  \"\\\\\"  z", "\"x\\\" y\",\"\\\\\"z"},
+	    {"[ \"\\u0020 \" , \"  \" ]", "[\"\\u0020 \",\"  \"]"},
+	    {"{\n  \"s\": \"a\\\\\\\" b\",\n  \"t\": \" \"\n}", "{\"s\":\"a\\\\\\\" b\",\"t\":\" \"}"},
+	    // Text the parser refuses is copied, not mended: an open string keeps what follows.
+	    {"[ \"open  , 1 ]", "[\"open  , 1 ]"},
+	    {"\"ends \\", "\"ends \\"},
+	    {"[1 \x01 2]", "[1\x01" "2]"},
+	};
+	for (const auto& [text, expected] : cases)
+		EXPECT_EQ(JsonskipperTestCompact(text), expected) << text;
+}
+
+TEST(JsonCopyWithoutBlanksTest, TheCopyParsesToTheSameValues)
+{
+	const uint32_t seed = std::random_device {}();
+	std::printf("JsonCopyWithoutBlanks seed %" PRIu32 "\n", seed);
+	std::mt19937 random(seed);
+	for (int32_t round = 0; round < 3000; round++) {
+		const std::string text = JsonskipperTestRandomValue(random, 0);
+		const std::string compact = JsonskipperTestCompact(text);
+		const std::string value = JsonskipperTestValue(text);
+		ASSERT_NE(value, "refused") << "seed " << seed << ": " << text;
+		EXPECT_EQ(JsonskipperTestValue(compact), value) << "seed " << seed << ": " << text;
+		EXPECT_EQ(compact.find_first_of("\t\n\r"), std::string::npos) << text;
+		if (testing::Test::HasFailure())
+			break;
 	}
 }

@@ -49,6 +49,7 @@ target_sources(vd_base PRIVATE
   # script objects told when what they refer to goes away
   foundation/vd_objectgone.cpp
   foundation/vd_message.cpp
+  foundation/vd_bigblock.cpp
   foundation/vd_jsonreader.cpp
   foundation/vd_jsonskipper.cpp
   foundation/vd_jsonwriter.cpp

@@ -1,5 +1,6 @@
 #include "vd_base/foundation/vd_jsonreader.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cinttypes>
 #include <cmath>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +18,7 @@
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
+#include "vd_base/foundation/vd_bigblock.h"
 #include "vd_base/foundation/vd_jsonskipper_p.h"
 #include "vd_base/foundation/vd_jsonstack_p.h"
 
@@ -352,6 +355,18 @@ size_t JsonreaderElementStart(const char* text, size_t start, size_t end)
 	return start;
 }
 
+// Whether a text is written with indentation, judged by its first kilobyte: an indented one is
+// mostly blanks there, one written compactly has next to none.
+bool JsonreaderLooksIndented(const char* begin, const char* end)
+{
+	constexpr size_t kSampleBytes = 1024;
+	const size_t sample = std::min(size_t(end - begin), kSampleBytes);
+	size_t blanks = 0;
+	for (size_t i = 0; i < sample; i++)
+		blanks += begin[i] == ' ' || begin[i] == '\n' || begin[i] == '\t' || begin[i] == '\r';
+	return blanks * 8 > sample;
+}
+
 // strtof of the "%f" text of a double. The value times a million is rounded to a whole number
 // as printf rounds the exact value (exact halves to even); that number over a million then rounds
 // to the same float as the six-decimal text does, since below the limit no such quotient lies
@@ -538,10 +553,22 @@ struct VD_JSONReader::Impl {
 		{
 		}
 
+		// Room for an element's text of up to bytes; false when there is no memory.
+		bool ReserveCopy(size_t bytes)
+		{
+			if (bytes <= copyBytes)
+				return true;
+			copy.reset(static_cast<char*>(AllocateBigBlock(bytes)));
+			copyBytes = copy != nullptr ? bytes : 0;
+			return copy != nullptr;
+		}
+
 		std::unique_ptr<char[]> pool;
 		rapidjson::MemoryPoolAllocator<> allocator;
 		JsonDocument document;
-		std::string copy;
+		// The element's text without blanks (see vd_bigblock.h): its tree points into it.
+		std::unique_ptr<char, BigBlockDeleter> copy;
+		size_t copyBytes = 0;
 	};
 
 	// The root array whose elements ParseDeferringArray left as text (arrays[0]), and the arrays
@@ -856,18 +883,35 @@ bool VD_JSONReader::_ForEachDeferred(ElementCallback callback, size_t arrayIndex
 		const size_t end = array.elements[i].second;
 		const size_t start = JsonreaderElementStart(deferred.text, array.elements[i].first, end);
 		int32_t inner = array.inner.empty() ? -1 : array.inner[i];
+		const char* const text = deferred.text;
 		level.document.SetNull();
 		level.allocator.Clear();
+		if (!level.ReserveCopy(end - start + 1))
+			throw std::bad_alloc();
+		// Copied without the blanks between tokens, most of an indented text: fewer new pages
+		// to write, fewer bytes to parse; a text written compactly is copied as it is, which is
+		// quicker. And without the elements of its own array, which are read one by one in their
+		// turn: a group is never parsed with all it holds.
+		const bool indented = JsonreaderLooksIndented(text + start, text + end);
+		char* const copy = level.copy.get();
+		size_t length = 0;
+		const auto append = [&](size_t from, size_t to) {
+			if (indented) {
+				length += JsonCopyWithoutBlanks(text + from, text + to, copy + length);
+			} else {
+				std::memcpy(copy + length, text + from, to - from);
+				length += to - from;
+			}
+		};
 		if (inner >= 0) {
-			// Without the elements of its own array, which are read one by one in their turn: a
-			// group is never parsed with all it holds.
 			const JsonSkippedArray& held = deferred.arrays[size_t(inner)];
-			level.copy.assign(deferred.text + start, held.open + 1 - start);
-			level.copy.append(deferred.text + held.close, end - held.close);
+			append(start, held.open + 1);
+			append(held.close, end);
 		} else {
-			level.copy.assign(deferred.text + start, end - start);
+			append(start, end);
 		}
-		rapidjson::GenericInsituStringStream<rapidjson::UTF8<>> input(level.copy.data());
+		copy[length] = '\0';
+		rapidjson::GenericInsituStringStream<rapidjson::UTF8<>> input(copy);
 		// Past the recursive parser's depth the iterative one reads the whole element from its
 		// text.
 		std::unique_ptr<Impl::Parsed> deep;

@@ -261,6 +261,35 @@ struct JsonskipperNoting {
 
 } // namespace
 
+size_t JsonCopyWithoutBlanks(const char* begin, const char* end, char* out)
+{
+	// Byte by byte as the bytes are looked at: the runs between blanks are a few bytes long,
+	// where a call to copy each costs more than the copy.
+	char* const first = out;
+	const char* at = begin;
+	while (at < end) {
+		const char c = *at;
+		if (JsonskipperIsBlank(c)) {
+			at = JsonskipperBlanks(at, end);
+			continue;
+		}
+		*out++ = c;
+		at++;
+		if (c != '"')
+			continue;
+		// A string through its closing quote, a backslash with the byte it escapes.
+		while (at < end) {
+			const char inside = *at++;
+			*out++ = inside;
+			if (inside == '"')
+				break;
+			if (inside == '\\' && at < end)
+				*out++ = *at++;
+		}
+	}
+	return size_t(out - first);
+}
+
 size_t JsonSkipArrayElements(const char* text, size_t at, size_t end, int32_t depth,
     int32_t maxDepth, const char* name, std::vector<JsonSkippedArray>& arrays)
 {

@@ -34,3 +34,9 @@ struct JsonSkippedArray {
 
 size_t JsonSkipArrayElements(const char* text, size_t at, size_t end, int32_t depth,
     int32_t maxDepth, const char* name, std::vector<JsonSkippedArray>& arrays);
+
+// Copies the text from begin to end into out without the blanks (space, tab, line feed, carriage
+// return) outside strings, and answers how many bytes it wrote; out must hold end - begin. Of a
+// text the parser accepts it makes one that parses to the same values; strings are copied as
+// they are, escapes included.
+size_t JsonCopyWithoutBlanks(const char* begin, const char* end, char* out);
