@@ -5150,7 +5150,8 @@ TEST_P(KovoUiPanelsAtFirstStart, TheLayersPanelShowsItsKindColumnWhole)
 // A document with text, a picture filling its frame, a movie and a sound, opened at a first
 // start; Export Animation, Preview and Insert Object (File > Import > Kovo Object, the chooser
 // answering with another document) opened and closed one after another as a person does. While
-// each is open, the view shows what it showed before wherever the window does not cover it.
+// each is open, where it opened and once dragged below the view, the view shows what it showed
+// before wherever the window does not cover it.
 TEST_P(KovoUiPanelsAtFirstStart, TheViewKeepsItsPictureWhileEachMediaWindowIsOpen)
 {
 	for (const char* tool : {"ffmpeg", "convert"}) {
@@ -5292,35 +5293,75 @@ TEST_P(KovoUiPanelsAtFirstStart, TheViewKeepsItsPictureWhileEachMediaWindowIsOpe
 			}
 		}
 		ASSERT_NE(shown, 0u) << "it did not open; " << Report();
+		// The view's pixels that the window does not cover, as they were; how many it leaves
+		// uncovered.
+		const auto unchangedAround = [&](const std::string& name) -> long {
+			std::vector<int> frame;
+			if (!DecoratedRect(shown, frame)) {
+				ADD_FAILURE() << "the window went; " << Report();
+				return 0;
+			}
+			const Raster open = ScreenNow(main, name);
+			if (open.width != before.width || open.height != before.height) {
+				ADD_FAILURE() << "the main window's picture is " << open.width << " x "
+				              << open.height << ", " << before.width << " x " << before.height
+				              << " before";
+				return 0;
+			}
+			long uncovered = 0;
+			long changed = 0;
+			std::vector<int> where = {open.width, open.height, -1, -1};
+			for (int y = box[1]; y <= box[3]; y++) {
+				for (int x = box[0]; x <= box[2]; x++) {
+					const int sx = corner.first + x;
+					const int sy = corner.second + y;
+					if (sx >= frame[0] && sx <= frame[2] && sy >= frame[1] && sy <= frame[3])
+						continue;
+					uncovered++;
+					if (std::memcmp(open.At(x, y), before.At(x, y), 3) == 0)
+						continue;
+					changed++;
+					where = {std::min(where[0], x), std::min(where[1], y), std::max(where[2], x),
+					    std::max(where[3], y)};
+				}
+			}
+			EXPECT_EQ(changed, 0)
+			    << name << ": of " << uncovered << " pixels of the view left uncovered, from ("
+			    << where[0] << ", " << where[1] << ") to (" << where[2] << ", " << where[3]
+			    << "); the view (" << box[0] << ", " << box[1] << ") to (" << box[2] << ", "
+			    << box[3] << "), the window's frame (" << frame[0] << ", " << frame[1] << ") to ("
+			    << frame[2] << ", " << frame[3] << ") on the screen";
+			return uncovered;
+		};
+		(void)unchangedAround(std::string("media_") + each.title);
+		// Dragged by its title bar below the view, as a person moves a window aside to look at
+		// the document: on a laptop's screen Insert Object covers the whole view where it opens.
 		std::vector<int> frame;
 		ASSERT_TRUE(DecoratedRect(shown, frame));
-		const Raster open = ScreenNow(main, std::string("media_") + each.title);
-		ASSERT_EQ(open.width, before.width);
-		ASSERT_EQ(open.height, before.height);
-		// The view's pixels that the window does not cover, as they were.
-		long uncovered = 0;
-		long changed = 0;
-		std::vector<int> where = {open.width, open.height, -1, -1};
-		for (int y = box[1]; y <= box[3]; y++) {
-			for (int x = box[0]; x <= box[2]; x++) {
-				const int sx = corner.first + x;
-				const int sy = corner.second + y;
-				if (sx >= frame[0] && sx <= frame[2] && sy >= frame[1] && sy <= frame[3])
-					continue;
-				uncovered++;
-				if (std::memcmp(open.At(x, y), before.At(x, y), 3) == 0)
-					continue;
-				changed++;
-				where = {std::min(where[0], x), std::min(where[1], y), std::max(where[2], x),
-				    std::max(where[3], y)};
-			}
+		const std::pair<int, int> client = ClientCorner(shown);
+		const int grabX = (frame[0] + frame[2]) / 2;
+		const int grabY = (frame[1] + client.second) / 2;
+		const int below = corner.second + box[3] + 12 - frame[1];
+		ASSERT_GT(client.second - frame[1], 4) << "the window has no title bar to drag";
+		(void)ToolOutput("DISPLAY=" + fName + " xdotool mousemove --sync " + std::to_string(grabX)
+		    + " " + std::to_string(grabY) + " mousedown 1 2>/dev/null");
+		constexpr int kDragSteps = 8;
+		for (int step = 1; step <= kDragSteps; step++) {
+			(void)ToolOutput("DISPLAY=" + fName + " xdotool mousemove --sync "
+			    + std::to_string(grabX) + " " + std::to_string(grabY + below * step / kDragSteps)
+			    + " 2>/dev/null");
 		}
-		EXPECT_EQ(changed, 0) << "of " << uncovered << " pixels of the view left uncovered, from ("
-		                      << where[0] << ", " << where[1] << ") to (" << where[2] << ", "
-		                      << where[3] << "); the view (" << box[0] << ", " << box[1]
-		                      << ") to (" << box[2] << ", " << box[3] << "), the window's frame ("
-		                      << frame[0] << ", " << frame[1] << ") to (" << frame[2] << ", "
-		                      << frame[3] << ") on the screen";
+		(void)ToolOutput("DISPLAY=" + fName + " xdotool mouseup 1 2>/dev/null");
+		std::vector<int> moved = frame;
+		const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+		while (moved[1] - frame[1] < below / 2 && std::chrono::steady_clock::now() < end
+		    && DecoratedRect(shown, moved))
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		ASSERT_GE(moved[1] - frame[1], below / 2)
+		    << "the window did not follow the drag from (" << grabX << ", " << grabY << ")";
+		const long viewPixels = long(box[2] - box[0] + 1) * long(box[3] - box[1] + 1);
+		EXPECT_GE(unchangedAround(std::string("media_moved_") + each.title) * 2, viewPixels)
+		    << "the window still covers most of the view";
 		Keys(shown, "Escape");
 		ASSERT_TRUE(Gone(each.title)) << Report();
 		const Raster after
