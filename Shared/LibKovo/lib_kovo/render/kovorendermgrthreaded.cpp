@@ -1,12 +1,13 @@
 // The first worker renders the caller's document itself, from the range's first frame. After
-// that frame, between two frames of its own, it weighs the frames left against what copies cost
-// and, where they pay, writes one JSON snapshot of the document. Where every frame of the
-// document is drawn from that frame alone it goes on drawing, and the second worker parses the
-// snapshot and starts the others; otherwise the first does so and draws a copy too. Each copy
-// is read from the parsed snapshot before it renders, and the last one to finish reading lets
-// the snapshot go. Every worker takes its frames one at a time from one counter; the copies'
-// PNG files go to writing threads they share. The caller only watches the shared done bytes
-// and, for movies and GIFs, hands the frames the workers kept to the writer in order.
+// that frame, between two frames of its own, it weighs the frames left against what copies cost.
+// Where every frame of the document is drawn from that frame alone it makes the copies that pay
+// in memory (the layers cloned rather than written and read back, which took most of a copy's
+// time), starts a worker on each and goes on drawing. Any other document gets one JSON snapshot:
+// the first worker parses it, starts the copies, each read from the parsed snapshot, and draws
+// a copy too; the last one to finish reading lets the snapshot go. Every worker takes its frames
+// one at a time from one counter; the copies' PNG files go to writing threads they share. The
+// caller only watches the shared done bytes and, for movies and GIFs, hands the frames the
+// workers kept to the writer in order.
 //
 // What the threads share: the stop and pause flags, the frame counter, the worker count and the
 // done bytes (atomics), the failure text (under a mutex), the kept movie or GIF frames and the
@@ -86,6 +87,9 @@ constexpr double kPeakShare = 1.5;
 constexpr double kWriteSecondsPerHeapByte = 13e-9;
 constexpr double kParsePerWrite = 1.3;
 constexpr double kCopyPerWrite = 1.0;
+// A copy made in memory, before one has been made and timed, is guessed to take this share of
+// the snapshot's writing.
+constexpr double kInMemoryCopyPerWrite = 0.25;
 // Encoding a frame's PNG file takes less than this per pixel (several times what it takes here).
 constexpr double kEncodeSecondsPerPixelBound = 1e-7;
 // Writing and parsing the snapshot held up to 3.3 times the heap in use before it at once, its
@@ -442,6 +446,7 @@ bool KovoThreadedRenderMgr::_StartWorkers()
 		return false;
 	}
 	fSnapshot.reset();
+	fCopyKind = CopyKind::kNone;
 	fFrameStep = settings.halfFps ? 2 : 1;
 	fNextFrame.store(settings.startFrame);
 	vdp::ProcessMemory memory;
@@ -552,6 +557,8 @@ void KovoThreadedRenderMgr::_AddWorkers(Worker& first)
 	// any other goes to frame 0 and back while the snapshot is written, and from then on the
 	// first worker renders a copy too.
 	const bool keepsDocument = document->Root() != nullptr && DrawsEachFrameAlone(*document->Root());
+	// Its copies are made in memory: no snapshot is held, and a copy costs a clone.
+	const bool inMemory = keepsDocument;
 
 	// Every worker reading a copy holds a document read from the snapshot (what the first copy's
 	// reading took, and until it is read at most the heap in use before the render), and every
@@ -576,15 +583,19 @@ void KovoThreadedRenderMgr::_AddWorkers(Worker& first)
 		if (first.targetImage == nullptr)
 			held.bufferBytes += int64_t(first.targetWidth) * first.targetHeight * 4 + first.targetHeight;
 		held.growthBytes = int64_t(kDrawnGrowthShare * double(first.manager->DrawnBytes()));
-		held.makingBytes = int64_t(kSnapshotPerHeapByte * double(held.documentBytes));
-		held.snapshotBytes = int64_t(kSnapshotTreePerHeapByte * double(held.documentBytes));
+		held.makingBytes = inMemory ? 0 : int64_t(kSnapshotPerHeapByte * double(held.documentBytes));
+		held.snapshotBytes
+		    = inMemory ? 0 : int64_t(kSnapshotTreePerHeapByte * double(held.documentBytes));
 	};
 	// The heap in use stands in for a copy until one has been read: two workers must fit even
 	// so, but how many more is told by the first copies.
 	bool knowsMemory = !all && fStartHeap >= 0;
 	const double writeSeconds = double(std::max<int64_t>(fStartHeap, 1)) * kWriteSecondsPerHeapByte;
-	const CopyCosts copying {_FramesLeft(), 0.0, writeSeconds * (1.0 + kParsePerWrite),
-	    writeSeconds * kCopyPerWrite};
+	const CopyCosts copying = inMemory
+	    ? CopyCosts {_FramesLeft(), 0.0, writeSeconds * kInMemoryCopyPerWrite,
+	        writeSeconds * kInMemoryCopyPerWrite}
+	    : CopyCosts {_FramesLeft(), 0.0, writeSeconds * (1.0 + kParsePerWrite),
+	        writeSeconds * kCopyPerWrite};
 	double frameSeconds = SecondsSince(first.started);
 	if (!all) {
 		// Copies that would not pay even were the first frame's file as slow as encoding ever is
@@ -621,6 +632,10 @@ void KovoThreadedRenderMgr::_AddWorkers(Worker& first)
 	}
 	if (wanted < 2)
 		return;
+	if (inMemory) {
+		_StartCopiesInMemory(first, wanted, held, knowsMemory, memory, frameSeconds);
+		return;
+	}
 	_WriteSnapshot(wanted, frameSeconds);
 	fSnapshot->held = held;
 	fSnapshot->knowsMemory = knowsMemory;
@@ -648,6 +663,75 @@ void KovoThreadedRenderMgr::_AddWorkers(Worker& first)
 		fSnapshot.reset();
 		vdp::ReleaseFreeHeap();
 	}
+}
+
+void KovoThreadedRenderMgr::_StartCopiesInMemory(Worker& first, int32_t wanted, MemoryCosts held,
+    bool knowsMemory, const vdp::ProcessMemory& memory, double frameSeconds)
+{
+	fCopyKind = CopyKind::kInMemory;
+	const auto start = std::chrono::steady_clock::now();
+	std::vector<std::unique_ptr<KovoDoc>> copies = _CopiesInMemory(1);
+	if (copies.empty()) {
+		_Fail(Failure::kRender, "The document could not be copied for rendering.");
+		return;
+	}
+	// Every further copy takes what this one took, on the first worker's thread.
+	const double copySeconds = SecondsSince(start);
+	if (fWorkerChoice == WorkerChoice::kWherePaid)
+		wanted = WorkersThatPay({_FramesLeft(), frameSeconds, copySeconds, copySeconds}, wanted);
+	// The copy's heap growth tells what each holds; the resident memory weighed against stays the
+	// one from before it, so that this copy counts among the others.
+	vdp::ProcessMemory copied;
+	const bool measured = knowsMemory && _ReadMemory(MemoryMoment::kCopiedInMemory, copied);
+	if (measured) {
+		held.documentBytes = std::max<int64_t>(
+		    int64_t(kCopyResidentPerHeapByte * double(std::max<int64_t>(copied.heapBytes - memory.heapBytes, 0))),
+		    1);
+	}
+	const int32_t processors = fProcessorCount > 0 ? fProcessorCount : ProcessorCount();
+	_ChooseCopyWriting(held, measured, first, processors, wanted);
+	wanted = std::min(wanted, _FramesLeft() + 1);
+	if (wanted < 2)
+		return;
+	if (wanted > 2) {
+		std::vector<std::unique_ptr<KovoDoc>> more = _CopiesInMemory(wanted - 2);
+		if (more.empty()) {
+			_Fail(Failure::kRender, "The document could not be copied for rendering.");
+			return;
+		}
+		for (std::unique_ptr<KovoDoc>& copy : more)
+			copies.push_back(std::move(copy));
+	}
+	for (int32_t i = 1; i < wanted; i++) {
+		Worker& worker = fWorkers[i];
+		worker.document = std::move(copies[size_t(i - 1)]);
+		if (fStopRequested.load() || !_StartWorker(worker)) {
+			// The workers started go on; the copies nobody draws go.
+			for (int32_t j = i; j < wanted; j++)
+				fWorkers[j].document.reset();
+			return;
+		}
+		fWorkerCount.store(i + 1, std::memory_order_release);
+	}
+}
+
+std::vector<std::unique_ptr<KovoDoc>> KovoThreadedRenderMgr::_CopiesInMemory(int32_t count)
+{
+	KovoDoc& document = *fSettings->document;
+	std::vector<std::unique_ptr<KovoDoc>> copies;
+	const auto copy = [&]() { copies = document.CopiesInMemory(count, kSnapshotVersion); };
+	try {
+		std::thread copier(copy);
+		copier.join();
+	} catch (const std::system_error&) {
+		copy();
+	}
+	for (std::unique_ptr<KovoDoc>& made : copies) {
+		// Copies are made only for ranges without a live simulation (see _StartWorkers).
+		made->ResetLayerState();
+		made->SetDimensions(document.Width(), document.Height());
+	}
+	return copies;
 }
 
 bool KovoThreadedRenderMgr::_StartWorker(Worker& worker)
@@ -844,6 +928,7 @@ void KovoThreadedRenderMgr::_FinishWriters()
 void KovoThreadedRenderMgr::_WriteSnapshot(int32_t& wanted, double frameSeconds)
 {
 	KovoDoc& document = *fSettings->document;
+	fCopyKind = CopyKind::kSnapshot;
 	auto source = std::make_unique<Snapshot>();
 	source->roots = document.SearchRoots();
 	source->filePath = document.FilePath();
@@ -1099,6 +1184,18 @@ bool KovoThreadedRenderMgr::_ReadWorkerDocument(Worker& worker)
 	if (worker.index == 0) {
 		copy.document = fSettings->document;
 		copy.layer = fSettings->layer;
+	} else if (worker.document != nullptr) {
+		// Made in memory by the first worker, which holds no snapshot: it draws at once.
+		copy.document = worker.document.get();
+		copy.layer = nullptr;
+		if (fSettings->layer != nullptr) {
+			copy.layer = worker.document->LayerByUUID(fSettings->layer->UUID());
+			if (copy.layer == nullptr) {
+				_Fail(Failure::kRender, "The document could not be copied for rendering.");
+				return false;
+			}
+		}
+		worker.manager->SetBackgroundWrites(fCopiesWriteBehind);
 	} else {
 		if (fSnapshot == nullptr)
 			return false;
