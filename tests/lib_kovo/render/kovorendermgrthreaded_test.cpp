@@ -1178,9 +1178,9 @@ protected:
 			memory.heapBytes = 111 * kMiB;
 			break;
 		case MemoryMoment::kCopiedInMemory:
-			// One copy made in memory beside the first frame's heap.
-			memory.residentBytes = 84 * kMiB;
-			memory.heapBytes = 10 * kMiB + (64 << 10) + 100 * kMiB / 3;
+			// Three copies made in memory beside the first frame's heap.
+			memory.residentBytes = 155 * kMiB;
+			memory.heapBytes = 10 * kMiB + (64 << 10) + 100 * kMiB;
 			break;
 		}
 		return true;

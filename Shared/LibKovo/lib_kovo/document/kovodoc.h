@@ -506,8 +506,9 @@ public:
 	// uuid kept, so that references, masks, followed layers and styles resolve to each copy's
 	// own objects; everything else through the document's JSON at exact numbers and the given
 	// version, written and parsed once for all of them. Each writes the JSON this document
-	// writes. Only for a document nothing else uses meanwhile (it goes to frame 0 and back);
-	// empty when its JSON cannot be read back.
+	// writes. They are made side by side, each on a thread of its own (which keeps the calling
+	// thread's random sequence as it was). Only for a document nothing else uses meanwhile (it
+	// goes to frame 0 and back); empty when its JSON cannot be read back.
 	[[nodiscard]] std::vector<std::unique_ptr<KovoDoc>> CopiesInMemory(int32_t count, int32_t version);
 	// The document part of temporary and undo snapshots.
 	void WriteSnapshotSections(class KovoDocWriter& writer);

@@ -1,11 +1,14 @@
 // Render workers' copies of the document, made in memory. The layer tree is copied by Clone
 // (every layer kind's copy constructor) rather than written and read back, which took most of
 // a copy's time; the document-level state, which is small, still goes through the document's
-// own JSON, so that it is read exactly as a file or snapshot of the document would be.
+// own JSON, so that it is read exactly as a file or snapshot of the document would be. The
+// copies are made side by side, each on a thread of its own: meanwhile the source is only read.
 #include "lib_kovo/document/kovodoc.h"
 
 #include <exception>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -30,36 +33,52 @@ std::vector<std::unique_ptr<KovoDoc>> KovoDoc::CopiesInMemory(int32_t count, int
 	(void)_WriteJson(writer, nullptr, false, nullptr, version, false);
 	KovoDocReader parsed(SearchRoots(), nullptr);
 	VD_Error* error = nullptr;
-	bool read = ParseWriterOutput(parsed, writer, &error);
+	const bool written = ParseWriterOutput(parsed, writer, &error);
 	delete error;
-	for (int32_t i = 0; read && i < count; i++) {
+
+	copies.resize(size_t(count));
+	const auto make = [this, &parsed](std::unique_ptr<KovoDoc>& slot) {
 		auto copy = std::make_unique<KovoDoc>();
 		copy->SetSearchRoots(SearchRoots());
 		copy->SetFilePath(fFilePath.c_str());
+		// Each reads the one parsed text through a reader of its own.
 		KovoDocReader reader(SearchRoots(), nullptr);
-		read = reader.ShareParsed(parsed);
-		if (!read)
-			break;
+		if (!reader.ShareParsed(parsed))
+			return;
 		reader.SetInMemoryCopy(true);
 		copy->SetLoading(true);
 		try {
 			copy->_ReadJson(reader, false, fRoot.get());
 		} catch (const std::exception&) {
-			read = false;
+			return;
 		}
 		copy->SetLoading(false);
-		if (!read)
-			break;
-		// The styles' animated colours come back from JSON a little off (six decimals):
-		// the copy takes copies of the styles themselves, which its shapes are linked to again.
+		// The styles' animated colours come back from JSON a little off (six decimals): the
+		// copy takes copies of the styles themselves, which its shapes are linked to again.
 		copy->fStyles.clear();
 		for (const std::unique_ptr<K_Style>& style : fStyles)
 			copy->fStyles.push_back(std::make_unique<K_Style>(*style));
 		copy->RelinkStyles(nullptr, false, false);
-		copies.push_back(std::move(copy));
+		slot = std::move(copy);
+	};
+	if (written) {
+		std::vector<std::thread> threads;
+		for (std::unique_ptr<KovoDoc>& slot : copies) {
+			try {
+				threads.emplace_back(make, std::ref(slot));
+			} catch (const std::system_error&) {
+				make(slot);
+			}
+		}
+		for (std::thread& thread : threads)
+			thread.join();
 	}
 	Refresh(savedFrame, false, false);
-	if (!read)
-		copies.clear();
+	for (const std::unique_ptr<KovoDoc>& copy : copies) {
+		if (copy == nullptr) {
+			copies.clear();
+			break;
+		}
+	}
 	return copies;
 }

@@ -59,7 +59,6 @@
 #include "vd_platform/thread/vdp_thread.h"
 
 namespace {
-
 constexpr int32_t kSnapshotVersion = 1040;
 constexpr const char* kSnapshotComment = "temp file - render animation";
 constexpr int32_t kPauseMs = 100;
@@ -633,7 +632,7 @@ void KovoThreadedRenderMgr::_AddWorkers(Worker& first)
 	if (wanted < 2)
 		return;
 	if (inMemory) {
-		_StartCopiesInMemory(first, wanted, held, knowsMemory, memory, frameSeconds);
+		_StartCopiesInMemory(first, wanted, held, knowsMemory, memory);
 		return;
 	}
 	_WriteSnapshot(wanted, frameSeconds);
@@ -666,66 +665,65 @@ void KovoThreadedRenderMgr::_AddWorkers(Worker& first)
 }
 
 void KovoThreadedRenderMgr::_StartCopiesInMemory(Worker& first, int32_t wanted, MemoryCosts held,
-    bool knowsMemory, const vdp::ProcessMemory& memory, double frameSeconds)
+    bool knowsMemory, const vdp::ProcessMemory& memory)
 {
 	fCopyKind = CopyKind::kInMemory;
-	const auto start = std::chrono::steady_clock::now();
-	std::vector<std::unique_ptr<KovoDoc>> copies = _CopiesInMemory(1);
+	// As many copies as could be held were each as large as the heap in use before the render
+	// (which overstates a copy several times over) are made at once, side by side: a copy takes
+	// a fraction of a frame. Their heap growth then tells what each holds, and how many of them
+	// draw, or how many more are made.
+	int32_t made = wanted;
+	if (knowsMemory) {
+		MemoryCosts making = held;
+		making.bufferBytes = 0;
+		made = std::min(made, WorkersThatFit(making, wanted));
+	}
+	if (made < 2)
+		return;
+	std::vector<std::unique_ptr<KovoDoc>> copies = _CopiesInMemory(made - 1);
 	if (copies.empty()) {
 		_Fail(Failure::kRender, "The document could not be copied for rendering.");
 		return;
 	}
-	// Every further copy takes what this one took, on the first worker's thread.
-	const double copySeconds = SecondsSince(start);
-	if (fWorkerChoice == WorkerChoice::kWherePaid)
-		wanted = WorkersThatPay({_FramesLeft(), frameSeconds, copySeconds, copySeconds}, wanted);
-	// The copy's heap growth tells what each holds; the resident memory weighed against stays the
-	// one from before it, so that this copy counts among the others.
+	// The resident memory weighed against stays the one from before them: they count among the
+	// copies weighed.
 	vdp::ProcessMemory copied;
 	const bool measured = knowsMemory && _ReadMemory(MemoryMoment::kCopiedInMemory, copied);
 	if (measured) {
+		const int64_t grown = std::max<int64_t>(copied.heapBytes - memory.heapBytes, 0);
 		held.documentBytes = std::max<int64_t>(
-		    int64_t(kCopyResidentPerHeapByte * double(std::max<int64_t>(copied.heapBytes - memory.heapBytes, 0))),
-		    1);
+		    int64_t(kCopyResidentPerHeapByte * double(grown / int64_t(copies.size()))), 1);
 	}
 	const int32_t processors = fProcessorCount > 0 ? fProcessorCount : ProcessorCount();
 	_ChooseCopyWriting(held, measured, first, processors, wanted);
 	wanted = std::min(wanted, _FramesLeft() + 1);
-	if (wanted < 2)
-		return;
-	if (wanted > 2) {
-		std::vector<std::unique_ptr<KovoDoc>> more = _CopiesInMemory(wanted - 2);
-		if (more.empty()) {
-			_Fail(Failure::kRender, "The document could not be copied for rendering.");
-			return;
-		}
+	if (wanted > made) {
+		std::vector<std::unique_ptr<KovoDoc>> more = _CopiesInMemory(wanted - made);
 		for (std::unique_ptr<KovoDoc>& copy : more)
 			copies.push_back(std::move(copy));
 	}
-	for (int32_t i = 1; i < wanted; i++) {
-		Worker& worker = fWorkers[i];
-		worker.document = std::move(copies[size_t(i - 1)]);
+	// Copies beyond what fits go before any worker allocates its frames.
+	const size_t drawing = size_t(std::max(wanted - 1, 0));
+	if (drawing < copies.size()) {
+		copies.resize(drawing);
+		vdp::ReleaseFreeHeap();
+	}
+	for (size_t i = 0; i < copies.size(); i++) {
+		Worker& worker = fWorkers[i + 1];
+		worker.document = std::move(copies[i]);
 		if (fStopRequested.load() || !_StartWorker(worker)) {
 			// The workers started go on; the copies nobody draws go.
-			for (int32_t j = i; j < wanted; j++)
-				fWorkers[j].document.reset();
+			worker.document.reset();
 			return;
 		}
-		fWorkerCount.store(i + 1, std::memory_order_release);
+		fWorkerCount.store(int32_t(i) + 2, std::memory_order_release);
 	}
 }
 
 std::vector<std::unique_ptr<KovoDoc>> KovoThreadedRenderMgr::_CopiesInMemory(int32_t count)
 {
 	KovoDoc& document = *fSettings->document;
-	std::vector<std::unique_ptr<KovoDoc>> copies;
-	const auto copy = [&]() { copies = document.CopiesInMemory(count, kSnapshotVersion); };
-	try {
-		std::thread copier(copy);
-		copier.join();
-	} catch (const std::system_error&) {
-		copy();
-	}
+	std::vector<std::unique_ptr<KovoDoc>> copies = document.CopiesInMemory(count, kSnapshotVersion);
 	for (std::unique_ptr<KovoDoc>& made : copies) {
 		// Copies are made only for ranges without a live simulation (see _StartWorkers).
 		made->ResetLayerState();

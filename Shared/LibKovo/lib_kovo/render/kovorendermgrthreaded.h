@@ -160,7 +160,7 @@ protected:
 	virtual std::unique_ptr<class KovoRenderMgr> _NewWorkerManager(int32_t index);
 	// When the process's memory is read: as the render starts, after the first worker's first
 	// frame, once the snapshot is parsed and once the first copies have been read from it, or
-	// once the first copy has been made in memory.
+	// once the copies have been made in memory.
 	enum class MemoryMoment { kStart, kFirstFrame, kParsed, kCopiesRead, kCopiedInMemory };
 	// The process's memory at that moment; false when it cannot be told.
 	[[nodiscard]] virtual bool _ReadMemory(MemoryMoment moment, vdp::ProcessMemory& memory);
@@ -180,14 +180,13 @@ private:
 	// writes the snapshot and has the copies that pay started, by the first worker itself or,
 	// where it goes on drawing its document, by the second.
 	void _AddWorkers(Worker& first);
-	// On the first worker's thread, for a document whose frames each stand alone: makes one copy
-	// in memory, weighs the copies by what it took (time and heap) and starts as many workers
-	// as pay and fit, each on a copy of its own. held and memory are what _AddWorkers weighed.
+	// On the first worker's thread, for a document whose frames each stand alone: makes the
+	// copies wanted (as many as surely fit) in memory, weighs them by the heap they took and
+	// starts as many workers as fit, each on a copy of its own (making more where more fit).
+	// held and memory are what _AddWorkers weighed.
 	void _StartCopiesInMemory(Worker& first, int32_t wanted, MemoryCosts held, bool knowsMemory,
-	    const vdp::ProcessMemory& memory, double frameSeconds);
+	    const vdp::ProcessMemory& memory);
 	// count copies of the caller's document made in memory, ready to render; empty on failure.
-	// Made on a thread of their own, so that the layers they construct draw nothing from the
-	// first worker's random sequence.
 	std::vector<std::unique_ptr<KovoDoc>> _CopiesInMemory(int32_t count);
 	// Prepares the worker and starts its thread; false when either fails.
 	bool _StartWorker(Worker& worker);
