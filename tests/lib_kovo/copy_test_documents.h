@@ -122,6 +122,9 @@ inline void BuildLayered(KovoDoc& document, int32_t width, int32_t height,
 		auto image = std::make_unique<ImageLayer>();
 		image->SetName("picture");
 		image->SetSourceImage(picture.c_str());
+		// Sized as an import sizes it: a picture first sized by its first draw draws at another
+		// size once its file is decoded already.
+		image->SetImageSize(0.6f, 0.6f);
 		image->fTranslation.SetValue(kLastFrame, VD_Vector3(-0.4f, 0.4f, 0.0f));
 		document.AddLayer(std::move(image));
 	}
@@ -170,15 +173,15 @@ inline std::string ExactJson(KovoDoc& document, int32_t version)
 	(void)document.WriteJson(writer, nullptr, false, nullptr, version);
 	std::string text;
 	writer.WithOutput([&](const char* data, size_t length) { text.assign(data, length); });
-	// A document never saved is dated as it is written: the clock may turn between two writes.
-	for (const char* key : {"\"created_date\":\"", "\"modified_date\":\""}) {
-		const size_t at = text.find(key);
-		if (at == std::string::npos)
-			continue;
-		const size_t from = at + std::strlen(key);
-		const size_t to = text.find('"', from);
-		if (to != std::string::npos)
-			text.erase(from, to - from);
+	// A document never saved is dated as it is written, and a same-document reference by its
+	// last update: the clock may turn between two writes.
+	for (const char* key : {"\"created_date\":\"", "\"modified_date\":\"", "\"layer_ref_mod_date\":"}) {
+		for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+			const size_t from = at + std::strlen(key);
+			const size_t to = text.find_first_of("\",}", from);
+			if (to != std::string::npos)
+				text.erase(from, to - from);
+		}
 	}
 	return text;
 }
