@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "lib_kovo/audio/audiolayer.h"
 #include "lib_kovo/document/kovodoc.h"
 #include "lib_kovo/document/kovodocwriter.h"
 #include "lib_kovo/geometry/k_shape.h"
@@ -68,7 +69,8 @@ inline std::string WritePicture(const std::filesystem::path& folder)
 
 // Every feature of a plain document a copy must carry, moving over frames 1 to kLastFrame:
 // a group masking its child by a mask layer, a same-document reference, a shape drawn in a
-// document style, a layer comp, an animated camera, a note and a picture from the folder.
+// document style, a layer comp, an animated camera, a note, a sound layer and a picture from the
+// folder.
 inline void BuildLayered(KovoDoc& document, int32_t width, int32_t height,
     const std::filesystem::path& folder)
 {
@@ -128,6 +130,12 @@ inline void BuildLayered(KovoDoc& document, int32_t width, int32_t height,
 		image->fTranslation.SetValue(kLastFrame, VD_Vector3(-0.4f, 0.4f, 0.0f));
 		document.AddLayer(std::move(image));
 	}
+
+	// A sound layer whose file is not there: it keeps its settings all the same.
+	auto sound = std::make_unique<AudioLayer>();
+	sound->SetName("sound");
+	sound->fAudioLevel.SetValue(kLastFrame, 0.5f);
+	document.AddLayer(std::move(sound));
 
 	LayerComp* comp = document.AddLayerCompWithName("both");
 	comp->AddLayer(source);

@@ -59,6 +59,7 @@
 #include "vd_platform/thread/vdp_thread.h"
 
 namespace {
+
 constexpr int32_t kSnapshotVersion = 1040;
 constexpr const char* kSnapshotComment = "temp file - render animation";
 constexpr int32_t kPauseMs = 100;
@@ -197,9 +198,6 @@ struct KovoThreadedRenderMgr::Worker {
 	// When the worker started; the first worker weighs more workers once, after its first frame.
 	std::chrono::steady_clock::time_point started;
 	bool weighWorkers = false;
-	// This worker parses the snapshot, starts the copies after it and weighs them by the first
-	// ones read.
-	bool leadsCopies = false;
 	int32_t previewFrame = INT_MIN;
 	std::thread thread;
 	std::atomic<bool> running {false};
@@ -478,7 +476,6 @@ bool KovoThreadedRenderMgr::_StartWorkers()
 	for (int32_t i = 0; i < kMaxWorkers; i++) {
 		fWorkers[i].index = i;
 		fWorkers[i].seed = seed;
-		fWorkers[i].leadsCopies = false;
 	}
 	// A copy's PNG frames, one file each, go to writers the copies share.
 	{
@@ -639,29 +636,10 @@ void KovoThreadedRenderMgr::_AddWorkers(Worker& first)
 	fSnapshot->held = held;
 	fSnapshot->knowsMemory = knowsMemory;
 	fSnapshot->wanted = wanted;
-	if (!keepsDocument) {
-		// The first worker reads a copy too, whatever else is decided, with its frame file
-		// finished so that nothing else allocates while the copies are weighed.
-		first.manager->FinishFrameFile();
-		(void)_StartCopies(first);
-		return;
-	}
-	if (wanted < 2) {
-		fSnapshot.reset();
-		vdp::ReleaseFreeHeap();
-		return;
-	}
-	// The first worker goes on drawing while the second parses the snapshot, reads its copy and
-	// starts the others.
-	Worker& leader = fWorkers[1];
-	leader.leadsCopies = true;
-	// Counted before it runs: the workers it starts count themselves in after it.
-	fWorkerCount.store(2, std::memory_order_release);
-	if (!_StartWorker(leader)) {
-		fWorkerCount.store(1, std::memory_order_release);
-		fSnapshot.reset();
-		vdp::ReleaseFreeHeap();
-	}
+	// The first worker reads a copy too, whatever else is decided, with its frame file finished
+	// so that nothing else allocates while the copies are weighed.
+	first.manager->FinishFrameFile();
+	(void)_StartCopies(first);
 }
 
 void KovoThreadedRenderMgr::_StartCopiesInMemory(Worker& first, int32_t wanted, MemoryCosts held,
@@ -1197,7 +1175,7 @@ bool KovoThreadedRenderMgr::_ReadWorkerDocument(Worker& worker)
 	} else {
 		if (fSnapshot == nullptr)
 			return false;
-		if (worker.leadsCopies ? !_StartCopies(worker) : !_ReadCopy(worker))
+		if (!_ReadCopy(worker))
 			return false;
 		// A copy's frame buffers come once the snapshot has gone, so that the two are never
 		// held at once.

@@ -176,9 +176,9 @@ private:
 	// The first worker and its thread; false (with the failure recorded) when it could not start.
 	bool _StartWorkers();
 	bool _PrepareWorker(Worker& worker);
-	// On the first worker's thread after its first frame, while its document stands still:
-	// writes the snapshot and has the copies that pay started, by the first worker itself or,
-	// where it goes on drawing its document, by the second.
+	// On the first worker's thread after its first frame, while its document stands still: has
+	// the copies that pay made in memory and started, where the document's frames each stand
+	// alone, or else writes the snapshot and starts the copies from it.
 	void _AddWorkers(Worker& first);
 	// On the first worker's thread, for a document whose frames each stand alone: makes the
 	// copies wanted (as many as surely fit) in memory, weighs them by the heap they took and
