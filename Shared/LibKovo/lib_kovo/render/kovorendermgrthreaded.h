@@ -96,7 +96,8 @@ public:
 
 	// What adding workers would cost and save, in seconds, once the first worker has drawn a
 	// frame: the frames nobody has taken yet, one frame's time, the part of the snapshot still to
-	// be made (the first worker waits for it) and what each copy takes to read from it.
+	// be made (the first worker waits for it) and what each copy takes to read from it; for
+	// copies made in memory, what the first worker waits for them and what each takes.
 	struct CopyCosts {
 		int32_t framesLeft = 0;
 		double frameSeconds = 0.0;
