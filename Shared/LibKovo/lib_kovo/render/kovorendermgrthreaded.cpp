@@ -87,9 +87,9 @@ constexpr double kPeakShare = 1.5;
 constexpr double kWriteSecondsPerHeapByte = 13e-9;
 constexpr double kParsePerWrite = 1.3;
 constexpr double kCopyPerWrite = 1.0;
-// A copy made in memory, before one has been made and timed, is guessed to take this share of
-// the snapshot's writing.
-constexpr double kInMemoryCopyPerWrite = 0.25;
+// Copies made in memory, side by side, took up to this share of what writing the snapshot is
+// guessed to take (a document of 10,000 small vector layers; the reference scene's a twelfth).
+constexpr double kInMemoryCopyPerWrite = 0.35;
 // Encoding a frame's PNG file takes less than this per pixel (several times what it takes here).
 constexpr double kEncodeSecondsPerPixelBound = 1e-7;
 // Writing and parsing the snapshot held up to 3.3 times the heap in use before it at once, its
