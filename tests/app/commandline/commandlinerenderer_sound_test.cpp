@@ -305,8 +305,10 @@ TEST(RenderSoundFile, SpinningSoundsAreToldAndTheFrameMadeEveryOtherIsRead)
 
 // A render decodes its sound once, however many workers render copies of the document: the file
 // is read once (the bytes the program and its decode children read grow by one file's length),
-// and the program's peak grows by at most one copy of its samples. The decoded samples live in
-// memory a render of pictures never touches, so only the bytes read tell a second decode.
+// a lone render's peak grows by at most one copy of its samples, and the workers' copies hold
+// none of their own (the workers a larger process has room for add less than the samples). The
+// decoded samples live in memory a render of pictures never touches, so only the bytes read tell
+// a second decode.
 TEST(RenderSoundFile, ASoundIsHeldOnceWhateverTheWorkers)
 {
 	// 200 s of stereo at 44,100 Hz: 70.6 MB of float samples.
@@ -319,13 +321,23 @@ TEST(RenderSoundFile, ASoundIsHeldOnceWhateverTheWorkers)
 	};
 	Render withSound;
 	Render withoutSound;
+	Render alone;
 	(void)withSound.folder.Write("voice.wav", ToneWav(seconds, 44100, 2));
 	(void)withoutSound.folder.Write("voice.wav", ToneWav(0.5, 44100, 2));
-	for (Render* render : {&withSound, &withoutSound}) {
+	(void)alone.folder.Write("voice.wav", ToneWav(seconds, 44100, 2));
+	for (Render* render : {&withSound, &withoutSound, &alone}) {
 		const std::string document
 		    = render->folder.Write("scene.kovoproj", FileText(kDocument.string()));
 		const long long before = BytesReadByThisProcessAndItsChildren();
-		render->run = RenderHostile(document, render->folder, 12);
+		if (render == &alone) {
+			std::filesystem::create_directories(render->folder.File("frames"));
+			std::vector<std::string> words
+			    = HostileRenderWords(document, render->folder.File("frames"), 12);
+			words.insert(words.end(), {"-multithread", "no"});
+			render->run = RunRender(std::move(words), render->folder.File("render.log"));
+		} else {
+			render->run = RenderHostile(document, render->folder, 12);
+		}
 		render->bytesRead = BytesReadByThisProcessAndItsChildren() - before;
 		ASSERT_TRUE(render->run.ran) << render->run.output;
 		EXPECT_EQ(render->run.status, 0) << render->run.output;
@@ -336,11 +348,14 @@ TEST(RenderSoundFile, ASoundIsHeldOnceWhateverTheWorkers)
 		    std::string::npos)
 		    << render->run.output;
 	}
-	const long extra = withSound.run.peakKilobytes - withoutSound.run.peakKilobytes;
-	std::printf("[ figures  ] 12 frames: peak %ld KiB with the sound, %ld KiB without; the sound "
-	            "is %ld KiB\n",
-	    withSound.run.peakKilobytes, withoutSound.run.peakKilobytes, clipKilobytes);
+	const long extra = alone.run.peakKilobytes - withoutSound.run.peakKilobytes;
+	const long workers = withSound.run.peakKilobytes - alone.run.peakKilobytes;
+	std::printf("[ figures  ] 12 frames: peak %ld KiB with the sound, %ld KiB on one worker, %ld "
+	            "KiB without; the sound is %ld KiB\n",
+	    withSound.run.peakKilobytes, alone.run.peakKilobytes, withoutSound.run.peakKilobytes,
+	    clipKilobytes);
 	EXPECT_LT(extra, clipKilobytes * 14 / 10);
+	EXPECT_LT(workers, clipKilobytes);
 
 	const auto fileBytes = static_cast<long long>(
 	    std::filesystem::file_size(withSound.folder.File("voice.wav")));

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "lib_kovo/copy_test_documents.h"
 #include "lib_kovo/render/exportsettings.h"
 #include "lib_kovo/bones/bonelayer.h"
 #include "lib_kovo/bones/k_bone.h"
@@ -39,6 +40,7 @@
 #include "vd_media/pictures/vd_imagefiles.h"
 #include "vd_media/movies/vd_moviewriter.h"
 #include "vd_platform/memory/vdp_memory.h"
+#include "referencescene.h"
 
 namespace fs = std::filesystem;
 
@@ -608,6 +610,8 @@ TEST_F(KovoThreadedRenderMgrTest, FourWorkersRenderTheSamePixelsAsOne)
 			// Draw-mode steps leave the process-wide flags as they found them.
 			EXPECT_EQ(KovoModelState::Instance().displayQualityFlags, qualityFlags);
 			EXPECT_EQ(manager.WorkerCount(), std::min(processors, 4));
+			// Squares' frames each stand alone: their copies are made in memory.
+			EXPECT_EQ(manager.CopiesMade(), KovoThreadedRenderMgr::CopyKind::kInMemory);
 			EXPECT_FALSE(manager.Failed()) << manager.FailureText();
 			for (int32_t frame = 1; frame <= kLastFrame; frame++) {
 				auto expected = Load(File(reference.c_str(), frame));
@@ -1052,12 +1056,17 @@ TEST_F(KovoThreadedRenderMgrTest, SimulatingLayersRenderTheSamePixelsOnFourWorke
 		const char* name;
 		KovoThreadedSimulation kind;
 		int32_t workers;
+		// Their frames do not each stand alone: the copies are read from a snapshot.
+		KovoThreadedRenderMgr::CopyKind copies;
 	} kinds[] = {
-	    {"particles", KovoThreadedSimulation::kParticles, 4},
-	    {"bones", KovoThreadedSimulation::kBoneDynamics, 4},
-	    {"particlebones", KovoThreadedSimulation::kParticleBones, 4},
+	    {"particles", KovoThreadedSimulation::kParticles, 4,
+	        KovoThreadedRenderMgr::CopyKind::kSnapshot},
+	    {"bones", KovoThreadedSimulation::kBoneDynamics, 4,
+	        KovoThreadedRenderMgr::CopyKind::kSnapshot},
+	    {"particlebones", KovoThreadedSimulation::kParticleBones, 4,
+	        KovoThreadedRenderMgr::CopyKind::kSnapshot},
 	    // A live world runs in one document: the range renders on one worker.
-	    {"physics", KovoThreadedSimulation::kPhysics, 1},
+	    {"physics", KovoThreadedSimulation::kPhysics, 1, KovoThreadedRenderMgr::CopyKind::kNone},
 	};
 	for (const auto& kind : kinds) {
 		SCOPED_TRACE(kind.name);
@@ -1087,6 +1096,7 @@ TEST_F(KovoThreadedRenderMgrTest, SimulatingLayersRenderTheSamePixelsOnFourWorke
 			manager.Begin(&settings);
 			ASSERT_TRUE(Drive(manager));
 			EXPECT_EQ(manager.WorkerCount(), kind.workers);
+			EXPECT_EQ(manager.CopiesMade(), kind.copies);
 			EXPECT_FALSE(manager.Failed()) << manager.FailureText();
 		}
 		auto first = Load(File(one.c_str(), 1));
@@ -1196,6 +1206,11 @@ protected:
 		case MemoryMoment::kCopiesRead:
 			memory.residentBytes = 155 * kMiB;
 			memory.heapBytes = 111 * kMiB;
+			break;
+		case MemoryMoment::kCopiedInMemory:
+			// Three copies made in memory beside the first frame's heap.
+			memory.residentBytes = 155 * kMiB;
+			memory.heapBytes = 10 * kMiB + (64 << 10) + 100 * kMiB;
 			break;
 		}
 		return true;
@@ -1391,5 +1406,90 @@ TEST_F(KovoThreadedRenderMgrTest, AFrameThatCannotBeHandedOnEndsTheExportWithWhy
 		EXPECT_LE(manager.frames.size(), 4u);
 		for (size_t i = 0; i < manager.frames.size(); i++)
 			EXPECT_EQ(manager.frames[i].number, int32_t(i) + 1);
+	}
+}
+
+// Documents of every kind of layer whose frames each stand alone (groups with masks, references,
+// styles, layer comps, camera moves, notes, pictures, text, the reference scene) render on four
+// workers, their copies made in memory, as on one; and drawing the copies leaves the caller's
+// document as a lone render leaves it.
+TEST_F(KovoThreadedRenderMgrTest, CopiesMadeInMemoryRenderTheSamePixelsAsOneWorker)
+{
+	constexpr int32_t kCopyWidth = 240;
+	constexpr int32_t kCopyHeight = 136;
+	const struct {
+		const char* name;
+		bool (*build)(KovoDoc& document, const fs::path& folder);
+	} documents[] = {
+	    {"layered", [](KovoDoc& d, const fs::path& folder) {
+		     copytest::BuildLayered(d, kCopyWidth, kCopyHeight, folder);
+		     return true;
+	     }},
+	    {"text", [](KovoDoc& d, const fs::path&) {
+		     return copytest::BuildText(d, kCopyWidth, kCopyHeight);
+	     }},
+	    {"reference scene", [](KovoDoc& d, const fs::path&) {
+		     referencescene::Build(d);
+		     d.SetDimensions(kCopyWidth, kCopyHeight);
+		     d.SetEndFrame(copytest::kLastFrame);
+		     return true;
+	     }},
+	};
+	for (const auto& entry : documents) {
+		SCOPED_TRACE(entry.name);
+		// A render leaves its mark on a document (pictures sized, references brought up to date):
+		// the threaded render draws a document that has never been rendered either, a copy made
+		// before the first render, which writes the same JSON.
+		KovoDoc single;
+		ASSERT_TRUE(entry.build(single, fDir)) << "could not be built here";
+		std::vector<std::unique_ptr<KovoDoc>> copies = single.CopiesInMemory(1, 1040);
+		ASSERT_EQ(copies.size(), 1u);
+		KovoDoc& document = *copies[0];
+		const auto render = [&](KovoRenderMgrBase& manager, KovoDoc& rendered, const std::string& folder) {
+			ExportSettings settings;
+			VD_BaseImage target;
+			// Pictures are supersampled in it, as every render of the program has them.
+			VD_BaseImage work;
+			ASSERT_EQ(target.Allocate(kCopyWidth, kCopyHeight, 32), 0);
+			settings.workImage = &work;
+			fs::create_directories(fDir / folder);
+			settings.document = &rendered;
+			settings.targetImage = &target;
+			settings.antialiasing = true;
+			settings.outputFormat = ExportFormat::ParseKey("Image|PNG");
+			settings.savePath = VD_Path((fDir / folder / "frame.png").c_str());
+			settings.startFrame = 1;
+			settings.endFrame = copytest::kLastFrame;
+			manager.Begin(&settings);
+			ASSERT_TRUE(Drive(manager));
+			EXPECT_FALSE(manager.Failed()) << manager.FailureText();
+			rendered.Refresh(0, false, true);
+		};
+		const std::string one = std::string(entry.name) + "_one";
+		const std::string four = std::string(entry.name) + "_four";
+		KovoRenderMgr alone;
+		render(alone, single, one);
+		EveryWorkerDrawsMgr threaded(4);
+		threaded.SetProcessorCount(8);
+		threaded.SetWorkerChoice(KovoThreadedRenderMgr::WorkerChoice::kAll);
+		render(threaded, document, four);
+		EXPECT_EQ(threaded.WorkerCount(), 4);
+		EXPECT_EQ(threaded.CopiesMade(), KovoThreadedRenderMgr::CopyKind::kInMemory);
+		auto first = Load(File(one.c_str(), 1));
+		auto last = Load(File(one.c_str(), copytest::kLastFrame));
+		ASSERT_NE(first, nullptr);
+		ASSERT_NE(last, nullptr);
+		EXPECT_FALSE(SamePixels(*first, *last)) << "the document does not move";
+		for (int32_t frame = 1; frame <= copytest::kLastFrame; frame++) {
+			auto expected = Load(File(one.c_str(), frame));
+			auto got = Load(File(four.c_str(), frame));
+			ASSERT_NE(got, nullptr) << frame;
+			EXPECT_TRUE(SamePixels(*expected, *got)) << "frame " << frame;
+		}
+		// The workers' copies drew nothing into the document they were made from: it was
+		// rendered as the lone render's was.
+		EXPECT_EQ(copytest::Difference(copytest::ExactJson(document, 1040),
+		              copytest::ExactJson(single, 1040)),
+		    "");
 	}
 }

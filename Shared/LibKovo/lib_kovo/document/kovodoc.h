@@ -502,6 +502,14 @@ public:
 	// Fills a document fresh from the empty constructor. Raises the reader's header, version
 	// and invalid-document exceptions and lets its missing-member and type errors pass.
 	void ReadJson(class KovoDocReader& reader, bool acceptNewer);
+	// Copies of the document made in memory for render workers: the layer tree by Clone, every
+	// uuid kept, so that references, masks, followed layers and styles resolve to each copy's
+	// own objects; everything else through the document's JSON at exact numbers and the given
+	// version, written and parsed once for all of them. Each writes the JSON this document
+	// writes. They are made side by side, each on a thread of its own (which keeps the calling
+	// thread's random sequence as it was). Only for a document nothing else uses meanwhile (it
+	// goes to frame 0 and back); empty when its JSON cannot be read back.
+	[[nodiscard]] std::vector<std::unique_ptr<KovoDoc>> CopiesInMemory(int32_t count, int32_t version);
 	// The document part of temporary and undo snapshots.
 	void WriteSnapshotSections(class KovoDocWriter& writer);
 	void ReadSnapshotSections(class KovoDocReader& reader, bool keepStyles);
@@ -721,6 +729,11 @@ private:
 	void _StylesChanged(const char* oldName = nullptr, const char* newName = nullptr) const;
 	// The JSON sections a whole document and an undo snapshot both hold; styles' files are
 	// relative to fileBase.
+	// WriteJson and ReadJson; without layers the layer array is written empty, and a reader
+	// given a group clones that group's layers instead of reading its own.
+	int32_t _WriteJson(class KovoDocWriter& writer, const char* comment, bool withThumbnail,
+	    const class VD_BaseImage* thumbnail, int32_t version, bool withLayers);
+	void _ReadJson(class KovoDocReader& reader, bool acceptNewer, const GroupLayer* cloneLayersOf);
 	void _WriteJSONProjectSettings(class KovoDocWriter& writer) const;
 	void _ReadJSONProjectSettings(class KovoDocReader& reader);
 	void _WriteJSONAnimatedValues(class KovoDocWriter& writer) const;

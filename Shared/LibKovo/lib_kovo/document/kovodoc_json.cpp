@@ -63,6 +63,12 @@ void ReadChannel(KovoDocReader& reader, const char* key, AnimChannel& channel)
 int32_t KovoDoc::WriteJson(KovoDocWriter& writer, const char* comment, bool withThumbnail,
     const VD_BaseImage* thumbnail, int32_t version)
 {
+	return _WriteJson(writer, comment, withThumbnail, thumbnail, version, true);
+}
+
+int32_t KovoDoc::_WriteJson(KovoDocWriter& writer, const char* comment, bool withThumbnail,
+    const VD_BaseImage* thumbnail, int32_t version, bool withLayers)
+{
 	// Older versions would first push a temporary snapshot; undo history is not part of this
 	// build, so an older version number is only stamped.
 	const int32_t writtenVersion
@@ -121,7 +127,7 @@ int32_t KovoDoc::WriteJson(KovoDocWriter& writer, const char* comment, bool with
 	_WriteJSONAnimatedValues(writer);
 
 	writer.StartArray("layers");
-	for (int32_t i = 0; i < fRoot->CountLayers(); i++)
+	for (int32_t i = 0; withLayers && i < fRoot->CountLayers(); i++)
 		fRoot->Layer(i)->WriteJSONObject(writer);
 	writer.EndArray();
 
@@ -164,6 +170,11 @@ int32_t KovoDoc::WriteJson(KovoDocWriter& writer, const char* comment, bool with
 }
 
 void KovoDoc::ReadJson(KovoDocReader& reader, bool acceptNewer)
+{
+	_ReadJson(reader, acceptNewer, nullptr);
+}
+
+void KovoDoc::_ReadJson(KovoDocReader& reader, bool acceptNewer, const GroupLayer* cloneLayersOf)
 {
 	VD_String mimeType;
 	if (!reader.GetString("mime_type", mimeType, false) || !(mimeType == kMimeType))
@@ -224,8 +235,7 @@ void KovoDoc::ReadJson(KovoDocReader& reader, bool acceptNewer)
 
 	_ReadJSONAnimatedValues(reader);
 
-	reader.ReadArray("layers", false, [&](uint32_t) {
-		std::unique_ptr<KovoLayer> layer = KovoLayer::ReadLayerFromJSON(reader, this, nullptr);
+	const auto add = [&](std::unique_ptr<KovoLayer> layer) {
 		if (layer == nullptr)
 			return;
 		KovoLayer* added = layer.get();
@@ -233,7 +243,14 @@ void KovoDoc::ReadJson(KovoDocReader& reader, bool acceptNewer)
 		fRoot->AddLayer(std::move(layer), false);
 		added->SetParent(nullptr);
 		added->SetCurFrame(fCurFrame, false, false);
-	});
+	};
+	if (cloneLayersOf != nullptr) {
+		for (int32_t i = 0; i < cloneLayersOf->CountLayers(); i++)
+			add(cloneLayersOf->Layer(i)->Clone());
+	} else {
+		reader.ReadArray("layers", false,
+		    [&](uint32_t) { add(KovoLayer::ReadLayerFromJSON(reader, this, nullptr)); });
+	}
 	// Sorted once when all are in: sorting after each layer made loading quadratic.
 	fRoot->FullDepthSort(nullptr);
 	RebuildSortedLayers();

@@ -1,12 +1,13 @@
 // The first worker renders the caller's document itself, from the range's first frame. After
-// that frame, between two frames of its own, it weighs the frames left against what copies cost
-// and, where they pay, writes one JSON snapshot of the document. Where every frame of the
-// document is drawn from that frame alone it goes on drawing, and the second worker parses the
-// snapshot and starts the others; otherwise the first does so and draws a copy too. Each copy
-// is read from the parsed snapshot before it renders, and the last one to finish reading lets
-// the snapshot go. Every worker takes its frames one at a time from one counter; the copies'
-// PNG files go to writing threads they share. The caller only watches the shared done bytes
-// and, for movies and GIFs, hands the frames the workers kept to the writer in order.
+// that frame, between two frames of its own, it weighs the frames left against what copies cost.
+// Where every frame of the document is drawn from that frame alone it makes the copies that pay
+// in memory (the layers cloned rather than written and read back, which took most of a copy's
+// time), starts a worker on each and goes on drawing. Any other document gets one JSON snapshot:
+// the first worker parses it, starts the copies, each read from the parsed snapshot, and draws
+// a copy too; the last one to finish reading lets the snapshot go. Every worker takes its frames
+// one at a time from one counter; the copies' PNG files go to writing threads they share. The
+// caller only watches the shared done bytes and, for movies and GIFs, hands the frames the
+// workers kept to the writer in order.
 //
 // What the threads share: the stop and pause flags, the frame counter, the worker count and the
 // done bytes (atomics), the failure text (under a mutex), the kept movie or GIF frames and the
@@ -86,6 +87,9 @@ constexpr double kPeakShare = 1.5;
 constexpr double kWriteSecondsPerHeapByte = 13e-9;
 constexpr double kParsePerWrite = 1.3;
 constexpr double kCopyPerWrite = 1.0;
+// Copies made in memory, side by side, took up to this share of what writing the snapshot is
+// guessed to take (a document of 10,000 small vector layers; the reference scene's a twelfth).
+constexpr double kInMemoryCopyPerWrite = 0.35;
 // Encoding a frame's PNG file takes less than this per pixel (several times what it takes here).
 constexpr double kEncodeSecondsPerPixelBound = 1e-7;
 // Writing and parsing the snapshot held up to 3.3 times the heap in use before it at once, its
@@ -194,9 +198,6 @@ struct KovoThreadedRenderMgr::Worker {
 	// When the worker started; the first worker weighs more workers once, after its first frame.
 	std::chrono::steady_clock::time_point started;
 	bool weighWorkers = false;
-	// This worker parses the snapshot, starts the copies after it and weighs them by the first
-	// ones read.
-	bool leadsCopies = false;
 	int32_t previewFrame = INT_MIN;
 	std::thread thread;
 	std::atomic<bool> running {false};
@@ -442,6 +443,7 @@ bool KovoThreadedRenderMgr::_StartWorkers()
 		return false;
 	}
 	fSnapshot.reset();
+	fCopyKind = CopyKind::kNone;
 	fFrameStep = settings.halfFps ? 2 : 1;
 	fNextFrame.store(settings.startFrame);
 	vdp::ProcessMemory memory;
@@ -474,7 +476,6 @@ bool KovoThreadedRenderMgr::_StartWorkers()
 	for (int32_t i = 0; i < kMaxWorkers; i++) {
 		fWorkers[i].index = i;
 		fWorkers[i].seed = seed;
-		fWorkers[i].leadsCopies = false;
 	}
 	// A copy's PNG frames, one file each, go to writers the copies share.
 	{
@@ -552,6 +553,8 @@ void KovoThreadedRenderMgr::_AddWorkers(Worker& first)
 	// any other goes to frame 0 and back while the snapshot is written, and from then on the
 	// first worker renders a copy too.
 	const bool keepsDocument = document->Root() != nullptr && DrawsEachFrameAlone(*document->Root());
+	// Its copies are made in memory: no snapshot is held, and a copy costs a clone.
+	const bool inMemory = keepsDocument;
 
 	// Every worker reading a copy holds a document read from the snapshot (what the first copy's
 	// reading took, and until it is read at most the heap in use before the render), and every
@@ -576,15 +579,19 @@ void KovoThreadedRenderMgr::_AddWorkers(Worker& first)
 		if (first.targetImage == nullptr)
 			held.bufferBytes += int64_t(first.targetWidth) * first.targetHeight * 4 + first.targetHeight;
 		held.growthBytes = int64_t(kDrawnGrowthShare * double(first.manager->DrawnBytes()));
-		held.makingBytes = int64_t(kSnapshotPerHeapByte * double(held.documentBytes));
-		held.snapshotBytes = int64_t(kSnapshotTreePerHeapByte * double(held.documentBytes));
+		held.makingBytes = inMemory ? 0 : int64_t(kSnapshotPerHeapByte * double(held.documentBytes));
+		held.snapshotBytes
+		    = inMemory ? 0 : int64_t(kSnapshotTreePerHeapByte * double(held.documentBytes));
 	};
 	// The heap in use stands in for a copy until one has been read: two workers must fit even
 	// so, but how many more is told by the first copies.
 	bool knowsMemory = !all && fStartHeap >= 0;
 	const double writeSeconds = double(std::max<int64_t>(fStartHeap, 1)) * kWriteSecondsPerHeapByte;
-	const CopyCosts copying {_FramesLeft(), 0.0, writeSeconds * (1.0 + kParsePerWrite),
-	    writeSeconds * kCopyPerWrite};
+	const CopyCosts copying = inMemory
+	    ? CopyCosts {_FramesLeft(), 0.0, writeSeconds * kInMemoryCopyPerWrite,
+	        writeSeconds * kInMemoryCopyPerWrite}
+	    : CopyCosts {_FramesLeft(), 0.0, writeSeconds * (1.0 + kParsePerWrite),
+	        writeSeconds * kCopyPerWrite};
 	double frameSeconds = SecondsSince(first.started);
 	if (!all) {
 		// Copies that would not pay even were the first frame's file as slow as encoding ever is
@@ -621,33 +628,86 @@ void KovoThreadedRenderMgr::_AddWorkers(Worker& first)
 	}
 	if (wanted < 2)
 		return;
+	if (inMemory) {
+		_StartCopiesInMemory(first, wanted, held, knowsMemory, memory);
+		return;
+	}
 	_WriteSnapshot(wanted, frameSeconds);
 	fSnapshot->held = held;
 	fSnapshot->knowsMemory = knowsMemory;
 	fSnapshot->wanted = wanted;
-	if (!keepsDocument) {
-		// The first worker reads a copy too, whatever else is decided, with its frame file
-		// finished so that nothing else allocates while the copies are weighed.
-		first.manager->FinishFrameFile();
-		(void)_StartCopies(first);
+	// The first worker reads a copy too, whatever else is decided, with its frame file finished
+	// so that nothing else allocates while the copies are weighed.
+	first.manager->FinishFrameFile();
+	(void)_StartCopies(first);
+}
+
+void KovoThreadedRenderMgr::_StartCopiesInMemory(Worker& first, int32_t wanted, MemoryCosts held,
+    bool knowsMemory, const vdp::ProcessMemory& memory)
+{
+	fCopyKind = CopyKind::kInMemory;
+	// As many copies as could be held were each as large as the heap in use before the render
+	// (which overstates a copy several times over) are made at once, side by side: a copy takes
+	// a fraction of a frame. Their heap growth then tells what each holds, and how many of them
+	// draw, or how many more are made.
+	int32_t made = wanted;
+	if (knowsMemory) {
+		MemoryCosts making = held;
+		making.bufferBytes = 0;
+		made = std::min(made, WorkersThatFit(making, wanted));
+	}
+	if (made < 2)
+		return;
+	std::vector<std::unique_ptr<KovoDoc>> copies = _CopiesInMemory(made - 1);
+	if (copies.empty()) {
+		_Fail(Failure::kRender, "The document could not be copied for rendering.");
 		return;
 	}
-	if (wanted < 2) {
-		fSnapshot.reset();
-		vdp::ReleaseFreeHeap();
-		return;
+	// The resident memory weighed against stays the one from before them: they count among the
+	// copies weighed.
+	vdp::ProcessMemory copied;
+	const bool measured = knowsMemory && _ReadMemory(MemoryMoment::kCopiedInMemory, copied);
+	if (measured) {
+		const int64_t grown = std::max<int64_t>(copied.heapBytes - memory.heapBytes, 0);
+		held.documentBytes = std::max<int64_t>(
+		    int64_t(kCopyResidentPerHeapByte * double(grown / int64_t(copies.size()))), 1);
 	}
-	// The first worker goes on drawing while the second parses the snapshot, reads its copy and
-	// starts the others.
-	Worker& leader = fWorkers[1];
-	leader.leadsCopies = true;
-	// Counted before it runs: the workers it starts count themselves in after it.
-	fWorkerCount.store(2, std::memory_order_release);
-	if (!_StartWorker(leader)) {
-		fWorkerCount.store(1, std::memory_order_release);
-		fSnapshot.reset();
+	const int32_t processors = fProcessorCount > 0 ? fProcessorCount : ProcessorCount();
+	_ChooseCopyWriting(held, measured, first, processors, wanted);
+	wanted = std::min(wanted, _FramesLeft() + 1);
+	if (wanted > made) {
+		std::vector<std::unique_ptr<KovoDoc>> more = _CopiesInMemory(wanted - made);
+		for (std::unique_ptr<KovoDoc>& copy : more)
+			copies.push_back(std::move(copy));
+	}
+	// Copies beyond what fits go before any worker allocates its frames.
+	const size_t drawing = size_t(std::max(wanted - 1, 0));
+	if (drawing < copies.size()) {
+		copies.resize(drawing);
 		vdp::ReleaseFreeHeap();
 	}
+	for (size_t i = 0; i < copies.size(); i++) {
+		Worker& worker = fWorkers[i + 1];
+		worker.document = std::move(copies[i]);
+		if (fStopRequested.load() || !_StartWorker(worker)) {
+			// The workers started go on; the copies nobody draws go.
+			worker.document.reset();
+			return;
+		}
+		fWorkerCount.store(int32_t(i) + 2, std::memory_order_release);
+	}
+}
+
+std::vector<std::unique_ptr<KovoDoc>> KovoThreadedRenderMgr::_CopiesInMemory(int32_t count)
+{
+	KovoDoc& document = *fSettings->document;
+	std::vector<std::unique_ptr<KovoDoc>> copies = document.CopiesInMemory(count, kSnapshotVersion);
+	for (std::unique_ptr<KovoDoc>& made : copies) {
+		// Copies are made only for ranges without a live simulation (see _StartWorkers).
+		made->ResetLayerState();
+		made->SetDimensions(document.Width(), document.Height());
+	}
+	return copies;
 }
 
 bool KovoThreadedRenderMgr::_StartWorker(Worker& worker)
@@ -844,6 +904,7 @@ void KovoThreadedRenderMgr::_FinishWriters()
 void KovoThreadedRenderMgr::_WriteSnapshot(int32_t& wanted, double frameSeconds)
 {
 	KovoDoc& document = *fSettings->document;
+	fCopyKind = CopyKind::kSnapshot;
 	auto source = std::make_unique<Snapshot>();
 	source->roots = document.SearchRoots();
 	source->filePath = document.FilePath();
@@ -1099,10 +1160,22 @@ bool KovoThreadedRenderMgr::_ReadWorkerDocument(Worker& worker)
 	if (worker.index == 0) {
 		copy.document = fSettings->document;
 		copy.layer = fSettings->layer;
+	} else if (worker.document != nullptr) {
+		// Made in memory by the first worker, which holds no snapshot: it draws at once.
+		copy.document = worker.document.get();
+		copy.layer = nullptr;
+		if (fSettings->layer != nullptr) {
+			copy.layer = worker.document->LayerByUUID(fSettings->layer->UUID());
+			if (copy.layer == nullptr) {
+				_Fail(Failure::kRender, "The document could not be copied for rendering.");
+				return false;
+			}
+		}
+		worker.manager->SetBackgroundWrites(fCopiesWriteBehind);
 	} else {
 		if (fSnapshot == nullptr)
 			return false;
-		if (worker.leadsCopies ? !_StartCopies(worker) : !_ReadCopy(worker))
+		if (!_ReadCopy(worker))
 			return false;
 		// A copy's frame buffers come once the snapshot has gone, so that the two are never
 		// held at once.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "lib_kovo/render/kovorendermgrbase.h"
 #include "vd_base/drawing/vd_baseimage.h"
@@ -16,6 +17,7 @@
 #include "vd_media/pictures/vd_imagecache.h"
 
 class ExportSettings;
+class KovoDoc;
 class FrameFileWriter;
 struct VD_PixelBuffer;
 namespace vdp {
@@ -24,10 +26,12 @@ struct ProcessMemory;
 
 // Renders a frame range on several worker threads, each running its own KovoRenderMgr on its
 // own copy of the settings. The first worker renders the caller's document, which the caller
-// must leave alone until the render ends; every other worker renders its own copy, read from one
-// JSON snapshot of it (and so does the first from then on, unless every frame of the document is
-// drawn from that frame alone), so every worker renders exactly what a single-threaded render of
-// that document would.
+// must leave alone until the render ends; every other worker renders its own copy, so every
+// worker renders exactly what a single-threaded render of that document would. Where every
+// frame of the document is drawn from that frame alone the first worker goes on with the
+// caller's document and makes the copies in memory (KovoDoc::CopiesInMemory); any other
+// document is copied by one JSON snapshot of it, which the first worker then renders a copy of
+// too.
 //
 // The first worker starts alone. Once its first frame is done it knows what a frame costs, and
 // adds workers only where their copies pay: while the frames left, shared out, save more time
@@ -92,7 +96,8 @@ public:
 
 	// What adding workers would cost and save, in seconds, once the first worker has drawn a
 	// frame: the frames nobody has taken yet, one frame's time, the part of the snapshot still to
-	// be made (the first worker waits for it) and what each copy takes to read from it.
+	// be made (the first worker waits for it) and what each copy takes to read from it; for
+	// copies made in memory, what the first worker waits for them and what each takes.
 	struct CopyCosts {
 		int32_t framesLeft = 0;
 		double frameSeconds = 0.0;
@@ -143,6 +148,10 @@ public:
 	enum class WorkerChoice { kWherePaid, kAll };
 	void SetWorkerChoice(WorkerChoice choice) { fWorkerChoice = choice; }
 
+	// How the last render's copies were made: none, read from a JSON snapshot, or in memory.
+	enum class CopyKind { kNone, kSnapshot, kInMemory };
+	CopyKind CopiesMade() const { return fCopyKind; }
+
 protected:
 	// The hand-over of one frame, in frame order; tests watch the order here.
 	// False when the movie writer could not take the frame.
@@ -151,8 +160,9 @@ protected:
 	// The render manager a worker runs.
 	virtual std::unique_ptr<class KovoRenderMgr> _NewWorkerManager(int32_t index);
 	// When the process's memory is read: as the render starts, after the first worker's first
-	// frame, once the snapshot is parsed and once the first copies have been read from it.
-	enum class MemoryMoment { kStart, kFirstFrame, kParsed, kCopiesRead };
+	// frame, once the snapshot is parsed and once the first copies have been read from it, or
+	// once the copies have been made in memory.
+	enum class MemoryMoment { kStart, kFirstFrame, kParsed, kCopiesRead, kCopiedInMemory };
 	// The process's memory at that moment; false when it cannot be told.
 	[[nodiscard]] virtual bool _ReadMemory(MemoryMoment moment, vdp::ProcessMemory& memory);
 	// A worker's finished movie or GIF frame, copied for the writer (mirrored for a movie that
@@ -167,10 +177,18 @@ private:
 	// The first worker and its thread; false (with the failure recorded) when it could not start.
 	bool _StartWorkers();
 	bool _PrepareWorker(Worker& worker);
-	// On the first worker's thread after its first frame, while its document stands still:
-	// writes the snapshot and has the copies that pay started, by the first worker itself or,
-	// where it goes on drawing its document, by the second.
+	// On the first worker's thread after its first frame, while its document stands still: has
+	// the copies that pay made in memory and started, where the document's frames each stand
+	// alone, or else writes the snapshot and starts the copies from it.
 	void _AddWorkers(Worker& first);
+	// On the first worker's thread, for a document whose frames each stand alone: makes the
+	// copies wanted (as many as surely fit) in memory, weighs them by the heap they took and
+	// starts as many workers as fit, each on a copy of its own (making more where more fit).
+	// held and memory are what _AddWorkers weighed.
+	void _StartCopiesInMemory(Worker& first, int32_t wanted, MemoryCosts held, bool knowsMemory,
+	    const vdp::ProcessMemory& memory);
+	// count copies of the caller's document made in memory, ready to render; empty on failure.
+	std::vector<std::unique_ptr<KovoDoc>> _CopiesInMemory(int32_t count);
 	// Prepares the worker and starts its thread; false when either fails.
 	bool _StartWorker(Worker& worker);
 	// On the reader's thread: parses the snapshot, starts the workers after the reader that could
@@ -212,8 +230,8 @@ private:
 	// Counts a read off: the last one lets the snapshot go and wakes the copies waiting for it.
 	void _CopyRead();
 	void _NotifyReads();
-	// Gives the worker its document, on the worker's thread: the caller's for the first, a copy
-	// read from the snapshot for the others, and its first frame; false, with the failure
+	// Gives the worker its document, on the worker's thread: the caller's for the first, for the
+	// others the copy made in memory or else one read from the snapshot, and its first frame; false, with the failure
 	// recorded, when a copy cannot be made, and false without one when no frame is left for it.
 	bool _ReadWorkerDocument(Worker& worker);
 	void _RunWorker(Worker& worker);
@@ -257,6 +275,7 @@ private:
 	// The most workers this range may have (WorkersFor, 1 with a live simulation).
 	int32_t fWorkerLimit = 0;
 	WorkerChoice fWorkerChoice = WorkerChoice::kWherePaid;
+	CopyKind fCopyKind = CopyKind::kNone;
 	// The next frame to take, and the step between frames (2 at half rate).
 	std::atomic<int32_t> fNextFrame {0};
 	int32_t fFrameStep = 1;
