@@ -331,6 +331,31 @@ TEST_F(AnimChannelIoTest, JsonNumbersReadAsTheirSixDecimalText)
 	}
 }
 
+// Text written with exact numbers, as a render's copies and snapshot are, reads back the very
+// floats written when the reader is told so; a file's text is still read to six decimals.
+TEST_F(AnimChannelIoTest, ExactNumbersReadBackTheFloatsWritten)
+{
+	for (const float value : {20.0f / 255.0f, 1.0f / 3.0f, 123.456789f, -7.0000005f, 3.0f}) {
+		SCOPED_TRACE(value);
+		AnimVal source(value);
+		VD_JSONWriter writer;
+		writer.SetExactNumbers(true);
+		source.WriteJSON(writer, true, false);
+		const std::string text(writer.OutputText(), writer.OutputLength());
+		char sixDecimals[64];
+		std::snprintf(sixDecimals, sizeof(sixDecimals), "%f", double(value));
+		for (const bool exact : {false, true}) {
+			SCOPED_TRACE(exact ? "exact" : "six decimals");
+			VD_JSONReader reader;
+			reader.SetReadsExactNumbers(exact);
+			ASSERT_TRUE(reader.Parse(text.c_str(), text.size()));
+			AnimVal read(0.0f);
+			ASSERT_TRUE(read.ReadJSON(reader, true, false));
+			EXPECT_EQ(read.GetValue(0), exact ? value : std::strtof(sixDecimals, nullptr));
+		}
+	}
+}
+
 // Frames and flags of the wrong kind or range, and numbers beyond a float, are refused whole.
 TEST_F(AnimChannelIoTest, JsonValuesOutOfKindOrRange)
 {

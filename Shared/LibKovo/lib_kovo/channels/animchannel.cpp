@@ -180,13 +180,14 @@ bool CurrentInt(VD_JSONReader& reader, int32_t& value)
 	return true;
 }
 
-// Numbers are read straight from the parsed value, with the rounding their text would give.
+// Numbers are read straight from the parsed value, with the rounding their text would give, or
+// as written where the text holds exact numbers.
 bool CurrentFloat(VD_JSONReader& reader, float& value)
 {
 	const VD_JSONValue& current = reader.CurrentValue();
 	if (!JsonValueIs32BitNumber(current))
 		return false;
-	value = JsonValueTextFloat(current);
+	value = reader.ReadsExactNumbers() ? JsonValueExactFloat(current) : JsonValueTextFloat(current);
 	return std::isfinite(value);
 }
 
@@ -207,7 +208,8 @@ bool MemberFloat(VD_JSONReader& reader, const char* name, float& value)
 	const VD_JSONValue& member = reader.MemberValue(name, false);
 	if (!JsonValueIs32BitNumber(member))
 		return false;
-	const float read = JsonValueTextFloat(member);
+	const float read
+	    = reader.ReadsExactNumbers() ? JsonValueExactFloat(member) : JsonValueTextFloat(member);
 	if (!std::isfinite(read))
 		return false;
 	value = read;

@@ -15,7 +15,6 @@
 #include "lib_kovo/document/kovodocreader.h"
 #include "lib_kovo/document/kovodocwriter.h"
 #include "lib_kovo/group/grouplayer.h"
-#include "lib_kovo/styles/k_style.h"
 #include "vd_base/foundation/vd_error.h"
 
 std::vector<std::unique_ptr<KovoDoc>> KovoDoc::CopiesInMemory(int32_t count, int32_t version)
@@ -46,6 +45,7 @@ std::vector<std::unique_ptr<KovoDoc>> KovoDoc::CopiesInMemory(int32_t count, int
 		if (!reader.ShareParsed(parsed))
 			return;
 		reader.SetInMemoryCopy(true);
+		reader.SetReadsExactNumbers(true);
 		copy->SetLoading(true);
 		try {
 			copy->_ReadJson(reader, false, fRoot.get());
@@ -53,12 +53,6 @@ std::vector<std::unique_ptr<KovoDoc>> KovoDoc::CopiesInMemory(int32_t count, int
 			return;
 		}
 		copy->SetLoading(false);
-		// The styles' animated colours come back from JSON a little off (six decimals): the
-		// copy takes copies of the styles themselves, which its shapes are linked to again.
-		copy->fStyles.clear();
-		for (const std::unique_ptr<K_Style>& style : fStyles)
-			copy->fStyles.push_back(std::make_unique<K_Style>(*style));
-		copy->RelinkStyles(nullptr, false, false);
 		slot = std::move(copy);
 	};
 	if (written) {

@@ -1090,6 +1090,8 @@ bool KovoThreadedRenderMgr::_ReadCopy(Worker& worker)
 		read = reader.ShareParsed(*source.parsed);
 		if (read) {
 			reader.SetInMemoryCopy(true);
+			// The snapshot was written with exact numbers.
+			reader.SetReadsExactNumbers(true);
 			document = std::make_unique<KovoDoc>();
 			document->SetSearchRoots(source.roots);
 			document->SetFilePath(source.filePath.c_str());

@@ -1025,6 +1025,14 @@ float JsonValueTextFloat(const VD_JSONValue& value)
 	return 0.0f;
 }
 
+float JsonValueExactFloat(const VD_JSONValue& value)
+{
+	const Value& number = AsRapid(value);
+	if (number.IsDouble())
+		return float(number.GetDouble());
+	return JsonValueTextFloat(value);
+}
+
 bool JsonValueIs32BitNumber(const VD_JSONValue& value)
 {
 	const Value& number = AsRapid(value);

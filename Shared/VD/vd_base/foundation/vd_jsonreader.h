@@ -162,12 +162,18 @@ public:
 	const VD_JSONValue& CurrentValue() const;
 	bool HasCurrentValue() const;
 
+	// Whether numbers read as floats keep the value written (text written with exact numbers,
+	// an in-memory copy of what is held) rather than the six decimals a file's text is read to.
+	bool ReadsExactNumbers() const { return fExactNumbers; }
+	void SetReadsExactNumbers(bool exact) { fExactNumbers = exact; }
+
 private:
 	struct Impl;
 
 	bool _ForEachDeferred(ElementCallback callback, size_t array);
 
 	std::unique_ptr<Impl> fImpl;
+	bool fExactNumbers = false;
 };
 
 // Writes each name followed by "/" to standard error; the caller ends the line.
@@ -179,6 +185,9 @@ VD_String JsonValueText(const VD_JSONValue& value);
 // What strtof makes of JsonValueText(value), found without building the text: doubles keep only
 // the six decimals "%f" gives them.
 float JsonValueTextFloat(const VD_JSONValue& value);
+// The float a number was written from with exact numbers: doubles as they are, anything else as
+// JsonValueTextFloat reads it.
+float JsonValueExactFloat(const VD_JSONValue& value);
 // INT, UINT or DOUBLE in TypeName's words: a number within 32 bits or written with a point.
 bool JsonValueIs32BitNumber(const VD_JSONValue& value);
 // The named member of an object, null when absent or when the value is no object; the first of
