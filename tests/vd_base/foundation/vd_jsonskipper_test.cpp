@@ -412,12 +412,14 @@ std::string JsonskipperTestCompact(const std::string& text)
 // the text.
 std::string JsonskipperTestValue(const std::string& text)
 {
-	rapidjson::Document document;
+	// On the program's own stack: RapidJSON's default one moves a null pointer on its first push.
+	JsonStackDocument document;
 	document.Parse(text.data(), text.size());
 	if (document.HasParseError())
 		return "refused";
-	rapidjson::StringBuffer buffer;
-	rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+	rapidjson::GenericStringBuffer<rapidjson::UTF8<>, JsonStackAllocator> buffer;
+	rapidjson::Writer<decltype(buffer), rapidjson::UTF8<>, rapidjson::UTF8<>, JsonStackAllocator>
+	    writer(buffer);
 	document.Accept(writer);
 	return std::string(buffer.GetString(), buffer.GetSize());
 }

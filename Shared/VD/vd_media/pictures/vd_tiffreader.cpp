@@ -681,7 +681,8 @@ VD_TiffRoute ProbeTiffFile(const char* path, std::string& why)
 		why = "the image has no pixels";
 		return VD_TiffRoute::kRefused;
 	}
-	if (int64_t(width) * height > kMaxImageFilePixels) {
+	// Unsigned: two 32-bit sides can multiply past a signed 64-bit number.
+	if (uint64_t(width) * height > uint64_t(kMaxImageFilePixels)) {
 		why = TooManyPixels(width, height);
 		return VD_TiffRoute::kRefused;
 	}
@@ -705,7 +706,8 @@ VD_ImageStatus ReadTiffFile(const char* path, VD_BaseImage& image, std::string& 
 		why = "the image has no pixels";
 		return kImageRefused;
 	}
-	if (int64_t(width) * height > kMaxImageFilePixels) {
+	// Unsigned: two 32-bit sides can multiply past a signed 64-bit number.
+	if (uint64_t(width) * height > uint64_t(kMaxImageFilePixels)) {
 		why = TooManyPixels(width, height);
 		return kImageRefused;
 	}
