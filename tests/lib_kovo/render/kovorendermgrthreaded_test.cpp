@@ -59,15 +59,8 @@ void SetColour(AnimColor& channel, const rgb_color& colour)
 // A vector layer with one square, filled and outlined.
 std::unique_ptr<MeshLayer> SquareLayer(float half, const rgb_color& fill)
 {
-	auto layer = std::make_unique<MeshLayer>();
-	K_Mesh& mesh = *layer->Mesh();
-	const int32_t curve
-	    = AddMeshPolygon(mesh, {{-half, -half}, {half, -half}, {half, half}, {-half, half}}, true);
-	K_Shape* shape = AddMeshShape(mesh, curve, true);
-	shape->fHasOutline = true;
-	shape->fMyStyle.fLineWidth = 0.02f;
-	SetColour(shape->fMyStyle.fFillCol, fill);
-	SetColour(shape->fMyStyle.fLineCol, rgb_color {10, 20, 30, 255});
+	std::unique_ptr<MeshLayer> layer = copytest::Square(half, fill);
+	SetColour(layer->Mesh()->Shape(0)->fMyStyle.fLineCol, rgb_color {10, 20, 30, 255});
 	return layer;
 }
 
