@@ -1044,6 +1044,7 @@ bool KovoThreadedRenderMgr::_PrepareWorker(Worker& worker)
 
 void KovoThreadedRenderMgr::_PublishDone(Worker& worker)
 {
+	const size_t before = worker.published;
 	while (worker.published < worker.taken.size()) {
 		const int32_t index = worker.taken[worker.published] - fSettings->startFrame;
 		if (worker.doneFlags[size_t(index)] == 0)
@@ -1053,6 +1054,10 @@ void KovoThreadedRenderMgr::_PublishDone(Worker& worker)
 	}
 	worker.currentFrame.store(worker.manager->CurrentFrame());
 	worker.renderedFraction.store(worker.manager->RenderedFraction(0));
+	// A kept frame is written only once it shows as done: a caller that looked between its
+	// keeping and this would otherwise wait on while the workers wait for the writer.
+	if (worker.published != before && _HandsFramesToWriter())
+		_MarkProgress();
 }
 
 void KovoThreadedRenderMgr::_CopyPreview(Worker& worker, bool lastFrame)
@@ -1286,10 +1291,11 @@ void KovoThreadedRenderMgr::_MarkProgress()
 
 bool KovoThreadedRenderMgr::WaitForProgress(std::chrono::milliseconds most)
 {
+	if (fFramesLeftReady)
+		return true;
 	std::unique_lock<std::mutex> lock(fProgressLock);
-	const uint64_t seen = fProgress;
 	return fProgressChanged.wait_for(
-	    lock, most, [&]() { return fProgress != seen || !_AnyWorkerRunning(); });
+	    lock, most, [&]() { return fProgress != fProgressSeen || !_AnyWorkerRunning(); });
 }
 
 bool KovoThreadedRenderMgr::_AnyWorkerRunning() const
@@ -1449,6 +1455,11 @@ bool KovoThreadedRenderMgr::RenderNext()
 		}
 	}
 
+	// Before anything is looked at: what comes after this is what a wait is for.
+	{
+		std::lock_guard<std::mutex> lock(fProgressLock);
+		fProgressSeen = fProgress;
+	}
 	const bool running = _AnyWorkerRunning();
 	if (!running)
 		_EndWorkers();
@@ -1456,6 +1467,7 @@ bool KovoThreadedRenderMgr::RenderNext()
 	if (_HandsFramesToWriter() && fFrameDone != nullptr && !Failed()
 	    && !fStopRequested.load())
 		moreReady = _WriteReadyFrames();
+	fFramesLeftReady = moreReady;
 	if (running || moreReady)
 		return true;
 

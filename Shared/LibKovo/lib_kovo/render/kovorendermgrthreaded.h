@@ -74,8 +74,9 @@ public:
 	void Stop() override;
 	void SetPaused(int32_t paused) override;
 	// Waits at most `most` for what a RenderNext call would act on: a worker ended or a movie or
-	// GIF frame kept for the writer. A caller polling between calls so learns of the end at once
-	// rather than up to a poll later. False when the time ran out first.
+	// GIF frame kept for the writer since the last RenderNext looked, or frames that call left
+	// ready. A caller polling between calls so learns of the end at once rather than up to a poll
+	// later. False when the time ran out first.
 	bool WaitForProgress(std::chrono::milliseconds most);
 
 	// Worker 0 copies every finished frame into the image (not owned); set before Begin.
@@ -308,6 +309,11 @@ private:
 	std::mutex fProgressLock;
 	std::condition_variable fProgressChanged;
 	uint64_t fProgress = 0;
+	// What the caller's last RenderNext had seen of it, and whether that call left kept frames
+	// unwritten: progress made meanwhile must not be waited for again (the caller's thread only,
+	// the first under the lock).
+	uint64_t fProgressSeen = 0;
+	bool fFramesLeftReady = false;
 	bool fWorkersEnded = true;
 	std::atomic<int32_t> fFailureKind {0};
 	mutable std::mutex fFailureMutex;
