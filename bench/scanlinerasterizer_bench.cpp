@@ -96,16 +96,14 @@ void BM_StrokePieces(benchmark::State& state)
 }
 BENCHMARK(BM_StrokePieces)->Unit(benchmark::kMillisecond);
 
-void BM_FillsThrough(benchmark::State& state)
+// Composites each star onto a white frame in a colour of its own, as often as the state asks.
+void CompositeStars(benchmark::State& state, const std::vector<std::vector<Point>>& stars, uint32_t rgb)
 {
-	std::vector<std::vector<Point>> stars;
-	for (int32_t i = 0; i < kFills; i++)
-		stars.push_back(Star(60.0f + 90.0f * float(i % 20), 60.0f + 100.0f * float(i / 20)));
 	std::vector<uint32_t> frame(size_t(kFrameWidth) * kFrameHeight, 0xFFFFFFFFu);
 	VD_ScanlineRasterizer rasterizer;
 	for (auto _ : state) {
-		for (int32_t i = 0; i < kFills; i++) {
-			AddShape(rasterizer, stars[size_t(i)]);
+		for (size_t i = 0; i < stars.size(); i++) {
+			AddShape(rasterizer, stars[i]);
 			VD_CoverageComposite through;
 			through.data = reinterpret_cast<uint8_t*>(frame.data());
 			through.rowBytes = kFrameWidth * 4;
@@ -113,11 +111,19 @@ void BM_FillsThrough(benchmark::State& state)
 			through.top = 0;
 			through.right = kFrameWidth;
 			through.bottom = kFrameHeight;
-			through.rgb = 0x00406080u + uint32_t(i);
+			through.rgb = rgb + uint32_t(i);
 			rasterizer.CompositeOnto(through);
 		}
 		benchmark::DoNotOptimize(frame.data());
 	}
+}
+
+void BM_FillsThrough(benchmark::State& state)
+{
+	std::vector<std::vector<Point>> stars;
+	for (int32_t i = 0; i < kFills; i++)
+		stars.push_back(Star(60.0f + 90.0f * float(i % 20), 60.0f + 100.0f * float(i / 20)));
+	CompositeStars(state, stars, 0x00406080u);
 }
 BENCHMARK(BM_FillsThrough)->Unit(benchmark::kMillisecond);
 
@@ -127,21 +133,7 @@ void BM_WideFillsThrough(benchmark::State& state)
 	std::vector<std::vector<Point>> stars;
 	for (int32_t i = 0; i < 20; i++)
 		stars.push_back(Star(300.0f + 65.0f * float(i), 300.0f + 24.0f * float(i), 7.5f));
-	std::vector<uint32_t> frame(size_t(kFrameWidth) * kFrameHeight, 0xFFFFFFFFu);
-	VD_ScanlineRasterizer rasterizer;
-	for (auto _ : state) {
-		for (size_t i = 0; i < stars.size(); i++) {
-			AddShape(rasterizer, stars[i]);
-			VD_CoverageComposite through;
-			through.data = reinterpret_cast<uint8_t*>(frame.data());
-			through.rowBytes = kFrameWidth * 4;
-			through.right = kFrameWidth;
-			through.bottom = kFrameHeight;
-			through.rgb = 0x00604020u + uint32_t(i);
-			rasterizer.CompositeOnto(through);
-		}
-		benchmark::DoNotOptimize(frame.data());
-	}
+	CompositeStars(state, stars, 0x00604020u);
 }
 BENCHMARK(BM_WideFillsThrough)->Unit(benchmark::kMillisecond);
 

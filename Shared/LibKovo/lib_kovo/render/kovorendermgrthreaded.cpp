@@ -552,9 +552,8 @@ void KovoThreadedRenderMgr::_AddWorkers(Worker& first)
 	// A document whose frames stand each alone is drawn on by the first worker, copies or not;
 	// any other goes to frame 0 and back while the snapshot is written, and from then on the
 	// first worker renders a copy too.
-	const bool keepsDocument = document->Root() != nullptr && DrawsEachFrameAlone(*document->Root());
-	// Its copies are made in memory: no snapshot is held, and a copy costs a clone.
-	const bool inMemory = keepsDocument;
+	// Such a document's copies are made in memory: no snapshot is held, and a copy costs a clone.
+	const bool inMemory = document->Root() != nullptr && DrawsEachFrameAlone(*document->Root());
 
 	// Every worker reading a copy holds a document read from the snapshot (what the first copy's
 	// reading took, and until it is read at most the heap in use before the render), and every
@@ -564,7 +563,7 @@ void KovoThreadedRenderMgr::_AddWorkers(Worker& first)
 	// the snapshot, which a single-threaded render reaches too.
 	vdp::ProcessMemory memory;
 	MemoryCosts held;
-	held.firstReadsCopy = !keepsDocument;
+	held.firstReadsCopy = !inMemory;
 	const auto weigh = [&]() {
 		held.peakBytes = memory.peakResidentBytes;
 		held.residentBytes = memory.residentBytes;
