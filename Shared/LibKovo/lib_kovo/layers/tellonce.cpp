@@ -47,7 +47,10 @@ void TellOnce(const std::string& key, const std::string& text)
 	if (!FirstTelling(key))
 		return;
 	VD_App* app = VD_App::Instance();
-	if (!IsMainThread() && app != nullptr && app->MainWindow() != nullptr) {
+	if (app != nullptr && app->MainWindow() != nullptr) {
+		// Told from the pump, never where it is met: on the interface thread that is mostly
+		// inside a view's draw, and a modal alert's loop there would show the views' pictures
+		// half drawn until it closed.
 		vdp::MessagePump::Shared().PostCall(&sTellTarget, [text] { Tell(text); });
 		return;
 	}
