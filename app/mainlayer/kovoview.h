@@ -310,6 +310,8 @@ private:
 	bool fRefreshEnabled = true;
 	bool fGPUMode = false;
 	bool fDrawing = false;
+	// The window redrew its layer while the pass waited in a nested loop: the pass runs again.
+	bool fDrawAgain = false;
 	bool fFramedOnDocument = true;
 	bool fSoftwareRequested = false;
 	uint32_t fQualityFlags = 0;

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <numbers>
+#include <utility>
 
 #include "application/appprefs.h"
 #include "developer/markerfiles.h"
@@ -226,6 +227,18 @@ void KovoView::_ClearArea()
 
 void KovoView::Draw()
 {
+	// The window redraws its layer while this view's pass waits in a nested loop (a modal alert
+	// it raised): the layer painted over what the pass had drawn, and may have made its pixels
+	// again. The pass goes on into the current pixels, uncleared, and runs again once it ends,
+	// so the view is never left blank.
+	if (fDrawing) {
+		if (!HasContext()) {
+			(void)_PrepareRenderer(false);
+			fDrawAgain = true;
+		}
+		VD_View::Draw();
+		return;
+	}
 	(void)_PrepareRenderer();
 	if (fResetPending) {
 		fResetPending = false;
@@ -470,6 +483,8 @@ void KovoView::DrawDocument()
 	_DecideGPUMode();
 	fDoc->fRunDynamics = savedDynamics;
 	fDrawing = false;
+	if (std::exchange(fDrawAgain, false))
+		DrawDocument();
 }
 
 void KovoView::_DrawLayers(XGraphics& graphics, int32_t /*stereoPass*/)

@@ -4,6 +4,7 @@
 // setting of the Display Quality pop-up, fingers on the window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,10 +25,13 @@
 #include "lib_kovo/bones/k_bone.h"
 #include "lib_kovo/bones/k_skeleton.h"
 #include "lib_kovo/document/kovodoc.h"
+#include "lib_kovo/image/imagelayer.h"
+#include "lib_kovo/layers/kovomodelstate.h"
 #include "mainlayer/displaypopup.h"
 #include "mainlayer/kovoview.h"
 #include "mainlayer/mainlayer.h"
 #include "samplescene.h"
+#include "test_picture.h"
 #include "vd_base/drawing/vd_font.h"
 #include "vd_base/drawing/vd_interfacefonts.h"
 #include "vd_base/drawing/vd_pixelbuffer.h"
@@ -35,6 +40,10 @@
 #include "vd_base/foundation/vd_matrix.h"
 #include "vd_base/foundation/vd_string.h"
 #include "vd_guibase/shell/vd_touchinput.h"
+#include "vd_guibase/shell/vd_wnd.h"
+#include "vd_media/pictures/vd_psdwriter.h"
+#include "vd_platform/window/vdp_nativewindow.h"
+#include "vd_platform/window/vdp_windowmessages.h"
 #include "vd_platform/window/vdp_touch.h"
 #include "vd_widgets/controls/vd_checkbox.h"
 #include "vd_widgets/menus/vd_menu.h"
@@ -507,6 +516,193 @@ TEST_F(ViewDrawingTest, TheViewportWithTheKeysHasASoftShadowInsideItsEdges)
 	EXPECT_EQ(Describe(pixel(current, inside)), Describe(back));
 	const rgb_color deeper = pixel(current, VD_Point(6, current->Height() / 2));
 	EXPECT_GT(deeper.r, shaded.r);
+}
+
+} // namespace
+
+namespace {
+
+// The number of pixels in which two pictures of the view differ; all of them when the sizes do.
+size_t ViewDrawDifferingPixels(const ViewPicture& a, const ViewPicture& b)
+{
+	if (a.width != b.width || a.height != b.height)
+		return std::max(a.pixels.size(), b.pixels.size());
+	size_t differing = 0;
+	for (size_t i = 0; i < a.pixels.size(); i++) {
+		const rgb_color p = a.pixels[i];
+		const rgb_color q = b.pixels[i];
+		differing += p.r != q.r || p.g != q.g || p.b != q.b ? 1 : 0;
+	}
+	return differing;
+}
+
+// Pixels that are not the view's background.
+size_t ViewDrawDrawnPixels(const ViewPicture& picture)
+{
+	const rgb_color back = KovoModelState::Instance().viewBackColor;
+	size_t drawn = 0;
+	for (const rgb_color& p : picture.pixels)
+		drawn += p.r != back.r || p.g != back.g || p.b != back.b ? 1 : 0;
+	return drawn;
+}
+
+// A Photoshop file of one opaque layer whose header says CMYK, which the program cannot show
+// and warns of; empty when it could not be written.
+std::string ViewDrawCmykPsd(const std::string& path)
+{
+	constexpr int32_t kSide = 32;
+	VD_BaseImage pixels;
+	if (pixels.Allocate(kSide, kSide, 32) != 0)
+		return std::string();
+	pixels.Fill(rgb_color {51, 102, 204, 255});
+	VD_PsdWriter writer;
+	if (writer.Open(path.c_str()) != 0)
+		return std::string();
+	writer.Begin(kSide, kSide);
+	writer.WriteLayerRecord("Box", "norm", 255, 7);
+	writer.WriteLayerPixels(*pixels.Buffer());
+	writer.Finish();
+	if (writer.CloseFile() != 0)
+		return std::string();
+	// The colour mode is the header's 16-bit field at byte 24; 4 is CMYK.
+	std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+	file.seekp(24);
+	file.put(0);
+	file.put(4);
+	return file.good() ? path : std::string();
+}
+
+// What the test does while a Photoshop alert raised by a draw is up.
+std::function<void()> sViewDrawPsdAlert;
+
+bool ViewDrawPsdAlert(const char*, const char*, const char*)
+{
+	if (sViewDrawPsdAlert)
+		sViewDrawPsdAlert();
+	return false;
+}
+
+// The application object answering the main window, as in the program: warnings are shown
+// over it.
+class ViewDrawMainWindowApp : public RouterRecordingApp {
+public:
+	VD_Wnd* MainWindow() override { return mainWindow; }
+	VD_Wnd* mainWindow = nullptr;
+};
+
+class ViewDrawingUnderAlertTest : public ViewDrawingTest {
+protected:
+	void SetUp() override
+	{
+		ViewDrawingTest::SetUp();
+		fMainWindowApp->mainWindow = fMain;
+	}
+	void TearDown() override
+	{
+		ImageLayer::SetPsdAlertFunction(nullptr);
+		sViewDrawPsdAlert = nullptr;
+		fMainWindowApp->mainWindow = nullptr;
+		ViewDrawingTest::TearDown();
+	}
+	std::unique_ptr<VD_App> MakeApp() override
+	{
+		auto app = std::make_unique<ViewDrawMainWindowApp>();
+		fRecording = app.get();
+		fMainWindowApp = app.get();
+		return app;
+	}
+
+	// The sample with an image layer of the file below its shapes, or above them.
+	ImageLayer* OpenSampleWithPicture(const std::string& file, bool below)
+	{
+		OpenSample([&](KovoDoc& document) {
+			auto image = std::make_unique<ImageLayer>();
+			image->SetSourceImage(file.c_str());
+			image->SetName("Picture");
+			if (below)
+				document.InsertLayer(std::move(image), document.Layer(0), false);
+			else
+				(void)document.AddLayer(std::move(image));
+		});
+		for (int32_t i = 0; Document() != nullptr && i < Document()->CountLayers(); i++) {
+			if (Document()->Layer(i)->LayerType() == LT_IMAGE)
+				return static_cast<ImageLayer*>(Document()->Layer(i));
+		}
+		return nullptr;
+	}
+
+	// Once an alert is up, runs seen and answers it with Return; event by event until the
+	// deadline.
+	void WhenAnAlertIsUp(std::function<void()> seen, std::chrono::steady_clock::time_point deadline)
+	{
+		fFake->InjectEvent([this, seen, deadline] {
+			for (vdp::NativeWindow* native : vdp::NativeWindow::LiveWindows()) {
+				VD_Wnd* window = VD_Wnd::FromHWND(native);
+				if (window == nullptr || !window->IsKindOf("SmartAlertWnd") || window->modalDone)
+					continue;
+				seen();
+				fFake->InjectKeyDown(native, vdp::kVkReturn);
+				fFake->InjectKeyUp(native, vdp::kVkReturn);
+				return;
+			}
+			if (std::chrono::steady_clock::now() < deadline)
+				WhenAnAlertIsUp(seen, deadline);
+		});
+	}
+
+	ViewDrawMainWindowApp* fMainWindowApp = nullptr;
+};
+
+// A picture that can no longer be read when a draw loads it again (changed on disk and
+// reloaded) is told over the view's whole picture: the warning's modal run never shows the
+// view half drawn, without the shapes above the picture.
+TEST_F(ViewDrawingUnderAlertTest, APictureUnreadableAtADrawIsToldOverTheWholePicture)
+{
+	const std::string file = fFolder.File("photo.png");
+	ASSERT_TRUE(WriteTestPicture(file, {40, 200, 40, 255}));
+	ImageLayer* image = OpenSampleWithPicture(file, true);
+	ASSERT_NE(image, nullptr);
+	Redraw();
+	ASSERT_GT(ViewDrawDrawnPixels(Picture()), 0u);
+
+	(void)fFolder.Write("photo.png", "this is text, not a picture");
+	image->UnloadImage();
+	std::optional<ViewPicture> underAlert;
+	WhenAnAlertIsUp([&] { underAlert = Picture(); },
+	    std::chrono::steady_clock::now() + std::chrono::seconds(20));
+	Redraw();
+	ASSERT_TRUE(PumpUntil([&] { return underAlert.has_value(); })) << "no warning was shown";
+	Redraw();
+	const ViewPicture after = Picture();
+	ASSERT_GT(ViewDrawDrawnPixels(after), 0u);
+	EXPECT_EQ(ViewDrawDifferingPixels(*underAlert, after), 0u);
+}
+
+// A draw that waits in a modal alert of its own (a Photoshop file it cannot show) while the
+// window draws its layers again (as a resize does) ends with the whole picture: the layer
+// painted over what the draw had done by then, so the draw runs again.
+TEST_F(ViewDrawingUnderAlertTest, ARedrawWhileTheViewsDrawWaitsInAnAlertLeavesTheWholePicture)
+{
+	const std::string file = ViewDrawCmykPsd(fFolder.File("cmyk.psd"));
+	ASSERT_FALSE(file.empty());
+	ImageLayer::SetShowPsdErrors(true);
+	ImageLayer::SetPsdAlertFunction(&ViewDrawPsdAlert);
+	ImageLayer* image = OpenSampleWithPicture(file, false);
+	ASSERT_NE(image, nullptr);
+	Redraw();
+	const ViewPicture whole = Picture();
+	ASSERT_GT(ViewDrawDrawnPixels(whole), 0u);
+
+	std::optional<ViewPicture> drawnSoFar;
+	sViewDrawPsdAlert = [&] {
+		drawnSoFar = Picture();
+		fMain->GetMainLayer()->DrawViews();
+	};
+	image->UnloadImage();
+	Redraw();
+	ASSERT_TRUE(drawnSoFar.has_value()) << "the draw raised no alert";
+	ASSERT_GT(ViewDrawDrawnPixels(*drawnSoFar), 0u) << "the shapes below were not drawn yet";
+	EXPECT_EQ(ViewDrawDifferingPixels(whole, Picture()), 0u);
 }
 
 } // namespace
