@@ -279,6 +279,8 @@ TEST_F(LayerWndImportTest, OtherFilesAndUnreadablePhotoshopFilesBecomeOneLayer)
 		if (path == broken)
 			answers.Press(0);
 		EXPECT_TRUE(fPanel->ImportFile(path.c_str(), nullptr));
+		// The picture's problem is told from the loop once the import has returned.
+		Pump();
 		if (path == broken) {
 			ASSERT_EQ(answers.Seen().size(), 1u);
 			EXPECT_NE(answers.Seen()[0].message, "Import layers individually?");
