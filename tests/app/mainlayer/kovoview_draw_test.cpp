@@ -653,9 +653,9 @@ protected:
 	ViewDrawMainWindowApp* fMainWindowApp = nullptr;
 };
 
-// A picture that can no longer be read when a draw loads it again (changed on disk and
-// reloaded) is told over the view's whole picture: the warning's modal run never shows the
-// view half drawn, without the shapes above the picture.
+// A picture changed on disk into one that cannot be read, reloaded as the window becomes
+// active again (a dialog over it closed), is told over the view's whole picture: the warning's
+// modal run never shows the view half drawn, without the shapes above the picture.
 TEST_F(ViewDrawingUnderAlertTest, APictureUnreadableAtADrawIsToldOverTheWholePicture)
 {
 	const std::string file = fFolder.File("photo.png");
@@ -666,12 +666,15 @@ TEST_F(ViewDrawingUnderAlertTest, APictureUnreadableAtADrawIsToldOverTheWholePic
 	ASSERT_GT(ViewDrawDrawnPixels(Picture()), 0u);
 
 	(void)fFolder.Write("photo.png", "this is text, not a picture");
-	image->UnloadImage();
+	// A later time than the one read: the reload compares them.
+	std::filesystem::last_write_time(
+	    file, std::filesystem::last_write_time(file) + std::chrono::seconds(5));
 	std::optional<ViewPicture> underAlert;
 	WhenAnAlertIsUp([&] { underAlert = Picture(); },
 	    std::chrono::steady_clock::now() + std::chrono::seconds(20));
-	Redraw();
+	fFake->InjectMessage(fMain->GetHWND(), vdp::kWmActivate, vdp::kWaActive, 0);
 	ASSERT_TRUE(PumpUntil([&] { return underAlert.has_value(); })) << "no warning was shown";
+	EXPECT_STREQ(image->PlaceholderName(), "lib_kovo/unreadable_img");
 	Redraw();
 	const ViewPicture after = Picture();
 	ASSERT_GT(ViewDrawDrawnPixels(after), 0u);
