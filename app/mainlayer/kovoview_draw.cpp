@@ -237,8 +237,11 @@ void KovoView::Draw()
 	if (HasContext()) {
 		if (fRefreshEnabled)
 			BeginFrame();
-		VD_GLView::Draw();
-		return;
+		// A context the frame could not be made current in is gone: this frame is drawn here.
+		if (HasContext()) {
+			VD_GLView::Draw();
+			return;
+		}
 	}
 	DrawDocument();
 	VD_View::Draw();
@@ -253,8 +256,10 @@ void KovoView::Refresh()
 		PurgeTracingImage();
 	if (HasContext()) {
 		BeginFrame();
-		UpdateScreenNow();
-		return;
+		if (HasContext()) {
+			UpdateScreenNow();
+			return;
+		}
 	}
 	// The document's pass clears the whole target first: clearing it here too cost a second
 	// fill of the view at every frame.

@@ -1,12 +1,14 @@
 #include "mainlayer/mainlayer.h"
 #include "support/skip_missing.h"
 
+#include <EGL/egl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -274,6 +276,57 @@ TEST_F(MainLayerTest, ATwoViewLayoutNeverEntersGPUMode)
 		for (int32_t i = 0; i < 2; i++)
 			EXPECT_FALSE(fMain->Viewport(i)->GPUMode()) << round << " " << i;
 	}
+}
+
+// Another thread holds the view's context when the layer redraws: the view, which clears its
+// area before it paints, draws the document without the context instead of leaving the area
+// blank.
+TEST_F(MainLayerTest, AViewWhoseContextIsHeldElsewhereStillShowsTheDocument)
+{
+	const MainLayerAcceptsSoftwareOpenGL accept;
+	fMain->SetDocument(fDocA.get());
+	KovoView* single = fMain->Viewport(0);
+	// Made before the acceptance, the view may have done without: it tries again.
+	single->SetUseOpenGL(true);
+	fMain->DrawViews();
+	Advance(100);
+	if (!single->HasContext())
+		KOVO_SKIP_MISSING() << "no OpenGL context can be made here (EGL with Mesa)";
+	fDocA->SetCurrentLayer(nullptr);
+	single->MakeCurrent();
+	ASSERT_TRUE(single->IsContextCurrent());
+	using CurrentDisplay = EGLDisplay (*)();
+	using CurrentSurface = EGLSurface (*)(EGLint);
+	const auto currentDisplay
+	    = reinterpret_cast<CurrentDisplay>(eglGetProcAddress("eglGetCurrentDisplay"));
+	const auto currentSurface
+	    = reinterpret_cast<CurrentSurface>(eglGetProcAddress("eglGetCurrentSurface"));
+	if (currentDisplay == nullptr || currentSurface == nullptr)
+		KOVO_SKIP_MISSING() << "EGL gives no eglGetCurrentDisplay or eglGetCurrentSurface";
+	const EGLDisplay display = currentDisplay();
+	const EGLSurface surface = currentSurface(EGL_DRAW);
+	const EGLContext context = eglGetCurrentContext();
+	ASSERT_TRUE(eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT));
+
+	std::promise<bool> taken;
+	std::promise<void> release;
+	std::thread holder([&] {
+		taken.set_value(eglMakeCurrent(display, surface, surface, context) == EGL_TRUE);
+		release.get_future().wait();
+		(void)eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+	});
+	const bool held = taken.get_future().get();
+	if (held)
+		fMain->DrawViews();
+	release.set_value();
+	holder.join();
+	ASSERT_TRUE(held) << "the other thread could not take the context";
+	EXPECT_FALSE(single->HasContext());
+	const rgb_color arm = MainPixel(LayerPointOf(single, -0.25f, 0.0f));
+	EXPECT_TRUE(NearColor(arm, kArm, 8)) << Describe(arm);
+	// Drawn again, as the redraw timer does: still without a context, still the document.
+	single->Refresh();
+	EXPECT_TRUE(NearColor(MainPixel(LayerPointOf(single, -0.25f, 0.0f)), kArm, 8));
 }
 
 // At the middle frame the elbow bends the arm into a concave outline; a plain OpenGL polygon
