@@ -858,6 +858,15 @@ void KovoView::CaptureImage(VD_BaseImage& image)
 	Images& images = *fImages;
 	if (GPUMode()) {
 		MakeCurrent();
+		// A context that cannot be made current is given up as a frame does; the picture is
+		// then drawn here rather than read from no context.
+		if (!IsContextCurrent()) {
+			BeginFrame();
+			if (!HasContext() && _PrepareRenderer(false))
+				DrawDocument();
+		}
+	}
+	if (GPUMode()) {
 		const VD_Point size = FramebufferSize();
 		if (images.captureBuffer.Allocate(std::max(size.x, 1), std::max(size.y, 1), 32) != 0)
 			return;
