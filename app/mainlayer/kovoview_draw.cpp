@@ -250,8 +250,11 @@ void KovoView::Draw()
 	if (HasContext()) {
 		if (fRefreshEnabled)
 			BeginFrame();
-		VD_GLView::Draw();
-		return;
+		// A context the frame could not be made current in is gone: this frame is drawn here.
+		if (HasContext()) {
+			VD_GLView::Draw();
+			return;
+		}
 	}
 	DrawDocument();
 	VD_View::Draw();
@@ -266,8 +269,10 @@ void KovoView::Refresh()
 		PurgeTracingImage();
 	if (HasContext()) {
 		BeginFrame();
-		UpdateScreenNow();
-		return;
+		if (HasContext()) {
+			UpdateScreenNow();
+			return;
+		}
 	}
 	// The document's pass clears the whole target first: clearing it here too cost a second
 	// fill of the view at every frame.
@@ -868,6 +873,15 @@ void KovoView::CaptureImage(VD_BaseImage& image)
 	Images& images = *fImages;
 	if (GPUMode()) {
 		MakeCurrent();
+		// A context that cannot be made current is given up as a frame does; the picture is
+		// then drawn here rather than read from no context.
+		if (!IsContextCurrent()) {
+			BeginFrame();
+			if (!HasContext() && _PrepareRenderer(false))
+				DrawDocument();
+		}
+	}
+	if (GPUMode()) {
 		const VD_Point size = FramebufferSize();
 		if (images.captureBuffer.Allocate(std::max(size.x, 1), std::max(size.y, 1), 32) != 0)
 			return;

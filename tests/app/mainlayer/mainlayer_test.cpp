@@ -1,12 +1,15 @@
 #include "mainlayer/mainlayer.h"
 #include "support/skip_missing.h"
 
+#include <EGL/egl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -273,6 +276,94 @@ TEST_F(MainLayerTest, ATwoViewLayoutNeverEntersGPUMode)
 		Advance(100);
 		for (int32_t i = 0; i < 2; i++)
 			EXPECT_FALSE(fMain->Viewport(i)->GPUMode()) << round << " " << i;
+	}
+}
+
+// Another thread holds the view's context when the layer redraws, or when the view's picture is
+// captured: the view draws the document without the context, where it had left its cleared area
+// blank and captured what no context held.
+TEST_F(MainLayerTest, AViewWhoseContextIsHeldElsewhereStillShowsTheDocument)
+{
+	const MainLayerAcceptsSoftwareOpenGL accept;
+	fMain->SetDocument(fDocA.get());
+	fDocA->SetCurrentLayer(nullptr);
+	KovoView* single = fMain->Viewport(0);
+	using CurrentDisplay = EGLDisplay (*)();
+	using CurrentSurface = EGLSurface (*)(EGLint);
+	const auto currentDisplay
+	    = reinterpret_cast<CurrentDisplay>(eglGetProcAddress("eglGetCurrentDisplay"));
+	const auto currentSurface
+	    = reinterpret_cast<CurrentSurface>(eglGetProcAddress("eglGetCurrentSurface"));
+	const auto armPixels = [](VD_BaseImage& image) {
+		VD_PixelBuffer* buffer = image.Buffer();
+		int32_t count = 0;
+		if (buffer == nullptr || buffer->data == nullptr)
+			return count;
+		buffer->EnsureRowBytes();
+		for (int32_t y = 0; y < buffer->height; y++) {
+			const uint8_t* row = buffer->data + size_t(y) * size_t(buffer->rowBytes);
+			for (int32_t x = 0; x < buffer->width; x++) {
+				const uint8_t* p = row + size_t(x) * 4;
+				count += NearColor(rgb_color {p[2], p[1], p[0], 255}, kArm, 8) ? 1 : 0;
+			}
+		}
+		return count;
+	};
+	const struct {
+		const char* route;
+		std::function<void()> draw;
+		std::function<void()> check;
+	} routes[] = {
+	    {"the layer redrawn", [&] { fMain->DrawViews(); },
+	        [&] {
+		        const rgb_color arm = MainPixel(LayerPointOf(single, -0.25f, 0.0f));
+		        EXPECT_TRUE(NearColor(arm, kArm, 8)) << Describe(arm);
+		        // Drawn again, as the redraw timer does: without a context, the document still.
+		        single->Refresh();
+		        EXPECT_TRUE(NearColor(MainPixel(LayerPointOf(single, -0.25f, 0.0f)), kArm, 8));
+	        }},
+	    {"the picture captured", nullptr, [&] {
+		     VD_BaseImage image;
+		     single->CaptureImage(image);
+		     EXPECT_GT(armPixels(image), 100);
+	     }},
+	};
+	for (const auto& each : routes) {
+		SCOPED_TRACE(each.route);
+		// Made before the acceptance, or given up by the route before, the view tries again.
+		single->SetUseOpenGL(true);
+		fMain->DrawViews();
+		Advance(100);
+		if (!single->HasContext())
+			KOVO_SKIP_MISSING() << "no OpenGL context can be made here (EGL with Mesa)";
+		fMain->DrawViews();
+		Advance(100);
+		ASSERT_TRUE(single->GPUMode());
+		if (currentDisplay == nullptr || currentSurface == nullptr)
+			KOVO_SKIP_MISSING() << "EGL gives no eglGetCurrentDisplay or eglGetCurrentSurface";
+		single->MakeCurrent();
+		ASSERT_TRUE(single->IsContextCurrent());
+		const EGLDisplay display = currentDisplay();
+		const EGLSurface surface = currentSurface(EGL_DRAW);
+		const EGLContext context = eglGetCurrentContext();
+		ASSERT_TRUE(eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT));
+
+		std::promise<bool> taken;
+		std::promise<void> release;
+		std::thread holder([&] {
+			taken.set_value(eglMakeCurrent(display, surface, surface, context) == EGL_TRUE);
+			release.get_future().wait();
+			(void)eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+		});
+		const bool held = taken.get_future().get();
+		if (held && each.draw)
+			each.draw();
+		if (held)
+			each.check();
+		release.set_value();
+		holder.join();
+		ASSERT_TRUE(held) << "the other thread could not take the context";
+		EXPECT_FALSE(single->HasContext());
 	}
 }
 

@@ -2,12 +2,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
 
+#include <EGL/egl.h>
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -300,6 +303,51 @@ TEST_F(GLViewTest, DetachingAndSwitchingOffReleaseTheContext)
 	EXPECT_FALSE(view->DrawsOwnWindow());
 	EXPECT_EQ(view->FramebufferSize().x, 0);
 	delete view;
+}
+
+// While another thread holds the view's context, the view cannot make it current: it gives the
+// context up instead of painting with none current and showing the frame read back from it.
+TEST_F(GLViewTest, AContextHeldByAnotherThreadIsGivenUpAtTheNextFrame)
+{
+	auto* view = new RedQuadView(100, 50);
+	VD_Layer* layer = ShowLayer(view, VD_Point(0, 0));
+	SKIP_WITHOUT_CONTEXT(*view);
+	view->MakeCurrent();
+	ASSERT_TRUE(view->IsContextCurrent());
+	using CurrentDisplay = EGLDisplay (*)();
+	using CurrentSurface = EGLSurface (*)(EGLint);
+	const auto currentDisplay
+	    = reinterpret_cast<CurrentDisplay>(eglGetProcAddress("eglGetCurrentDisplay"));
+	const auto currentSurface
+	    = reinterpret_cast<CurrentSurface>(eglGetProcAddress("eglGetCurrentSurface"));
+	if (currentDisplay == nullptr || currentSurface == nullptr)
+		KOVO_SKIP_MISSING() << "EGL gives no eglGetCurrentDisplay or eglGetCurrentSurface";
+	const EGLDisplay display = currentDisplay();
+	const EGLSurface surface = currentSurface(EGL_DRAW);
+	const EGLContext context = eglGetCurrentContext();
+	ASSERT_TRUE(eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT));
+
+	std::promise<bool> taken;
+	std::promise<void> release;
+	std::thread holder([&] {
+		taken.set_value(eglMakeCurrent(display, surface, surface, context) == EGL_TRUE);
+		release.get_future().wait();
+		(void)eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+	});
+	const bool held = taken.get_future().get();
+	const int32_t frames = view->frames;
+	if (held)
+		view->BeginFrame();
+	release.set_value();
+	holder.join();
+	ASSERT_TRUE(held) << "the other thread could not take the context";
+	EXPECT_EQ(view->frames, frames) << "a frame was painted with no context current";
+	EXPECT_FALSE(view->HasContext());
+	EXPECT_FALSE(view->IsContextCurrent());
+	EXPECT_FALSE(view->UsesOpenGL());
+	// The layer's next drawing goes without OpenGL and makes no context again.
+	layer->DrawViews();
+	EXPECT_FALSE(view->HasContext());
 }
 
 // The renderer names of Mesa's processor rasterisers, and of drivers with graphics hardware.

@@ -431,9 +431,9 @@ void VD_GLView::MakeCurrent()
 	if (fSurface == nullptr)
 		return;
 	GLPixelScale = GetPixelScale();
-	if (!fSurface->MakeCurrent())
+	fContextCurrent = fSurface->MakeCurrent();
+	if (!fContextCurrent)
 		return;
-	fContextCurrent = true;
 	glViewport(0, 0, Width() * GLPixelScale, Height() * GLPixelScale);
 }
 
@@ -442,6 +442,17 @@ void VD_GLView::BeginFrame()
 	if (fSurface == nullptr)
 		return;
 	MakeCurrent();
+	if (!fContextCurrent) {
+		// Painting on would read back whatever another context, or none, holds: the view
+		// draws without OpenGL from here on.
+		std::fprintf(stderr,
+		    "VD_GLView: the OpenGL context cannot be made current (EGL error 0x%x); drawing "
+		    "without it\n",
+		    eglGetError());
+		DestroyContext();
+		fUseOpenGL = false;
+		return;
+	}
 	_PaintCurrent();
 }
 

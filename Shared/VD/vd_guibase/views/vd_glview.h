@@ -52,7 +52,8 @@ public:
 	// Sets GLPixelScale to the view's pixel scale, makes the context current on the framebuffer
 	// and sets the viewport to the view's area in device pixels.
 	void MakeCurrent();
-	// Paints one frame and shows it in the layer's image; nothing without a context.
+	// Paints one frame and shows it in the layer's image; nothing without a context. A context
+	// that cannot be made current is given up: HasContext() answers false afterwards.
 	void BeginFrame();
 	bool HasContext() const { return fSurface != nullptr; }
 	bool IsContextCurrent() const { return fSurface != nullptr && fContextCurrent; }
