@@ -5092,6 +5092,24 @@ protected:
 		    std::max(frame[3], corner.second + attributes.height - 1 + int(extents[3]))};
 		return true;
 	}
+	// The view that holds the keys: the box its red outline draws (left, top, right, bottom);
+	// -1 where no outline was found.
+	static std::vector<int> ViewBox(const Raster& now)
+	{
+		std::vector<int> box = {-1, -1, ViewRightEdge(now), -1};
+		const int middle = box[2] - 20;
+		for (int y = 0; middle > 0 && y < now.height; y++) {
+			if (Reddish(now.At(middle, y))) {
+				box[1] = box[1] < 0 ? y : box[1];
+				box[3] = y;
+			}
+		}
+		for (int x = 0; box[1] >= 0 && x < box[2] && box[0] < 0; x++) {
+			if (Reddish(now.At(x, (box[1] + box[3]) / 2)))
+				box[0] = x;
+		}
+		return box;
+	}
 };
 
 // The Layers panel's selected row right of the view: the rows of its highlight (the theme's
@@ -5205,25 +5223,9 @@ TEST_P(KovoUiPanelsAtFirstStart, TheViewKeepsItsPictureWhileEachMediaWindowIsOpe
 
 	const Window main = StartFresh(path, "media.kovoproj - Kovo Vantor");
 	ASSERT_NE(main, 0u) << Report();
-	// The view: the box its red outline draws.
-	const auto viewBox = [](const Raster& now) {
-		std::vector<int> box = {-1, -1, ViewRightEdge(now), -1};
-		const int middle = box[2] - 20;
-		for (int y = 0; middle > 0 && y < now.height; y++) {
-			if (Reddish(now.At(middle, y))) {
-				box[1] = box[1] < 0 ? y : box[1];
-				box[3] = y;
-			}
-		}
-		for (int x = 0; box[1] >= 0 && x < box[2] && box[0] < 0; x++) {
-			if (Reddish(now.At(x, (box[1] + box[3]) / 2)))
-				box[0] = x;
-		}
-		return box;
-	};
 	// The picture's yellow disc, inside the frame, away from the view's outline.
 	const auto showsPicture = [&](const Raster& now) {
-		const std::vector<int> box = viewBox(now);
+		const std::vector<int> box = ViewBox(now);
 		if (box[0] < 0 || box[3] - box[1] < 50)
 			return false;
 		int yellow = 0;
@@ -5238,7 +5240,7 @@ TEST_P(KovoUiPanelsAtFirstStart, TheViewKeepsItsPictureWhileEachMediaWindowIsOpe
 	const Raster before
 	    = ScreenShowing(main, "media_before", showsPicture, std::chrono::seconds(30));
 	ASSERT_TRUE(showsPicture(before)) << "the view does not show the picture";
-	const std::vector<int> box = viewBox(before);
+	const std::vector<int> box = ViewBox(before);
 	const std::pair<int, int> corner = ClientCorner(main);
 
 	const auto menuItem = [&](int aboveTop, int minHeight) {
@@ -5368,6 +5370,133 @@ TEST_P(KovoUiPanelsAtFirstStart, TheViewKeepsItsPictureWhileEachMediaWindowIsOpe
 		    = ScreenShowing(main, std::string("media_after_") + each.title, showsPicture);
 		EXPECT_TRUE(showsPicture(after)) << "the view does not show the picture again";
 	}
+	ASSERT_FALSE(Ended().has_value()) << Report();
+	Stop();
+}
+
+// A picture that another program damages while the person works there: back in the window, the
+// picture is read again, cannot be, and the warning that says so comes over the whole view (its
+// frame, its outline, the picture's placeholder), never over a view cleared for a draw that the
+// warning held up until it was closed.
+TEST_P(KovoUiPanelsAtFirstStart, APictureDamagedMeanwhileIsToldOverTheWholeView)
+{
+	// A picture as large as the frame.
+	const std::string picture = fFolder.File("photo.png");
+	{
+		InitImageFiles();
+		VD_BaseImage pixels;
+		ASSERT_EQ(pixels.Allocate(960, 540, 32), 0);
+		pixels.Fill(rgb_color {40, 200, 40, 255});
+		ASSERT_EQ(SaveImageFile(picture.c_str(), &pixels), 0);
+	}
+	const std::string path = fFolder.File("damaged.kovoproj");
+	{
+		std::unique_ptr<KovoDoc> document = KovoDoc::CreateFromFile(KOVO_SAMPLE);
+		ASSERT_FALSE(document->LoadFailed());
+		auto image = std::make_unique<ImageLayer>();
+		image->SetSourceImage(picture.c_str());
+		image->SetName("photo");
+		ASSERT_TRUE(document->AddLayer(std::move(image)));
+		ASSERT_EQ(document->SaveToFile(path.c_str(), 3, "", false, nullptr, 0, false), 0);
+	}
+	const Window main = StartFresh(path, "damaged.kovoproj - Kovo Vantor");
+	ASSERT_NE(main, 0u) << Report();
+	const auto showsPicture = [](const Raster& now) {
+		const std::vector<int> box = ViewBox(now);
+		if (box[0] < 0 || box[3] - box[1] < 50)
+			return false;
+		const uint8_t green[3] = {40, 200, 40};
+		long inside = 0;
+		for (int y = box[1] + 2; y < box[3] - 1; y++) {
+			for (int x = box[0] + 2; x < box[2] - 1; x++)
+				inside += Distance(now.At(x, y), green) <= 24 ? 1 : 0;
+		}
+		return inside > 1000;
+	};
+	const Raster before
+	    = ScreenShowing(main, "damaged_before", showsPicture, std::chrono::seconds(30));
+	ASSERT_TRUE(showsPicture(before)) << "the view does not show the picture";
+	const std::vector<int> box = ViewBox(before);
+	const std::pair<int, int> corner = ClientCorner(main);
+
+	// The other program's window takes the keys with a click, and the picture is damaged
+	// meanwhile (dated a minute back, so the program has no reason to wait for the writer).
+	Window other = XCreateSimpleWindow(fDisplay, DefaultRootWindow(fDisplay), 0, 0, 320, 200, 0,
+	    0, WhitePixel(fDisplay, DefaultScreen(fDisplay)));
+	XStoreName(fDisplay, other, "Another program");
+	XWMHints hints {};
+	hints.flags = InputHint;
+	hints.input = True;
+	XSetWMHints(fDisplay, other, &hints);
+	XMapRaised(fDisplay, other);
+	XSync(fDisplay, False);
+	const auto activeWindow = [&] {
+		Atom type = None;
+		int format = 0;
+		unsigned long count = 0;
+		unsigned long after = 0;
+		unsigned char* data = nullptr;
+		Window active = 0;
+		if (XGetWindowProperty(fDisplay, DefaultRootWindow(fDisplay),
+		        XInternAtom(fDisplay, "_NET_ACTIVE_WINDOW", False), 0, 1, False, AnyPropertyType,
+		        &type, &format, &count, &after, &data)
+		        == Success
+		    && data != nullptr && format == 32 && count == 1)
+			active = Window(*reinterpret_cast<const unsigned long*>(data));
+		if (data != nullptr)
+			XFree(data);
+		return active;
+	};
+	const auto becomesActive = [&](Window window, bool active) {
+		const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+		while ((activeWindow() == window) != active && std::chrono::steady_clock::now() < end)
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		return (activeWindow() == window) == active;
+	};
+	const std::pair<int, int> otherCorner = SteadyCorner(other);
+	ClickAt(otherCorner.first + 160, otherCorner.second + 100);
+	ASSERT_TRUE(becomesActive(other, true)) << "the other window did not take the keys";
+	(void)fFolder.Write("photo.png", "this is text, not a picture");
+	std::filesystem::last_write_time(
+	    picture, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1));
+
+	// Back in the program by a click on its status bar (the warning may take the keys at once).
+	XWindowAttributes attributes {};
+	ASSERT_TRUE(xtest::WindowAttributes(fDisplay, main, attributes));
+	ClickAt(corner.first + attributes.width / 3, corner.second + attributes.height - 6);
+	ASSERT_TRUE(becomesActive(other, false)) << "the main window did not take the keys back";
+	const Window warning = Shown("Kovo Vantor");
+	ASSERT_NE(warning, 0u) << "the damaged picture was not told; " << Report();
+	XDestroyWindow(fDisplay, other);
+	XSync(fDisplay, False);
+	std::vector<int> frame;
+	ASSERT_TRUE(DecoratedRect(warning, frame));
+	const Raster told = ScreenNow(main, "damaged_told");
+	ASSERT_EQ(told.width, before.width);
+	ASSERT_EQ(told.height, before.height);
+	// The view where the warning leaves it uncovered: a cleared view is one colour throughout.
+	std::map<uint32_t, long> colours;
+	long uncovered = 0;
+	for (int y = box[1]; y <= box[3]; y++) {
+		for (int x = box[0]; x <= box[2]; x++) {
+			const int sx = corner.first + x;
+			const int sy = corner.second + y;
+			if (sx >= frame[0] && sx <= frame[2] && sy >= frame[1] && sy <= frame[3])
+				continue;
+			const uint8_t* pixel = told.At(x, y);
+			colours[uint32_t(pixel[0]) << 16 | uint32_t(pixel[1]) << 8 | pixel[2]]++;
+			uncovered++;
+		}
+	}
+	long commonest = 0;
+	for (const auto& [colour, count] : colours)
+		commonest = std::max(commonest, count);
+	ASSERT_GT(uncovered, 1000) << "the warning covers the whole view";
+	EXPECT_GE((uncovered - commonest) * 10, uncovered)
+	    << "of " << uncovered << " pixels of the view the warning leaves uncovered, " << commonest
+	    << " are of one colour: the view shows nothing of the document";
+	Keys(warning, "Return");
+	ASSERT_TRUE(Gone("Kovo Vantor")) << Report();
 	ASSERT_FALSE(Ended().has_value()) << Report();
 	Stop();
 }
