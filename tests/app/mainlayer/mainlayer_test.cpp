@@ -30,6 +30,7 @@
 #include "vd_base/foundation/vd_message.h"
 #include "vd_base/foundation/vd_notificationcenter.h"
 #include "vd_base/foundation/vd_thread.h"
+#include "vd_guibase/views/held_gl_context.h"
 #include "vd_guibase/shell/vd_platformimage.h"
 #include "vd_guibase/shell/vd_resourceimages.h"
 #include "vd_guibase/shell/vd_wnd.h"
@@ -288,12 +289,6 @@ TEST_F(MainLayerTest, AViewWhoseContextIsHeldElsewhereStillShowsTheDocument)
 	fMain->SetDocument(fDocA.get());
 	fDocA->SetCurrentLayer(nullptr);
 	KovoView* single = fMain->Viewport(0);
-	using CurrentDisplay = EGLDisplay (*)();
-	using CurrentSurface = EGLSurface (*)(EGLint);
-	const auto currentDisplay
-	    = reinterpret_cast<CurrentDisplay>(eglGetProcAddress("eglGetCurrentDisplay"));
-	const auto currentSurface
-	    = reinterpret_cast<CurrentSurface>(eglGetProcAddress("eglGetCurrentSurface"));
 	const auto armPixels = [](VD_BaseImage& image) {
 		VD_PixelBuffer* buffer = image.Buffer();
 		int32_t count = 0;
@@ -339,29 +334,19 @@ TEST_F(MainLayerTest, AViewWhoseContextIsHeldElsewhereStillShowsTheDocument)
 		fMain->DrawViews();
 		Advance(100);
 		ASSERT_TRUE(single->GPUMode());
-		if (currentDisplay == nullptr || currentSurface == nullptr)
-			KOVO_SKIP_MISSING() << "EGL gives no eglGetCurrentDisplay or eglGetCurrentSurface";
 		single->MakeCurrent();
 		ASSERT_TRUE(single->IsContextCurrent());
-		const EGLDisplay display = currentDisplay();
-		const EGLSurface surface = currentSurface(EGL_DRAW);
-		const EGLContext context = eglGetCurrentContext();
-		ASSERT_TRUE(eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT));
-
-		std::promise<bool> taken;
-		std::promise<void> release;
-		std::thread holder([&] {
-			taken.set_value(eglMakeCurrent(display, surface, surface, context) == EGL_TRUE);
-			release.get_future().wait();
-			(void)eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-		});
-		const bool held = taken.get_future().get();
-		if (held && each.draw)
-			each.draw();
-		if (held)
-			each.check();
-		release.set_value();
-		holder.join();
+		bool held = false;
+		{
+			const HeldGLContext elsewhere;
+			if (!elsewhere.Named())
+				KOVO_SKIP_MISSING() << "EGL gives no eglGetCurrentDisplay or eglGetCurrentSurface";
+			held = elsewhere.Held();
+			if (held && each.draw)
+				each.draw();
+			if (held)
+				each.check();
+		}
 		ASSERT_TRUE(held) << "the other thread could not take the context";
 		EXPECT_FALSE(single->HasContext());
 	}

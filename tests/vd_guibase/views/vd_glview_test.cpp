@@ -19,6 +19,7 @@
 #include "vd_base/drawing/vd_glpixelscale.h"
 #include "vd_base/foundation/vd_path.h"
 #include "vd_base/foundation/vd_thread.h"
+#include "vd_guibase/views/held_gl_context.h"
 #include "vd_guibase/shell/vd_app.h"
 #include "vd_guibase/shell/vd_wnd.h"
 #include "vd_guibase/views/vd_layer.h"
@@ -314,32 +315,16 @@ TEST_F(GLViewTest, AContextHeldByAnotherThreadIsGivenUpAtTheNextFrame)
 	SKIP_WITHOUT_CONTEXT(*view);
 	view->MakeCurrent();
 	ASSERT_TRUE(view->IsContextCurrent());
-	using CurrentDisplay = EGLDisplay (*)();
-	using CurrentSurface = EGLSurface (*)(EGLint);
-	const auto currentDisplay
-	    = reinterpret_cast<CurrentDisplay>(eglGetProcAddress("eglGetCurrentDisplay"));
-	const auto currentSurface
-	    = reinterpret_cast<CurrentSurface>(eglGetProcAddress("eglGetCurrentSurface"));
-	if (currentDisplay == nullptr || currentSurface == nullptr)
-		KOVO_SKIP_MISSING() << "EGL gives no eglGetCurrentDisplay or eglGetCurrentSurface";
-	const EGLDisplay display = currentDisplay();
-	const EGLSurface surface = currentSurface(EGL_DRAW);
-	const EGLContext context = eglGetCurrentContext();
-	ASSERT_TRUE(eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT));
-
-	std::promise<bool> taken;
-	std::promise<void> release;
-	std::thread holder([&] {
-		taken.set_value(eglMakeCurrent(display, surface, surface, context) == EGL_TRUE);
-		release.get_future().wait();
-		(void)eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-	});
-	const bool held = taken.get_future().get();
+	bool held = false;
 	const int32_t frames = view->frames;
-	if (held)
-		view->BeginFrame();
-	release.set_value();
-	holder.join();
+	{
+		const HeldGLContext elsewhere;
+		if (!elsewhere.Named())
+			KOVO_SKIP_MISSING() << "EGL gives no eglGetCurrentDisplay or eglGetCurrentSurface";
+		held = elsewhere.Held();
+		if (held)
+			view->BeginFrame();
+	}
 	ASSERT_TRUE(held) << "the other thread could not take the context";
 	EXPECT_EQ(view->frames, frames) << "a frame was painted with no context current";
 	EXPECT_FALSE(view->HasContext());
