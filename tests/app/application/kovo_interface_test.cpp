@@ -5110,6 +5110,19 @@ protected:
 		}
 		return box;
 	}
+	// How many pixels inside the view's outline match; -1 without an outline of some height.
+	static long PixelsInView(const Raster& now, const std::function<bool(const uint8_t*)>& matches)
+	{
+		const std::vector<int> box = ViewBox(now);
+		if (box[0] < 0 || box[3] - box[1] < 50)
+			return -1;
+		long count = 0;
+		for (int y = box[1] + 2; y < box[3] - 1; y++) {
+			for (int x = box[0] + 2; x < box[2] - 1; x++)
+				count += matches(now.At(x, y)) ? 1 : 0;
+		}
+		return count;
+	}
 };
 
 // The Layers panel's selected row right of the view: the rows of its highlight (the theme's
@@ -5224,18 +5237,10 @@ TEST_P(KovoUiPanelsAtFirstStart, TheViewKeepsItsPictureWhileEachMediaWindowIsOpe
 	const Window main = StartFresh(path, "media.kovoproj - Kovo Vantor");
 	ASSERT_NE(main, 0u) << Report();
 	// The picture's yellow disc, inside the frame, away from the view's outline.
-	const auto showsPicture = [&](const Raster& now) {
-		const std::vector<int> box = ViewBox(now);
-		if (box[0] < 0 || box[3] - box[1] < 50)
-			return false;
-		int yellow = 0;
-		for (int y = box[1] + 2; y < box[3] - 1; y++) {
-			for (int x = box[0] + 2; x < box[2] - 1; x++) {
-				const uint8_t* pixel = now.At(x, y);
-				yellow += pixel[0] > 200 && pixel[1] > 200 && pixel[2] < 80 ? 1 : 0;
-			}
-		}
-		return yellow > 100;
+	const auto showsPicture = [](const Raster& now) {
+		return PixelsInView(now, [](const uint8_t* pixel) {
+			return pixel[0] > 200 && pixel[1] > 200 && pixel[2] < 80;
+		}) > 100;
 	};
 	const Raster before
 	    = ScreenShowing(main, "media_before", showsPicture, std::chrono::seconds(30));
@@ -5402,16 +5407,9 @@ TEST_P(KovoUiPanelsAtFirstStart, APictureDamagedMeanwhileIsToldOverTheWholeView)
 	const Window main = StartFresh(path, "damaged.kovoproj - Kovo Vantor");
 	ASSERT_NE(main, 0u) << Report();
 	const auto showsPicture = [](const Raster& now) {
-		const std::vector<int> box = ViewBox(now);
-		if (box[0] < 0 || box[3] - box[1] < 50)
-			return false;
 		const uint8_t green[3] = {40, 200, 40};
-		long inside = 0;
-		for (int y = box[1] + 2; y < box[3] - 1; y++) {
-			for (int x = box[0] + 2; x < box[2] - 1; x++)
-				inside += Distance(now.At(x, y), green) <= 24 ? 1 : 0;
-		}
-		return inside > 1000;
+		return PixelsInView(now, [&](const uint8_t* pixel) { return Distance(pixel, green) <= 24; })
+		    > 1000;
 	};
 	const Raster before
 	    = ScreenShowing(main, "damaged_before", showsPicture, std::chrono::seconds(30));
@@ -5431,21 +5429,9 @@ TEST_P(KovoUiPanelsAtFirstStart, APictureDamagedMeanwhileIsToldOverTheWholeView)
 	XMapRaised(fDisplay, other);
 	XSync(fDisplay, False);
 	const auto activeWindow = [&] {
-		Atom type = None;
-		int format = 0;
-		unsigned long count = 0;
-		unsigned long after = 0;
-		unsigned char* data = nullptr;
-		Window active = 0;
-		if (XGetWindowProperty(fDisplay, DefaultRootWindow(fDisplay),
-		        XInternAtom(fDisplay, "_NET_ACTIVE_WINDOW", False), 0, 1, False, AnyPropertyType,
-		        &type, &format, &count, &after, &data)
-		        == Success
-		    && data != nullptr && format == 32 && count == 1)
-			active = Window(*reinterpret_cast<const unsigned long*>(data));
-		if (data != nullptr)
-			XFree(data);
-		return active;
+		const std::vector<unsigned long> active = xtest::Property32(
+		    fDisplay, DefaultRootWindow(fDisplay), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+		return active.empty() ? Window(0) : Window(active.front());
 	};
 	const auto becomesActive = [&](Window window, bool active) {
 		const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);

@@ -26,28 +26,6 @@ pid_t ChooserChild()
 	return RunningChildNamed(getpid(), "zenity");
 }
 
-// The window property's 32-bit items; empty when it has none or the window has gone.
-std::vector<unsigned long> Property32(Display* display, Window window, const char* name, Atom kind)
-{
-	xtest::VanishedWindowsTolerated tolerated(display);
-	std::vector<unsigned long> items;
-	Atom type = None;
-	int format = 0;
-	unsigned long count = 0;
-	unsigned long after = 0;
-	unsigned char* data = nullptr;
-	if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 4096, False, kind,
-	        &type, &format, &count, &after, &data)
-	        == Success
-	    && data != nullptr && type == kind && format == 32) {
-		const auto* values = reinterpret_cast<const unsigned long*>(data);
-		items.assign(values, values + count);
-	}
-	if (data != nullptr)
-		XFree(data);
-	return items;
-}
-
 class ChooserOnDisplay : public MainWindowOnDisplay {
 protected:
 	DisplaySession::Kind SessionKind() const override { return DisplaySession::Kind::kOpenbox; }
@@ -79,9 +57,9 @@ protected:
 		if (pid == 0)
 			return 0;
 		for (unsigned long client :
-		    Property32(fX, DefaultRootWindow(fX), "_NET_CLIENT_LIST", XA_WINDOW)) {
+		    xtest::Property32(fX, DefaultRootWindow(fX), "_NET_CLIENT_LIST", XA_WINDOW)) {
 			const std::vector<unsigned long> owner
-			    = Property32(fX, client, "_NET_WM_PID", XA_CARDINAL);
+			    = xtest::Property32(fX, client, "_NET_WM_PID", XA_CARDINAL);
 			XWindowAttributes attributes {};
 			if (!owner.empty() && pid_t(owner[0]) == pid
 			    && xtest::WindowAttributes(fX, client, attributes)
@@ -94,7 +72,7 @@ protected:
 	bool StackedAbove(Window upper, Window lower) const
 	{
 		const std::vector<unsigned long> stacking
-		    = Property32(fX, DefaultRootWindow(fX), "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
+		    = xtest::Property32(fX, DefaultRootWindow(fX), "_NET_CLIENT_LIST_STACKING", XA_WINDOW);
 		int32_t upperAt = -1;
 		int32_t lowerAt = -1;
 		for (size_t i = 0; i < stacking.size(); i++) {
@@ -108,7 +86,7 @@ protected:
 	Window ActiveClient() const
 	{
 		const std::vector<unsigned long> active
-		    = Property32(fX, DefaultRootWindow(fX), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+		    = xtest::Property32(fX, DefaultRootWindow(fX), "_NET_ACTIVE_WINDOW", XA_WINDOW);
 		return active.empty() ? 0 : Window(active[0]);
 	}
 	// Waits until the window manager has handled what the server gave it so far (a click):
@@ -125,8 +103,9 @@ protected:
 		XSendEvent(fX, DefaultRootWindow(fX), False,
 		    SubstructureRedirectMask | SubstructureNotifyMask, &request);
 		XSync(fX, False);
-		const bool answered = fSession.PumpUntil(
-		    [&] { return !Property32(fX, asking, "_NET_FRAME_EXTENTS", XA_CARDINAL).empty(); });
+		const bool answered = fSession.PumpUntil([&] {
+			return !xtest::Property32(fX, asking, "_NET_FRAME_EXTENTS", XA_CARDINAL).empty();
+		});
 		XDestroyWindow(fX, asking);
 		XSync(fX, False);
 		return answered;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -134,6 +135,29 @@ inline bool CardinalProperty(
 	if (data != nullptr)
 		XFree(data);
 	return read && !tolerated.MetAVanishedWindow();
+}
+
+// The window property's 32-bit items; empty when it has none or the window has gone.
+inline std::vector<unsigned long> Property32(
+    Display* display, Window window, const char* name, Atom kind)
+{
+	VanishedWindowsTolerated tolerated(display);
+	std::vector<unsigned long> items;
+	Atom type = None;
+	int format = 0;
+	unsigned long count = 0;
+	unsigned long after = 0;
+	unsigned char* data = nullptr;
+	if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 4096, False, kind,
+	        &type, &format, &count, &after, &data)
+	        == Success
+	    && data != nullptr && type == kind && format == 32) {
+		const auto* values = reinterpret_cast<const unsigned long*>(data);
+		items.assign(values, values + count);
+	}
+	if (data != nullptr)
+		XFree(data);
+	return items;
 }
 
 // The window's parent; 0 when the window has gone.
